@@ -1,0 +1,52 @@
+# Shared helpers for the project's targets: one warning policy, one way to add a library, a test or a benchmark.
+
+function(quillet_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
+                                             -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+    if(QUILLET_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# quillet_add_library(<name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Collects every .cpp/.h below the library's folder, so adding a type means adding its two files.
+# Headers are included as <Library/Type.h>: the include root is the source tree.
+function(quillet_add_library name)
+    cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+    list(FILTER sources EXCLUDE REGEX "/tools/")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    quillet_set_warnings(${name})
+endfunction()
+
+# quillet_add_test(<name> SOURCES ... LIBS ... [APPLICATION core|gui|widgets] [TIMEOUT seconds])
+# A GoogleTest binary whose main() creates the Qt application object named by APPLICATION (core by default)
+# and defaults Qt to the offscreen platform. Tests are discovered when ctest runs, not at build time, so a
+# build never waits on test binaries.
+function(quillet_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT;APPLICATION" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_APPLICATION)
+        set(ARG_APPLICATION core)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE QuilletTestSupport QuilletTestMain_${ARG_APPLICATION} ${ARG_LIBS})
+    quillet_set_warnings(${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# quillet_add_benchmark(<name> SOURCES ... LIBS ...)
+function(quillet_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+    quillet_set_warnings(${name})
+endfunction()
