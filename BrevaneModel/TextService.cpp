@@ -38,7 +38,11 @@ struct Collators
 Collators &collators()
 {
     thread_local std::optional<Collators> cache;
-    const QLocale locale;
+    QLocale locale;
+    // The C locale has no collation of its own, and Qt's collator then ignores numeric mode; sort as English,
+    // whose rules are the language-neutral ones.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
     if (!cache || cache->localeName != locale.name()) {
         cache.emplace(Collators{locale.name(), QCollator(locale), QCollator(locale), QCollator(locale)});
         cache->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);

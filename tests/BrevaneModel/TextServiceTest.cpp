@@ -102,3 +102,18 @@ TEST_F(TextServiceLocaleTest, StandardCompareOrdersNumbersByValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextServiceCLocaleTest, StandardCompareStaysNumericInTheCLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const int order = TextService::localizedStandardCompare(QStringLiteral("Case 2"), QStringLiteral("case 10"));
+    const int caseless = TextService::localizedCaseInsensitiveCompare(QStringLiteral("apple"), QStringLiteral("Banana"));
+    QLocale::setDefault(previous);
+    EXPECT_LT(order, 0);
+    EXPECT_LT(caseless, 0);
+}
+
+} // namespace
