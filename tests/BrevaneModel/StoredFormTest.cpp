@@ -79,9 +79,11 @@ TEST(JsonWriterTest, SortsKeysByCodePointWhenAsked)
     inOrder.key(QStringLiteral("z"));
     inOrder.value(QStringLiteral("x"));
     inOrder.key(QStringLiteral("a"));
-    inOrder.value(qint64(-3));
+    inOrder.value(-3);
+    inOrder.key(QStringLiteral("n"));
+    inOrder.value(qsizetype(7));
     inOrder.endObject();
-    EXPECT_EQ(inOrder.toUtf8(), QByteArray(R"({"z":"x","a":-3})"));
+    EXPECT_EQ(inOrder.toUtf8(), QByteArray(R"({"z":"x","a":-3,"n":7})"));
 }
 
 TEST(JsonWriterTest, WritesShortestRoundTripNumbersAndRefusesNonFinite)
