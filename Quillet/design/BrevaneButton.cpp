@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int symbolSpacing = 6;
 }
@@ -43,12 +45,14 @@ qreal BrevaneButton::currentOpacity() const
 
 QSize BrevaneButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int contentWidth = metrics.horizontalAdvance(text());
+    // Fractional advances: rounding the text width down would elide the last letter.
+    const QFontMetricsF metrics(font());
+    int contentWidth = int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
+    const int lineHeight = int(std::ceil(metrics.height()));
     if (!m_symbol.isEmpty())
-        contentWidth += metrics.height() + symbolSpacing;
+        contentWidth += lineHeight + symbolSpacing;
     const QMargins padding = m_style.padding();
-    return {contentWidth + padding.left() + padding.right(), metrics.height() + padding.top() + padding.bottom()};
+    return {contentWidth + padding.left() + padding.right(), lineHeight + padding.top() + padding.bottom()};
 }
 
 QSize BrevaneButton::minimumSizeHint() const
