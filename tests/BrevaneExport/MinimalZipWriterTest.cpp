@@ -129,3 +129,25 @@ TEST(MinimalZipWriterTest, RefusesWhatTheFormatCannotDescribe)
 }
 
 } // namespace
+
+namespace {
+
+// Guards the guard: the outside-tool check must notice a broken part and a corrupted member, or every
+// format test that relies on it would pass vacuously.
+TEST(OutsideToolsTest, ReportsMalformedXmlAndBadChecksums)
+{
+    MinimalZipWriter writer;
+    writer.addFile(QStringLiteral("broken.xml"), QByteArray("<open>\x0b</open>"));
+    QByteArray archive = writer.finalize();
+    OutsideTools::ArchiveReport report = OutsideTools::checkArchive(archive, true);
+    if (!report.toolsAvailable) {
+        GTEST_SKIP() << "unzip, xmllint or /usr/bin/python3 missing";
+    }
+    EXPECT_EQ(report.problems.size(), 1) << report.problems.join(u'\n').toStdString();
+
+    archive[30 + 10 + 2] = 'X'; // change one byte of the member data behind its CRC
+    report = OutsideTools::checkArchive(archive, false);
+    EXPECT_GE(report.problems.size(), 2) << report.problems.join(u'\n').toStdString();
+}
+
+} // namespace
