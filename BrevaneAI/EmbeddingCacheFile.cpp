@@ -138,6 +138,8 @@ public:
     bool readNumber(double &value)
     {
         skipWhiteSpace();
+        if (readNumberInBuffer(value))
+            return true;
         m_number.clear();
         // The JSON number grammar, checked as it is read: from_chars alone would also take "01" or "1.".
         if (peek() == '-')
@@ -235,6 +237,46 @@ public:
     }
 
 private:
+    // The common case, a number wholly inside the buffer, scanned in place; false leaves the position
+    // untouched for the byte-by-byte path, which also handles numbers that cross a chunk boundary.
+    bool readNumberInBuffer(double &value)
+    {
+        const char *const first = m_buffer.constData() + m_position;
+        const char *const limit = m_buffer.constData() + m_buffer.size();
+        const char *cursor = first;
+        auto digits = [&] {
+            const char *start = cursor;
+            while (cursor < limit && *cursor >= '0' && *cursor <= '9')
+                ++cursor;
+            return cursor > start;
+        };
+        if (cursor < limit && *cursor == '-')
+            ++cursor;
+        if (cursor < limit && *cursor == '0')
+            ++cursor;
+        else if (!digits())
+            return false;
+        if (cursor < limit && *cursor == '.') {
+            ++cursor;
+            if (!digits())
+                return false;
+        }
+        if (cursor < limit && (*cursor == 'e' || *cursor == 'E')) {
+            ++cursor;
+            if (cursor < limit && (*cursor == '+' || *cursor == '-'))
+                ++cursor;
+            if (!digits())
+                return false;
+        }
+        if (cursor == limit)
+            return false;
+        const auto [end, error] = std::from_chars(first, cursor, value);
+        if (error != std::errc() || end != cursor)
+            return false;
+        m_position += cursor - first;
+        return true;
+    }
+
     bool refill()
     {
         if (m_failed || m_device.atEnd())
