@@ -1,0 +1,206 @@
+#include "TextService.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Text made only of ASCII other than carriage return has one character per UTF-16 unit, which is the common case
+// for transcripts and lets counting and slicing skip the segmentation pass.
+bool isSimpleAscii(QStringView text)
+{
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code >= 0x80 || code == u'\r')
+            return false;
+    }
+    return true;
+}
+
+struct Collators
+{
+    QString localeName;
+    QCollator caseInsensitive;
+    QCollator standard;
+    QCollator standardCaseSensitive;
+};
+
+// QCollator is costly to build and not shareable across threads; keep one set per thread and rebuild it when the
+// user's locale changes.
+Collators &collators()
+{
+    thread_local std::optional<Collators> cache;
+    const QLocale locale;
+    if (!cache || cache->localeName != locale.name()) {
+        cache.emplace(Collators{locale.name(), QCollator(locale), QCollator(locale), QCollator(locale)});
+        cache->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
+        cache->standard.setCaseSensitivity(Qt::CaseInsensitive);
+        cache->standard.setNumericMode(true);
+        cache->standardCaseSensitive.setCaseSensitivity(Qt::CaseSensitive);
+        cache->standardCaseSensitive.setNumericMode(true);
+    }
+    return *cache;
+}
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+QString runIcu(const QString &text, int32_t (*operation)(const UChar *, int32_t, UChar *, int32_t, UErrorCode *))
+{
+    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
+    const auto length = int32_t(text.size());
+    QString result(text.size() + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                                &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.resize(written);
+        status = U_ZERO_ERROR;
+        written = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                            &status);
+    }
+    if (U_FAILURE(status))
+        return text;
+    result.resize(written);
+    return result;
+}
+
+int32_t foldCase(const UChar *source, int32_t length, UChar *destination, int32_t capacity, UErrorCode *status)
+{
+    return u_strFoldCase(destination, capacity, source, length, U_FOLD_CASE_DEFAULT, status);
+}
+
+int32_t decompose(const UChar *source, int32_t length, UChar *destination, int32_t capacity, UErrorCode *status)
+{
+    const UNormalizer2 *nfd = unorm2_getNFDInstance(status);
+    if (U_FAILURE(*status))
+        return 0;
+    return unorm2_normalize(nfd, source, length, destination, capacity, status);
+}
+
+} // namespace
+
+qsizetype TextService::characterCount(QStringView text)
+{
+    if (isSimpleAscii(text))
+        return text.size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString TextService::characterSlice(QStringView text, qint64 start, qint64 end)
+{
+    const qint64 wantedStart = std::max<qint64>(start, 0);
+    const qint64 wantedEnd = std::max<qint64>(end, wantedStart);
+    if (isSimpleAscii(text)) {
+        const qint64 count = text.size();
+        const qint64 from = std::min(wantedStart, count);
+        const qint64 to = std::min(wantedEnd, count);
+        return text.mid(from, to - from).toString();
+    }
+    // One pass: the offsets of the two wanted positions, which fall back to the end of the text when the text is
+    // shorter (that is the clamping to n).
+    qsizetype fromOffset = text.size();
+    qsizetype toOffset = text.size();
+    if (wantedStart == 0)
+        fromOffset = 0;
+    if (wantedEnd == 0)
+        toOffset = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qint64 position = 0;
+    while (position < wantedEnd) {
+        const qsizetype offset = finder.toNextBoundary();
+        if (offset == -1)
+            break;
+        ++position;
+        if (position == wantedStart)
+            fromOffset = offset;
+        if (position == wantedEnd)
+            toOffset = offset;
+    }
+    if (toOffset <= fromOffset)
+        return {};
+    return text.mid(fromOffset, toOffset - fromOffset).toString();
+}
+
+bool TextService::canonicallyEqual(const QString &left, const QString &right)
+{
+    if (left == right)
+        return true;
+    return left.normalized(QString::NormalizationForm_C) == right.normalized(QString::NormalizationForm_C);
+}
+
+bool TextService::canonicallyEqual(const std::optional<QString> &left, const std::optional<QString> &right)
+{
+    if (left.has_value() != right.has_value())
+        return false;
+    return !left || canonicallyEqual(*left, *right);
+}
+
+QString TextService::trimmed(const QString &text)
+{
+    // QChar::isSpace is exactly the set above: U+0009–U+000D, U+0085 and the Zs, Zl and Zp categories.
+    return text.trimmed();
+}
+
+bool TextService::isBlank(const QString &text)
+{
+    return trimmed(text).isEmpty();
+}
+
+int TextService::localizedCaseInsensitiveCompare(const QString &left, const QString &right)
+{
+    return sign(collators().caseInsensitive.compare(left, right));
+}
+
+int TextService::localizedStandardCompare(const QString &left, const QString &right)
+{
+    Collators &set = collators();
+    if (const int order = set.standard.compare(left, right))
+        return sign(order);
+    if (const int order = set.standardCaseSensitive.compare(left, right))
+        return sign(order);
+    return codePointCompare(left, right);
+}
+
+QString TextService::folded(const QString &text)
+{
+    const QString decomposed = runIcu(runIcu(text, foldCase), decompose);
+    QString result;
+    result.reserve(decomposed.size());
+    for (qsizetype index = 0; index < decomposed.size(); ++index) {
+        char32_t codePoint = decomposed.at(index).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(codePoint) && index + 1 < decomposed.size()
+            && decomposed.at(index + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(decomposed.at(index), decomposed.at(index + 1));
+            width = 2;
+        }
+        if (u_charType(UChar32(codePoint)) != U_NON_SPACING_MARK)
+            result.append(decomposed.mid(index, width));
+        index += width - 1;
+    }
+    return result.normalized(QString::NormalizationForm_C);
+}
+
+int TextService::codePointCompare(QStringView left, QStringView right)
+{
+    const auto leftPoints = left.toUcs4();
+    const auto rightPoints = right.toUcs4();
+    if (std::lexicographical_compare(leftPoints.begin(), leftPoints.end(), rightPoints.begin(), rightPoints.end()))
+        return -1;
+    return leftPoints == rightPoints ? 0 : 1;
+}
