@@ -70,6 +70,15 @@ TEST(TextServiceTest, FoldsCaseAndDiacriticsWithoutLocale)
     EXPECT_EQ(TextService::folded(QStringLiteral("\u0130stanbul")), QStringLiteral("istanbul"));
 }
 
+TEST(TextServiceTest, CodePointCompareOrdersAstralAfterPrivateUse)
+{
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("\uFF21"), QStringLiteral("\U0001F600")), 0);
+    EXPECT_GT(TextService::codePointCompare(QStringLiteral("\U0001F600"), QStringLiteral("\uE000")), 0);
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("ab"), QStringLiteral("abc")), 0);
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("A"), QStringLiteral("a")), 0);
+    EXPECT_EQ(TextService::codePointCompare(QStringLiteral("\U0001F600x"), QStringLiteral("\U0001F600x")), 0);
+}
+
 class TextServiceLocaleTest : public testing::Test
 {
 protected:
