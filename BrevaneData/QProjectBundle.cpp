@@ -37,6 +37,25 @@ QString outermostMissingFolder(const QString &path, const ProjectFileSystem &fil
     return outermost;
 }
 
+// A new database receives eleven migrations, each committed on its own. Syncing each commit to disk would make
+// creating a project take a quarter of a second for no gain: until meta.json exists the folder is no project,
+// and a failed create removes it. The one write that follows (the project header) runs with the connection's
+// usual syncing again, and its commit flushes every page the migrations wrote.
+std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
+{
+    auto queue = std::make_shared<DatabaseQueue>(path);
+    const QByteArray usualSynchronous = queue->inDatabase([](SqliteConnection &db) {
+        SqliteStatement current = db.prepare("PRAGMA synchronous");
+        current.step();
+        const QByteArray level = QByteArray::number(current.integer(0));
+        db.execute("PRAGMA synchronous = OFF");
+        return level;
+    });
+    BrevaneDatabase::migrator().migrate(*queue);
+    queue->inDatabase([&](SqliteConnection &db) { db.execute("PRAGMA synchronous = " + usualSynchronous); });
+    return queue;
+}
+
 } // namespace
 
 QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta)
@@ -57,7 +76,7 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
     try {
         fileSystem.makePath(path);
         fileSystem.makePath(joined(path, mediaFolderName));
-        BrevaneDatabase database(joined(path, databaseFileName));
+        BrevaneDatabase database(migratedNewDatabase(joined(path, databaseFileName)));
         database.saveProject(project);
         QProjectMeta meta{currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc()};
         fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
