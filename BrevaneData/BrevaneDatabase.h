@@ -88,6 +88,14 @@ public:
     // so no orphaned coding keeps counting in coverage and synthesis. Child codes keep naming it.
     bool deleteCode(const QUuid &id) const;
 
+    // Codebook hierarchy edits; each refuses an edit that would make a code its own ancestor.
+    void setCodeParent(const QUuid &id, const std::optional<QUuid> &parentId) const;
+    // The source code disappears; the target takes over its coding (duplicates folded, their evidence moved)
+    // and its children.
+    void mergeCode(const QUuid &sourceId, const QUuid &into) const;
+    // Deletes the code with its coding, like deleteCode, after making its children top-level.
+    bool deleteCodePromotingChildren(const QUuid &id) const;
+
     void insertCodeAssignment(const CodeAssignment &assignment) const;
     QList<CodeAssignment> fetchAllCodeAssignments() const;
     std::optional<CodeAssignment> fetchCodeAssignment(const QUuid &id) const;
