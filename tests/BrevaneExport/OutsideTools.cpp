@@ -1,0 +1,130 @@
+#include "OutsideTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace OutsideTools {
+
+namespace {
+
+// Debian's own interpreter, not whatever a developer has first on PATH.
+const QString python = QStringLiteral("/usr/bin/python3");
+
+struct ProcessResult
+{
+    bool started = false;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+ProcessResult run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    ProcessResult result;
+    result.started = process.waitForStarted(10'000);
+    if (!result.started) {
+        return result;
+    }
+    process.waitForFinished(60'000);
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAll();
+    return result;
+}
+
+const char pythonReader[] = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    bad = archive.testzip()
+    if bad is not None:
+        print("BAD " + bad)
+    for index, info in enumerate(archive.infolist()):
+        print("MEMBER %d %s" % (info.flag_bits, info.filename))
+        if len(sys.argv) > 2 and (info.filename.endswith(".xml") or info.filename.endswith(".rels")):
+            target = "%s/part%d.xml" % (sys.argv[2], index)
+            with open(target, "wb") as out:
+                out.write(archive.read(info))
+            print("XMLPART %s %s" % (target, info.filename))
+)";
+
+const char pythonExtract[] = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    sys.stdout.buffer.write(archive.read(sys.argv[2]))
+)";
+
+} // namespace
+
+bool available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()
+           && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty() && QFile::exists(python);
+}
+
+ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
+{
+    ArchiveReport report;
+    report.toolsAvailable = available();
+    if (!report.toolsAvailable) {
+        return report;
+    }
+    QTemporaryDir folder;
+    const QString archivePath = folder.filePath(QStringLiteral("archive.zip"));
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size()) {
+        report.problems << QStringLiteral("could not write the archive to a temporary file");
+        return report;
+    }
+    file.close();
+
+    const ProcessResult unzip = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archivePath});
+    if (unzip.exitCode != 0) {
+        report.problems << QStringLiteral("unzip -t: ") + QString::fromUtf8(unzip.output);
+    }
+
+    QStringList pythonArguments{QStringLiteral("-c"), QString::fromUtf8(pythonReader), archivePath};
+    if (lintXmlParts) {
+        pythonArguments << folder.path();
+    }
+    const ProcessResult reader = run(python, pythonArguments);
+    if (reader.exitCode != 0) {
+        report.problems << QStringLiteral("python3 zipfile: ") + QString::fromUtf8(reader.output);
+        return report;
+    }
+    for (const QString &line : QString::fromUtf8(reader.output).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("BAD "))) {
+            report.problems << QStringLiteral("python3 zipfile: bad CRC in ") + line.mid(4);
+        } else if (line.startsWith(QStringLiteral("MEMBER "))) {
+            const qsizetype space = line.indexOf(u' ', 7);
+            report.memberFlags << line.mid(7, space - 7).toInt();
+            report.memberNames << line.mid(space + 1);
+        } else if (line.startsWith(QStringLiteral("XMLPART "))) {
+            const QStringList parts = line.mid(8).split(u' ');
+            const ProcessResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), parts.at(0)});
+            if (lint.exitCode != 0) {
+                report.problems << QStringLiteral("xmllint %1: %2").arg(parts.mid(1).join(u' '),
+                                                                        QString::fromUtf8(lint.output));
+            }
+        }
+    }
+    return report;
+}
+
+QByteArray extractMember(const QByteArray &archive, const QString &memberName)
+{
+    QTemporaryDir folder;
+    const QString archivePath = folder.filePath(QStringLiteral("archive.zip"));
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    file.write(archive);
+    file.close();
+    return run(python, {QStringLiteral("-c"), QString::fromUtf8(pythonExtract), archivePath, memberName}).output;
+}
+
+} // namespace OutsideTools

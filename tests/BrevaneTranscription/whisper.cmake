@@ -1,0 +1,4 @@
+quillet_add_test(WhisperEngineTest
+    SOURCES WhisperGoldenTest.h WhisperFrontEndTest.cpp WhisperModelTest.cpp
+    LIBS BrevaneTranscription
+    TIMEOUT 600)
