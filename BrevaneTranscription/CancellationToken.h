@@ -10,11 +10,20 @@ class CancellationToken
 public:
     CancellationToken();
 
+    // A token that is cancelled with this one, and can also be cancelled on its own without touching this one.
+    CancellationToken child() const;
+
     void cancel() const;
     bool isCancelled() const;
     // Throws TranscriptionCancelled when the flag is set.
     void throwIfCancelled() const;
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_flag;
+    struct State
+    {
+        std::atomic<bool> cancelled = false;
+        std::shared_ptr<const State> parent;
+    };
+
+    std::shared_ptr<State> m_state;
 };
