@@ -2,6 +2,7 @@
 
 #include <cblas.h>
 #include <immintrin.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,16 @@ __attribute__((target("avx2,fma,f16c"))) float dotAvx2(const float *a, const flo
     return total;
 }
 
+__attribute__((target("avx2,fma,f16c"))) void addScaledAvx2(float *y, const float *x, float a, int count)
+{
+    const __m256 scale = _mm256_set1_ps(a);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(scale, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    for (; i < count; ++i)
+        y[i] += a * x[i];
+}
+
 float dotPortable(const float *a, const float *b, int count)
 {
     float total = 0;
@@ -71,13 +82,16 @@ float dotPortable(const float *a, const float *b, int count)
     return total;
 }
 
+// Below this many multiply-adds a parallel region costs more than it saves.
+constexpr size_t kParallelWork = size_t(1) << 17;
+
 // Rows of W are widened one at a time into a per-thread buffer that stays in the first-level cache, then
 // dotted with every input row.
 void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const float *bias, int outputs, int inputs,
                          float *y)
 {
     const bool vector = hasAvx2();
-#pragma omp parallel
+#pragma omp parallel if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
     {
         std::vector<float> row(size_t(inputs) + 16);
 #pragma omp for schedule(static)
@@ -98,7 +112,7 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
 }
 
 constexpr int kBlasRowThreshold = 8;
-constexpr size_t kKeptWidenedFloats = size_t(8) << 20;
+constexpr size_t kKeptWidenedFloats = size_t(16) << 20;
 
 } // namespace
 
@@ -146,19 +160,18 @@ void halfToFloat(const uint16_t *source, float *target, size_t count)
 
 void linear(const float *x, int rows, const uint16_t *weight, const float *bias, int outputs, int inputs, float *y)
 {
-    if (rows < kBlasRowThreshold) {
+    // A matrix too large to widen as a block (the output projection over the vocabulary) is read in float16
+    // row by row whatever the number of input rows.
+    if (rows < kBlasRowThreshold || size_t(outputs) * size_t(inputs) > kKeptWidenedFloats) {
         halfMatrixTimesRows(x, rows, weight, bias, outputs, inputs, y);
         return;
     }
-    // The widened block is kept per thread so that the encoder's layers reuse one buffer; a block larger than
-    // any layer (the output projection over the whole vocabulary) is released again at once.
+    // The widened block is kept per thread so that the encoder's layers reuse one buffer.
     thread_local std::vector<float> widened;
     widened.resize(size_t(outputs) * size_t(inputs));
     halfToFloat(weight, widened.data(), widened.size());
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs, widened.data(),
                 inputs, 0.0f, y, outputs);
-    if (widened.size() > kKeptWidenedFloats)
-        widened = {};
     if (bias) {
 #pragma omp parallel for schedule(static)
         for (int m = 0; m < rows; ++m) {
@@ -201,6 +214,21 @@ void gelu(float *x, size_t count)
         x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
 }
 
+float dot(const float *a, const float *b, int count)
+{
+    return hasAvx2() ? dotAvx2(a, b, count) : dotPortable(a, b, count);
+}
+
+void addScaled(float *y, const float *x, float a, int count)
+{
+    if (hasAvx2()) {
+        addScaledAvx2(y, x, a, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        y[i] += a * x[i];
+}
+
 void softmax(float *x, int count)
 {
     float maximum = -INFINITY;
@@ -214,6 +242,18 @@ void softmax(float *x, int count)
     const float inverse = 1.0f / sum;
     for (int i = 0; i < count; ++i)
         x[i] *= inverse;
+}
+
+void useThreads(int count)
+{
+    count = std::max(1, count);
+    omp_set_num_threads(count);
+    openblas_set_num_threads(count);
+}
+
+int availableThreads()
+{
+    return omp_get_num_procs();
 }
 
 const char *halfKernelName()

@@ -19,7 +19,14 @@ void linear(const float *x, int rows, const uint16_t *weight, const float *bias,
 void layerNorm(float *x, int rows, int width, const float *gamma, const float *beta);
 void layerNorm(const float *x, float *y, int rows, int width, const float *gamma, const float *beta);
 void gelu(float *x, size_t count);
+float dot(const float *a, const float *b, int count);
+// y += a · x
+void addScaled(float *y, const float *x, float a, int count);
 void softmax(float *x, int count);
+
+// Threads for the engine's work started from the calling thread (OpenMP and OpenBLAS).
+void useThreads(int count);
+int availableThreads();
 
 // A short name for which instruction set the float16 kernels use on this machine.
 const char *halfKernelName();

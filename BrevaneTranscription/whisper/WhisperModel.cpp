@@ -20,45 +20,56 @@ std::vector<float> widened(const uint16_t *source, size_t count)
 }
 
 // One multi-head attention over queries [queryCount × width] and keys/values [keyCount × width] whose rows
-// are `stride` floats apart. With `causalOffset` ≥ 0, query i sees keys up to causalOffset + i. Heads run in
-// parallel; each head's matrix products run single-threaded inside its thread.
+// are `stride` floats apart. With `causalOffset` ≥ 0, query i sees keys up to causalOffset + i.
+// A single query (a decoding step) runs its heads in parallel with plain loops; many queries run head after
+// head through multi-threaded BLAS, which must not be called from inside a parallel region of ours.
 void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount,
                int stride, int heads, int width, int causalOffset, float *output,
                const std::vector<std::pair<int, std::vector<float> *>> &capture)
 {
     const int headSize = width / heads;
     const float scale = 1.0f / std::sqrt(float(headSize));
-#pragma omp parallel if (size_t(queryCount) * size_t(keyCount) * size_t(heads) > 20000)
-    {
-        std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
-#pragma omp for schedule(dynamic)
-        for (int h = 0; h < heads; ++h) {
-            const float *q = queries + size_t(h) * size_t(headSize);
-            const float *k = keys + size_t(h) * size_t(headSize);
-            const float *v = values + size_t(h) * size_t(headSize);
-            if (queryCount == 1)
-                cblas_sgemv(CblasRowMajor, CblasNoTrans, keyCount, headSize, scale, k, stride, q, 1, 0.0f,
-                            scores.data(), 1);
-            else
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale, q, width,
-                            k, stride, 0.0f, scores.data(), keyCount);
-            for (const auto &[head, target] : capture)
-                if (head == h)
-                    target->assign(scores.begin(), scores.end());
-            for (int i = 0; i < queryCount; ++i) {
-                float *row = scores.data() + size_t(i) * size_t(keyCount);
-                const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + i + 1) : keyCount;
-                WhisperKernels::softmax(row, visible);
-                std::fill(row + visible, row + keyCount, 0.0f);
+    if (queryCount == 1) {
+        const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + 1) : keyCount;
+#pragma omp parallel if (size_t(visible) * size_t(width) > (size_t(1) << 16))
+        {
+            std::vector<float> scores(static_cast<size_t>(keyCount));
+#pragma omp for schedule(static)
+            for (int h = 0; h < heads; ++h) {
+                const float *q = queries + size_t(h) * size_t(headSize);
+                const size_t column = size_t(h) * size_t(headSize);
+                for (int j = 0; j < visible; ++j)
+                    scores[size_t(j)] = scale * WhisperKernels::dot(q, keys + size_t(j) * size_t(stride) + column, headSize);
+                for (const auto &[head, target] : capture)
+                    if (head == h)
+                        target->assign(scores.begin(), scores.begin() + visible);
+                WhisperKernels::softmax(scores.data(), visible);
+                float *out = output + column;
+                std::fill(out, out + headSize, 0.0f);
+                for (int j = 0; j < visible; ++j)
+                    WhisperKernels::addScaled(out, values + size_t(j) * size_t(stride) + column, scores[size_t(j)],
+                                              headSize);
             }
-            float *out = output + size_t(h) * size_t(headSize);
-            if (queryCount == 1)
-                cblas_sgemv(CblasRowMajor, CblasTrans, keyCount, headSize, 1.0f, v, stride, scores.data(), 1, 0.0f,
-                            out, 1);
-            else
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f,
-                            scores.data(), keyCount, v, stride, 0.0f, out, width);
         }
+        return;
+    }
+    std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
+    for (int h = 0; h < heads; ++h) {
+        const size_t column = size_t(h) * size_t(headSize);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale, queries + column,
+                    width, keys + column, stride, 0.0f, scores.data(), keyCount);
+        for (const auto &[head, target] : capture)
+            if (head == h)
+                target->assign(scores.begin(), scores.end());
+#pragma omp parallel for schedule(static) if (size_t(queryCount) * size_t(keyCount) > (size_t(1) << 15))
+        for (int i = 0; i < queryCount; ++i) {
+            float *row = scores.data() + size_t(i) * size_t(keyCount);
+            const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + i + 1) : keyCount;
+            WhisperKernels::softmax(row, visible);
+            std::fill(row + visible, row + keyCount, 0.0f);
+        }
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f, scores.data(),
+                    keyCount, values + column, stride, 0.0f, output + column, width);
     }
 }
 
@@ -286,10 +297,11 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
     return x;
 }
 
-std::vector<float> WhisperModel::logits(const float *hidden, int rows) const
+std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
-    std::vector<float> out(size_t(rows) * size_t(m_config.vocabularySize));
-    WhisperKernels::linear(hidden, rows, m_tokenEmbedding, nullptr, m_config.vocabularySize, m_config.modelWidth,
-                           out.data());
+    if (outputs < 0 || outputs > m_config.vocabularySize)
+        outputs = m_config.vocabularySize;
+    std::vector<float> out(size_t(rows) * size_t(outputs));
+    WhisperKernels::linear(hidden, rows, m_tokenEmbedding, nullptr, outputs, m_config.modelWidth, out.data());
     return out;
 }

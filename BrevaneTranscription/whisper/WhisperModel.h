@@ -70,8 +70,8 @@ public:
     // attention scores before the softmax: [count × audioPositions] each.
     std::vector<float> decode(DecoderState &state, const int *tokens, int count,
                               std::vector<std::vector<float>> *alignmentScores = nullptr) const;
-    // hidden: [rows × width] → logits [rows × vocabularySize].
-    std::vector<float> logits(const float *hidden, int rows) const;
+    // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
+    std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
 private:
     Linear linear(const std::string &name, int outputs, int inputs, bool withBias) const;
