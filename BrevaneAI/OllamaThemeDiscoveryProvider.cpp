@@ -138,7 +138,7 @@ QList<ThemeCandidate> OllamaThemeDiscoveryProvider::resolveCandidates(const QStr
                                                                       int maxThemes)
 {
     const std::optional<QList<ThemePayload>> themes = decodeThemes(modelResponseJson);
-    if (!themes)
+    if (!themes || maxThemes < 1)
         return {};
     QSet<QString> existingNames;
     for (const Code &code : existingCodes)
