@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-using namespace std::chrono_literals;
 using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 
@@ -17,7 +16,7 @@ namespace {
 
 OllamaCodeDefinitionDrafter drafterFor(const QUrl &baseUrl)
 {
-    return OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(300ms);
+    return OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(AiTest::shortTimeout);
 }
 
 TEST(OllamaCodeDefinitionDrafterTest, promptWithoutExamplesIsTheFixedInstruction)

@@ -7,7 +7,6 @@
 
 #include <gmock/gmock.h>
 
-using namespace std::chrono_literals;
 using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 
@@ -27,7 +26,7 @@ const QList<Code> trustAndCost = {makeCode(QStringLiteral("Trust"), QStringLiter
 
 OllamaCodeSuggestionProvider providerFor(const QUrl &baseUrl)
 {
-    return OllamaCodeSuggestionProvider(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(300ms);
+    return OllamaCodeSuggestionProvider(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(AiTest::shortTimeout);
 }
 
 TEST(OllamaEnvironmentTest, prefersTheListOrderThenQwenThenTheFirstModel)
@@ -85,7 +84,7 @@ TEST(OllamaCodeSuggestionProviderTest, probeYieldsNothingWithoutAUsableServer)
     for (const TestHttpResponse &row : rows) {
         FakeOllamaServer server;
         server.setTagsResponse(row);
-        EXPECT_EQ(AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(server.baseUrl(), 300ms)),
+        EXPECT_EQ(AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(server.baseUrl(), AiTest::shortTimeout)),
                   std::nullopt)
             << row.body.toStdString();
     }

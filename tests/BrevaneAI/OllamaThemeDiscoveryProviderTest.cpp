@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 
-using namespace std::chrono_literals;
 using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 
@@ -30,7 +29,7 @@ QStringList numberedTexts(int count)
 
 OllamaThemeDiscoveryProvider providerFor(const QUrl &baseUrl)
 {
-    return OllamaThemeDiscoveryProvider(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(300ms);
+    return OllamaThemeDiscoveryProvider(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(AiTest::shortTimeout);
 }
 
 TEST(OllamaThemeDiscoveryProviderTest, samplesAnEvenSpreadOfNonBlankTexts)

@@ -10,7 +10,6 @@
 
 #include <gmock/gmock.h>
 
-using namespace std::chrono_literals;
 using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 using Progress = SemanticSearchProgress;
@@ -49,7 +48,7 @@ class SemanticSearchProviderTest : public testing::Test
 protected:
     SemanticSearchProvider provider() const
     {
-        return SemanticSearchProvider(QStringLiteral("qwen2.5:3b"), server.baseUrl()).withRequestTimeouts(300ms, 300ms);
+        return SemanticSearchProvider(QStringLiteral("qwen2.5:3b"), server.baseUrl()).withRequestTimeouts(AiTest::shortTimeout, AiTest::shortTimeout);
     }
 
     QFuture<SemanticSearchResponse> search(const QString &query, const QList<Segment> &segments,
