@@ -411,20 +411,31 @@ public:
     bool flush()
     {
         const bool written = m_device.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
+        m_buffer.truncate(0); // keeps the capacity for the next chunk
         return written;
     }
 
-    bool appendNumber(double value)
+    // The numbers joined by commas, each as the shortest text that reads back as the same double. False for a
+    // number JSON cannot hold.
+    bool appendNumbers(const QList<double> &values)
     {
-        if (!std::isfinite(value))
-            return false;
-        char digits[32];
-        // The shortest text that reads back as the same double.
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-        if (error != std::errc())
-            return false;
-        m_buffer.append(digits, end - digits);
+        // The longest shortest form of a double ("-2.2250738585072014e-308") has 24 characters, plus a comma.
+        constexpr qsizetype widestNumber = 25;
+        const qsizetype start = m_buffer.size();
+        m_buffer.resize(start + values.size() * widestNumber);
+        char *out = m_buffer.data() + start;
+        char *const limit = m_buffer.data() + m_buffer.size();
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (!std::isfinite(values[i]))
+                return false;
+            if (i > 0)
+                *out++ = ',';
+            const auto [end, error] = std::to_chars(out, limit, values[i]);
+            if (error != std::errc())
+                return false;
+            out = end;
+        }
+        m_buffer.truncate(out - m_buffer.data());
         return true;
     }
 
@@ -517,12 +528,8 @@ bool EmbeddingCacheFile::encode(QIODevice &device) const
         out.append(":{\"textHash\":");
         OllamaWire::appendJsonString(out, entry.textHash);
         out.append(",\"vector\":[");
-        for (qsizetype i = 0; i < entry.vector.size(); ++i) {
-            if (i > 0)
-                out.append(',');
-            if (!writer.appendNumber(entry.vector[i]))
-                return false;
-        }
+        if (!writer.appendNumbers(entry.vector))
+            return false;
         out.append("]}");
         if (!writer.flushIfFull())
             return false;

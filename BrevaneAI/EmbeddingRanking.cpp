@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace EmbeddingRanking {
@@ -80,10 +81,17 @@ QList<SemanticSearchResult> bestMatches(const QList<QUuid> &segmentIds, const QL
     const double queryNorm = squaredNorm(queryValues, count);
 
     std::vector<double> scores(static_cast<size_t>(total));
-    std::vector<qsizetype> pending; // positions of vectors of the query's length, scored four at a time
-    pending.reserve(4);
-    auto flush = [&] {
-        while (pending.size() == 4) {
+    const auto scoreRange = [&](qsizetype first, qsizetype last) {
+        std::vector<qsizetype> pending; // positions of vectors of the query's length, scored four at a time
+        pending.reserve(4);
+        for (qsizetype i = first; i < last; ++i) {
+            if (count == 0 || vectors[i].size() != count) {
+                scores[static_cast<size_t>(i)] = 0;
+                continue;
+            }
+            pending.push_back(i);
+            if (pending.size() < 4)
+                continue;
             const double *batch[4];
             for (size_t k = 0; k < 4; ++k)
                 batch[k] = vectors[pending[k]].constData();
@@ -93,17 +101,25 @@ QList<SemanticSearchResult> bestMatches(const QList<QUuid> &segmentIds, const QL
                 scores[static_cast<size_t>(pending[k])] = batchScores[k];
             pending.clear();
         }
+        for (const qsizetype position : pending)
+            scores[static_cast<size_t>(position)] = scoreOne(vectors[position], queryValues, count, queryNorm);
     };
-    for (qsizetype i = 0; i < total; ++i) {
-        if (count > 0 && vectors[i].size() == count) {
-            pending.push_back(i);
-            flush();
-        } else {
-            scores[static_cast<size_t>(i)] = 0;
-        }
+
+    // Large projects are scored in a few slices at once: each score depends on its own vector only, so the
+    // slices give exactly the scores of one pass.
+    const qsizetype workload = total * std::max<qsizetype>(count, 1);
+    const unsigned hardwareThreads = std::max(1u, std::thread::hardware_concurrency());
+    const qsizetype sliceCount =
+        workload < 4'000'000 ? 1 : std::min<qsizetype>(4, static_cast<qsizetype>(hardwareThreads));
+    std::vector<std::thread> workers;
+    const qsizetype sliceSize = (total + sliceCount - 1) / sliceCount;
+    for (qsizetype slice = 1; slice < sliceCount; ++slice) {
+        const qsizetype first = slice * sliceSize;
+        workers.emplace_back(scoreRange, std::min(first, total), std::min(first + sliceSize, total));
     }
-    for (const qsizetype position : pending)
-        scores[static_cast<size_t>(position)] = scoreOne(vectors[position], queryValues, count, queryNorm);
+    scoreRange(0, std::min(sliceSize, total));
+    for (std::thread &worker : workers)
+        worker.join();
 
     // Highest first, equal scores in the segments' order: the same as a stable sort of all, cut to the limit.
     std::vector<qsizetype> order(static_cast<size_t>(total));

@@ -10,6 +10,11 @@
 #include <functional>
 #include <memory>
 
+// The assistants answer with QFutures settled on the caller's thread. A caller reacts with
+//     future.then(context, onResult).onCanceled(context, onCancelled).onFailed(context, onError)
+// in that order: with Qt 6.4 an onFailed handler placed before onCanceled ends a cancelled chain as if it had
+// succeeded. A failed future also reports isCanceled(); only onFailed, result() or waitForFinished() (which
+// throw) tell a failure from the caller's own cancellation.
 namespace OllamaFuture {
 
 // Runs one exchange and resolves the returned future with what `interpret` makes of the outcome; an

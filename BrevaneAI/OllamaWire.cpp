@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringDecoder>
 
 namespace OllamaWire {
 
@@ -144,6 +145,13 @@ void throwForTransportFailure(const OllamaExchange::Outcome &outcome)
     case OllamaExchange::Outcome::Kind::Cancelled:
         break;
     }
+}
+
+QString bodyText(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    return decoder.hasError() ? QString() : text;
 }
 
 QString statusDetail(int status)

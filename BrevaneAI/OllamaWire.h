@@ -31,5 +31,7 @@ void appendJsonString(QByteArray &out, const QString &text);
 void throwForTransportFailure(const OllamaExchange::Outcome &outcome);
 // "HTTP status <n>".
 QString statusDetail(int status);
+// The body as UTF-8 text; empty when it is not valid UTF-8.
+QString bodyText(const QByteArray &body);
 
 } // namespace OllamaWire

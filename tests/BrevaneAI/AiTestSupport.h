@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 
 namespace AiTest {
+
+// Long enough for a loaded machine to answer at once, short enough that a scripted hang costs little.
+constexpr std::chrono::milliseconds shortTimeout{1000};
 
 // Spins the event loop until the future settles; the clients run on this thread, so blocking would deadlock.
 template <typename T>

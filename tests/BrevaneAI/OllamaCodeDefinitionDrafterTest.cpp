@@ -9,7 +9,6 @@
 
 #include <gmock/gmock.h>
 
-using namespace std::chrono_literals;
 using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 
@@ -17,7 +16,7 @@ namespace {
 
 OllamaCodeDefinitionDrafter drafterFor(const QUrl &baseUrl)
 {
-    return OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(300ms);
+    return OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(AiTest::shortTimeout);
 }
 
 TEST(OllamaCodeDefinitionDrafterTest, promptWithoutExamplesIsTheFixedInstruction)
@@ -175,6 +174,37 @@ TEST(OllamaCodeDefinitionDrafterTest, cancellingReportsCancellationNotAnUnreacha
     ASSERT_TRUE(AiTest::settle(future, 5000));
     EXPECT_TRUE(future.isCanceled());
     EXPECT_EQ(AiTest::errorOf(future), std::nullopt);
+}
+
+// Screens react through continuations: a failure must reach onFailed with its type, a cancellation only
+// onCanceled, so that cancelling never shows an alert. With Qt 6.4 onCanceled must come before onFailed: an
+// onFailed handler ends a cancelled chain as if it had succeeded.
+TEST(OllamaCodeDefinitionDrafterTest, continuationsTellFailureFromCancellation)
+{
+    FakeOllamaServer server;
+    QObject context;
+    const auto outcomeOf = [&](QFuture<std::optional<QString>> future, bool cancel) {
+        QString outcome;
+        auto chained = future.then(&context, [&](const std::optional<QString> &) { outcome = QStringLiteral("result"); })
+                           .onCanceled(&context, [&] { outcome = QStringLiteral("cancelled"); })
+                           .onFailed(&context, [&](const OllamaCodeSuggestionError &error) { outcome = error.detail(); });
+        if (cancel) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.generateCount() > 0; }, 5000));
+            future.cancel();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 5000));
+        return outcome;
+    };
+
+    server.answerEveryGenerate(TestHttpResponse::json("{}", 500));
+    EXPECT_EQ(outcomeOf(drafterFor(server.baseUrl()).draftDefinition(QStringLiteral("Cost"), {}), false),
+              QStringLiteral("HTTP status 500"));
+
+    server.answerEveryGenerate(TestHttpResponse::hang());
+    EXPECT_EQ(outcomeOf(OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), server.baseUrl())
+                            .draftDefinition(QStringLiteral("Cost"), {}),
+                        true),
+              QStringLiteral("cancelled"));
 }
 
 } // namespace
