@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "OutsideTools.h"
 

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include <BrevaneExport/CsvDocument.h>
 
 #include <gmock/gmock.h>

@@ -95,6 +95,7 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
         report.problems << QStringLiteral("python3 zipfile: ") + QString::fromUtf8(reader.output);
         return report;
     }
+    QStringList xmlParts;
     for (const QString &line : QString::fromUtf8(reader.output).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("BAD "))) {
             report.problems << QStringLiteral("python3 zipfile: bad CRC in ") + line.mid(4);
@@ -103,12 +104,14 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
             report.memberFlags << line.mid(7, space - 7).toInt();
             report.memberNames << line.mid(space + 1);
         } else if (line.startsWith(QStringLiteral("XMLPART "))) {
-            const QStringList parts = line.mid(8).split(u' ');
-            const ProcessResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), parts.at(0)});
-            if (lint.exitCode != 0) {
-                report.problems << QStringLiteral("xmllint %1: %2").arg(parts.mid(1).join(u' '),
-                                                                        QString::fromUtf8(lint.output));
-            }
+            xmlParts << line.mid(8).section(u' ', 0, 0);
+        }
+    }
+    if (!xmlParts.isEmpty()) {
+        // One xmllint run for all parts; its messages name the failing part's file.
+        const ProcessResult lint = run(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + xmlParts);
+        if (lint.exitCode != 0) {
+            report.problems << QStringLiteral("xmllint: ") + QString::fromUtf8(lint.output);
         }
     }
     return report;
