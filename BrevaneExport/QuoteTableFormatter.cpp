@@ -2,6 +2,7 @@
 
 #include "AppKitDocxEncoder.h"
 #include "CodeTree.h"
+#include "CodedSegments.h"
 #include "StyledDocument.h"
 #include "Timecode.h"
 
@@ -51,7 +52,7 @@ QByteArray QuoteTableFormatter::docx(const QString &projectTitle, const QList<Co
                                      const QList<CodeAssignment> &assignments, const QList<Segment> &segments,
                                      const QList<Recording> &recordings, const QList<Speaker> &speakers)
 {
-    const auto segmentById = indexFirst<const Segment *>(segments, [](const Segment &item) { return &item; });
+    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
     const auto recordingName =
         indexFirst<QString>(recordings, [](const Recording &item) { return item.displayName; });
     const auto speakerName = indexFirst<QString>(speakers, [](const Speaker &item) { return item.displayName; });

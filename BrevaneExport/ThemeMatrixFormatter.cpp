@@ -1,6 +1,7 @@
 #include "ThemeMatrixFormatter.h"
 
 #include "CodeTree.h"
+#include "CodedSegments.h"
 #include "CsvDocument.h"
 
 #include <BrevaneModel/TextService.h>
@@ -44,18 +45,6 @@ Tree buildTree(const QList<Code> &codes)
         tree.rowOfCode.insert(tree.rows.at(row).code.id, row);
     }
     return tree;
-}
-
-QHash<QUuid, const Segment *> indexSegments(const QList<Segment> &segments)
-{
-    QHash<QUuid, const Segment *> index;
-    index.reserve(segments.size());
-    for (const Segment &segment : segments) {
-        if (!index.contains(segment.id)) { // the first of a repeated identifier wins
-            index.insert(segment.id, &segment);
-        }
-    }
-    return index;
 }
 
 // Emits each code's line, and after the whole subtree of a code with sub-codes its subtotal line. Tree rows
@@ -162,7 +151,7 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList
                                                                      const QList<Recording> &recordings)
 {
     const Tree tree = buildTree(codes);
-    const QHash<QUuid, const Segment *> segmentById = indexSegments(segments);
+    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
 
     Grid grid;
     QHash<QUuid, qsizetype> columnOfRecording;
@@ -198,7 +187,7 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<C
                                                                    const QList<Speaker> &speakers)
 {
     const Tree tree = buildTree(codes);
-    const QHash<QUuid, const Segment *> segmentById = indexSegments(segments);
+    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
 
     Grid grid;
     QHash<QUuid, qsizetype> columnOfSpeaker;
