@@ -61,13 +61,13 @@ QString runPropertiesXml(const TextAttributes &attributes)
     if (attributes.italic) {
         properties += QStringLiteral("<w:i/><w:iCs/>");
     }
-    if (attributes.greyLevel) {
+    if (attributes.greyLevel && std::isfinite(*attributes.greyLevel)) {
         const double level = std::clamp(*attributes.greyLevel, 0.0, 1.0);
         const int channel = int(std::lround(level * 255.0));
         const QString hex = QString::number(channel, 16).rightJustified(2, u'0').toUpper();
         properties += QStringLiteral("<w:color w:val=\"") + hex + hex + hex + QStringLiteral("\"/>");
     }
-    if (attributes.pointSize) {
+    if (attributes.pointSize && std::isfinite(*attributes.pointSize)) {
         // Sizes are in half points; a nonsensical size falls back to the smallest and largest Word accepts.
         const double halfPoints = std::clamp(*attributes.pointSize * 2.0, 2.0, 3276.0);
         const QString value = QString::number(std::lround(halfPoints));
@@ -81,7 +81,7 @@ QString runPropertiesXml(const TextAttributes &attributes)
 
 QString paragraphPropertiesXml(const TextAttributes &attributes)
 {
-    if (!attributes.indentPoints) {
+    if (!attributes.indentPoints || !std::isfinite(*attributes.indentPoints)) {
         return {};
     }
     // Head indent and first-line head indent are equal, so the whole paragraph moves in: a left indent with

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,6 +57,13 @@ const char pythonExtract[] = R"(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as archive:
     sys.stdout.buffer.write(archive.read(sys.argv[2]))
+)";
+
+// Prints the records as JSON so that no quoting question arises on the way back.
+const char pythonCsv[] = R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as table:
+    print(json.dumps(list(csv.reader(table))))
 )";
 
 } // namespace
@@ -115,6 +124,53 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
         }
     }
     return report;
+}
+
+std::optional<QList<QStringList>> csvRecords(const QString &csv)
+{
+    if (!QFile::exists(python)) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(csv.toUtf8());
+    file.close();
+    const ProcessResult result = run(python, {QStringLiteral("-c"), QString::fromUtf8(pythonCsv), path});
+    if (result.exitCode != 0) {
+        return std::nullopt;
+    }
+    QList<QStringList> records;
+    for (const QJsonValue &record : QJsonDocument::fromJson(result.output).array()) {
+        QStringList fields;
+        for (const QJsonValue &field : record.toArray()) {
+            fields << field.toString();
+        }
+        records << fields;
+    }
+    return records;
+}
+
+std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(subtitles.toUtf8());
+    file.close();
+    const ProcessResult result = run(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                              QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
+    return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QByteArray extractMember(const QByteArray &archive, const QString &memberName)

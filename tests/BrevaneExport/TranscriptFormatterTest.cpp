@@ -69,6 +69,27 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotEndASubtitleCueEarly)
     EXPECT_EQ(TranscriptFormatter::srt(leading, {}), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
 }
 
+TEST_F(TranscriptFormatterTest, FfmpegReadsOneCuePerSegmentWithItsWholeText)
+{
+    const QList<Segment> awkward = {
+        segment(interview.id, ana.id, 1, QStringLiteral("Well,\n\nI said --> no & left"), 0, 2),
+        segment(interview.id, std::nullopt, 3, QStringLiteral("\r\n\r\nSecond\n\n\nline\n"), 1, 4),
+        segment(interview.id, ana.id, 5, QStringLiteral("Third"), 2, 6),
+    };
+    const QString expected = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : Well,\nI said --> no & left\n\n"
+                                            "2\n00:00:03,000 --> 00:00:04,000\nSecond\nline\n\n"
+                                            "3\n00:00:05,000 --> 00:00:06,000\nAna : Third\n\n");
+    for (const QString &extension : {QStringLiteral("srt"), QStringLiteral("vtt")}) {
+        const QString written = extension == u"srt" ? TranscriptFormatter::srt(awkward, {ana})
+                                                    : TranscriptFormatter::vtt(awkward, {ana});
+        const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, extension);
+        if (!readBack) {
+            GTEST_SKIP() << "ffmpeg missing";
+        }
+        EXPECT_EQ(*readBack, expected) << extension.toStdString();
+    }
+}
+
 TEST_F(TranscriptFormatterTest, DocxHasTitleTimecodesSpeakersAndEditedMarker)
 {
     QList<Segment> lines = segments.mid(0, 2);
