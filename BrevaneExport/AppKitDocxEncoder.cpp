@@ -52,56 +52,65 @@ const char documentOpening[] =
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
 const char documentClosing[] = "</w:body></w:document>";
 
-QString runPropertiesXml(const TextAttributes &attributes)
+QByteArray runPropertiesXml(const TextAttributes &attributes)
 {
-    QString properties;
+    QByteArray properties;
     if (attributes.bold) {
-        properties += QStringLiteral("<w:b/><w:bCs/>");
+        properties += "<w:b/><w:bCs/>";
     }
     if (attributes.italic) {
-        properties += QStringLiteral("<w:i/><w:iCs/>");
+        properties += "<w:i/><w:iCs/>";
     }
-    if (attributes.greyLevel) {
+    if (attributes.greyLevel && std::isfinite(*attributes.greyLevel)) {
         const double level = std::clamp(*attributes.greyLevel, 0.0, 1.0);
-        const int channel = int(std::lround(level * 255.0));
-        const QString hex = QString::number(channel, 16).rightJustified(2, u'0').toUpper();
-        properties += QStringLiteral("<w:color w:val=\"") + hex + hex + hex + QStringLiteral("\"/>");
+        const QByteArray hex = QByteArray::number(int(std::lround(level * 255.0)), 16).rightJustified(2, '0').toUpper();
+        properties += "<w:color w:val=\"" + hex + hex + hex + "\"/>";
     }
-    if (attributes.pointSize) {
+    if (attributes.pointSize && std::isfinite(*attributes.pointSize)) {
         // Sizes are in half points; a nonsensical size falls back to the smallest and largest Word accepts.
         const double halfPoints = std::clamp(*attributes.pointSize * 2.0, 2.0, 3276.0);
-        const QString value = QString::number(std::lround(halfPoints));
-        properties += QStringLiteral("<w:sz w:val=\"") + value + QStringLiteral("\"/><w:szCs w:val=\"") + value + QStringLiteral("\"/>");
+        const QByteArray value = QByteArray::number(std::lround(halfPoints));
+        properties += "<w:sz w:val=\"" + value + "\"/><w:szCs w:val=\"" + value + "\"/>";
     }
     if (properties.isEmpty()) {
         return {};
     }
-    return QStringLiteral("<w:rPr>") + properties + QStringLiteral("</w:rPr>");
+    return "<w:rPr>" + properties + "</w:rPr>";
 }
 
-QString paragraphPropertiesXml(const TextAttributes &attributes)
+QByteArray paragraphPropertiesXml(const TextAttributes &attributes)
 {
-    if (!attributes.indentPoints) {
+    if (!attributes.indentPoints || !std::isfinite(*attributes.indentPoints)) {
         return {};
     }
     // Head indent and first-line head indent are equal, so the whole paragraph moves in: a left indent with
     // no first-line offset. Twentieths of a point.
     const double twips = std::clamp(*attributes.indentPoints * 20.0, 0.0, 31680.0);
-    return QStringLiteral("<w:pPr><w:ind w:left=\"") + QString::number(std::lround(twips)) + QStringLiteral("\"/></w:pPr>");
+    return "<w:pPr><w:ind w:left=\"" + QByteArray::number(std::lround(twips)) + "\"/></w:pPr>";
 }
 
-// Collects paragraphs while the runs are walked character by character.
+// Writes word/document.xml as UTF-8, collecting the paragraphs while the runs are walked character by character.
 class DocumentBody
 {
 public:
+    explicit DocumentBody(qsizetype expectedCharacters)
+    {
+        m_body.reserve(expectedCharacters * 2 + 4096);
+        m_body += documentOpening;
+    }
+
     void addText(QStringView text, const TextAttributes &attributes)
     {
         if (text.isEmpty()) {
             return;
         }
         startParagraphIfNeeded(attributes);
-        const QString properties = runPropertiesXml(attributes);
-        m_paragraph += QStringLiteral("<w:r>") + properties;
+        if (!m_lastRunAttributes || !(*m_lastRunAttributes == attributes)) {
+            m_lastRunAttributes = attributes;
+            m_lastRunProperties = runPropertiesXml(attributes);
+        }
+        m_paragraph += "<w:r>";
+        m_paragraph += m_lastRunProperties;
         qsizetype pieceStart = 0;
         for (qsizetype index = 0; index <= text.size(); ++index) {
             const bool atEnd = index == text.size();
@@ -109,39 +118,43 @@ public:
             if (!atEnd && unit != u'\t' && unit != 0x2028) {
                 continue;
             }
-            const QString piece = XmlText::sanitized(text.sliced(pieceStart, index - pieceStart));
-            if (!piece.isEmpty()) {
-                m_paragraph += QStringLiteral("<w:t xml:space=\"preserve\">");
-                XmlText::appendEscaped(m_paragraph, piece);
-                m_paragraph += QStringLiteral("</w:t>");
+            m_scratch.resize(0);
+            XmlText::appendEscaped(m_scratch, text.sliced(pieceStart, index - pieceStart));
+            if (!m_scratch.isEmpty()) {
+                m_paragraph += "<w:t xml:space=\"preserve\">";
+                m_paragraph += m_scratch.toUtf8();
+                m_paragraph += "</w:t>";
             }
             if (!atEnd) {
-                m_paragraph += unit == u'\t' ? QStringLiteral("<w:tab/>") : QStringLiteral("<w:br/>");
+                m_paragraph += unit == u'\t' ? "<w:tab/>" : "<w:br/>";
             }
             pieceStart = index + 1;
         }
-        m_paragraph += QStringLiteral("</w:r>");
+        m_paragraph += "</w:r>";
     }
 
     void endParagraph(const TextAttributes &attributes)
     {
         startParagraphIfNeeded(attributes);
-        m_body += QStringLiteral("<w:p>") + m_paragraphProperties + m_paragraph + QStringLiteral("</w:p>");
-        m_paragraph.clear();
-        m_paragraphProperties.clear();
+        m_body += "<w:p>";
+        m_body += m_paragraphProperties;
+        m_body += m_paragraph;
+        m_body += "</w:p>";
+        m_paragraph.resize(0);
         m_paragraphStarted = false;
         ++m_paragraphCount;
     }
 
-    QString finish()
+    QByteArray finish()
     {
         if (m_paragraphStarted) {
             endParagraph({});
         }
         if (m_paragraphCount == 0) {
-            m_body += QStringLiteral("<w:p/>"); // a body needs at least one paragraph for some readers
+            m_body += "<w:p/>"; // a body needs at least one paragraph for some readers
         }
-        return m_body;
+        m_body += documentClosing;
+        return std::move(m_body);
     }
 
 private:
@@ -154,9 +167,12 @@ private:
         }
     }
 
-    QString m_body;
-    QString m_paragraph;
-    QString m_paragraphProperties;
+    QByteArray m_body;
+    QByteArray m_paragraph;
+    QByteArray m_paragraphProperties;
+    std::optional<TextAttributes> m_lastRunAttributes;
+    QByteArray m_lastRunProperties;
+    QString m_scratch;
     bool m_paragraphStarted = false;
     int m_paragraphCount = 0;
 };
@@ -170,7 +186,11 @@ bool isParagraphBreak(char16_t unit)
 
 QByteArray AppKitDocxEncoder::encode(const StyledDocument &document)
 {
-    DocumentBody body;
+    qsizetype characters = 0;
+    for (const StyledRun &run : document.runs()) {
+        characters += run.text.size();
+    }
+    DocumentBody body(characters);
     bool previousWasCarriageReturn = false;
     for (const StyledRun &run : document.runs()) {
         const QStringView text = run.text;
@@ -193,14 +213,13 @@ QByteArray AppKitDocxEncoder::encode(const StyledDocument &document)
         body.addText(text.sliced(pieceStart), run.attributes);
     }
 
-    QByteArray documentXml(documentOpening);
-    documentXml += body.finish().toUtf8();
-    documentXml += documentClosing;
+    QByteArray documentXml = body.finish();
 
     MinimalZipWriter writer;
     writer.addFile(QStringLiteral("[Content_Types].xml"), QByteArray(contentTypesXml));
     writer.addFile(QStringLiteral("_rels/.rels"), QByteArray(packageRelationshipsXml));
     writer.addFile(QStringLiteral("word/document.xml"), documentXml);
+    documentXml.clear(); // the archive holds its own copy
     writer.addFile(QStringLiteral("word/_rels/document.xml.rels"), QByteArray(documentRelationshipsXml));
     writer.addFile(QStringLiteral("word/styles.xml"), QByteArray(stylesXml));
     return writer.finalize();

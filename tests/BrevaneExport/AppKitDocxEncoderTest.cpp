@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "OutsideTools.h"
 
@@ -6,6 +7,7 @@
 #include <gmock/gmock.h>
 
 
+#include <limits>
 #include <thread>
 
 namespace {
@@ -93,6 +95,24 @@ TEST(AppKitDocxEncoderTest, ControlCharactersAreDroppedAndOtherBreaksKept)
     EXPECT_EQ(paragraphs[1].text(), QStringLiteral("next\tcolumn"));
     EXPECT_EQ(paragraphs[2].text(), QStringLiteral("last") + QChar(0x2028) + QStringLiteral("soft"));
     expectOutsideToolsAccept(docx);
+}
+
+TEST(AppKitDocxEncoderTest, NonsensicalSizesFallBackInsteadOfOverflowing)
+{
+    TextAttributes huge = TextAttributes::systemFont(1.0e300).withGrey(7);
+    huge.indentPoints = std::numeric_limits<double>::infinity();
+    TextAttributes undefined = TextAttributes::systemFont(std::numeric_limits<double>::quiet_NaN());
+    undefined.greyLevel = std::numeric_limits<double>::quiet_NaN();
+    StyledDocument document;
+    document.append(QStringLiteral("huge\n"), huge);
+    document.append(QStringLiteral("undefined"), undefined);
+    const QList<Paragraph> paragraphs = DocxContent::paragraphs(AppKitDocxEncoder::encode(document));
+    ASSERT_EQ(paragraphs.size(), 2);
+    EXPECT_EQ(paragraphs[0].runs[0].halfPoints, 3276);
+    EXPECT_EQ(paragraphs[0].runs[0].color, QStringLiteral("FFFFFF"));
+    EXPECT_EQ(paragraphs[0].leftIndentTwips, 0);
+    EXPECT_EQ(paragraphs[1].runs[0].halfPoints, 0);
+    EXPECT_TRUE(paragraphs[1].runs[0].color.isEmpty());
 }
 
 TEST(AppKitDocxEncoderTest, ConversionsFromTwoThreadsBothSucceed)

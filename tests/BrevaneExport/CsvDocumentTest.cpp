@@ -1,3 +1,6 @@
+#include "QtPrinters.h"
+#include "OutsideTools.h"
+
 #include <BrevaneExport/CsvDocument.h>
 
 #include <gmock/gmock.h>
@@ -43,6 +46,29 @@ TEST(CsvDocumentTest, HeaderFieldsFromDataAreQuotedLikeRecords)
     CsvDocument document = CsvDocument::withHeaderFields({QStringLiteral("Code"), QStringLiteral("Smith, J."),
                                                           QStringLiteral("Total")});
     EXPECT_EQ(document.text(), QStringLiteral("Code,\"Smith, J.\",Total"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CsvDocumentTest, PythonCsvReaderGetsEveryFieldBack)
+{
+    const QStringList fields = {QStringLiteral("a,b"),        QStringLiteral("say \"hi\""),
+                                QStringLiteral("line\nbreak"), QStringLiteral("two\r\nlines"),
+                                QString(),                    QStringLiteral("  spaced  "),
+                                QStringLiteral("Müller — ·")};
+    CsvDocument document(QStringLiteral("A,B,C,D,E,F,G"));
+    document.addRecord(fields);
+    document.addRecord(fields);
+    const std::optional<QList<QStringList>> records = OutsideTools::csvRecords(document.text());
+    if (!records) {
+        GTEST_SKIP() << "/usr/bin/python3 missing";
+    }
+    ASSERT_EQ(records->size(), 3);
+    EXPECT_EQ(records->at(0), QStringList({"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(records->at(1), fields);
+    EXPECT_EQ(records->at(2), fields);
 }
 
 } // namespace

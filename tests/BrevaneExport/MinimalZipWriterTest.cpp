@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "OutsideTools.h"
 
 #include <BrevaneExport/ExportError.h>

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -57,6 +59,13 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
     sys.stdout.buffer.write(archive.read(sys.argv[2]))
 )";
 
+// Prints the records as JSON so that no quoting question arises on the way back.
+const char pythonCsv[] = R"(
+import csv, json, sys
+with open(sys.argv[1], newline="", encoding="utf-8") as table:
+    print(json.dumps(list(csv.reader(table))))
+)";
+
 } // namespace
 
 bool available()
@@ -95,6 +104,7 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
         report.problems << QStringLiteral("python3 zipfile: ") + QString::fromUtf8(reader.output);
         return report;
     }
+    QStringList xmlParts;
     for (const QString &line : QString::fromUtf8(reader.output).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("BAD "))) {
             report.problems << QStringLiteral("python3 zipfile: bad CRC in ") + line.mid(4);
@@ -103,15 +113,64 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
             report.memberFlags << line.mid(7, space - 7).toInt();
             report.memberNames << line.mid(space + 1);
         } else if (line.startsWith(QStringLiteral("XMLPART "))) {
-            const QStringList parts = line.mid(8).split(u' ');
-            const ProcessResult lint = run(QStringLiteral("xmllint"), {QStringLiteral("--noout"), parts.at(0)});
-            if (lint.exitCode != 0) {
-                report.problems << QStringLiteral("xmllint %1: %2").arg(parts.mid(1).join(u' '),
-                                                                        QString::fromUtf8(lint.output));
-            }
+            xmlParts << line.mid(8).section(u' ', 0, 0);
+        }
+    }
+    if (!xmlParts.isEmpty()) {
+        // One xmllint run for all parts; its messages name the failing part's file.
+        const ProcessResult lint = run(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + xmlParts);
+        if (lint.exitCode != 0) {
+            report.problems << QStringLiteral("xmllint: ") + QString::fromUtf8(lint.output);
         }
     }
     return report;
+}
+
+std::optional<QList<QStringList>> csvRecords(const QString &csv)
+{
+    if (!QFile::exists(python)) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("table.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(csv.toUtf8());
+    file.close();
+    const ProcessResult result = run(python, {QStringLiteral("-c"), QString::fromUtf8(pythonCsv), path});
+    if (result.exitCode != 0) {
+        return std::nullopt;
+    }
+    QList<QStringList> records;
+    for (const QJsonValue &record : QJsonDocument::fromJson(result.output).array()) {
+        QStringList fields;
+        for (const QJsonValue &field : record.toArray()) {
+            fields << field.toString();
+        }
+        records << fields;
+    }
+    return records;
+}
+
+std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(subtitles.toUtf8());
+    file.close();
+    const ProcessResult result = run(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                              QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
+    return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QByteArray extractMember(const QByteArray &archive, const QString &memberName)

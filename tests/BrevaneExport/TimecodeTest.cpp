@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include <BrevaneExport/NumericClamp.h>
 #include <BrevaneExport/Timecode.h>
 

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include <BrevaneExport/XmlText.h>
 
 #include <gmock/gmock.h>
