@@ -17,6 +17,7 @@
 #include <BrevaneModel/ResearchQuestion.h>
 #include <BrevaneModel/Segment.h>
 #include <BrevaneModel/Speaker.h>
+#include <BrevaneModel/SynthesisCandidate.h>
 
 #include <QList>
 #include <QString>
@@ -173,6 +174,19 @@ public:
     void updateResearchQuestion(const ResearchQuestion &question) const;
     // Unassigns the question's findings and memos, then deletes it.
     bool deleteResearchQuestion(const QUuid &id) const;
+
+    // Findings drafted by the language model. Decided candidates are never deleted: they are the audit trail.
+    void insertSynthesisCandidates(const QList<SynthesisCandidate> &candidates) const;
+    // Pending first, then newest first.
+    QList<SynthesisCandidate> fetchSynthesisCandidates(const QUuid &forResearchQuestionId) const;
+    // Newest first.
+    QList<SynthesisCandidate> fetchAllSynthesisCandidates() const;
+    int deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId) const;
+    // Creates the finding with one evidence link per cited excerpt (an excerpt cited twice is linked once) and
+    // marks the candidate accepted. Without an edited claim the finding takes the drafted one.
+    Finding acceptSynthesisCandidate(const QUuid &id, const QString &title, const std::optional<QString> &editedClaim,
+                                     const QString &decisionNote, const QDateTime &acceptedAt) const;
+    bool dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt) const;
 
     // Transcription results and recording deletion.
     void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;
