@@ -1,0 +1,6 @@
+#include "TranscriptionCancelled.h"
+
+TranscriptionCancelled::TranscriptionCancelled()
+    : TranscriptionError(QStringLiteral("The transcription was cancelled."))
+{
+}
