@@ -155,7 +155,8 @@ QPlainTextEdit *StudyFrameEditorSheet::addField(const QString &label, const QStr
     field->addWidget(new BrevaneText(label, labelFont, BrevaneColor::inkFaint(), this));
 
     auto *box = new FieldBox(this);
-    box->setMinimumHeight(minimumHeight);
+    // The box keeps its height and the editor scrolls inside it, so long text never resizes the sheet.
+    box->setFixedHeight(minimumHeight);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(3, 3, 3, 3);
     auto *editor = new FrameEditor(box);

@@ -92,7 +92,7 @@ WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
                                     BrevaneColor::inkSoft(), this);
     tagline->setAlignment(Qt::AlignHCenter);
     tagline->setWordWrap(true);
-    tagline->setMaximumWidth(360);
+    tagline->setFixedWidth(360);
     names->addWidget(tagline, 0, Qt::AlignHCenter);
     identity->addLayout(names);
     column->addLayout(identity);
