@@ -133,6 +133,9 @@ void WelcomeView::rebuildRecentProjects()
 {
     if (m_recentProjectsList) {
         m_recentSlot->removeWidget(m_recentProjectsList);
+        // Out of the window now, freed later: a click may still be on its way to one of its rows.
+        m_recentProjectsList->hide();
+        m_recentProjectsList->setParent(nullptr);
         m_recentProjectsList->deleteLater();
         m_recentProjectsList = nullptr;
         // The slot's own spacing only exists while it holds the list.
