@@ -84,9 +84,14 @@ ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     m_importButton = toolButton(tr("Import\u2026"), QStringLiteral("square.and.arrow.down"),
                                 tr("Import an audio or video recording"), toolbar);
     connect(m_importButton, &QToolButton::clicked, this, [this] { m_state.requestImport(); });
+    // The column is narrow: the two secondary items show their symbol and keep the title for tips and readers.
+    m_importButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_importButton->setAccessibleName(m_importButton->text());
     toolbar->addWidget(m_importButton);
     m_renameProjectButton = toolButton(tr("Rename Project\u2026"), QStringLiteral("pencil"), tr("Rename this project"), toolbar);
     connect(m_renameProjectButton, &QToolButton::clicked, this, [this] { m_state.beginProjectRename(); });
+    m_renameProjectButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_renameProjectButton->setAccessibleName(m_renameProjectButton->text());
     toolbar->addWidget(m_renameProjectButton);
     layout->addWidget(toolbar);
 

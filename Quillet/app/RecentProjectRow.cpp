@@ -89,6 +89,12 @@ QSize RecentProjectRow::sizeHint() const
     return {320, layout()->sizeHint().height()};
 }
 
+QSize RecentProjectRow::minimumSizeHint() const
+{
+    // Never shorter than its two lines of text, however few rows share the panel.
+    return {layout()->minimumSize().width(), layout()->sizeHint().height()};
+}
+
 void RecentProjectRow::paintEvent(QPaintEvent *)
 {
     if (!m_isHovered)

@@ -27,6 +27,7 @@ public:
     static QString folderLabel(const QString &path);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -170,6 +170,9 @@ void WelcomeView::rebuildRecentProjects()
                                  BrevaneFont::system(10), BrevaneColor::inkFaint(), m_recentProjectsList);
     hint->setObjectName(QStringLiteral("recentProjectsHint"));
     hint->setWordWrap(true);
+    // A wrapped label under a centred widget gets no height-for-width from the layout: give it its height.
+    hint->setFixedWidth(440);
+    hint->setMinimumHeight(hint->heightForWidth(440));
     list->addWidget(hint);
 
     m_recentSlot->addWidget(m_recentProjectsList, 0, Qt::AlignHCenter);
