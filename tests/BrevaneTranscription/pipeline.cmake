@@ -7,3 +7,13 @@ quillet_add_test(ModelProvisioningTest
 quillet_add_test(TranscriptionRulesTest
     SOURCES ChunkMergeTest.cpp SpeakerAssignmentTest.cpp
     LIBS BrevaneTranscription)
+
+# Test-time speech fixtures (flite voices placed with sox) and their scoring, shared with the benchmarks.
+add_library(TranscriptionFixtures STATIC DialogueFixture.cpp DialogueFixture.h)
+target_include_directories(TranscriptionFixtures PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(TranscriptionFixtures PUBLIC BrevaneTranscription Qt6::Core)
+quillet_set_warnings(TranscriptionFixtures)
+
+quillet_add_test(TranscriptionEngineTest
+    SOURCES TranscriptionEngineTest.cpp
+    LIBS BrevaneTranscription TranscriptionFixtures)
