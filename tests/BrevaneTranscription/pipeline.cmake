@@ -17,3 +17,5 @@ quillet_set_warnings(TranscriptionFixtures)
 quillet_add_test(TranscriptionEngineTest
     SOURCES TranscriptionEngineTest.cpp
     LIBS BrevaneTranscription TranscriptionFixtures)
+
+quillet_add_test(AudioConverterTest SOURCES AudioConverterTest.cpp LIBS BrevaneTranscription)
