@@ -19,3 +19,13 @@ quillet_add_test(TranscriptionEngineTest
     LIBS BrevaneTranscription TranscriptionFixtures)
 
 quillet_add_test(AudioConverterTest SOURCES AudioConverterTest.cpp LIBS BrevaneTranscription)
+
+quillet_add_test(ClusteringSpeakerDiarizerTest
+    SOURCES ClusteringSpeakerDiarizerTest.cpp
+    LIBS BrevaneTranscription TranscriptionFixtures)
+
+# The real engine on short synthetic dialogues and real read speech, with minimums that catch a broken engine.
+quillet_add_test(TranscriptionFixtureSuiteTest
+    SOURCES TranscriptionFixtureSuiteTest.cpp
+    LIBS BrevaneTranscription TranscriptionFixtures QuilletTestHttp
+    TIMEOUT 300)
