@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 // The part of AutosaveController that views observe. Moc cannot process the generic controller itself, so its
 // status and the notification live here.
 class AutosaveControllerBase : public QObject
@@ -11,6 +13,9 @@ class AutosaveControllerBase : public QObject
     Q_OBJECT
 
 public:
+    // The quiet period every self-saving editor uses.
+    static constexpr std::chrono::milliseconds editorDelay{1000};
+
     explicit AutosaveControllerBase(QObject *parent = nullptr);
 
     AutosaveStatus status() const { return m_status; }

@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
 #include "ModelDataError.h"
+#include "TextService.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,8 +14,8 @@ namespace {
 
 bool precedesInCodePointOrder(const QString &left, const QString &right)
 {
-    // UTF-8 byte order is code-point order; UTF-16 unit order is not (surrogates sort below U+E000).
-    return left.toUtf8() < right.toUtf8();
+    // Not QString's own order: UTF-16 units put characters above U+FFFF before U+E000–U+FFFF.
+    return TextService::codePointCompare(left, right) < 0;
 }
 
 } // namespace

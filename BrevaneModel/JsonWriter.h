@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,13 @@ public:
     void value(const char *text) = delete;
     void value(double number);
     void value(qint64 number);
-    void value(int number) { value(qint64(number)); }
+    // Any other integer type (int, qsizetype, …) without ambiguity between the overloads.
+    template <typename Integer>
+        requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, qint64>)
+    void value(Integer number)
+    {
+        value(qint64(number));
+    }
     void value(bool flag);
     void null();
     // Writes a Qt JSON value; its objects' members follow the writer's key order rule.

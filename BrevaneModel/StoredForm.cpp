@@ -43,12 +43,15 @@ QString StoredForm::dateText(const QDateTime &instant)
 
 std::optional<QDateTime> StoredForm::dateFromText(const QString &text)
 {
-    if (text.size() != 23)
+    if (text.size() != 23 || text.at(10) != u' ')
         return std::nullopt;
-    QDateTime parsed = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!parsed.isValid())
+    // Date and time are read apart and joined in UTC: going through local time would shift or reject wall-clock
+    // times that fall into a daylight-saving gap of the user's zone.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss.zzz"));
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    parsed.setTimeZone(QTimeZone::utc());
+    const QDateTime parsed(date, time, QTimeZone::utc());
     // The parser is lenient about some fields; only a text that writes back identically is the stored form.
     if (dateText(parsed) != text)
         return std::nullopt;

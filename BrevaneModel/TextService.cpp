@@ -38,7 +38,11 @@ struct Collators
 Collators &collators()
 {
     thread_local std::optional<Collators> cache;
-    const QLocale locale;
+    QLocale locale;
+    // The C locale has no collation of its own, and Qt's collator then ignores numeric mode; sort as English,
+    // whose rules are the language-neutral ones.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
     if (!cache || cache->localeName != locale.name()) {
         cache.emplace(Collators{locale.name(), QCollator(locale), QCollator(locale), QCollator(locale)});
         cache->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
@@ -198,9 +202,19 @@ QString TextService::folded(const QString &text)
 
 int TextService::codePointCompare(QStringView left, QStringView right)
 {
-    const auto leftPoints = left.toUcs4();
-    const auto rightPoints = right.toUcs4();
-    if (std::lexicographical_compare(leftPoints.begin(), leftPoints.end(), rightPoints.begin(), rightPoints.end()))
-        return -1;
-    return leftPoints == rightPoints ? 0 : 1;
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype index = 0; index < common; ++index) {
+        char16_t a = left.at(index).unicode();
+        char16_t b = right.at(index).unicode();
+        if (a == b)
+            continue;
+        // UTF-16 unit order equals code-point order except that surrogates (above U+FFFF) must sort after
+        // U+E000–U+FFFF: move both ranges so that they do.
+        if (a >= 0xD800 && b >= 0xD800) {
+            a = a >= 0xE000 ? char16_t(a - 0x800) : char16_t(a + 0x2000);
+            b = b >= 0xE000 ? char16_t(b - 0x800) : char16_t(b + 0x2000);
+        }
+        return a < b ? -1 : 1;
+    }
+    return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
 }

@@ -22,20 +22,25 @@ Word Word::fromJson(const QJsonValue &json)
 
 QByteArray Word::encodeList(const QList<Word> &words)
 {
-    JsonWriter writer({.sortedKeys = true, .escapeSlashes = true});
-    writer.beginArray();
-    for (const Word &word : words) {
-        writer.beginObject();
-        writer.key(QStringLiteral("text"));
-        writer.value(word.text);
-        writer.key(QStringLiteral("start"));
-        writer.value(word.start);
-        writer.key(QStringLiteral("end"));
-        writer.value(word.end);
-        writer.endObject();
+    // Written directly rather than through a general writer: a transcript write encodes every word of the
+    // interview. The keys are fixed, so their sorted order is spelled out.
+    QByteArray text;
+    text.reserve(words.size() * 56 + 2);
+    text += '[';
+    for (qsizetype index = 0; index < words.size(); ++index) {
+        const Word &word = words.at(index);
+        if (index > 0)
+            text += ',';
+        text += "{\"end\":";
+        text += JsonWriter::numberText(word.end);
+        text += ",\"start\":";
+        text += JsonWriter::numberText(word.start);
+        text += ",\"text\":";
+        text += JsonWriter::escapedString(word.text);
+        text += '}';
     }
-    writer.endArray();
-    return writer.toUtf8();
+    text += ']';
+    return text;
 }
 
 QList<Word> Word::decodeList(const QByteArray &utf8)

@@ -1,7 +1,9 @@
+#include "app/AboutView.h"
 #include "app/QuilletApplication.h"
 
 int main(int argc, char **argv)
 {
     QuilletApplication application(argc, argv);
-    return application.run();
+    AboutView::showAbout();
+    return application.exec();
 }

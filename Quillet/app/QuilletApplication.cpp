@@ -1,9 +1,7 @@
 #include "QuilletApplication.h"
 
 #include "QuilletVersion.h"
-
-#include <QLabel>
-#include <QMainWindow>
+#include "design/BrevaneSymbol.h"
 
 QuilletApplication::QuilletApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -12,19 +10,16 @@ QuilletApplication::QuilletApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("Quillet"));
     setApplicationDisplayName(QStringLiteral("Quillet"));
     setApplicationVersion(QStringLiteral(QUILLET_VERSION_STRING));
+    setProperty("buildNumber", QStringLiteral(QUILLET_BUILD_NUMBER));
     setDesktopFileName(QStringLiteral("quillet"));
+    setWindowIcon(applicationIcon());
 }
 
 QuilletApplication::~QuilletApplication() = default;
 
-int QuilletApplication::run()
+QIcon QuilletApplication::applicationIcon()
 {
-    m_mainWindow = std::make_unique<QMainWindow>();
-    m_mainWindow->setWindowTitle(QStringLiteral("Quillet"));
-    m_mainWindow->resize(1180, 760);
-    auto *placeholder = new QLabel(QStringLiteral("Quillet"), m_mainWindow.get());
-    placeholder->setAlignment(Qt::AlignCenter);
-    m_mainWindow->setCentralWidget(placeholder);
-    m_mainWindow->show();
-    return exec();
+    // Registers the resources of the static library before the icon is read.
+    BrevaneSymbol::exists(QString());
+    return QIcon(QStringLiteral(":/quillet-icon.svg"));
 }

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
-#include <memory>
-
-class QMainWindow;
-
-// The application object: identity for settings and the window system, then the main window.
+// The application object: identity for settings and the window system, version and build number.
 class QuilletApplication : public QApplication
 {
     Q_OBJECT
@@ -15,8 +12,6 @@ public:
     QuilletApplication(int &argc, char **argv);
     ~QuilletApplication() override;
 
-    int run();
-
-private:
-    std::unique_ptr<QMainWindow> m_mainWindow;
+    // The application's own icon, drawn for the project (the About and welcome windows show it).
+    static QIcon applicationIcon();
 };

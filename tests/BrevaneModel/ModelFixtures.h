@@ -5,7 +5,21 @@
 #include <QJsonObject>
 #include <QString>
 #include <QTimeZone>
+#include <QStringList>
 #include <QUuid>
+
+#include <ostream>
+
+// Readable failure messages for the Qt text types GoogleTest would print as bytes.
+inline void PrintTo(const QString &text, std::ostream *stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &texts, std::ostream *stream)
+{
+    *stream << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
 
 // Readable, deterministic identifiers and instants for the model tests: id(1) is
 // 00000000-0000-0000-0000-000000000001, at(5) is five seconds after a fixed instant.

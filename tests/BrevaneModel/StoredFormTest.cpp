@@ -10,6 +10,8 @@
 
 #include <limits>
 
+#include <time.h>
+
 namespace {
 
 TEST(StoredFormTest, WritesUuidsAsUpperCaseCanonicalText)
@@ -77,9 +79,11 @@ TEST(JsonWriterTest, SortsKeysByCodePointWhenAsked)
     inOrder.key(QStringLiteral("z"));
     inOrder.value(QStringLiteral("x"));
     inOrder.key(QStringLiteral("a"));
-    inOrder.value(qint64(-3));
+    inOrder.value(-3);
+    inOrder.key(QStringLiteral("n"));
+    inOrder.value(qsizetype(7));
     inOrder.endObject();
-    EXPECT_EQ(inOrder.toUtf8(), QByteArray(R"({"z":"x","a":-3})"));
+    EXPECT_EQ(inOrder.toUtf8(), QByteArray(R"({"z":"x","a":-3,"n":7})"));
 }
 
 TEST(JsonWriterTest, WritesShortestRoundTripNumbersAndRefusesNonFinite)
@@ -89,6 +93,26 @@ TEST(JsonWriterTest, WritesShortestRoundTripNumbersAndRefusesNonFinite)
     EXPECT_EQ(JsonWriter::numberText(12.345), QByteArray("12.345"));
     EXPECT_THROW(JsonWriter::numberText(std::numeric_limits<double>::quiet_NaN()), ModelDataError);
     EXPECT_THROW(JsonWriter::numberText(std::numeric_limits<double>::infinity()), ModelDataError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoredFormTest, ReadsDatesIndependentlyOfTheLocalZone)
+{
+    // 02:30 on a spring-forward night does not exist in many local zones; in UTC it is an ordinary instant.
+    const QByteArray previous = qEnvironmentVariableIsSet("TZ") ? qgetenv("TZ") : QByteArray();
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto instant = StoredForm::dateFromText(QStringLiteral("2024-03-31 02:30:00.000"));
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
+    ASSERT_TRUE(instant.has_value());
+    EXPECT_EQ(*instant, QDateTime(QDate(2024, 3, 31), QTime(2, 30), QTimeZone::utc()));
 }
 
 } // namespace

@@ -70,6 +70,15 @@ TEST(TextServiceTest, FoldsCaseAndDiacriticsWithoutLocale)
     EXPECT_EQ(TextService::folded(QStringLiteral("\u0130stanbul")), QStringLiteral("istanbul"));
 }
 
+TEST(TextServiceTest, CodePointCompareOrdersAstralAfterPrivateUse)
+{
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("\uFF21"), QStringLiteral("\U0001F600")), 0);
+    EXPECT_GT(TextService::codePointCompare(QStringLiteral("\U0001F600"), QStringLiteral("\uE000")), 0);
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("ab"), QStringLiteral("abc")), 0);
+    EXPECT_LT(TextService::codePointCompare(QStringLiteral("A"), QStringLiteral("a")), 0);
+    EXPECT_EQ(TextService::codePointCompare(QStringLiteral("\U0001F600x"), QStringLiteral("\U0001F600x")), 0);
+}
+
 class TextServiceLocaleTest : public testing::Test
 {
 protected:
@@ -99,6 +108,21 @@ TEST_F(TextServiceLocaleTest, StandardCompareOrdersNumbersByValue)
     // Different texts never tie, so sorting by it is a total order.
     EXPECT_NE(TextService::localizedStandardCompare(QStringLiteral("case 1"), QStringLiteral("Case 1")), 0);
     EXPECT_EQ(TextService::localizedStandardCompare(QStringLiteral("Case 1"), QStringLiteral("Case 1")), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextServiceCLocaleTest, StandardCompareStaysNumericInTheCLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    const int order = TextService::localizedStandardCompare(QStringLiteral("Case 2"), QStringLiteral("case 10"));
+    const int caseless = TextService::localizedCaseInsensitiveCompare(QStringLiteral("apple"), QStringLiteral("Banana"));
+    QLocale::setDefault(previous);
+    EXPECT_LT(order, 0);
+    EXPECT_LT(caseless, 0);
 }
 
 } // namespace

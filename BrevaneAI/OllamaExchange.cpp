@@ -1,0 +1,128 @@
+#include "OllamaExchange.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+namespace {
+
+// One manager per thread, shared by every request made on it, like a platform's shared HTTP client.
+QNetworkAccessManager &sharedManager()
+{
+    thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        QThread *thread = QThread::currentThread();
+        QObject *owner = QCoreApplication::instance();
+        manager = new QNetworkAccessManager(owner && owner->thread() == thread ? owner : nullptr);
+        if (!manager->parent())
+            QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+        // Everything goes to the loopback server directly: a configured proxy would carry project text away.
+        manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        // A redirect could hand the request body to another host; a 3xx is reported as an unusable status.
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return *manager;
+}
+
+QNetworkRequest makeRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+bool isHttpAnswerError(QNetworkReply::NetworkError error)
+{
+    // Errors that only translate an HTTP status: the exchange itself worked and the status tells the rest.
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+} // namespace
+
+OllamaExchange *OllamaExchange::post(const QUrl &url, const QByteArray &jsonBody, std::chrono::milliseconds timeout,
+                                     Handler handler)
+{
+    QNetworkRequest request = makeRequest(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = sharedManager().post(request, jsonBody);
+    return new OllamaExchange(reply, timeout, std::move(handler));
+}
+
+OllamaExchange *OllamaExchange::get(const QUrl &url, std::chrono::milliseconds timeout, Handler handler)
+{
+    QNetworkReply *reply = sharedManager().get(makeRequest(url));
+    return new OllamaExchange(reply, timeout, std::move(handler));
+}
+
+OllamaExchange::OllamaExchange(QNetworkReply *reply, std::chrono::milliseconds timeout, Handler handler)
+    : m_reply(reply)
+    , m_handler(std::move(handler))
+{
+    reply->setParent(this);
+    m_inactivityTimer.setSingleShot(true);
+    m_inactivityTimer.setInterval(timeout);
+    connect(&m_inactivityTimer, &QTimer::timeout, this, &OllamaExchange::abortForTimeOut);
+    // The time-out bounds silence, not the whole exchange: any data that arrives restarts it.
+    connect(reply, &QNetworkReply::metaDataChanged, this, &OllamaExchange::restartInactivityTimer);
+    connect(reply, &QNetworkReply::readyRead, this, &OllamaExchange::restartInactivityTimer);
+    connect(reply, &QNetworkReply::uploadProgress, this, &OllamaExchange::restartInactivityTimer);
+    connect(reply, &QNetworkReply::finished, this, &OllamaExchange::finishReply);
+    m_inactivityTimer.start();
+}
+
+void OllamaExchange::cancel()
+{
+    if (m_reported || m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void OllamaExchange::restartInactivityTimer()
+{
+    if (!m_reported)
+        m_inactivityTimer.start();
+}
+
+void OllamaExchange::abortForTimeOut()
+{
+    if (m_reported || m_cancelled)
+        return;
+    m_timedOut = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void OllamaExchange::finishReply()
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    m_inactivityTimer.stop();
+
+    Outcome outcome;
+    const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::UnknownNetworkError;
+    if (m_cancelled) {
+        outcome.kind = Outcome::Kind::Cancelled;
+    } else if (m_timedOut) {
+        outcome.kind = Outcome::Kind::TimedOut;
+    } else if (error != QNetworkReply::NoError && !isHttpAnswerError(error)) {
+        // Refused, closed without an answer, cut short or garbled: the server could not be talked to.
+        outcome.kind = Outcome::Kind::TransportFailed;
+    } else {
+        outcome.kind = Outcome::Kind::Answered;
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        outcome.status = status.isValid() ? status.toInt() : -1;
+        outcome.body = m_reply->readAll();
+    }
+
+    Handler handler = std::move(m_handler);
+    deleteLater();
+    if (handler)
+        handler(outcome);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "DatabaseMigrator.h"
+#include "DatabaseQueue.h"
+
+#include <BrevaneModel/Code.h>
+#include <BrevaneModel/CodeAssignment.h>
+#include <BrevaneModel/DiarizationSegment.h>
+#include <BrevaneModel/Finding.h>
+#include <BrevaneModel/FindingEvidence.h>
+#include <BrevaneModel/InterviewProfile.h>
+#include <BrevaneModel/Project.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/ResearchMemo.h>
+#include <BrevaneModel/ResearchQuestion.h>
+#include <BrevaneModel/Segment.h>
+#include <BrevaneModel/Speaker.h>
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+// The lines directly before and after one transcript line of the same recording.
+struct SegmentContext
+{
+    std::optional<Segment> previous;
+    std::optional<Segment> next;
+};
+
+// The store of one open project. Every public operation is exactly one transaction on the project's serial
+// connection: a read sees one consistent state, a write either takes full effect or leaves nothing behind.
+// Operations are synchronous, may be called from any thread, and never call one another. Copies share the one
+// connection, which closes when the last copy is gone.
+class BrevaneDatabase
+{
+public:
+    // Opens the database file (creating it when missing) and applies every pending migration.
+    explicit BrevaneDatabase(const QString &path);
+    // Applies every pending migration on a connection opened by the caller.
+    explicit BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue);
+
+    // The eleven named migrations of the project schema, built anew on each call.
+    static DatabaseMigrator migrator();
+
+    std::shared_ptr<DatabaseQueue> dbQueue() const { return m_dbQueue; }
+
+    // Project header: the one row of table `project`.
+    std::optional<Project> fetchProject() const;
+    void saveProject(const Project &project) const;
+
+    void insertRecording(const Recording &recording) const;
+    QList<Recording> fetchAllRecordings() const;
+    std::optional<Recording> fetchRecording(const QUuid &id) const;
+    void updateRecording(const Recording &recording) const;
+    // Removes the row alone; deleteRecordingCascade removes an interview with everything on it.
+    bool deleteRecording(const QUuid &id) const;
+
+    void insertDiarizationSegment(const DiarizationSegment &turn) const;
+    QList<DiarizationSegment> fetchAllDiarizationSegments() const;
+    std::optional<DiarizationSegment> fetchDiarizationSegment(const QUuid &id) const;
+    void updateDiarizationSegment(const DiarizationSegment &turn) const;
+    bool deleteDiarizationSegment(const QUuid &id) const;
+
+    void insertSegment(const Segment &segment) const;
+    QList<Segment> fetchAllSegments() const;
+    std::optional<Segment> fetchSegment(const QUuid &id) const;
+    void updateSegment(const Segment &segment) const;
+    bool deleteSegment(const QUuid &id) const;
+    // The neighbours of a line by orderIndex within its recording; both absent when the line is not stored.
+    SegmentContext fetchContext(const QUuid &segmentId) const;
+
+    void insertSpeaker(const Speaker &speaker) const;
+    QList<Speaker> fetchAllSpeakers() const;
+    std::optional<Speaker> fetchSpeaker(const QUuid &id) const;
+    void updateSpeaker(const Speaker &speaker) const;
+    bool deleteSpeaker(const QUuid &id) const;
+    // Moves every line of the source speaker to the target and deletes the source speaker.
+    void mergeSpeaker(const QUuid &sourceId, const QUuid &into) const;
+
+    void insertCode(const Code &code) const;
+    QList<Code> fetchAllCodes() const;
+    std::optional<Code> fetchCode(const QUuid &id) const;
+    void updateCode(const Code &code) const;
+    // Deletes the code and its coding: a code's assignments go with it (and their evidence links with them),
+    // so no orphaned coding keeps counting in coverage and synthesis. Child codes keep naming it.
+    bool deleteCode(const QUuid &id) const;
+
+    // Codebook hierarchy edits; each refuses an edit that would make a code its own ancestor.
+    void setCodeParent(const QUuid &id, const std::optional<QUuid> &parentId) const;
+    // The source code disappears; the target takes over its coding (duplicates folded, their evidence moved)
+    // and its children.
+    void mergeCode(const QUuid &sourceId, const QUuid &into) const;
+    // Deletes the code with its coding, like deleteCode, after making its children top-level.
+    bool deleteCodePromotingChildren(const QUuid &id) const;
+
+    void insertCodeAssignment(const CodeAssignment &assignment) const;
+    QList<CodeAssignment> fetchAllCodeAssignments() const;
+    std::optional<CodeAssignment> fetchCodeAssignment(const QUuid &id) const;
+    void updateCodeAssignment(const CodeAssignment &assignment) const;
+    bool deleteCodeAssignment(const QUuid &id) const;
+    QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
+
+    void insertFinding(const Finding &finding) const;
+    // Most recently changed first.
+    QList<Finding> fetchAllFindings() const;
+    void updateFinding(const Finding &finding) const;
+    // Deletes the finding with its evidence links and clears the memos' focus on it.
+    bool deleteFinding(const QUuid &id) const;
+    // Oldest first.
+    QList<FindingEvidence> fetchEvidence(const QUuid &forFindingId) const;
+    // False, writing nothing, when the finding already links that assignment.
+    bool addFindingEvidence(const FindingEvidence &link) const;
+    void updateFindingEvidence(const FindingEvidence &link) const;
+    bool deleteFindingEvidence(const QUuid &id) const;
+
+    QList<InterviewProfile> fetchAllInterviewProfiles() const;
+    std::optional<InterviewProfile> fetchInterviewProfile(const QUuid &recordingId) const;
+    // Inserts or overwrites the one profile of the recording.
+    void saveInterviewProfile(const InterviewProfile &profile) const;
+    bool deleteInterviewProfile(const QUuid &recordingId) const;
+
+    void insertResearchMemo(const ResearchMemo &memo) const;
+    // Most recently changed first.
+    QList<ResearchMemo> fetchAllResearchMemos() const;
+    void updateResearchMemo(const ResearchMemo &memo) const;
+    bool deleteResearchMemo(const QUuid &id) const;
+
+    // Oldest first.
+    QList<ResearchQuestion> fetchAllResearchQuestions() const;
+    void insertResearchQuestion(const ResearchQuestion &question) const;
+    void updateResearchQuestion(const ResearchQuestion &question) const;
+    // Unassigns the question's findings and memos, then deletes it.
+    bool deleteResearchQuestion(const QUuid &id) const;
+
+    // Transcription results and recording deletion.
+    void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;
+    void commitTranscriptionResult(const QUuid &recordingId, const QList<Segment> &segments,
+                                   const QList<Speaker> &speakers,
+                                   const QList<DiarizationSegment> &diarizationSegments) const;
+    // Replaces a recording's transcript and the coding on it; nothing is written for a recording that is gone.
+    void replaceTranscriptionResult(const QUuid &recordingId, const QList<Segment> &segments,
+                                    const QList<Speaker> &speakers,
+                                    const QList<DiarizationSegment> &diarizationSegments) const;
+    void clearTranscriptionResult(const QUuid &recordingId) const;
+    // Deletes the recording with its transcript, coding, profile and memo case references. Files stay: the
+    // caller removes the media folder once this has succeeded.
+    void deleteRecordingCascade(const QUuid &recordingId) const;
+
+private:
+    std::shared_ptr<DatabaseQueue> m_dbQueue;
+};

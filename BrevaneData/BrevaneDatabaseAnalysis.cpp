@@ -1,0 +1,158 @@
+// BrevaneDatabase: findings with their evidence, interview profiles, memos and research questions.
+#include "BrevaneDatabase.h"
+
+#include "CodeAssignmentRecord.h"
+#include "FindingError.h"
+#include "FindingEvidenceRecord.h"
+#include "FindingRecord.h"
+#include "InterviewProfileRecord.h"
+#include "ResearchMemoRecord.h"
+#include "ResearchQuestionRecord.h"
+
+#include <BrevaneModel/StoredForm.h>
+
+namespace {
+
+using Findings = RecordTable<FindingRecord>;
+using Evidence = RecordTable<FindingEvidenceRecord>;
+using Profiles = RecordTable<InterviewProfileRecord>;
+using Memos = RecordTable<ResearchMemoRecord>;
+using Questions = RecordTable<ResearchQuestionRecord>;
+
+} // namespace
+
+void BrevaneDatabase::insertFinding(const Finding &finding) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Findings::insert(db, finding); });
+}
+
+QList<Finding> BrevaneDatabase::fetchAllFindings() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Findings::fetch(db, "ORDER BY \"updatedAt\" DESC"); });
+}
+
+void BrevaneDatabase::updateFinding(const Finding &finding) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Findings::update(db, finding); });
+}
+
+bool BrevaneDatabase::deleteFinding(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        // Links and memo focus go even when the finding row is already gone, so stale references are cleared.
+        SqliteStatement links = db.prepare(R"(DELETE FROM "finding_evidence" WHERE "findingId" = ?)");
+        links.bind(1, ColumnText::uuid(id));
+        links.execute();
+        ResearchMemoRecord::clearFocusedFindingReference(id, db);
+        return Findings::deleteOne(db, id);
+    });
+}
+
+QList<FindingEvidence> BrevaneDatabase::fetchEvidence(const QUuid &forFindingId) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) {
+        return Evidence::fetch(db, "WHERE \"findingId\" = ? ORDER BY \"createdAt\" ASC", forFindingId);
+    });
+}
+
+bool BrevaneDatabase::addFindingEvidence(const FindingEvidence &link) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        if (!Findings::exists(db, link.findingId))
+            throw FindingError::findingNotFound(link.findingId);
+        if (!RecordTable<CodeAssignmentRecord>::exists(db, link.assignmentId))
+            throw FindingError::assignmentNotFound(link.assignmentId);
+        CachedStatement linked =
+            db.cached(R"(SELECT count(*) FROM "finding_evidence" WHERE "findingId" = ? AND "assignmentId" = ?)");
+        linked->bind(1, ColumnText::uuid(link.findingId)).bind(2, ColumnText::uuid(link.assignmentId));
+        linked->step();
+        if (linked->integer(0) > 0)
+            return false;
+        Evidence::insert(db, link);
+        return true;
+    });
+}
+
+void BrevaneDatabase::updateFindingEvidence(const FindingEvidence &link) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Evidence::update(db, link); });
+}
+
+bool BrevaneDatabase::deleteFindingEvidence(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return Evidence::deleteOne(db, id); });
+}
+
+QList<InterviewProfile> BrevaneDatabase::fetchAllInterviewProfiles() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Profiles::fetchAll(db); });
+}
+
+std::optional<InterviewProfile> BrevaneDatabase::fetchInterviewProfile(const QUuid &recordingId) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Profiles::fetchOne(db, recordingId); });
+}
+
+void BrevaneDatabase::saveInterviewProfile(const InterviewProfile &profile) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) {
+        try {
+            Profiles::update(db, profile);
+        } catch (const RecordNotFoundError &) {
+            Profiles::insert(db, profile);
+        }
+    });
+}
+
+bool BrevaneDatabase::deleteInterviewProfile(const QUuid &recordingId) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return Profiles::deleteOne(db, recordingId); });
+}
+
+void BrevaneDatabase::insertResearchMemo(const ResearchMemo &memo) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Memos::insert(db, memo); });
+}
+
+QList<ResearchMemo> BrevaneDatabase::fetchAllResearchMemos() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Memos::fetch(db, "ORDER BY \"updatedAt\" DESC"); });
+}
+
+void BrevaneDatabase::updateResearchMemo(const ResearchMemo &memo) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Memos::update(db, memo); });
+}
+
+bool BrevaneDatabase::deleteResearchMemo(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return Memos::deleteOne(db, id); });
+}
+
+QList<ResearchQuestion> BrevaneDatabase::fetchAllResearchQuestions() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Questions::fetch(db, "ORDER BY \"createdAt\" ASC"); });
+}
+
+void BrevaneDatabase::insertResearchQuestion(const ResearchQuestion &question) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Questions::insert(db, question); });
+}
+
+void BrevaneDatabase::updateResearchQuestion(const ResearchQuestion &question) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Questions::update(db, question); });
+}
+
+bool BrevaneDatabase::deleteResearchQuestion(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        for (Finding finding : Findings::fetch(db, "WHERE \"researchQuestionId\" = ?", id)) {
+            finding.researchQuestionId.reset();
+            finding.updatedAt = StoredForm::now();
+            Findings::update(db, finding);
+        }
+        ResearchMemoRecord::clearResearchQuestionReference(id, db);
+        return Questions::deleteOne(db, id);
+    });
+}

@@ -1,0 +1,96 @@
+// BrevaneDatabase: transcript lines and speakers.
+#include "BrevaneDatabase.h"
+
+#include "SegmentRecord.h"
+#include "SpeakerMergeError.h"
+#include "SpeakerRecord.h"
+
+namespace {
+
+using Segments = RecordTable<SegmentRecord>;
+using Speakers = RecordTable<SpeakerRecord>;
+
+} // namespace
+
+void BrevaneDatabase::insertSegment(const Segment &segment) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Segments::insert(db, segment); });
+}
+
+QList<Segment> BrevaneDatabase::fetchAllSegments() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Segments::fetchAll(db); });
+}
+
+std::optional<Segment> BrevaneDatabase::fetchSegment(const QUuid &id) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Segments::fetchOne(db, id); });
+}
+
+void BrevaneDatabase::updateSegment(const Segment &segment) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Segments::update(db, segment); });
+}
+
+bool BrevaneDatabase::deleteSegment(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return Segments::deleteOne(db, id); });
+}
+
+SegmentContext BrevaneDatabase::fetchContext(const QUuid &segmentId) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) {
+        SegmentContext context;
+        const std::optional<Segment> segment = Segments::fetchOne(db, segmentId);
+        if (!segment)
+            return context;
+        const auto neighbour = [&](qint64 orderIndex) -> std::optional<Segment> {
+            const QList<Segment> found =
+                Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" = ? LIMIT 1", segment->recordingId,
+                                orderIndex);
+            return found.isEmpty() ? std::nullopt : std::optional<Segment>(found.first());
+        };
+        context.previous = neighbour(segment->orderIndex - 1);
+        context.next = neighbour(segment->orderIndex + 1);
+        return context;
+    });
+}
+
+void BrevaneDatabase::insertSpeaker(const Speaker &speaker) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Speakers::insert(db, speaker); });
+}
+
+QList<Speaker> BrevaneDatabase::fetchAllSpeakers() const
+{
+    return m_dbQueue->read([](SqliteConnection &db) { return Speakers::fetchAll(db); });
+}
+
+std::optional<Speaker> BrevaneDatabase::fetchSpeaker(const QUuid &id) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Speakers::fetchOne(db, id); });
+}
+
+void BrevaneDatabase::updateSpeaker(const Speaker &speaker) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { Speakers::update(db, speaker); });
+}
+
+bool BrevaneDatabase::deleteSpeaker(const QUuid &id) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return Speakers::deleteOne(db, id); });
+}
+
+void BrevaneDatabase::mergeSpeaker(const QUuid &sourceId, const QUuid &into) const
+{
+    if (sourceId == into)
+        throw SpeakerMergeError(SpeakerMergeError::Case::sameSpeaker);
+    m_dbQueue->write([&](SqliteConnection &db) {
+        if (!Speakers::exists(db, sourceId) || !Speakers::exists(db, into))
+            throw SpeakerMergeError(SpeakerMergeError::Case::notFound);
+        SqliteStatement move = db.prepare(R"(UPDATE "segment" SET "speakerId" = ? WHERE "speakerId" = ?)");
+        move.bind(1, ColumnText::uuid(into)).bind(2, ColumnText::uuid(sourceId));
+        move.execute();
+        Speakers::deleteOne(db, sourceId);
+    });
+}

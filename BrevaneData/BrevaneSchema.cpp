@@ -1,0 +1,223 @@
+#include "BrevaneSchema.h"
+
+#include "SqliteConnection.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+qint64 userPerceivedCharacterCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+void createInitialTables(SqliteConnection &db)
+{
+    db.execute(R"(CREATE TABLE "project" (
+        "title" TEXT NOT NULL,
+        "notes" TEXT NOT NULL,
+        "settings" TEXT NOT NULL))");
+    db.execute(R"(CREATE TABLE "recording" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "projectId" TEXT NOT NULL,
+        "displayName" TEXT NOT NULL,
+        "originalRelpath" TEXT NOT NULL,
+        "durationSeconds" DOUBLE NOT NULL,
+        "sourceKind" TEXT NOT NULL,
+        "status" TEXT NOT NULL,
+        "language" TEXT,
+        "model" TEXT,
+        "createdAt" DATETIME NOT NULL,
+        "updatedAt" DATETIME NOT NULL))");
+    db.execute(R"(CREATE TABLE "speaker" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "recordingId" TEXT NOT NULL,
+        "clusterLabel" TEXT NOT NULL,
+        "displayName" TEXT NOT NULL,
+        "colorHex" TEXT NOT NULL))");
+    db.execute(R"(CREATE TABLE "segment" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "recordingId" TEXT NOT NULL,
+        "speakerId" TEXT,
+        "start" DOUBLE NOT NULL,
+        "end" DOUBLE NOT NULL,
+        "text" TEXT NOT NULL,
+        "orderIndex" INTEGER NOT NULL,
+        "wordsJSON" TEXT NOT NULL,
+        "edited" BOOLEAN NOT NULL,
+        "createdAt" DATETIME NOT NULL,
+        "updatedAt" DATETIME NOT NULL))");
+    db.execute(R"(CREATE TABLE "diarization_segment" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "recordingId" TEXT NOT NULL,
+        "clusterLabel" TEXT NOT NULL,
+        "start" DOUBLE NOT NULL,
+        "end" DOUBLE NOT NULL))");
+}
+
+void createCodingTables(SqliteConnection &db)
+{
+    db.execute(R"(CREATE TABLE "code" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "projectId" TEXT NOT NULL,
+        "name" TEXT NOT NULL,
+        "colorHex" TEXT NOT NULL,
+        "definition" TEXT NOT NULL,
+        "createdAt" DATETIME NOT NULL,
+        "updatedAt" DATETIME NOT NULL))");
+    db.execute(R"(CREATE TABLE "code_assignment" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "segmentId" TEXT NOT NULL,
+        "codeId" TEXT NOT NULL,
+        "source" TEXT NOT NULL,
+        "status" TEXT NOT NULL,
+        "aiRationale" TEXT,
+        "createdAt" DATETIME NOT NULL,
+        "updatedAt" DATETIME NOT NULL))");
+}
+
+// Coding made before ranges existed covered its whole line, so every existing assignment gets the
+// whole-line range of its segment's current text; one whose segment is gone keeps 0..0.
+void addCodedRanges(SqliteConnection &db)
+{
+    db.execute(R"(ALTER TABLE "code_assignment" ADD COLUMN "rangeStart" INTEGER NOT NULL DEFAULT 0)");
+    db.execute(R"(ALTER TABLE "code_assignment" ADD COLUMN "rangeEnd" INTEGER NOT NULL DEFAULT 0)");
+
+    QHash<QString, QString> textBySegmentId;
+    SqliteStatement segments = db.prepare(R"(SELECT "id", "text" FROM "segment")");
+    while (segments.step())
+        textBySegmentId.insert(segments.text(0), segments.text(1));
+    if (textBySegmentId.isEmpty())
+        return;
+
+    SqliteStatement assignments = db.prepare(R"(SELECT "id", "segmentId" FROM "code_assignment")");
+    SqliteStatement update = db.prepare(R"(UPDATE "code_assignment" SET "rangeEnd" = ? WHERE "id" = ?)");
+    while (assignments.step()) {
+        const auto text = textBySegmentId.constFind(assignments.text(1));
+        if (text == textBySegmentId.constEnd())
+            continue;
+        update.bind(1, userPerceivedCharacterCount(*text)).bind(2, assignments.text(0));
+        update.execute();
+        update.reset();
+    }
+}
+
+void createFindings(SqliteConnection &db)
+{
+    db.execute(R"(CREATE TABLE "finding" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "title" TEXT NOT NULL,
+        "claim" TEXT NOT NULL,
+        "status" TEXT NOT NULL,
+        "createdAt" DATETIME NOT NULL,
+        "updatedAt" DATETIME NOT NULL))");
+    db.execute(R"(CREATE TABLE "finding_evidence" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "findingId" TEXT NOT NULL,
+        "assignmentId" TEXT NOT NULL,
+        "note" TEXT NOT NULL,
+        "createdAt" DATETIME NOT NULL,
+        UNIQUE ("findingId", "assignmentId")))");
+    db.execute(R"(CREATE INDEX "finding_evidence_findingId" ON "finding_evidence" ("findingId"))");
+    db.execute(BrevaneSchema::deleteEvidenceTriggerSql());
+}
+
+void createSynthesisCandidates(SqliteConnection &db)
+{
+    db.execute(R"(CREATE TABLE "synthesis_candidate" (
+        "id" TEXT NOT NULL PRIMARY KEY,
+        "researchQuestionId" TEXT NOT NULL,
+        "claim" TEXT NOT NULL,
+        "uncertainty" TEXT NOT NULL,
+        "evidenceLinksJSON" TEXT NOT NULL,
+        "model" TEXT NOT NULL,
+        "promptHash" TEXT NOT NULL,
+        "rawResponse" TEXT NOT NULL,
+        "status" TEXT NOT NULL DEFAULT 'pending',
+        "decisionNote" TEXT NOT NULL DEFAULT '',
+        "acceptedFindingId" TEXT,
+        "createdAt" DATETIME NOT NULL,
+        "decidedAt" DATETIME))");
+    db.execute(R"(CREATE INDEX "synthesis_candidate_question_status" ON "synthesis_candidate" ("researchQuestionId", "status"))");
+    db.execute(BrevaneSchema::clearCandidateTriggerSql());
+}
+
+} // namespace
+
+QByteArray BrevaneSchema::deleteEvidenceTriggerSql()
+{
+    return "    CREATE TRIGGER delete_finding_evidence_after_assignment_delete\n"
+           "    AFTER DELETE ON code_assignment\n"
+           "    BEGIN\n"
+           "        DELETE FROM finding_evidence WHERE assignmentId = OLD.id;\n"
+           "    END";
+}
+
+QByteArray BrevaneSchema::clearCandidateTriggerSql()
+{
+    return "    CREATE TRIGGER clear_synthesis_candidate_after_finding_delete\n"
+           "    AFTER DELETE ON finding\n"
+           "    BEGIN\n"
+           "        UPDATE synthesis_candidate\n"
+           "        SET acceptedFindingId = NULL\n"
+           "        WHERE acceptedFindingId = OLD.id;\n"
+           "    END";
+}
+
+DatabaseMigrator BrevaneSchema::migrator()
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("v1_initial"), createInitialTables);
+    migrator.registerMigration(QStringLiteral("v2_coding"), createCodingTables);
+    migrator.registerMigration(QStringLiteral("v3_coded_ranges"), addCodedRanges);
+    migrator.registerMigration(QStringLiteral("v4_code_hierarchy"), [](SqliteConnection &db) {
+        db.execute(R"(ALTER TABLE "code" ADD COLUMN "parentId" TEXT)");
+    });
+    migrator.registerMigration(QStringLiteral("v5_findings"), createFindings);
+    migrator.registerMigration(QStringLiteral("v6_evidence_roles"), [](SqliteConnection &db) {
+        db.execute(R"(ALTER TABLE "finding_evidence" ADD COLUMN "role" TEXT NOT NULL DEFAULT 'supports')");
+    });
+    migrator.registerMigration(QStringLiteral("v7_interview_profiles"), [](SqliteConnection &db) {
+        db.execute(R"(CREATE TABLE "interview_profile" (
+            "recordingId" TEXT NOT NULL PRIMARY KEY,
+            "caseLabel" TEXT NOT NULL,
+            "context" TEXT NOT NULL,
+            "attributesJSON" TEXT NOT NULL,
+            "updatedAt" DATETIME NOT NULL))");
+    });
+    migrator.registerMigration(QStringLiteral("v8_research_memos"), [](SqliteConnection &db) {
+        db.execute(R"(CREATE TABLE "research_memo" (
+            "id" TEXT NOT NULL PRIMARY KEY,
+            "title" TEXT NOT NULL,
+            "body" TEXT NOT NULL,
+            "kind" TEXT NOT NULL,
+            "focusedFindingId" TEXT,
+            "caseIdsJSON" TEXT NOT NULL,
+            "createdAt" DATETIME NOT NULL,
+            "updatedAt" DATETIME NOT NULL))");
+        db.execute(R"(CREATE INDEX "research_memo_updatedAt" ON "research_memo" ("updatedAt"))");
+    });
+    migrator.registerMigration(QStringLiteral("v9_research_questions"), [](SqliteConnection &db) {
+        db.execute(R"(CREATE TABLE "research_question" (
+            "id" TEXT NOT NULL PRIMARY KEY,
+            "question" TEXT NOT NULL,
+            "focus" TEXT NOT NULL,
+            "createdAt" DATETIME NOT NULL,
+            "updatedAt" DATETIME NOT NULL))");
+        db.execute(R"(ALTER TABLE "finding" ADD COLUMN "researchQuestionId" TEXT)");
+        db.execute(R"(CREATE INDEX "finding_researchQuestionId" ON "finding" ("researchQuestionId"))");
+    });
+    migrator.registerMigration(QStringLiteral("v10_memo_research_questions"), [](SqliteConnection &db) {
+        db.execute(R"(ALTER TABLE "research_memo" ADD COLUMN "researchQuestionId" TEXT)");
+        db.execute(R"(CREATE INDEX "research_memo_researchQuestionId" ON "research_memo" ("researchQuestionId"))");
+    });
+    migrator.registerMigration(QStringLiteral("v11_synthesis_candidates"), createSynthesisCandidates);
+    return migrator;
+}

@@ -1,0 +1,93 @@
+#include "DatabaseMigrator.h"
+
+#include "DatabaseQueue.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace {
+
+QSet<QString> recordedIdentifiers(SqliteConnection &db)
+{
+    QSet<QString> recorded;
+    SqliteStatement select = db.prepare("SELECT identifier FROM schema_migration");
+    while (select.step())
+        recorded.insert(select.text(0));
+    return recorded;
+}
+
+void createBookkeepingTable(SqliteConnection &db)
+{
+    db.execute("CREATE TABLE IF NOT EXISTS schema_migration (identifier TEXT NOT NULL PRIMARY KEY)");
+}
+
+} // namespace
+
+QString DatabaseMigrator::bookkeepingTable()
+{
+    return QStringLiteral("schema_migration");
+}
+
+void DatabaseMigrator::registerMigration(const QString &identifier, Step step)
+{
+    for (const Migration &migration : m_migrations) {
+        if (migration.identifier == identifier)
+            throw std::logic_error("A migration is registered twice.");
+    }
+    m_migrations.push_back({identifier, std::move(step)});
+}
+
+QStringList DatabaseMigrator::identifiers() const
+{
+    QStringList names;
+    for (const Migration &migration : m_migrations)
+        names.append(migration.identifier);
+    return names;
+}
+
+void DatabaseMigrator::migrate(DatabaseQueue &queue) const
+{
+    if (m_migrations.empty())
+        return;
+    migrate(queue, m_migrations.back().identifier);
+}
+
+void DatabaseMigrator::migrate(DatabaseQueue &queue, const QString &lastIdentifier) const
+{
+    if (!identifiers().contains(lastIdentifier))
+        throw std::logic_error("Migrating up to a migration that is not registered.");
+    queue.inDatabase([&](SqliteConnection &db) {
+        createBookkeepingTable(db);
+        const QSet<QString> recorded = recordedIdentifiers(db);
+        for (const Migration &migration : m_migrations) {
+            if (!recorded.contains(migration.identifier)) {
+                SqliteTransaction transaction(db, SqliteTransaction::Kind::Write);
+                migration.step(db);
+                SqliteStatement record = db.prepare("INSERT INTO schema_migration (identifier) VALUES (?)");
+                record.bind(1, migration.identifier);
+                record.execute();
+                transaction.commit();
+            }
+            if (migration.identifier == lastIdentifier)
+                break;
+        }
+    });
+}
+
+QStringList DatabaseMigrator::appliedIdentifiers(DatabaseQueue &queue) const
+{
+    return queue.inDatabase([&](SqliteConnection &db) {
+        SqliteStatement exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        exists.bind(1, bookkeepingTable());
+        if (!exists.step())
+            return QStringList();
+        const QSet<QString> recorded = recordedIdentifiers(db);
+        QStringList applied;
+        for (const Migration &migration : m_migrations) {
+            if (recorded.contains(migration.identifier))
+                applied.append(migration.identifier);
+        }
+        return applied;
+    });
+}

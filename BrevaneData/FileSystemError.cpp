@@ -1,0 +1,7 @@
+#include "FileSystemError.h"
+
+FileSystemError::FileSystemError(const QString &message, const QString &path)
+    : BrevaneDataError(message)
+    , m_path(path)
+{
+}

@@ -1,0 +1,148 @@
+#include "QProjectBundle.h"
+
+#include "ColumnText.h"
+#include "QProjectBundleError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace {
+
+const QString metaFileName = QStringLiteral("meta.json");
+const QString databaseFileName = QStringLiteral("project.sqlite");
+const QString mediaFolderName = QStringLiteral("media");
+
+// The form errors name a package by: absolute, without a trailing separator.
+QString reportedPath(const QString &root)
+{
+    return QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+}
+
+QString joined(const QString &root, const QString &name)
+{
+    return QDir(root).filePath(name);
+}
+
+// The outermost folder a makePath of `path` will create, or nothing when its parent exists already.
+QString outermostMissingFolder(const QString &path, const ProjectFileSystem &fileSystem)
+{
+    QString outermost = path;
+    QString parent = QFileInfo(outermost).absolutePath();
+    while (parent != outermost && !fileSystem.exists(parent)) {
+        outermost = parent;
+        parent = QFileInfo(outermost).absolutePath();
+    }
+    return outermost;
+}
+
+// A new database receives eleven migrations, each committed on its own. Syncing each commit to disk would make
+// creating a project take a quarter of a second for no gain: until meta.json exists the folder is no project,
+// and a failed create removes it. The one write that follows (the project header) runs with the connection's
+// usual syncing again, and its commit flushes every page the migrations wrote.
+std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
+{
+    auto queue = std::make_shared<DatabaseQueue>(path);
+    const QByteArray usualSynchronous = queue->inDatabase([](SqliteConnection &db) {
+        SqliteStatement current = db.prepare("PRAGMA synchronous");
+        current.step();
+        const QByteArray level = QByteArray::number(current.integer(0));
+        db.execute("PRAGMA synchronous = OFF");
+        return level;
+    });
+    BrevaneDatabase::migrator().migrate(*queue);
+    queue->inDatabase([&](SqliteConnection &db) { db.execute("PRAGMA synchronous = " + usualSynchronous); });
+    return queue;
+}
+
+} // namespace
+
+QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta)
+    : m_root(std::move(root))
+    , m_database(std::move(database))
+    , m_meta(std::move(meta))
+{
+}
+
+QProjectBundle QProjectBundle::create(const QString &root, const Project &project, const QString &appVersion,
+                                      const ProjectFileSystem &fileSystem)
+{
+    const QString path = reportedPath(root);
+    if (fileSystem.exists(path))
+        throw QProjectBundleError::bundleAlreadyExists(path);
+
+    const QString madeFolder = outermostMissingFolder(path, fileSystem);
+    try {
+        fileSystem.makePath(path);
+        fileSystem.makePath(joined(path, mediaFolderName));
+        BrevaneDatabase database(migratedNewDatabase(joined(path, databaseFileName)));
+        database.saveProject(project);
+        QProjectMeta meta{currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc()};
+        fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
+        return QProjectBundle(root, std::move(database), std::move(meta));
+    } catch (...) {
+        // The database connection of the failed attempt is closed by now; take back every folder and file this
+        // call made, so the researcher can retry at the same place.
+        try {
+            fileSystem.removeRecursively(madeFolder);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem &fileSystem)
+{
+    const QString path = reportedPath(root);
+    const QString metaPath = joined(path, metaFileName);
+    if (!fileSystem.exists(metaPath))
+        throw QProjectBundleError::metaFileMissing(path);
+
+    QProjectMeta meta;
+    try {
+        if (fileSystem.isDirectory(metaPath))
+            throw std::invalid_argument("meta.json is a folder, not a file");
+        meta = QProjectMeta::fromFileText(fileSystem.readFile(metaPath));
+    } catch (const std::exception &error) {
+        throw QProjectBundleError::metaFileCorrupt(path, QString::fromUtf8(error.what()));
+    }
+    if (meta.schemaVersion > currentQProjectSchemaVersion)
+        throw QProjectBundleError::unsupportedSchemaVersion(meta.schemaVersion, currentQProjectSchemaVersion);
+
+    // Connecting would create an empty database in place of a lost one, and the researcher would find an empty
+    // project instead of being told that the study's data is missing.
+    const QString databasePath = joined(path, databaseFileName);
+    if (!fileSystem.exists(databasePath))
+        throw QProjectBundleError::databaseFileMissing(path);
+    BrevaneDatabase database(std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly));
+    return QProjectBundle(root, std::move(database), std::move(meta));
+}
+
+QString QProjectBundle::sqliteURL() const
+{
+    return joined(m_root, databaseFileName);
+}
+
+QString QProjectBundle::metaURL() const
+{
+    return joined(m_root, metaFileName);
+}
+
+QString QProjectBundle::mediaRootURL() const
+{
+    return joined(m_root, mediaFolderName);
+}
+
+QString QProjectBundle::mediaDirectory(const QUuid &recordingId) const
+{
+    return joined(mediaRootURL(), QString::fromLatin1(ColumnText::uuid(recordingId)));
+}
+
+QString QProjectBundle::filePath(const QString &relativePath) const
+{
+    const QStringList components = relativePath.split(QLatin1Char('/'));
+    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath) || components.contains(QStringLiteral("..")))
+        throw QProjectBundleError::unsafeRelativePath(relativePath);
+    return joined(m_root, relativePath);
+}

@@ -1,0 +1,66 @@
+#include "QProjectBundleError.h"
+
+QProjectBundleError::QProjectBundleError(Case errorCase, const QString &message, const QString &path,
+                                         const QString &reason, qint64 found, qint64 supported)
+    : BrevaneDataError(message)
+    , m_case(errorCase)
+    , m_path(path)
+    , m_reason(reason)
+    , m_found(found)
+    , m_supported(supported)
+{
+}
+
+QProjectBundleError QProjectBundleError::bundleAlreadyExists(const QString &path)
+{
+    return QProjectBundleError(Case::bundleAlreadyExists,
+                               QStringLiteral("A project already exists at ") + path + QLatin1Char('.'), path, {}, 0,
+                               0);
+}
+
+QProjectBundleError QProjectBundleError::metaFileMissing(const QString &path)
+{
+    return QProjectBundleError(Case::metaFileMissing,
+                               path + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."),
+                               path, {}, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::metaFileCorrupt(const QString &path, const QString &reason)
+{
+    return QProjectBundleError(Case::metaFileCorrupt,
+                               path + QStringLiteral("'s meta.json could not be read (") + reason
+                                   + QStringLiteral("), so it cannot be opened as a Brevane project."),
+                               path, reason, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::unsupportedSchemaVersion(qint64 found, qint64 supported)
+{
+    return QProjectBundleError(Case::unsupportedSchemaVersion,
+                               QStringLiteral("This project was created by a newer version of Brevane (schema %1) "
+                                              "than this build supports (schema %2). Update Brevane to open it.")
+                                   .arg(found)
+                                   .arg(supported),
+                               {}, {}, found, supported);
+}
+
+QProjectBundleError QProjectBundleError::databaseFileMissing(const QString &path)
+{
+    return QProjectBundleError(
+        Case::databaseFileMissing,
+        path + QStringLiteral(" is missing project.sqlite, so it cannot be opened as a Brevane project."), path, {}, 0,
+        0);
+}
+
+QProjectBundleError QProjectBundleError::unsafeRelativePath(const QString &relativePath)
+{
+    return QProjectBundleError(Case::unsafeRelativePath,
+                               QStringLiteral("The project refers to the file \"") + relativePath
+                                   + QStringLiteral("\", which lies outside the project, so it cannot be used."),
+                               relativePath, {}, 0, 0);
+}
+
+bool operator==(const QProjectBundleError &left, const QProjectBundleError &right)
+{
+    return left.m_case == right.m_case && left.m_path == right.m_path && left.m_reason == right.m_reason
+           && left.m_found == right.m_found && left.m_supported == right.m_supported;
+}

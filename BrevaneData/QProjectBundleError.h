@@ -1,0 +1,45 @@
+#pragma once
+
+#include "BrevaneDataError.h"
+
+// Why a project package could not be created or opened. `path` is always the package folder's absolute path.
+class QProjectBundleError : public BrevaneDataError
+{
+public:
+    enum class Case {
+        bundleAlreadyExists = 1,
+        metaFileMissing,
+        metaFileCorrupt,
+        unsupportedSchemaVersion,
+        // The package holds meta.json but no database: opening it must not pass off an empty project as the
+        // researcher's study.
+        databaseFileMissing,
+        // A path stored in the package would lead outside it.
+        unsafeRelativePath,
+    };
+
+    static QProjectBundleError bundleAlreadyExists(const QString &path);
+    static QProjectBundleError metaFileMissing(const QString &path);
+    static QProjectBundleError metaFileCorrupt(const QString &path, const QString &reason);
+    static QProjectBundleError unsupportedSchemaVersion(qint64 found, qint64 supported);
+    static QProjectBundleError databaseFileMissing(const QString &path);
+    static QProjectBundleError unsafeRelativePath(const QString &relativePath);
+
+    Case errorCase() const { return m_case; }
+    QString path() const { return m_path; }
+    QString reason() const { return m_reason; }
+    qint64 found() const { return m_found; }
+    qint64 supported() const { return m_supported; }
+
+    friend bool operator==(const QProjectBundleError &left, const QProjectBundleError &right);
+
+private:
+    QProjectBundleError(Case errorCase, const QString &message, const QString &path, const QString &reason,
+                        qint64 found, qint64 supported);
+
+    Case m_case;
+    QString m_path;
+    QString m_reason;
+    qint64 m_found = 0;
+    qint64 m_supported = 0;
+};

@@ -1,0 +1,7 @@
+#include "SpeakerMergeError.h"
+
+SpeakerMergeError::SpeakerMergeError(Case errorCase)
+    : BrevaneDataError(genericMessage())
+    , m_case(errorCase)
+{
+}

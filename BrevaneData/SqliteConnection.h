@@ -1,0 +1,71 @@
+#pragma once
+
+#include "SqliteStatement.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+class SqliteConnection;
+
+// A statement borrowed from the connection's cache: ready to bind when handed out, reset and returned to the
+// cache when it goes out of scope, so that a hot statement is prepared once per connection.
+class CachedStatement
+{
+public:
+    CachedStatement(SqliteConnection &connection, QByteArray sql, std::unique_ptr<SqliteStatement> statement);
+    ~CachedStatement();
+    CachedStatement(CachedStatement &&) noexcept = default;
+    CachedStatement &operator=(CachedStatement &&) = delete;
+    CachedStatement(const CachedStatement &) = delete;
+    CachedStatement &operator=(const CachedStatement &) = delete;
+
+    SqliteStatement &operator*() { return *m_statement; }
+    SqliteStatement *operator->() { return m_statement.get(); }
+
+private:
+    SqliteConnection *m_connection;
+    QByteArray m_sql;
+    std::unique_ptr<SqliteStatement> m_statement;
+};
+
+// One open SQLite database file. Not thread-safe on its own: DatabaseQueue serialises every use of it.
+class SqliteConnection
+{
+public:
+    enum class OpenMode {
+        CreateIfMissing = 1, // a file that does not exist yet is created empty
+        ExistingOnly,        // a missing file is an error
+    };
+
+    explicit SqliteConnection(const QString &path, OpenMode mode = OpenMode::CreateIfMissing);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    // Runs SQL text without arguments (schema statements, transaction control).
+    void execute(const QByteArray &sql);
+    // Prepares a statement used once.
+    SqliteStatement prepare(const QByteArray &sql);
+    // A statement kept prepared for the connection's lifetime; the same SQL may be borrowed again while an
+    // earlier borrow is still running, in which case a second copy is prepared.
+    CachedStatement cached(const QByteArray &sql);
+
+    // Rows changed by the most recent INSERT, UPDATE or DELETE.
+    qint64 changes() const;
+    QString path() const { return m_path; }
+
+private:
+    friend class CachedStatement;
+    void giveBack(const QByteArray &sql, std::unique_ptr<SqliteStatement> statement);
+
+    QString m_path;
+    sqlite3 *m_handle = nullptr;
+    std::unordered_map<std::string, std::vector<std::unique_ptr<SqliteStatement>>> m_cache;
+};

@@ -1,0 +1,154 @@
+#include "MinimalZipWriter.h"
+
+#include "ExportError.h"
+
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr quint32 localHeaderSignature = 0x04034B50;
+constexpr quint32 centralHeaderSignature = 0x02014B50;
+constexpr quint32 endRecordSignature = 0x06054B50;
+constexpr quint16 versionTwoPointZero = 20;
+constexpr quint16 storedMethod = 0;
+// Bit 11 tells readers the name is UTF-8; without it many tools decode non-ASCII names as code page 437.
+constexpr quint16 utf8NameFlag = 0x0800;
+constexpr qint64 maximumMembers = std::numeric_limits<quint16>::max();
+constexpr qint64 maximumNameBytes = std::numeric_limits<quint16>::max();
+constexpr qint64 maximum32BitValue = std::numeric_limits<quint32>::max();
+
+void appendUInt16LE(QByteArray &bytes, quint16 value)
+{
+    bytes.append(char(value & 0xFF));
+    bytes.append(char((value >> 8) & 0xFF));
+}
+
+void appendUInt32LE(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.append(char((value >> shift) & 0xFF));
+    }
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 index = 0; index < 256; ++index) {
+        quint32 value = index;
+        for (int bit = 0; bit < 8; ++bit) {
+            value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+        }
+        table[index] = value;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> crcTable = makeCrcTable();
+
+} // namespace
+
+quint32 MinimalZipWriter::crc32(const QByteArray &data)
+{
+    // The reflected 0xEDB88320 polynomial of the ZIP format (zlib's value), a byte at a time through a table.
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc = crcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+void MinimalZipWriter::addFile(const QString &path, const QByteArray &data)
+{
+    if (m_entries.size() >= maximumMembers) {
+        throw ExportError(QStringLiteral("The archive can't hold more than 65,535 files."));
+    }
+    Entry entry;
+    entry.name = path.toUtf8();
+    if (entry.name.size() > maximumNameBytes) {
+        throw ExportError(QStringLiteral("The file name “%1…” is too long for an archive.").arg(path.left(40)));
+    }
+    if (data.size() > maximum32BitValue) {
+        throw ExportError(QStringLiteral("The file “%1” is too large for an archive (4 GB at most).").arg(path));
+    }
+    if (m_buffer.size() > maximum32BitValue) {
+        throw ExportError(QStringLiteral("The archive would be larger than 4 GB."));
+    }
+    entry.flags = isAscii(entry.name) ? 0 : utf8NameFlag;
+    entry.crc = crc32(data);
+    entry.size = quint32(data.size());
+    entry.offset = quint32(m_buffer.size());
+
+    m_buffer.reserve(m_buffer.size() + 30 + entry.name.size() + data.size());
+    appendUInt32LE(m_buffer, localHeaderSignature);
+    appendUInt16LE(m_buffer, versionTwoPointZero);
+    appendUInt16LE(m_buffer, entry.flags);
+    appendUInt16LE(m_buffer, storedMethod);
+    appendUInt16LE(m_buffer, 0); // modification time: none, for reproducible archives
+    appendUInt16LE(m_buffer, 0); // modification date
+    appendUInt32LE(m_buffer, entry.crc);
+    appendUInt32LE(m_buffer, entry.size); // compressed size
+    appendUInt32LE(m_buffer, entry.size); // uncompressed size
+    appendUInt16LE(m_buffer, quint16(entry.name.size()));
+    appendUInt16LE(m_buffer, 0); // extra field length
+    m_buffer.append(entry.name);
+    m_buffer.append(data);
+
+    m_entries.append(std::move(entry));
+}
+
+QByteArray MinimalZipWriter::finalize() const
+{
+    const qint64 directoryOffset = m_buffer.size();
+    qint64 directorySize = 0;
+    for (const Entry &entry : m_entries) {
+        directorySize += 46 + entry.name.size();
+    }
+    if (directoryOffset > maximum32BitValue || directorySize > maximum32BitValue) {
+        throw ExportError(QStringLiteral("The archive would be larger than 4 GB."));
+    }
+
+    QByteArray archive;
+    archive.reserve(directoryOffset + directorySize + 22);
+    archive.append(m_buffer);
+    for (const Entry &entry : m_entries) {
+        appendUInt32LE(archive, centralHeaderSignature);
+        appendUInt16LE(archive, versionTwoPointZero); // made by: 2.0 on an MS-DOS host, so no permissions
+        appendUInt16LE(archive, versionTwoPointZero); // needed to extract
+        appendUInt16LE(archive, entry.flags);
+        appendUInt16LE(archive, storedMethod);
+        appendUInt16LE(archive, 0); // modification time
+        appendUInt16LE(archive, 0); // modification date
+        appendUInt32LE(archive, entry.crc);
+        appendUInt32LE(archive, entry.size);
+        appendUInt32LE(archive, entry.size);
+        appendUInt16LE(archive, quint16(entry.name.size()));
+        appendUInt16LE(archive, 0); // extra field length
+        appendUInt16LE(archive, 0); // comment length
+        appendUInt16LE(archive, 0); // disk number start
+        appendUInt16LE(archive, 0); // internal attributes
+        appendUInt32LE(archive, 0); // external attributes
+        appendUInt32LE(archive, entry.offset);
+        archive.append(entry.name);
+    }
+
+    appendUInt32LE(archive, endRecordSignature);
+    appendUInt16LE(archive, 0); // this disk
+    appendUInt16LE(archive, 0); // disk of the central directory
+    appendUInt16LE(archive, quint16(m_entries.size()));
+    appendUInt16LE(archive, quint16(m_entries.size()));
+    appendUInt32LE(archive, quint32(directorySize));
+    appendUInt32LE(archive, quint32(directoryOffset));
+    appendUInt16LE(archive, 0); // comment length
+    return archive;
+}

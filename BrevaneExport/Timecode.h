@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The two time forms of the exports. Times come in seconds; a negative or non-finite time prints as zero and
+// a huge one is clamped rather than overflowing.
+class Timecode
+{
+public:
+    Timecode() = delete;
+
+    // "HH:MM:SS" + separator + "mmm" on milliseconds rounded half away from zero; hours are not capped, so
+    // 100 hours print as three digits. Subtitles use "," (SubRip) or "." (WebVTT).
+    static QString timecode(double seconds, QChar millisecondSeparator);
+
+    // On whole seconds truncated toward zero: "MM:SS" below one hour, "H:MM:SS" from one hour on.
+    static QString shortTimecode(double seconds);
+};

@@ -1,0 +1,164 @@
+#include "TranscriptFormatter.h"
+
+#include "AppKitDocxEncoder.h"
+#include "StyledDocument.h"
+#include "Timecode.h"
+
+#include <QHash>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+QList<const Segment *> inOrder(const QList<Segment> &segments)
+{
+    QList<const Segment *> ordered;
+    ordered.reserve(segments.size());
+    for (const Segment &segment : segments) {
+        ordered.append(&segment);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Segment *left, const Segment *right) { return left->orderIndex < right->orderIndex; });
+    return ordered;
+}
+
+QHash<QUuid, QString> speakerNames(const QList<Speaker> &speakers)
+{
+    QHash<QUuid, QString> names;
+    names.reserve(speakers.size());
+    for (const Speaker &speaker : speakers) {
+        if (!names.contains(speaker.id)) { // a repeated identifier keeps its first name
+            names.insert(speaker.id, speaker.displayName);
+        }
+    }
+    return names;
+}
+
+const QString *speakerName(const Segment &segment, const QHash<QUuid, QString> &names)
+{
+    if (!segment.speakerId) {
+        return nullptr;
+    }
+    const auto found = names.constFind(*segment.speakerId);
+    return found == names.constEnd() ? nullptr : &found.value();
+}
+
+QString labelledText(const Segment &segment, const QHash<QUuid, QString> &names)
+{
+    if (const QString *name = speakerName(segment, names)) {
+        return *name + QStringLiteral(": ") + segment.text;
+    }
+    return segment.text;
+}
+
+bool isLineBreak(QChar character)
+{
+    const char16_t unit = character.unicode();
+    return unit == u'\n' || unit == u'\r' || unit == 0x2028 || unit == 0x2029;
+}
+
+// A blank line inside a cue would end it early and turn the rest of the segment into garbage cues.
+QString foldedLineBreaks(const QString &text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    bool pendingBreak = false;
+    for (const QChar character : text) {
+        if (isLineBreak(character)) {
+            pendingBreak = !folded.isEmpty();
+            continue;
+        }
+        if (pendingBreak) {
+            folded.append(u'\n');
+            pendingBreak = false;
+        }
+        folded.append(character);
+    }
+    return folded;
+}
+
+// Cue text is markup in WebVTT: "&" and "<" start entities and tags, and a line holding "-->" reads as timing.
+QString escapedForWebVtt(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&amp;"));
+    escaped.replace(u'<', QStringLiteral("&lt;"));
+    escaped.replace(QStringLiteral("-->"), QStringLiteral("--&gt;"));
+    return escaped;
+}
+
+} // namespace
+
+QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Speaker> &speakers)
+{
+    const QHash<QUuid, QString> names = speakerNames(speakers);
+    QString text;
+    qint64 cue = 0;
+    for (const Segment *segment : inOrder(segments)) {
+        if (cue > 0) {
+            text += u'\n'; // the empty line between cues; none after the last
+        }
+        text += QString::number(++cue);
+        text += u'\n';
+        text += Timecode::timecode(segment->start, u',');
+        text += QStringLiteral(" --> ");
+        text += Timecode::timecode(segment->end, u',');
+        text += u'\n';
+        text += foldedLineBreaks(labelledText(*segment, names));
+        text += u'\n';
+    }
+    return text;
+}
+
+QString TranscriptFormatter::vtt(const QList<Segment> &segments, const QList<Speaker> &speakers)
+{
+    const QHash<QUuid, QString> names = speakerNames(speakers);
+    QString text = QStringLiteral("WEBVTT\n");
+    for (const Segment *segment : inOrder(segments)) {
+        text += u'\n';
+        text += Timecode::timecode(segment->start, u'.');
+        text += QStringLiteral(" --> ");
+        text += Timecode::timecode(segment->end, u'.');
+        text += u'\n';
+        text += escapedForWebVtt(foldedLineBreaks(labelledText(*segment, names)));
+        text += u'\n';
+    }
+    return text;
+}
+
+QString TranscriptFormatter::plainText(const QList<Segment> &segments, const QList<Speaker> &speakers)
+{
+    const QHash<QUuid, QString> names = speakerNames(speakers);
+    QStringList lines;
+    const QList<const Segment *> ordered = inOrder(segments);
+    lines.reserve(ordered.size());
+    for (const Segment *segment : ordered) {
+        lines += u'[' + Timecode::shortTimecode(segment->start) + QStringLiteral("] ") + labelledText(*segment, names);
+    }
+    return lines.join(u'\n');
+}
+
+QByteArray TranscriptFormatter::docx(const QString &recordingTitle, const QList<Segment> &segments,
+                                     const QList<Speaker> &speakers)
+{
+    const QHash<QUuid, QString> names = speakerNames(speakers);
+    const TextAttributes timecodeStyle = TextAttributes::systemFont(10).withGrey(0.45);
+    const TextAttributes speakerStyle = TextAttributes::boldSystemFont(13);
+    const TextAttributes textStyle = TextAttributes::systemFont(13);
+
+    StyledDocument document;
+    document.append(recordingTitle + u'\n', TextAttributes::boldSystemFont(20));
+    for (const Segment *segment : inOrder(segments)) {
+        document.append(u'[' + Timecode::shortTimecode(segment->start) + QStringLiteral("] "), timecodeStyle);
+        if (const QString *name = speakerName(*segment, names)) {
+            document.append(*name + QStringLiteral(": "), speakerStyle);
+        }
+        document.append(segment->text, textStyle);
+        if (segment->edited) {
+            document.append(QStringLiteral("  (edited)"), timecodeStyle);
+        }
+        document.append(QStringLiteral("\n\n"));
+    }
+    return AppKitDocxEncoder::encode(document);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <BrevaneModel/Segment.h>
+#include <BrevaneModel/Speaker.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The transcript of one recording as SubRip, WebVTT, timestamped plain text or DOCX. The caller passes only
+// that recording's segments; the speaker list may hold more speakers than the recording uses. Segments are
+// listed by orderIndex (stable), each preceded by "<speaker name>: " when its speaker is in the list.
+class TranscriptFormatter
+{
+public:
+    TranscriptFormatter() = delete;
+
+    // In the two subtitle forms a blank line ends a cue, so a segment's line breaks are folded: every run of
+    // them becomes one line feed, and none stays at the start or end of the cue text.
+    static QString srt(const QList<Segment> &segments, const QList<Speaker> &speakers);
+    // As srt(), and "&", "<" and "-->" are escaped as WebVTT cue text requires.
+    static QString vtt(const QList<Segment> &segments, const QList<Speaker> &speakers);
+    // "[MM:SS] text" per segment (start time only), the text exactly as stored.
+    static QString plainText(const QList<Segment> &segments, const QList<Speaker> &speakers);
+    // Throws ExportError when the document cannot be packaged.
+    static QByteArray docx(const QString &recordingTitle, const QList<Segment> &segments,
+                           const QList<Speaker> &speakers);
+};

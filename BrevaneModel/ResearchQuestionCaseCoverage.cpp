@@ -1,0 +1,148 @@
+#include "ResearchQuestionCaseCoverage.h"
+
+#include "StoredForm.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+int roleRank(FindingEvidence::Role role)
+{
+    switch (role) {
+    case FindingEvidence::Role::complicates:
+        return 0;
+    case FindingEvidence::Role::supports:
+        return 1;
+    case FindingEvidence::Role::context:
+        return 2;
+    }
+    return 3;
+}
+
+template <typename Row>
+QHash<QUuid, const Row *> byId(const QList<Row> &rows)
+{
+    // The store never repeats an id; should a caller do so, the first row wins.
+    QHash<QUuid, const Row *> index;
+    for (const Row &row : rows) {
+        if (!index.contains(row.id))
+            index.insert(row.id, &row);
+    }
+    return index;
+}
+
+} // namespace
+
+bool ResearchQuestionCaseCoverage::linkPriority(const FindingEvidence &left, const FindingEvidence &right)
+{
+    if (roleRank(left.role) != roleRank(right.role))
+        return roleRank(left.role) < roleRank(right.role);
+    if (left.createdAt != right.createdAt)
+        return left.createdAt < right.createdAt;
+    return StoredForm::uuidText(left.id) < StoredForm::uuidText(right.id);
+}
+
+ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &researchQuestionID, qint64 findingCount,
+                                                           const QList<Case> &cases)
+    : researchQuestionID(researchQuestionID)
+    , findingCount(findingCount)
+    , cases(cases)
+{
+}
+
+ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &researchQuestionID,
+                                                           const QList<Finding> &findings,
+                                                           const QList<FindingEvidence> &evidence,
+                                                           const QList<CodeAssignment> &assignments,
+                                                           const QList<Segment> &segments,
+                                                           const QList<Recording> &recordings)
+    : researchQuestionID(researchQuestionID)
+{
+    QSet<QUuid> questionFindings;
+    for (const Finding &finding : findings) {
+        if (finding.researchQuestionId == researchQuestionID)
+            questionFindings.insert(finding.id);
+    }
+    findingCount = questionFindings.size();
+
+    const QHash<QUuid, const CodeAssignment *> assignmentById = byId(assignments);
+    const QHash<QUuid, const Segment *> segmentById = byId(segments);
+    QSet<QUuid> recordingIds;
+    for (const Recording &recording : recordings)
+        recordingIds.insert(recording.id);
+
+    struct CountedLink
+    {
+        const FindingEvidence *link;
+        QUuid segmentId;
+    };
+    QHash<QUuid, QList<CountedLink>> linksByRecording;
+    for (const FindingEvidence &link : evidence) {
+        if (!questionFindings.contains(link.findingId))
+            continue;
+        const CodeAssignment *assignment = assignmentById.value(link.assignmentId);
+        if (!assignment || assignment->status != CodeAssignmentStatus::accepted)
+            continue;
+        const Segment *segment = segmentById.value(assignment->segmentId);
+        if (!segment || !recordingIds.contains(segment->recordingId))
+            continue;
+        linksByRecording[segment->recordingId].append(CountedLink{&link, segment->id});
+    }
+
+    for (const Recording &recording : recordings) {
+        QList<CountedLink> group = linksByRecording.value(recording.id);
+        std::stable_sort(group.begin(), group.end(), [](const CountedLink &left, const CountedLink &right) {
+            return linkPriority(*left.link, *right.link);
+        });
+        Case coverage{recording.id, 0, 0, 0, std::nullopt, std::nullopt};
+        if (!group.isEmpty())
+            coverage.firstSegmentID = group.first().segmentId;
+        for (const CountedLink &counted : std::as_const(group)) {
+            switch (counted.link->role) {
+            case FindingEvidence::Role::supports:
+                ++coverage.supportCount;
+                break;
+            case FindingEvidence::Role::complicates:
+                ++coverage.complicationCount;
+                if (!coverage.firstComplicationSegmentID)
+                    coverage.firstComplicationSegmentID = counted.segmentId;
+                break;
+            case FindingEvidence::Role::context:
+                ++coverage.contextCount;
+                break;
+            }
+        }
+        cases.append(coverage);
+    }
+}
+
+qint64 ResearchQuestionCaseCoverage::representedCaseCount() const
+{
+    return std::count_if(cases.begin(), cases.end(), [](const Case &c) { return c.isRepresented(); });
+}
+
+qint64 ResearchQuestionCaseCoverage::openCaseCount() const
+{
+    return cases.size() - representedCaseCount();
+}
+
+qint64 ResearchQuestionCaseCoverage::counterEvidenceCaseCount() const
+{
+    return std::count_if(cases.begin(), cases.end(), [](const Case &c) { return c.complicationCount > 0; });
+}
+
+qint64 ResearchQuestionCaseCoverage::counterEvidenceExcerptCount() const
+{
+    qint64 total = 0;
+    for (const Case &c : cases)
+        total += c.complicationCount;
+    return total;
+}
+
+qint64 ResearchQuestionCaseCoverage::oneSidedCaseCount() const
+{
+    return std::count_if(cases.begin(), cases.end(), [](const Case &c) { return c.hasOneSidedEvidence(); });
+}

@@ -1,0 +1,6 @@
+#include "WhisperError.h"
+
+WhisperError::WhisperError(const std::string &message)
+    : std::runtime_error(message)
+{
+}

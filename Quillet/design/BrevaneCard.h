@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+// A raised surface with a hairline border around a piece of content. Screens reach it through
+// brevaneCard(), which moves the content into a new card.
+class BrevaneCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BrevaneCard(QWidget *content, QWidget *parent = nullptr);
+
+    QWidget *content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_content;
+};
+
+// Wraps content in a card: 12 of padding, the raised paper behind it, a rounded hairline around it.
+BrevaneCard *brevaneCard(QWidget *content, QWidget *parent = nullptr);

@@ -1,0 +1,142 @@
+#include "BrevaneHSplit.h"
+
+#include "BrevaneColor.h"
+
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr int hitStripHalfWidth = 4;
+}
+
+// The hit strip: draws the 1 px hairline in its middle, takes hover and drags over its whole width.
+class BrevaneHSplitDivider : public QWidget
+{
+public:
+    explicit BrevaneHSplitDivider(BrevaneHSplit *split)
+        : QWidget(split)
+        , m_split(split)
+    {
+        setAccessibleName(BrevaneHSplit::tr("Resize sidebar"));
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(hitStripHalfWidth, 0, 1, height()), BrevaneColor::paperLine().current());
+    }
+
+    void enterEvent(QEnterEvent *) override { m_split->setHovering(true); }
+    void leaveEvent(QEvent *) override { m_split->setHovering(false); }
+    void hideEvent(QHideEvent *) override { m_split->setHovering(false); }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_pressGlobalX = event->globalPosition().x();
+        m_isDragging = false;
+        // The total width as laid out when the drag begins: the start width is the rail as seen then.
+        m_totalWidthAtPress = m_split->width();
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_pressGlobalX || !(event->buttons() & Qt::LeftButton))
+            return;
+        // Global positions: the strip moves with the drag, its own coordinates would chase it.
+        const double translation = event->globalPosition().x() - *m_pressGlobalX;
+        if (!m_isDragging && std::abs(translation) < 1.0)
+            return;
+        m_isDragging = true;
+        m_split->m_geometry.dragChanged(translation, m_totalWidthAtPress);
+        m_split->layoutPanes();
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        if (m_isDragging)
+            m_split->m_geometry.dragEnded();
+        m_pressGlobalX.reset();
+        m_isDragging = false;
+    }
+
+private:
+    BrevaneHSplit *m_split;
+    std::optional<double> m_pressGlobalX;
+    double m_totalWidthAtPress = 0;
+    bool m_isDragging = false;
+};
+
+BrevaneHSplit::BrevaneHSplit(double railMin, double railMax, double detailMin, double initialRailWidth, QWidget *rail,
+                             QWidget *detail, QWidget *parent)
+    : QWidget(parent)
+    , m_geometry(railMin, railMax, detailMin, initialRailWidth)
+    , m_rail(rail)
+    , m_detail(detail)
+{
+    m_rail->setParent(this);
+    m_detail->setParent(this);
+    m_divider = new BrevaneHSplitDivider(this);
+    m_divider->raise();
+    setMinimumWidth(int(std::ceil(m_geometry.minimumTotalWidth())));
+}
+
+BrevaneHSplit::~BrevaneHSplit()
+{
+    // A split removed while the pointer rests on its divider must not leave the resize cursor behind.
+    setHovering(false);
+}
+
+void BrevaneHSplit::setHovering(bool isOver)
+{
+    switch (m_geometry.setOverDivider(isOver)) {
+    case BrevaneHSplitGeometry::CursorChange::push:
+        QGuiApplication::setOverrideCursor(Qt::SplitHCursor);
+        break;
+    case BrevaneHSplitGeometry::CursorChange::pop:
+        QGuiApplication::restoreOverrideCursor();
+        break;
+    case BrevaneHSplitGeometry::CursorChange::none:
+        break;
+    }
+}
+
+QWidget *BrevaneHSplit::divider() const
+{
+    return m_divider;
+}
+
+QSize BrevaneHSplit::minimumSizeHint() const
+{
+    return {int(std::ceil(m_geometry.minimumTotalWidth())), 0};
+}
+
+QSize BrevaneHSplit::sizeHint() const
+{
+    return {int(std::ceil(m_geometry.railWidth() + 1 + m_geometry.detailMin())), 400};
+}
+
+void BrevaneHSplit::resizeEvent(QResizeEvent *)
+{
+    layoutPanes();
+}
+
+void BrevaneHSplit::layoutPanes()
+{
+    const double total = width();
+    const int railWidth = int(std::lround(m_geometry.visibleRailWidth(total)));
+    const int detailWidth = int(std::lround(m_geometry.detailWidth(total)));
+    m_rail->setGeometry(0, 0, railWidth, height());
+    m_detail->setGeometry(railWidth + 1, 0, detailWidth, height());
+    m_divider->setGeometry(railWidth - hitStripHalfWidth, 0, 2 * hitStripHalfWidth + 1, height());
+    m_divider->raise();
+}

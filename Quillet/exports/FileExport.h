@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// The one way the application writes an export to a file the researcher picks: the caller makes the whole
+// content first, then hands it over with a suggested name; a save panel asks where, and the write happens
+// when the panel is confirmed. Write failures go to the caller's callback, which shows its screen's alert.
+//
+// Both text and bytes are written atomically (a temporary file beside the target replaces it on success), so
+// a failed save never leaves a truncated file over the researcher's earlier one.
+class FileExport
+{
+public:
+    using ErrorHandler = std::function<void(const std::exception &error)>;
+    using WriteStep = std::function<void(const QString &filePath)>;
+
+    FileExport() = delete;
+
+    // Return at once, before the researcher has chosen; cancelling the panel writes nothing and calls nothing.
+    // The content is captured now: later changes of the caller's state do not reach the file.
+    static void saveText(const QString &text, const QString &suggestedName, const QString &fileExtension,
+                         ErrorHandler onError);
+    static void saveData(const QByteArray &data, const QString &suggestedName, const QString &fileExtension,
+                         ErrorHandler onError);
+
+    // The name the panel proposes: the suggested name, a full stop and the extension, always appended.
+    static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);
+
+    // The write steps the panel runs, usable without a panel. Text is UTF-8 without a byte-order mark.
+    // Throw FileExportError; the file at filePath is then left as it was.
+    static void writeText(const QString &filePath, const QString &text);
+    static void writeData(const QString &filePath, const QByteArray &data);
+
+private:
+    static void presentSavePanel(const QString &suggestedName, const QString &fileExtension, ErrorHandler onError,
+                                 WriteStep write);
+};

@@ -1,0 +1,125 @@
+#include "StoreFixture.h"
+
+#include <BrevaneData/ResearchMemoRecord.h>
+
+#include <BrevaneModel/ModelDataError.h>
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+class BrevaneDatabaseAnalysisTest : public StoreFixture
+{
+};
+
+TEST_F(BrevaneDatabaseAnalysisTest, savingAProfileInsertsItThenOverwritesTheOneRowOfItsRecording)
+{
+    InterviewProfile profile{id(1), QStringLiteral("Case A"), QString(), {}, at(9)};
+    m_database.saveInterviewProfile(profile);
+    EXPECT_EQ(queryText("SELECT attributesJSON FROM interview_profile"), QStringLiteral("[]"));
+
+    profile.caseLabel = QStringLiteral("Ward nurse");
+    profile.context = QStringLiteral("Night shift, \"busy\"\nsecond line");
+    profile.attributes = {InterviewAttribute{id(11), QStringLiteral("role"), QStringLiteral("nurse")},
+                          InterviewAttribute{id(12), QStringLiteral("role"), QStringLiteral("mentor \\ \u4e2d")},
+                          InterviewAttribute{id(13), QString(), QString()}};
+    profile.updatedAt = at(10);
+    m_database.saveInterviewProfile(profile);
+
+    EXPECT_EQ(count("interview_profile"), 1);
+    EXPECT_THAT(m_database.fetchAllInterviewProfiles(), ElementsAre(profile));
+    EXPECT_EQ(m_database.fetchInterviewProfile(id(1)), profile);
+    EXPECT_FALSE(m_database.fetchInterviewProfile(id(2)).has_value());
+    EXPECT_FALSE(m_database.deleteInterviewProfile(id(2)));
+    EXPECT_TRUE(m_database.deleteInterviewProfile(id(1)));
+}
+
+TEST_F(BrevaneDatabaseAnalysisTest, aDamagedJsonColumnFailsTheWholeRead)
+{
+    m_database.saveInterviewProfile(InterviewProfile{id(1), QString(), QString(), {}, at(9)});
+    execute("UPDATE interview_profile SET attributesJSON = ''");
+    EXPECT_THROW(m_database.fetchAllInterviewProfiles(), ModelDataError);
+
+    m_database.insertResearchMemo(memo(id(2)));
+    execute(R"(UPDATE research_memo SET caseIdsJSON = '{"a":1}')");
+    EXPECT_THROW(m_database.fetchAllResearchMemos(), ModelDataError);
+}
+
+TEST_F(BrevaneDatabaseAnalysisTest, memosKeepTheirCaseOrderAndListNewestChangeFirst)
+{
+    const ResearchMemo older = memo(id(1), {id(21), id(20)}, at(9));
+    ResearchMemo newer = memo(id(2), {}, at(10));
+    newer.kind = ResearchMemo::Kind::methodological;
+    newer.researchQuestionId = id(30);
+    m_database.insertResearchMemo(older);
+    m_database.insertResearchMemo(newer);
+
+    EXPECT_EQ(queryText("SELECT caseIdsJSON FROM research_memo WHERE kind = 'analytic'"),
+              QStringLiteral(R"(["00000000-0000-4000-8000-000000000021","00000000-0000-4000-8000-000000000020"])"));
+    EXPECT_EQ(queryText("SELECT caseIdsJSON FROM research_memo WHERE kind = 'methodological'"), QStringLiteral("[]"));
+    EXPECT_THAT(m_database.fetchAllResearchMemos(), ElementsAre(newer, older));
+
+    ResearchMemo edited = older;
+    edited.updatedAt = at(11);
+    m_database.updateResearchMemo(edited);
+    EXPECT_EQ(m_database.fetchAllResearchMemos().first(), edited);
+    EXPECT_ANY_THROW(m_database.insertResearchMemo(older));
+    EXPECT_TRUE(m_database.deleteResearchMemo(older.id));
+    EXPECT_FALSE(m_database.deleteResearchMemo(older.id));
+}
+
+TEST_F(BrevaneDatabaseAnalysisTest, removingACaseReferenceRewritesOnlyTheMemosThatListIt)
+{
+    const ResearchMemo listing = memo(id(1), {id(20), id(21), id(20)});
+    const ResearchMemo other = memo(id(2), {id(21), id(22)});
+    const ResearchMemo none = memo(id(3));
+    for (const ResearchMemo &stored : {listing, other, none})
+        m_database.insertResearchMemo(stored);
+
+    m_database.dbQueue()->write([](SqliteConnection &db) { ResearchMemoRecord::removeCaseReference(id(20), db); });
+
+    const QList<ResearchMemo> memos = m_database.fetchAllResearchMemos();
+    ASSERT_EQ(memos.size(), 3);
+    EXPECT_EQ(memos[0].id, listing.id);
+    EXPECT_THAT(memos[0].caseIds, ElementsAre(id(21)));
+    EXPECT_GT(memos[0].updatedAt, listing.updatedAt);
+    EXPECT_THAT(memos.mid(1), UnorderedElementsAre(other, none));
+}
+
+TEST_F(BrevaneDatabaseAnalysisTest, deletingAQuestionUnassignsItsFindingsAndMemos)
+{
+    const ResearchQuestion question{id(1), QStringLiteral("How do nurses rest?"), QStringLiteral("Breaks"), at(9), at(9)};
+    const ResearchQuestion later{id(2), QStringLiteral("A"), QString(), at(10), at(10)};
+    m_database.insertResearchQuestion(later);
+    m_database.insertResearchQuestion(question);
+    EXPECT_THAT(m_database.fetchAllResearchQuestions(), ElementsAre(question, later));
+
+    Finding answering = finding(id(10));
+    answering.researchQuestionId = id(1);
+    Finding elsewhere = finding(id(11));
+    elsewhere.researchQuestionId = id(2);
+    m_database.insertFinding(answering);
+    m_database.insertFinding(elsewhere);
+    ResearchMemo memoOfQuestion = memo(id(20), {id(30)});
+    memoOfQuestion.researchQuestionId = id(1);
+    memoOfQuestion.focusedFindingId = id(10);
+    m_database.insertResearchMemo(memoOfQuestion);
+
+    EXPECT_TRUE(m_database.deleteResearchQuestion(id(1)));
+
+    const QList<Finding> findings = m_database.fetchAllFindings();
+    ASSERT_EQ(findings.size(), 2);
+    EXPECT_EQ(findings[0].id, answering.id);
+    EXPECT_FALSE(findings[0].researchQuestionId.has_value());
+    EXPECT_GT(findings[0].updatedAt, answering.updatedAt);
+    EXPECT_EQ(findings[1], elsewhere);
+    const ResearchMemo cleared = m_database.fetchAllResearchMemos().first();
+    EXPECT_FALSE(cleared.researchQuestionId.has_value());
+    EXPECT_EQ(cleared.focusedFindingId, id(10));
+    EXPECT_THAT(cleared.caseIds, ElementsAre(id(30)));
+    EXPECT_THAT(m_database.fetchAllResearchQuestions(), ElementsAre(later));
+    EXPECT_FALSE(m_database.deleteResearchQuestion(id(1)));
+}
+
+} // namespace

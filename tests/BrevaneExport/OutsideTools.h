@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Real tools reading what the writers produce: Info-ZIP's unzip, Debian's python3 (zipfile, csv), libxml2's
+// xmllint and ffmpeg. A tool that is not installed is reported missing, and the caller skips the check.
+namespace OutsideTools {
+
+struct ArchiveReport
+{
+    bool toolsAvailable = false;
+    QStringList problems;     // empty when every tool accepted the archive
+    QStringList memberNames;  // as python3 reads them, in archive order
+    QList<int> memberFlags;   // general purpose flags as python3 reads them
+};
+
+bool available();
+
+// Writes the archive to a temporary file, runs `unzip -t`, reads it with python3's zipfile (testzip, names,
+// flags) and, when lintXmlParts is set, runs `xmllint --noout` on every member ending in .xml or .rels.
+ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts);
+
+// The records of a CSV text as python3's csv module reads them; nothing when python3 is missing or fails.
+std::optional<QList<QStringList>> csvRecords(const QString &csv);
+
+// Subtitles (extension "srt" or "vtt") as ffmpeg reads them, re-written by it as SubRip; nothing when ffmpeg is
+// missing.
+std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension);
+
+// The bytes of one member as python3's zipfile extracts them.
+QByteArray extractMember(const QByteArray &archive, const QString &memberName);
+
+} // namespace OutsideTools

@@ -1,0 +1,125 @@
+#include "QtPrinters.h"
+#include "DocxContent.h"
+#include "ExportFixtures.h"
+#include "OutsideTools.h"
+
+#include <BrevaneExport/TranscriptFormatter.h>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace ExportFixtures;
+
+class TranscriptFormatterTest : public testing::Test
+{
+protected:
+    Recording interview = recording(QStringLiteral("Interview Müller"));
+    Speaker ana = speaker(interview.id, QStringLiteral("Ana "));
+    QUuid unknownSpeaker = newId();
+    QList<Segment> segments = {
+        segment(interview.id, ana.id, 61.9996, QStringLiteral("Second."), 2, 3725.4),
+        segment(interview.id, std::nullopt, 0.0625, QStringLiteral("First, no speaker."), 0, 3.5),
+        segment(interview.id, unknownSpeaker, 3600, QStringLiteral("Third, unknown speaker."), 5, 360000),
+        segment(interview.id, ana.id, 10, QStringLiteral("Also first index."), 0, 12),
+    };
+};
+
+TEST_F(TranscriptFormatterTest, SubRipNumbersCuesInOrderIndexOrder)
+{
+    EXPECT_EQ(TranscriptFormatter::srt(segments, {ana}),
+              QStringLiteral("1\n00:00:00,063 --> 00:00:03,500\nFirst, no speaker.\n\n"
+                             "2\n00:00:10,000 --> 00:00:12,000\nAna : Also first index.\n\n"
+                             "3\n00:01:02,000 --> 01:02:05,400\nAna : Second.\n\n"
+                             "4\n01:00:00,000 --> 100:00:00,000\nThird, unknown speaker.\n"));
+    EXPECT_EQ(TranscriptFormatter::srt({}, {ana}), QString());
+}
+
+TEST_F(TranscriptFormatterTest, WebVttHasHeaderAndNoCueNumbers)
+{
+    EXPECT_EQ(TranscriptFormatter::vtt(segments.mid(0, 2), {ana}),
+              QStringLiteral("WEBVTT\n\n00:00:00.063 --> 00:00:03.500\nFirst, no speaker.\n\n"
+                             "00:01:02.000 --> 01:02:05.400\nAna : Second.\n"));
+    EXPECT_EQ(TranscriptFormatter::vtt({}, {}), QStringLiteral("WEBVTT\n"));
+}
+
+TEST_F(TranscriptFormatterTest, PlainTextShowsTruncatedStartTimes)
+{
+    EXPECT_EQ(TranscriptFormatter::plainText(segments, {ana}),
+              QStringLiteral("[00:00] First, no speaker.\n[00:10] Ana : Also first index.\n[01:01] Ana : Second.\n"
+                             "[1:00:00] Third, unknown speaker."));
+    EXPECT_EQ(TranscriptFormatter::plainText({}, {}), QString());
+}
+
+TEST_F(TranscriptFormatterTest, SegmentTextCannotEndASubtitleCueEarly)
+{
+    const QList<Segment> broken = {
+        segment(interview.id, ana.id, 1, QStringLiteral("\nWell,\n\n\r\nI said <b>no</b> & --> left\r\n"), 0, 2),
+    };
+    EXPECT_EQ(TranscriptFormatter::srt(broken, {ana}),
+              QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : \nWell,\nI said <b>no</b> & --> left\n"));
+    EXPECT_EQ(TranscriptFormatter::vtt(broken, {ana}),
+              QStringLiteral("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n"
+                             "Ana : \nWell,\nI said &lt;b>no&lt;/b> &amp; --&gt; left\n"));
+    // Plain text keeps the text exactly as stored.
+    EXPECT_EQ(TranscriptFormatter::plainText(broken, {ana}),
+              QStringLiteral("[00:01] Ana : \nWell,\n\n\r\nI said <b>no</b> & --> left\r\n"));
+
+    const QList<Segment> leading = {segment(interview.id, std::nullopt, 1, QStringLiteral("\n\nHello\n"), 0, 2)};
+    EXPECT_EQ(TranscriptFormatter::srt(leading, {}), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
+}
+
+TEST_F(TranscriptFormatterTest, FfmpegReadsOneCuePerSegmentWithItsWholeText)
+{
+    const QList<Segment> awkward = {
+        segment(interview.id, ana.id, 1, QStringLiteral("Well,\n\nI said --> no & left"), 0, 2),
+        segment(interview.id, std::nullopt, 3, QStringLiteral("\r\n\r\nSecond\n\n\nline\n"), 1, 4),
+        segment(interview.id, ana.id, 5, QStringLiteral("Third"), 2, 6),
+    };
+    const QString expected = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : Well,\nI said --> no & left\n\n"
+                                            "2\n00:00:03,000 --> 00:00:04,000\nSecond\nline\n\n"
+                                            "3\n00:00:05,000 --> 00:00:06,000\nAna : Third\n\n");
+    for (const QString &extension : {QStringLiteral("srt"), QStringLiteral("vtt")}) {
+        const QString written = extension == u"srt" ? TranscriptFormatter::srt(awkward, {ana})
+                                                    : TranscriptFormatter::vtt(awkward, {ana});
+        const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, extension);
+        if (!readBack) {
+            GTEST_SKIP() << "ffmpeg missing";
+        }
+        EXPECT_EQ(*readBack, expected) << extension.toStdString();
+    }
+}
+
+TEST_F(TranscriptFormatterTest, DocxHasTitleTimecodesSpeakersAndEditedMarker)
+{
+    QList<Segment> lines = segments.mid(0, 2);
+    lines[0].edited = true;
+    const QByteArray docx = TranscriptFormatter::docx(QStringLiteral("Interview Müller"), lines, {ana});
+    const QList<DocxContent::Paragraph> paragraphs = DocxContent::paragraphs(docx);
+    EXPECT_EQ(DocxContent::plainText(paragraphs),
+              QStringLiteral("Interview Müller\n[00:00] First, no speaker.\n\n[01:01] Ana : Second.  (edited)\n"));
+
+    ASSERT_GE(paragraphs.size(), 4);
+    EXPECT_TRUE(paragraphs[0].runs[0].bold);
+    EXPECT_EQ(paragraphs[0].runs[0].halfPoints, 40);
+    const QList<DocxContent::Run> runs = paragraphs[3].runs;
+    ASSERT_EQ(runs.size(), 4);
+    EXPECT_EQ(runs[0].color, QStringLiteral("737373"));
+    EXPECT_EQ(runs[0].halfPoints, 20);
+    EXPECT_TRUE(runs[1].bold);
+    EXPECT_EQ(runs[1].halfPoints, 26);
+    EXPECT_FALSE(runs[2].bold);
+    EXPECT_TRUE(runs[2].color.isEmpty());
+    EXPECT_EQ(runs[3].text, QStringLiteral("  (edited)"));
+    EXPECT_EQ(runs[3].color, QStringLiteral("737373"));
+
+    const QByteArray empty = TranscriptFormatter::docx(QStringLiteral("Only the title"), {}, {});
+    EXPECT_EQ(DocxContent::plainText(DocxContent::paragraphs(empty)), QStringLiteral("Only the title"));
+
+    const OutsideTools::ArchiveReport report = OutsideTools::checkArchive(docx, true);
+    if (report.toolsAvailable) {
+        EXPECT_THAT(report.problems, testing::IsEmpty()) << report.problems.join(u'\n').toStdString();
+    }
+}
+
+} // namespace

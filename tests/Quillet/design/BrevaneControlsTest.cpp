@@ -1,0 +1,172 @@
+#include <design/BrevaneAccentButtonStyle.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneChip.h>
+#include <design/BrevaneColor.h>
+#include <design/BrevaneEmptyState.h>
+#include <design/BrevaneEyebrow.h>
+#include <design/BrevaneGhostButtonStyle.h>
+#include <design/BrevaneInlineButtonStyle.h>
+#include <design/BrevanePrimaryButtonStyle.h>
+#include <design/BrevaneSymbol.h>
+#include <design/BrevaneText.h>
+#include <design/CountLabel.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(CountLabelTest, OneIsSingularEveryOtherCountAddsAnS)
+{
+    const struct
+    {
+        int count;
+        const char *noun;
+        const char *expected;
+    } cases[] = {
+        {1, "excerpt", "1 excerpt"},
+        {0, "excerpt", "0 excerpts"},
+        {2, "linked excerpt", "2 linked excerpts"},
+        {-1, "finding", "-1 findings"},
+        {12000, "segment", "12000 segments"},
+    };
+    for (const auto &row : cases)
+        EXPECT_EQ(countLabel(row.count, QString::fromUtf8(row.noun)), QString::fromUtf8(row.expected));
+}
+
+TEST(BrevaneEyebrowTest, ShowsDiamondSpaceAndUpperCasedText)
+{
+    EXPECT_EQ(BrevaneEyebrow(QStringLiteral("Recordings")).text(), QStringLiteral("\u25C6 RECORDINGS"));
+    EXPECT_EQ(BrevaneEyebrow(QString()).text(), QStringLiteral("\u25C6 "));
+    // Full Unicode mapping, not a per-letter one.
+    EXPECT_EQ(BrevaneEyebrow::displayText(QStringLiteral("straße")), QStringLiteral("\u25C6 STRASSE"));
+}
+
+TEST(BrevaneButtonStyleTest, OpacityFollowsEnabledAndPressedState)
+{
+    const struct
+    {
+        BrevaneButtonStyle style;
+        qreal pressed;
+    } styles[] = {
+        {BrevanePrimaryButtonStyle(), 0.8},
+        {BrevaneAccentButtonStyle(), 0.8},
+        {BrevaneGhostButtonStyle(), 0.6},
+        {BrevaneInlineButtonStyle(BrevaneColor::success()), 0.6},
+    };
+    for (const auto &row : styles) {
+        EXPECT_EQ(row.style.opacity(true, false), 1.0);
+        EXPECT_EQ(row.style.opacity(true, true), row.pressed);
+        EXPECT_EQ(row.style.opacity(false, false), 0.4);
+        EXPECT_EQ(row.style.opacity(false, true), 0.4);
+    }
+}
+
+TEST(BrevaneButtonTest, DisabledButtonHeldDownStaysAtDisabledOpacityAndDoesNotClick)
+{
+    BrevaneButton button(QStringLiteral("New Project\u2026"), BrevanePrimaryButtonStyle());
+    button.resize(button.sizeHint());
+    button.show();
+    QSignalSpy clicks(&button, &BrevaneButton::clicked);
+
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_EQ(button.currentOpacity(), 0.8);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+
+    button.setEnabled(false);
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_EQ(button.currentOpacity(), 0.4);
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(BrevaneChipTest, RemoveButtonOnlyWithCallbackAndOnlyItRemoves)
+{
+    BrevaneChip plain(QStringLiteral("Trust"), QColor(0x33, 0x66, 0x99));
+    EXPECT_EQ(plain.removeButton(), nullptr);
+
+    int removals = 0;
+    BrevaneChip removable(QStringLiteral("Trust"), QColor(0x33, 0x66, 0x99), [&removals] { ++removals; });
+    removable.resize(removable.sizeHint());
+    removable.show();
+    ASSERT_NE(removable.removeButton(), nullptr);
+    QTest::mouseClick(&removable, Qt::LeftButton, {}, QPoint(10, removable.height() / 2)); // on the text
+    EXPECT_EQ(removals, 0);
+    QTest::mouseClick(removable.removeButton(), Qt::LeftButton);
+    EXPECT_EQ(removals, 1);
+}
+
+TEST(BrevaneEmptyStateTest, ButtonOnlyWithBothTitleAndAction)
+{
+    int calls = 0;
+    const auto action = [&calls] { ++calls; };
+    EXPECT_EQ(BrevaneEmptyState(QStringLiteral("tag"), QStringLiteral("No codes"), QStringLiteral("Add one."),
+                                QStringLiteral("New Code"), {})
+                  .actionButton(),
+              nullptr);
+    EXPECT_EQ(BrevaneEmptyState(QStringLiteral("tag"), QStringLiteral("No codes"), QStringLiteral("Add one."),
+                                std::nullopt, action)
+                  .actionButton(),
+              nullptr);
+
+    BrevaneEmptyState full(QStringLiteral("tag"), QStringLiteral("No codes"), QStringLiteral("Add one."),
+                           QStringLiteral("New Code"), action);
+    full.resize(400, 300);
+    full.show();
+    ASSERT_NE(full.actionButton(), nullptr);
+    EXPECT_EQ(full.actionButton()->text(), QStringLiteral("New Code"));
+    QTest::mouseClick(full.actionButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(BrevaneEmptyStateTest, LongMessageWrapsWithinItsWidth)
+{
+    BrevaneEmptyState state(QStringLiteral("tag"), QStringLiteral("Nothing yet"), QString(40, u'w').append(u' ').repeated(8));
+    state.resize(900, 600);
+    state.show();
+    auto *message = state.findChild<QLabel *>(QStringLiteral("emptyStateMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_LE(message->width(), 320);
+    EXPECT_TRUE(message->wordWrap());
+}
+
+TEST(BrevaneTextTest, FollowsTheApplicationPaletteBetweenLightAndDark)
+{
+    const QPalette original = QApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(0xf4, 0xf4, 0xf4));
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x22));
+
+    QApplication::setPalette(light);
+    QWidget window;
+    BrevaneText &text = *new BrevaneText(QStringLiteral("Quillet"), QFont(), BrevaneColor::ink(), &window);
+    EXPECT_EQ(text.palette().color(QPalette::WindowText), BrevaneColor::ink().resolved(false));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents(); // the change reaches widgets as a posted event
+    EXPECT_EQ(text.palette().color(QPalette::WindowText), BrevaneColor::ink().resolved(true));
+    QApplication::setPalette(original);
+    QCoreApplication::processEvents();
+}
+
+TEST(BrevaneSymbolTest, EverySymbolTheComponentsUseIsInTheSet)
+{
+    for (const char *name : {"lock.shield", "doc.text.magnifyingglass", "waveform", "text.bubble", "tag", "arrow.right",
+                             "xmark.circle.fill", "checkmark.circle.fill", "exclamationmark.triangle.fill", "checkmark"}) {
+        EXPECT_TRUE(BrevaneSymbol::exists(QString::fromLatin1(name))) << name;
+        const QImage image = BrevaneSymbol::pixmap(QString::fromLatin1(name), 24, Qt::red).toImage();
+        bool anyInk = false;
+        for (int y = 0; y < image.height() && !anyInk; ++y)
+            for (int x = 0; x < image.width() && !anyInk; ++x)
+                anyInk = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(anyInk) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "exports/FileExport.h"
+#include "exports/FileExportError.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QList<QFileDialog *> openPanels()
+{
+    QList<QFileDialog *> panels;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *panel = qobject_cast<QFileDialog *>(widget);
+        if (panel && panel->isVisible()) {
+            panels << panel;
+        }
+    }
+    return panels;
+}
+
+// What the researcher does in the panel: pick a place and confirm. done() is the panel's own completion,
+// without the confirmation questions of its accept button.
+void chooseInPanel(QFileDialog *panel, const QString &filePath)
+{
+    panel->selectFile(filePath);
+    static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+    QApplication::processEvents();
+}
+
+class FileExportTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (QFileDialog *panel : openPanels()) {
+            static_cast<QDialog *>(panel)->done(QDialog::Rejected);
+        }
+        QApplication::processEvents();
+    }
+
+    QuilletTest::TemporaryFolder m_folder;
+    QStringList m_errors;
+    FileExport::ErrorHandler recordErrors()
+    {
+        return [this](const std::exception &error) { m_errors << QString::fromUtf8(error.what()); };
+    }
+};
+
+TEST_F(FileExportTest, WritesTextAsUtf8WithoutByteOrderMarkAndReplacesTheOldFile)
+{
+    const QString path = m_folder.writeFile(QStringLiteral("Study — Codebook.csv"), QByteArray("old content, longer"));
+    FileExport::writeText(path, QStringLiteral("Code,Speaker\r\nTrust,José — Ana"));
+    EXPECT_EQ(contents(path), QByteArray("Code,Speaker\r\nTrust,Jos\xC3\xA9 \xE2\x80\x94 Ana"));
+
+    FileExport::writeData(path, QByteArray("PK\x05\x06", 4));
+    EXPECT_EQ(contents(path), QByteArray("PK\x05\x06", 4));
+}
+
+TEST_F(FileExportTest, FailedByteSaveLeavesTheEarlierFileWhole)
+{
+    // A name at the file system's length limit: the target itself can exist, but no temporary file can be made
+    // beside it, so the write fails before the target is touched.
+    const QString name = QString(251, u'a') + QStringLiteral(".zip");
+    const QString path = m_folder.writeFile(name, QByteArray("the researcher's earlier package"));
+    try {
+        FileExport::writeData(path, QByteArray(100'000, 'x'));
+        FAIL() << "the write should fail";
+    } catch (const FileExportError &error) {
+        EXPECT_THAT(error.what(), testing::StartsWith("The file “aaaa"));
+        EXPECT_EQ(error.filePath(), path);
+    }
+    EXPECT_EQ(contents(path), QByteArray("the researcher's earlier package"));
+}
+
+TEST_F(FileExportTest, ReadOnlyExistingFileIsRefusedAndKept)
+{
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    }
+    const QString path = m_folder.writeFile(QStringLiteral("Report.docx"), QByteArray("kept"));
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    EXPECT_THROW(FileExport::writeText(path, QStringLiteral("new")), FileExportError);
+    EXPECT_EQ(contents(path), QByteArray("kept"));
+}
+
+TEST_F(FileExportTest, PanelProposesTheNameWithTheExtensionAlwaysAppended)
+{
+    EXPECT_EQ(FileExport::proposedFileName(QStringLiteral("Report.docx"), QStringLiteral("docx")),
+              QStringLiteral("Report.docx.docx"));
+
+    FileExport::saveData(QByteArray("x"), QStringLiteral("Study — Workbook"), QStringLiteral("xlsx"), recordErrors());
+    const QList<QFileDialog *> panels = openPanels();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels.first()->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_EQ(panels.first()->selectedFiles().size(), 1);
+    EXPECT_THAT(panels.first()->selectedFiles().first().toStdString(), testing::EndsWith("/Study — Workbook.xlsx"));
+}
+
+TEST_F(FileExportTest, CancellingWritesNothingAndCallsNothing)
+{
+    const QString path = m_folder.filePath(QStringLiteral("Transcript.srt"));
+    FileExport::saveText(QStringLiteral("1\n"), QStringLiteral("Transcript"), QStringLiteral("srt"), recordErrors());
+    ASSERT_EQ(openPanels().size(), 1);
+    QFileDialog *panel = openPanels().first();
+    panel->selectFile(path);
+    static_cast<QDialog *>(panel)->done(QDialog::Rejected);
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+TEST_F(FileExportTest, TwoOpenPanelsEachWriteTheirOwnCapturedContent)
+{
+    QString text = QStringLiteral("first");
+    FileExport::saveText(text, QStringLiteral("One"), QStringLiteral("txt"), recordErrors());
+    text = QStringLiteral("changed after the call");
+    FileExport::saveData(QByteArray("second"), QStringLiteral("Two"), QStringLiteral("zip"), recordErrors());
+    QList<QFileDialog *> panels = openPanels();
+    ASSERT_EQ(panels.size(), 2);
+    QFileDialog *first = panels[0]->selectedFiles().value(0).endsWith(QStringLiteral("One.txt")) ? panels[0] : panels[1];
+    QFileDialog *second = first == panels[0] ? panels[1] : panels[0];
+
+    chooseInPanel(second, m_folder.filePath(QStringLiteral("two.zip")));
+    chooseInPanel(first, m_folder.filePath(QStringLiteral("one.txt")));
+    EXPECT_EQ(contents(m_folder.filePath(QStringLiteral("one.txt"))), QByteArray("first"));
+    EXPECT_EQ(contents(m_folder.filePath(QStringLiteral("two.zip"))), QByteArray("second"));
+    EXPECT_TRUE(m_errors.isEmpty());
+    EXPECT_TRUE(openPanels().isEmpty());
+}
+
+TEST_F(FileExportTest, WriteFailureReachesTheCallbackExactlyOnce)
+{
+    FileExport::saveData(QByteArray("bytes"), QStringLiteral("Package"), QStringLiteral("zip"), recordErrors());
+    ASSERT_EQ(openPanels().size(), 1);
+    chooseInPanel(openPanels().first(), m_folder.filePath(QStringLiteral("gone/Package.zip")));
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_THAT(m_errors.first().toStdString(), testing::StartsWith("The file “Package.zip” couldn't be saved."));
+}
+
+} // namespace
