@@ -3,3 +3,7 @@ quillet_add_test(ModelProvisioningTest
     SOURCES ModelDownloadFailureTest.cpp ModelInstallerTest.cpp
     LIBS BrevaneTranscription QuilletTestHttp Qt6::Network
     TIMEOUT 120)
+
+quillet_add_test(TranscriptionRulesTest
+    SOURCES ChunkMergeTest.cpp SpeakerAssignmentTest.cpp
+    LIBS BrevaneTranscription)
