@@ -118,6 +118,15 @@ protected:
         return queryText(QByteArray("SELECT count(*) FROM ") + table).toLongLong();
     }
 
+    // A real database file, but commits are not synced to the disk: the tests check what the store writes,
+    // not the disk's durability, and syncing every commit would make the suite wait on the disk for minutes.
+    static BrevaneDatabase unsyncedDatabase(const QString &path)
+    {
+        auto queue = std::make_shared<DatabaseQueue>(path);
+        queue->inDatabase([](SqliteConnection &db) { db.execute("PRAGMA synchronous = OFF"); });
+        return BrevaneDatabase(queue);
+    }
+
     QuilletTest::TemporaryFolder m_folder;
-    BrevaneDatabase m_database{m_folder.filePath(QStringLiteral("project.sqlite"))};
+    BrevaneDatabase m_database = unsyncedDatabase(m_folder.filePath(QStringLiteral("project.sqlite")));
 };
