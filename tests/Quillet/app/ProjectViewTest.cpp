@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <app/MainWindow.h>
 #include <app/ProjectCommands.h>
 #include <app/ProjectSidebarView.h>
 #include <app/ProjectView.h>
@@ -488,6 +489,26 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
     state->closeProject();
     EXPECT_EQ(root.projectView(), nullptr);
+}
+
+TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
+{
+    MainWindow window(*state);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectView *view = window.rootView()->projectView();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::browseByCode());
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::exports());
+    EXPECT_FALSE(state->pendingCommand());
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(state->currentBundle());
+    // Without a project the numbered items are disabled and their shortcuts do nothing.
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_FALSE(state->pendingCommand());
 }
 
 } // namespace
