@@ -18,7 +18,10 @@
 #include <future>
 #include <thread>
 
-const QString TranscriptionEngine::unknownLabel = QStringLiteral("unknown");
+QString TranscriptionEngine::unknownLabel()
+{
+    return QStringLiteral("unknown");
+}
 
 struct TranscriptionEngine::LoadedRecognizer
 {
@@ -592,7 +595,7 @@ bool TranscriptionEngine::endsWith(const QString &text, const QSet<QString> &cha
 QString TranscriptionEngine::spanLabel(const QList<SpeakerSpan> &spans, float start, float end)
 {
     float bestOverlap = 0.0f;
-    QString label = unknownLabel;
+    QString label = unknownLabel();
     for (const SpeakerSpan &span : spans) {
         const float overlap = std::min(span.end, end) - std::max(span.start, start);
         if (overlap > bestOverlap) {
@@ -627,15 +630,15 @@ QStringList TranscriptionEngine::smoothedWordLabels(const QStringList &labels, c
         return smoothed;
     QString firstKnown = fallback;
     for (const QString &label : labels) {
-        if (label != unknownLabel) {
+        if (label != unknownLabel()) {
             firstKnown = label;
             break;
         }
     }
-    if (smoothed[0] == unknownLabel)
+    if (smoothed[0] == unknownLabel())
         smoothed[0] = firstKnown;
     for (qsizetype k = 1; k < n; ++k) {
-        if (smoothed[k] == unknownLabel)
+        if (smoothed[k] == unknownLabel())
             smoothed[k] = smoothed[k - 1];
     }
     // A single word between two words of one speaker is that speaker's: one-word flips are diarization noise.

@@ -40,7 +40,7 @@ public:
     };
 
     // The label of words and segments that no diarized turn overlaps.
-    static const QString unknownLabel;
+    static QString unknownLabel();
     // Recordings with more samples than this are recognised in two overlapping halves on two recognizers.
     static constexpr qsizetype maximumSingleChunkSamples = 2'879'999;
 
@@ -99,7 +99,7 @@ public:
     static bool endsWith(const QString &text, const QSet<QString> &characters);
     static const QSet<QString> &sentenceTerminators();
     static const QSet<QString> &clauseTerminators();
-    // The label of the span that overlaps [start, end] most (the first listed among equals), else unknownLabel.
+    // The label of the span that overlaps [start, end] most (the first listed among equals), else unknownLabel().
     static QString spanLabel(const QList<SpeakerSpan> &spans, float start, float end);
     static QStringList orderedUniqueClusterLabels(const QList<SpeakerSpan> &spans);
 

@@ -19,7 +19,9 @@ struct WhisperDecodingOptions
     int topK = 5;
     uint64_t seed = 0;
     bool suppressBlank = true;
+    // The model's own list of non-speech tokens plus the special tokens that never belong in a transcript.
     bool suppressTokens = true;
+    std::vector<int> extraSuppressedTokens;
     std::optional<double> maxInitialTimestamp = 1.0;
     bool withoutTimestamps = false;
     bool wordTimestamps = true;
@@ -27,6 +29,9 @@ struct WhisperDecodingOptions
     std::optional<double> logProbabilityThreshold = -1.0;
     std::optional<double> firstTokenLogProbabilityThreshold;
     std::optional<double> noSpeechThreshold = 0.6;
+    // A last window holding less audio than this is not decoded: a second or less of trailing audio gives
+    // the model little to hear and much room to invent text. Not set: every window is decoded.
+    std::optional<double> minimumLastWindowSeconds;
     // Leave language, task and other special tokens out of segment and word texts.
     bool skipSpecialTokens = false;
     std::string prependPunctuations = "\"'\u201c\u00bf([{-";

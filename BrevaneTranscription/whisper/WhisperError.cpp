@@ -1,6 +1,8 @@
 #include "WhisperError.h"
 
+#include <QString>
+
 WhisperError::WhisperError(const std::string &message)
-    : std::runtime_error(message)
+    : TranscriptionError(QString::fromStdString(message))
 {
 }

@@ -74,6 +74,61 @@ __attribute__((target("avx2,fma,f16c"))) void addScaledAvx2(float *y, const floa
         y[i] += a * x[i];
 }
 
+// e^x for eight lanes: 2^n · p(r) with x = n·ln 2 + r, |r| ≤ ln 2 / 2, and a degree-6 polynomial; within
+// two units in the last place of std::exp over the range a softmax meets (x ≤ 0).
+__attribute__((target("avx2,fma,f16c"))) __m256 expAvx2(__m256 x)
+{
+    x = _mm256_max_ps(x, _mm256_set1_ps(-87.3f));
+    x = _mm256_min_ps(x, _mm256_set1_ps(88.3f));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 p = _mm256_set1_ps(1.9875691500e-4f);
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.3981999507e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(8.3334519073e-3f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(4.1665795894e-2f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(1.6666665459e-1f));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(5.0000001201e-1f));
+    p = _mm256_fmadd_ps(p, _mm256_mul_ps(r, r), _mm256_add_ps(r, _mm256_set1_ps(1.0f)));
+    const __m256i exponent = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(p, _mm256_castsi256_ps(exponent));
+}
+
+__attribute__((target("avx2,fma,f16c"))) void softmaxAvx2(float *x, int count)
+{
+    __m256 maximum = _mm256_set1_ps(-INFINITY);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        maximum = _mm256_max_ps(maximum, _mm256_loadu_ps(x + i));
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(maximum), _mm256_extractf128_ps(maximum, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_max_ss(half, _mm_movehdup_ps(half));
+    float top = _mm_cvtss_f32(half);
+    for (int j = i; j < count; ++j)
+        top = std::max(top, x[j]);
+    const __m256 shift = _mm256_set1_ps(top);
+    __m256 sum = _mm256_setzero_ps();
+    for (i = 0; i + 8 <= count; i += 8) {
+        const __m256 e = expAvx2(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
+        _mm256_storeu_ps(x + i, e);
+        sum = _mm256_add_ps(sum, e);
+    }
+    __m128 total4 = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    total4 = _mm_add_ps(total4, _mm_movehl_ps(total4, total4));
+    total4 = _mm_add_ss(total4, _mm_movehdup_ps(total4));
+    float total = _mm_cvtss_f32(total4);
+    for (; i < count; ++i) {
+        x[i] = std::exp(x[i] - top);
+        total += x[i];
+    }
+    const __m256 inverse = _mm256_set1_ps(1.0f / total);
+    for (i = 0; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), inverse));
+    for (; i < count; ++i)
+        x[i] *= 1.0f / total;
+}
+
 float dotPortable(const float *a, const float *b, int count)
 {
     float total = 0;
@@ -231,6 +286,10 @@ void addScaled(float *y, const float *x, float a, int count)
 
 void softmax(float *x, int count)
 {
+    if (hasAvx2()) {
+        softmaxAvx2(x, count);
+        return;
+    }
     float maximum = -INFINITY;
     for (int i = 0; i < count; ++i)
         maximum = std::max(maximum, x[i]);

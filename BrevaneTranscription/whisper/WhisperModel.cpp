@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -71,6 +72,15 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f, scores.data(),
                     keyCount, values + column, stride, 0.0f, output + column, width);
     }
+}
+
+// Every pass of every model in the process takes its turn: each one already spreads over all cores, and two
+// at once (the two halves of a long recording) would only fight over them, with OpenMP's spinning barriers
+// making that fight far slower than taking turns.
+std::mutex &computeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 void addInPlace(float *target, const float *source, size_t count)
@@ -163,6 +173,7 @@ void WhisperModel::applyLinear(const Linear &layer, const float *x, int rows, fl
 
 std::vector<float> WhisperModel::encode(const float *mel) const
 {
+    const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
     // Both convolutions (kernel 3, padding 1) become matrix products over unfolded inputs whose column order
@@ -223,6 +234,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
 
 WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> &encoderOutput) const
 {
+    const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
     DecoderState state;
     for (const DecoderLayer &layer : m_decoderLayers) {
@@ -240,6 +252,7 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
 std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, int count,
                                         std::vector<std::vector<float>> *alignmentScores) const
 {
+    const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth;
     const int start = state.length;
     if (count <= 0 || start + count > m_config.textPositions)
@@ -299,6 +312,7 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
 
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
+    const std::lock_guard turn(computeMutex());
     if (outputs < 0 || outputs > m_config.vocabularySize)
         outputs = m_config.vocabularySize;
     std::vector<float> out(size_t(rows) * size_t(outputs));

@@ -55,6 +55,7 @@ WhisperTranscriber::WhisperTranscriber(std::shared_ptr<const WhisperModel> model
     : m_model(std::move(model))
     , m_tokenizer(m_model->folder(), m_model->config())
     , m_logMel(m_model->config().melCount)
+    , m_suppressed(suppressedTokens())
 {
 }
 
@@ -79,12 +80,13 @@ void WhisperTranscriber::filterLogits(float *logits, const std::vector<int> &sam
         logits[c.endOfText] = kForbidden;
     }
     if (options.suppressTokens) {
-        static thread_local std::vector<int> suppressed;
-        suppressed = suppressedTokens();
-        for (const int token : suppressed)
+        for (const int token : m_suppressed)
             if (token >= 0 && token < vocabulary)
                 logits[token] = kForbidden;
     }
+    for (const int token : options.extraSuppressedTokens)
+        if (token >= 0 && token < vocabulary)
+            logits[token] = kForbidden;
     if (options.withoutTimestamps)
         return;
     logits[c.noTimestamps] = kForbidden;
@@ -301,6 +303,9 @@ WhisperTranscription WhisperTranscriber::transcribe(const float *samples, size_t
         }
         const double timeOffset = double(seek * WhisperLogMel::kHop) / WhisperLogMel::kSampleRate;
         const int frames = std::min(WhisperLogMel::kWindowFrames, contentFrames - seek);
+        if (seek > 0 && options.minimumLastWindowSeconds
+            && frames * WhisperLogMel::kHop < *options.minimumLastWindowSeconds * WhisperLogMel::kSampleRate)
+            break;
         fillWindow(seek, frames);
         const std::vector<float> encoded = m_model->encode(window.data());
         WhisperModel::DecoderState state = m_model->startDecoding(encoded);

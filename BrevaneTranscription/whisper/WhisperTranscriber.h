@@ -74,5 +74,6 @@ private:
     std::shared_ptr<const WhisperModel> m_model;
     WhisperTokenizer m_tokenizer;
     WhisperLogMel m_logMel;
+    std::vector<int> m_suppressed;
     std::atomic<double> m_progress{0.0};
 };

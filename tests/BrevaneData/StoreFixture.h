@@ -92,6 +92,27 @@ protected:
         });
     }
 
+    // Every row of every table, in key order, with every column: two dumps are equal exactly when the
+    // database holds the same data.
+    QString dumpAllTables()
+    {
+        return m_database.dbQueue()->read([](SqliteConnection &db) {
+            QString dump;
+            for (const char *table : {"project", "recording", "speaker", "segment", "diarization_segment", "code",
+                                      "code_assignment", "finding", "finding_evidence", "interview_profile",
+                                      "research_memo", "research_question", "synthesis_candidate"}) {
+                SqliteStatement rows = db.prepare(QByteArray("SELECT * FROM ") + table + " ORDER BY 1");
+                dump += QLatin1String(table) + QLatin1Char('\n');
+                while (rows.step()) {
+                    for (int column = 0; column < rows.columnCount(); ++column)
+                        dump += (rows.isNull(column) ? QStringLiteral("NULL") : rows.text(column)) + QLatin1Char('|');
+                    dump += QLatin1Char('\n');
+                }
+            }
+            return dump;
+        });
+    }
+
     qint64 count(const char *table)
     {
         return queryText(QByteArray("SELECT count(*) FROM ") + table).toLongLong();

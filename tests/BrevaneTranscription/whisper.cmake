@@ -3,3 +3,8 @@ quillet_add_test(WhisperEngineTest
             WhisperTranscribeTest.cpp
     LIBS BrevaneTranscription
     TIMEOUT 600)
+
+quillet_add_test(WhisperRecognizerTest
+    SOURCES WhisperGoldenTest.h WhisperRecognizerTest.cpp
+    LIBS BrevaneTranscription QuilletTestHttp Qt6::Network
+    TIMEOUT 300)

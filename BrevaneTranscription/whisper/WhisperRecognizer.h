@@ -1,0 +1,31 @@
+#pragma once
+
+#include <BrevaneTranscription/SpeechRecognizer.h>
+#include "WhisperDecodingOptions.h"
+
+#include <QString>
+
+#include <memory>
+
+class WhisperTranscriber;
+
+// The pipeline's speech recognizer on our own Whisper engine, with the model loaded from an installed
+// checkpoint folder. Recognizers of the same folder share the checkpoint's pages through the file mapping.
+class WhisperRecognizer : public SpeechRecognizer
+{
+public:
+    // Throws TranscriptionError when the folder holds no usable model.
+    explicit WhisperRecognizer(const QString &modelFolder);
+    ~WhisperRecognizer() override;
+
+    QList<RecognitionResult> transcribe(std::span<const float> samples, const DecodingOptions &options,
+                                        const WindowCallback &shouldContinue) override;
+    double progressFraction() const override;
+    int maximumTokenContext() const override;
+
+    // The engine's options for the pipeline's decoding options.
+    static WhisperDecodingOptions engineOptions(const DecodingOptions &options);
+
+private:
+    std::unique_ptr<WhisperTranscriber> m_transcriber;
+};

@@ -1,0 +1,1 @@
+quillet_add_benchmark(WhisperEngineBench SOURCES WhisperEngineBench.cpp LIBS BrevaneTranscription)
