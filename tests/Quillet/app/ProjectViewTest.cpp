@@ -511,4 +511,20 @@ TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
     EXPECT_FALSE(state->pendingCommand());
 }
 
+TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    auto *guide = qobject_cast<WelcomeGuideView *>(view.router()->currentScreen());
+    ASSERT_NE(guide, nullptr);
+    QTest::mouseClick(guide->sampleButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.state().loadError());
+    ASSERT_EQ(view.state().recordings().size(), 1);
+    EXPECT_EQ(database().fetchAllRecordings().size(), 1);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
+    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    EXPECT_NE(view.sidebar()->itemFor(ProjectSidebarItem::recording(view.state().recordings().first().id)), nullptr);
+}
+
 } // namespace
