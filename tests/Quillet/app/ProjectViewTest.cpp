@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
 
 #include <gmock/gmock.h>
 
@@ -257,6 +258,13 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
     window.loadProject();
     EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    auto *home = qobject_cast<BrevaneEmptyState *>(view.router()->currentScreen());
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.isEditingStudyFrame());
+    ASSERT_NE(view.studyFrameSheet(), nullptr);
+    view.studyFrameSheet()->reject();
+    EXPECT_FALSE(window.isEditingStudyFrame());
 
     window.openRecording(first.id);
     EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("editor:")));
