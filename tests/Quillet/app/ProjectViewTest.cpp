@@ -486,6 +486,7 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
     first->state().setSelection(ProjectSidebarItem::findings());
     state->openProject(state->currentBundle()->rootURL());
     EXPECT_EQ(root.projectView(), first);
+    EXPECT_EQ(first->state().selection(), ProjectSidebarItem::findings());
 
     state->openProject(folder.filePath(QStringLiteral("missing.qproj")));
     ASSERT_NE(root.openErrorAlert(), nullptr);
