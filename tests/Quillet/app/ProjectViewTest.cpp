@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -533,7 +534,12 @@ TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
     EXPECT_EQ(database().fetchAllRecordings().size(), 1);
     EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
     EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
-    EXPECT_NE(view.sidebar()->itemFor(ProjectSidebarItem::recording(view.state().recordings().first().id)), nullptr);
+    const Recording sample = view.state().recordings().first();
+    EXPECT_NE(view.sidebar()->itemFor(ProjectSidebarItem::recording(sample.id)), nullptr);
+    // The application carries the sample's audio; it is copied into the package.
+    const QFileInfo media(state->currentBundle()->filePath(sample.originalRelpath));
+    EXPECT_TRUE(media.exists());
+    EXPECT_GT(media.size(), 100000);
 }
 
 } // namespace
