@@ -9,6 +9,7 @@
 #include "design/BrevaneText.h"
 #include "design/RecordingStatusPill.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -58,7 +59,7 @@ QToolButton *toolButton(const QString &title, const QString &symbol, const QStri
     button->setText(title);
     button->setToolTip(tip);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(QIcon(BrevaneSymbol::pixmap(symbol, 14, BrevaneColor::ink().current(), 2.0)));
+    button->setProperty("symbol", symbol);
     button->setAutoRaise(true);
     return button;
 }
@@ -94,6 +95,7 @@ ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     m_renameProjectButton->setAccessibleName(m_renameProjectButton->text());
     toolbar->addWidget(m_renameProjectButton);
     layout->addWidget(toolbar);
+    refreshToolbarSymbols();
 
     m_list = new QTreeWidget(this);
     m_list->setHeaderHidden(true);
@@ -117,6 +119,24 @@ ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     connect(&m_state, &ProjectViewState::statusOverridesChanged, this, &ProjectSidebarView::rebuild);
     connect(&m_state, &ProjectViewState::selectionChanged, this, &ProjectSidebarView::showSelection);
     rebuild();
+}
+
+void ProjectSidebarView::changeEvent(QEvent *event)
+{
+    // Symbols are drawn into images in the palette's colour of the moment: draw them again for the other
+    // appearance.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        refreshToolbarSymbols();
+        rebuild();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ProjectSidebarView::refreshToolbarSymbols()
+{
+    for (QToolButton *button : {m_closeButton, m_importButton, m_renameProjectButton})
+        button->setIcon(QIcon(BrevaneSymbol::pixmap(button->property("symbol").toString(), 14,
+                                                    BrevaneColor::ink().current(), 2.0)));
 }
 
 QString ProjectSidebarView::symbolFor(ProjectSidebarItem::Kind kind)

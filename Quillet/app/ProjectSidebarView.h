@@ -34,8 +34,12 @@ public:
     static QString symbolFor(ProjectSidebarItem::Kind kind);
     static QString rowTitle(ProjectSidebarItem::Kind kind);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void rebuild();
+    void refreshToolbarSymbols();
     void showSelection();
     void selectionChangedInList();
     QTreeWidgetItem *addSection(const QString &title);

@@ -2,11 +2,13 @@
 
 #include "AppState.h"
 
+#include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <exception>
 
@@ -326,13 +328,29 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
 
 void ProjectViewState::seedSampleProject()
 {
-    showError(tr("Couldn't Create Sample Project"),
-              tr("The sample interview is not part of this build of Quillet yet."));
+    const SampleProjectSeeder seeder;
+    QUuid recordingId;
+    try {
+        recordingId = seeder.seed(m_bundle.database());
+    } catch (const std::exception &error) {
+        showError(tr("Couldn't Create Sample Project"), messageOf(error));
+        return;
+    }
+    // Without its audio the sample is still a complete transcript to code; a missing file or a failed copy
+    // is not worth an alert.
+    const QString audio = sampleAudioPath();
+    if (!audio.isEmpty() && QFileInfo::exists(audio)) {
+        try {
+            seeder.installSampleMedia(audio, recordingId, m_bundle.rootURL());
+        } catch (const std::exception &) {
+        }
+    }
+    reloadRecordings();
 }
 
 QString ProjectViewState::sampleAudioPath()
 {
-    return {};
+    return QStringLiteral(":/%1.m4a").arg(SampleProjectSeeder::sampleAudioResourceName);
 }
 
 void ProjectViewState::consumePendingCommand()

@@ -29,6 +29,9 @@ public:
     ~ProjectViewState() override;
 
     AppState &appState() const { return m_appState; }
+    // The same package opened again: the window keeps its state and works on the new handle, so the
+    // project has one database connection, not two.
+    void replaceBundle(const QProjectBundle &bundle) { m_bundle = bundle; }
     const QProjectBundle &bundle() const { return m_bundle; }
     const QString &projectTitle() const { return m_projectTitle; }
     const StudyFrame &studyFrame() const { return m_studyFrame; }

@@ -42,8 +42,10 @@ void RootView::showCurrentBundle()
         return;
     }
     // The same package keeps its window and the window's state; another package starts afresh.
-    if (m_projectView && bundle->rootURL() == m_projectRoot)
+    if (m_projectView && bundle->rootURL() == m_projectRoot) {
+        m_projectView->state().replaceBundle(*bundle);
         return;
+    }
     if (m_projectView) {
         m_stack->removeWidget(m_projectView);
         m_projectView->deleteLater();

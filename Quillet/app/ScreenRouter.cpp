@@ -128,8 +128,12 @@ QWidget *ScreenRouter::build(const ProjectSidebarItem &destination)
     if (destination.kind() == Kind::researchHome) {
         if (m_state.recordings().isEmpty())
             return new WelcomeGuideView([this] { m_state.requestImport(); }, [this] { m_state.seedSampleProject(); }, this);
-        return new DestinationPlaceholder(ProjectSidebarView::symbolFor(Kind::researchHome), destination.screenTitle(),
-                                          notBuiltMessage(), this);
+        // Until the dashboard exists its one editing action, the study frame, is reachable from here.
+        auto *home = new BrevaneEmptyState(ProjectSidebarView::symbolFor(Kind::researchHome), destination.screenTitle(),
+                                           notBuiltMessage(), tr("Edit Study Frame\u2026"),
+                                           [this] { m_state.setEditingStudyFrame(true); }, this);
+        home->setObjectName(QStringLiteral("placeholder"));
+        return home;
     }
     if (destination.isRecording()) {
         const std::optional<Recording> recording = m_state.recording(destination.recordingId());

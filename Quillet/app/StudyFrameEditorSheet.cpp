@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -57,7 +58,9 @@ public:
 protected:
     void changeEvent(QEvent *event) override
     {
-        if (event->type() == QEvent::ApplicationPaletteChange)
+        // Setting our own palette raises PaletteChange again: the flag keeps that from looping.
+        if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+            && !m_isApplyingColours)
             applyColours();
         QPlainTextEdit::changeEvent(event);
     }
@@ -65,11 +68,14 @@ protected:
 private:
     void applyColours()
     {
+        const QScopedValueRollback guard(m_isApplyingColours, true);
         QPalette colours = palette();
         colours.setColor(QPalette::Text, BrevaneColor::ink().current());
         colours.setColor(QPalette::PlaceholderText, BrevaneColor::inkFaint().current());
         setPalette(colours);
     }
+
+    bool m_isApplyingColours = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <app/MainWindow.h>
 #include <app/ProjectCommands.h>
 #include <app/ProjectSidebarView.h>
 #include <app/ProjectView.h>
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
 
 #include <gmock/gmock.h>
 
@@ -256,6 +259,13 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
     window.loadProject();
     EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    auto *home = qobject_cast<BrevaneEmptyState *>(view.router()->currentScreen());
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.isEditingStudyFrame());
+    ASSERT_NE(view.studyFrameSheet(), nullptr);
+    view.studyFrameSheet()->reject();
+    EXPECT_FALSE(window.isEditingStudyFrame());
 
     window.openRecording(first.id);
     EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("editor:")));
@@ -477,6 +487,7 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
     first->state().setSelection(ProjectSidebarItem::findings());
     state->openProject(state->currentBundle()->rootURL());
     EXPECT_EQ(root.projectView(), first);
+    EXPECT_EQ(first->state().selection(), ProjectSidebarItem::findings());
 
     state->openProject(folder.filePath(QStringLiteral("missing.qproj")));
     ASSERT_NE(root.openErrorAlert(), nullptr);
@@ -488,6 +499,47 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
     state->closeProject();
     EXPECT_EQ(root.projectView(), nullptr);
+}
+
+TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
+{
+    MainWindow window(*state);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectView *view = window.rootView()->projectView();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::browseByCode());
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::exports());
+    EXPECT_FALSE(state->pendingCommand());
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(state->currentBundle());
+    // Without a project the numbered items are disabled and their shortcuts do nothing.
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_FALSE(state->pendingCommand());
+}
+
+TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    auto *guide = qobject_cast<WelcomeGuideView *>(view.router()->currentScreen());
+    ASSERT_NE(guide, nullptr);
+    QTest::mouseClick(guide->sampleButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.state().loadError());
+    ASSERT_EQ(view.state().recordings().size(), 1);
+    EXPECT_EQ(database().fetchAllRecordings().size(), 1);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
+    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    const Recording sample = view.state().recordings().first();
+    EXPECT_NE(view.sidebar()->itemFor(ProjectSidebarItem::recording(sample.id)), nullptr);
+    // The application carries the sample's audio; it is copied into the package.
+    const QFileInfo media(state->currentBundle()->filePath(sample.originalRelpath));
+    EXPECT_TRUE(media.exists());
+    EXPECT_GT(media.size(), 100000);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <BrevaneData/QProjectBundle.h>
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +78,15 @@ TEST_F(WelcomeViewTest, ShowsTheFiveNewestPackagesThatStillExistAndOpensTheClick
     }
     EXPECT_THAT(view.findChild<QLabel *>(QStringLiteral("recentProjectsHint"))->text().toStdString(),
                 testing::HasSubstr(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText).toStdString()));
+
+    // The tint follows the pointer row by row.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(rows[1], &enter);
+    EXPECT_TRUE(rows[1]->isHovered());
+    EXPECT_FALSE(rows[0]->isHovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(rows[1], &leave);
+    EXPECT_FALSE(rows[1]->isHovered());
 
     QTest::mouseClick(rows[2], Qt::LeftButton);
     ASSERT_TRUE(state->currentBundle());

@@ -117,6 +117,13 @@ TEST_F(BrevaneHSplitWidgetTest, DraggingTheStripMovesTheDividerWithinTheLimits)
 {
     QWidget *strip = split.divider();
     const QPoint grip(4, 100);
+    // Less than a pixel of movement is no drag.
+    QTest::mousePress(strip, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(strip, grip);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(split.rail()->width(), 270);
+    EXPECT_EQ(split.geometryRules().railWidth(), 270);
+
     QTest::mousePress(strip, Qt::LeftButton, {}, grip);
     QTest::mouseMove(strip, grip + QPoint(40, 0));
     EXPECT_EQ(split.rail()->width(), 310);
