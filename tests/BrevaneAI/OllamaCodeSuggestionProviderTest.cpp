@@ -176,6 +176,17 @@ TEST(OllamaCodeSuggestionProviderTest, suggestsACodeFromTheServersAnswer)
               OllamaCodeSuggestionProvider::buildPrompt(QStringLiteral("I believed her"), trustAndCost));
 }
 
+TEST(OllamaCodeSuggestionProviderTest, aMalformedEnvelopeIsNoSuggestion)
+{
+    for (const QByteArray &envelope : {QByteArray("<html>"), QByteArray(R"({"response":null})"), QByteArray("[]")}) {
+        FakeOllamaServer server;
+        server.answerEveryGenerate(TestHttpResponse::json(envelope));
+        EXPECT_EQ(AiTest::resultOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("x"), trustAndCost)),
+                  std::nullopt)
+            << envelope.toStdString();
+    }
+}
+
 TEST(OllamaCodeSuggestionProviderTest, anEmptyCodebookAsksNothing)
 {
     FakeOllamaServer server;
