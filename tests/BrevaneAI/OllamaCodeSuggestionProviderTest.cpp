@@ -155,6 +155,7 @@ TEST(OllamaCodeSuggestionProviderTest, normalisesNamesForComparison)
         {QStringLiteral("\"'Trust'\""), QStringLiteral("trust")},
         {QStringLiteral("\"\"Trust\"\""), QStringLiteral("\"trust\"")},
         {QStringLiteral("\""), QStringLiteral("\"")},
+        {QStringLiteral("\"\u0301Trust\""), QStringLiteral("\"\u0301trust\"")},
         {QStringLiteral("\u2018Caf\u00C9\u2019"), QStringLiteral("caf\u00E9")},
         {QStringLiteral("Line\nbreak\u00A0here"), QStringLiteral("line break here")},
     };
