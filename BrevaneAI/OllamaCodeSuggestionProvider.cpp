@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextBoundaryFinder>
 #include <QVariant>
 
 #include <cmath>
@@ -62,6 +63,17 @@ std::optional<SuggestionPayload> decodePayload(const QString &json)
     if (const QJsonValue rationale = object.value(QLatin1String("rationale")); rationale.isString())
         payload.rationale = rationale.toString();
     return payload;
+}
+
+// Whether the text is `opening`, something, `closing`, each mark a character of its own: a quotation mark
+// carrying a combining accent is a different character and encloses nothing.
+bool isEnclosedBy(const QString &text, QChar opening, QChar closing)
+{
+    if (text.size() < 2 || text.front() != opening || text.back() != closing)
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(1);
+    return finder.isAtBoundary();
 }
 
 QString collapseWhiteSpace(const QString &text)
@@ -213,7 +225,7 @@ QString OllamaCodeSuggestionProvider::normalizeCodeName(const QString &name)
     QString text = name.trimmed();
     // One pair of each kind at most, in this order: names the model quotes come back without their quotes.
     for (const auto &[opening, closing] : quotePairs) {
-        if (text.size() >= 2 && text.startsWith(opening) && text.endsWith(closing))
+        if (isEnclosedBy(text, opening, closing))
             text = text.mid(1, text.size() - 2).trimmed();
     }
     return collapseWhiteSpace(text.toLower());

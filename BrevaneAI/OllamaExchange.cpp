@@ -72,6 +72,10 @@ OllamaExchange::OllamaExchange(QNetworkReply *reply, std::chrono::milliseconds t
     connect(reply, &QNetworkReply::uploadProgress, this, &OllamaExchange::restartInactivityTimer);
     connect(reply, &QNetworkReply::finished, this, &OllamaExchange::finishReply);
     m_inactivityTimer.start();
+    // A request that cannot even start (an unknown scheme) may have finished already; report it from the
+    // event loop like any other answer.
+    if (reply->isFinished())
+        QTimer::singleShot(0, this, &OllamaExchange::finishReply);
 }
 
 void OllamaExchange::cancel()
@@ -81,6 +85,7 @@ void OllamaExchange::cancel()
     m_cancelled = true;
     if (m_reply)
         m_reply->abort();
+    finishReply(); // does nothing when the abort already reported
 }
 
 void OllamaExchange::restartInactivityTimer()
@@ -96,6 +101,7 @@ void OllamaExchange::abortForTimeOut()
     m_timedOut = true;
     if (m_reply)
         m_reply->abort();
+    finishReply();
 }
 
 void OllamaExchange::finishReply()

@@ -49,24 +49,40 @@ void resetPeakResident()
         clearRefs.write("5");
 }
 
+// Peak resident memory above the level before `work`, in megabytes. Memory freed earlier is handed back first,
+// or it would hide what the work needs; handing it back makes the work fault its pages in afresh, so the
+// memory runs are timed apart from the speed runs.
+template <typename Work>
+double peakExtraMegabytes(Work work)
+{
+    malloc_trim(0);
+    const double before = residentMegabytes("VmRSS:");
+    resetPeakResident();
+    work();
+    return residentMegabytes("VmHWM:") - before;
+}
+
 void writeCache(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(EmbeddingCacheFile::fileName());
     const EmbeddingCacheFile cache = makeCache();
+    const bool measureMemory = state.range(0) != 0;
     double peakExtra = 0;
     for (auto _ : state) {
-        // Memory freed earlier still counts as resident until it is handed back.
-        malloc_trim(0);
-        const double before = residentMegabytes("VmRSS:");
-        resetPeakResident();
-        if (!cache.write(path))
-            state.SkipWithError("write failed");
-        peakExtra = std::max(peakExtra, residentMegabytes("VmHWM:") - before);
+        const auto write = [&] {
+            if (!cache.write(path))
+                state.SkipWithError("write failed");
+        };
+        if (measureMemory)
+            peakExtra = std::max(peakExtra, peakExtraMegabytes(write));
+        else
+            write();
     }
     state.counters["fileMB"] = double(QFile(path).size()) / (1 << 20);
     state.counters["vectorsMB"] = vectorMegabytes;
-    state.counters["peakExtraMB"] = peakExtra;
+    if (measureMemory)
+        state.counters["peakExtraMB"] = peakExtra;
 }
 
 void readCache(benchmark::State &state)
@@ -77,25 +93,28 @@ void readCache(benchmark::State &state)
         const EmbeddingCacheFile cache = makeCache();
         cache.write(path);
     }
+    const bool measureMemory = state.range(0) != 0;
     double peakExtra = 0;
     for (auto _ : state) {
-        // Memory freed earlier still counts as resident until it is handed back.
-        malloc_trim(0);
-        const double before = residentMegabytes("VmRSS:");
-        resetPeakResident();
-        {
+        const auto read = [&] {
             const QHash<QString, EmbeddingCacheFile::Entry> entries =
                 EmbeddingCacheFile::loadEntries(path, QStringLiteral("nomic-embed-text:latest"));
             if (entries.size() != segmentCount)
                 state.SkipWithError("read failed");
-            peakExtra = std::max(peakExtra, residentMegabytes("VmHWM:") - before);
-        }
+            benchmark::DoNotOptimize(entries);
+        };
+        if (measureMemory)
+            peakExtra = std::max(peakExtra, peakExtraMegabytes(read));
+        else
+            read();
     }
     state.counters["vectorsMB"] = vectorMegabytes;
-    state.counters["peakExtraMB"] = peakExtra;
+    if (measureMemory)
+        state.counters["peakExtraMB"] = peakExtra;
 }
 
 } // namespace
 
-BENCHMARK(writeCache)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(readCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 0: speed; 1: peak memory (memory handed back to the system before each run).
+BENCHMARK(writeCache)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(readCache)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);

@@ -144,9 +144,11 @@ TEST(OllamaCodeDefinitionDrafterTest, mapsEveryFailureOfTheExchange)
         EXPECT_EQ(error->detail(), row.detail) << row.name;
     }
 
-    const auto refused = AiTest::errorOf(drafterFor(AiTest::closedPortUrl()).draftDefinition(QStringLiteral("Cost"), {}));
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->kind(), Kind::OllamaNotRunning);
+    for (const QUrl &unreachable : {AiTest::closedPortUrl(), QUrl(QStringLiteral("unknown://127.0.0.1:1"))}) {
+        const auto refused = AiTest::errorOf(drafterFor(unreachable).draftDefinition(QStringLiteral("Cost"), {}));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->kind(), Kind::OllamaNotRunning);
+    }
 }
 
 TEST(OllamaCodeDefinitionDrafterTest, aSlowAnswerWithinTheTimeOutIsNoTimeOut)

@@ -155,6 +155,7 @@ TEST(OllamaCodeSuggestionProviderTest, normalisesNamesForComparison)
         {QStringLiteral("\"'Trust'\""), QStringLiteral("trust")},
         {QStringLiteral("\"\"Trust\"\""), QStringLiteral("\"trust\"")},
         {QStringLiteral("\""), QStringLiteral("\"")},
+        {QStringLiteral("\"\u0301Trust\""), QStringLiteral("\"\u0301trust\"")},
         {QStringLiteral("\u2018Caf\u00C9\u2019"), QStringLiteral("caf\u00E9")},
         {QStringLiteral("Line\nbreak\u00A0here"), QStringLiteral("line break here")},
     };
@@ -174,6 +175,17 @@ TEST(OllamaCodeSuggestionProviderTest, suggestsACodeFromTheServersAnswer)
     ASSERT_EQ(server.generateCount(), 1);
     EXPECT_EQ(server.generatePrompts().first(),
               OllamaCodeSuggestionProvider::buildPrompt(QStringLiteral("I believed her"), trustAndCost));
+}
+
+TEST(OllamaCodeSuggestionProviderTest, aMalformedEnvelopeIsNoSuggestion)
+{
+    for (const QByteArray &envelope : {QByteArray("<html>"), QByteArray(R"({"response":null})"), QByteArray("[]")}) {
+        FakeOllamaServer server;
+        server.answerEveryGenerate(TestHttpResponse::json(envelope));
+        EXPECT_EQ(AiTest::resultOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("x"), trustAndCost)),
+                  std::nullopt)
+            << envelope.toStdString();
+    }
 }
 
 TEST(OllamaCodeSuggestionProviderTest, anEmptyCodebookAsksNothing)

@@ -133,6 +133,16 @@ TEST(OllamaThemeDiscoveryProviderTest, discoversThemesThroughTheServer)
               QStringList{OllamaThemeDiscoveryProvider::buildPrompt({QStringLiteral("one"), QStringLiteral("two")}, {}, 6)});
 }
 
+TEST(OllamaThemeDiscoveryProviderTest, aMalformedEnvelopeGivesNoThemes)
+{
+    for (const QByteArray &envelope : {QByteArray("<html>"), QByteArray(R"({"response":null})")}) {
+        FakeOllamaServer server;
+        server.answerEveryGenerate(TestHttpResponse::json(envelope));
+        EXPECT_TRUE(AiTest::resultOf(providerFor(server.baseUrl()).discoverThemes({QStringLiteral("x")}, {}, 6)).isEmpty())
+            << envelope.toStdString();
+    }
+}
+
 TEST(OllamaThemeDiscoveryProviderTest, blankTextsAskNothing)
 {
     FakeOllamaServer server;

@@ -247,6 +247,20 @@ TEST_F(SemanticSearchProviderTest, blankSegmentsAreNeitherEmbeddedNorRanked)
     EXPECT_EQ(progress.last(), Progress::indexing(3, 3));
 }
 
+TEST_F(SemanticSearchProviderTest, sameTextsKeepEntriesOfTheirOwnAndAFailedWriteChangesNoAnswer)
+{
+    const QList<Segment> twins = {makeSegment(QStringLiteral("same words")), makeSegment(QStringLiteral("same words"))};
+    const SemanticSearchResponse answer = AiTest::resultOf(search(QStringLiteral("words"), twins, {nomic}, cachePath()));
+    const QHash<QString, EmbeddingCacheFile::Entry> entries = EmbeddingCacheFile::read(cachePath())->entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.value(SemanticSearchProvider::segmentKey(twins[0].id)),
+              entries.value(SemanticSearchProvider::segmentKey(twins[1].id)));
+
+    const QString unwritable = folder.filePath(QStringLiteral("missing/") + EmbeddingCacheFile::fileName());
+    EXPECT_EQ(AiTest::resultOf(search(QStringLiteral("words"), twins, {nomic}, unwritable)), answer);
+    EXPECT_FALSE(QFile::exists(unwritable));
+}
+
 TEST_F(SemanticSearchProviderTest, aCacheWithLowerCaseKeysIsEmbeddedAgainAndRewritten)
 {
     const QList<Segment> segments = makeSegments(2);
