@@ -255,7 +255,7 @@ TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
     }
 }
 
-TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableAndStopsWhenAsked)
+TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableEmptyAudioIsSilentAndStopsWhenAsked)
 {
     SKIP_WITHOUT_WHISPER_GOLDEN();
     WhisperKernels::useThreads(1);
@@ -272,6 +272,10 @@ TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableAndStopsWhenAsked)
                             [](const RecognizedSegment &s) { return s.temperature > 0; }));
     for (qsizetype i = 1; i < first.front().segments.size(); ++i)
         EXPECT_LE(first.front().segments[i - 1].start, first.front().segments[i].start + 30.0f);
+
+    const QList<RecognitionResult> silent = recognizer.transcribe(std::span<const float>(), options, [] { return true; });
+    ASSERT_EQ(silent.size(), 1);
+    EXPECT_TRUE(silent.front().segments.isEmpty());
 
     int calls = 0;
     const QList<RecognitionResult> stopped = recognizer.transcribe(samples, options, [&] { return ++calls < 1; });
