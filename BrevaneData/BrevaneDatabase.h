@@ -2,6 +2,8 @@
 
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
+#include "SegmentEditError.h"
+#include "StructuralEditSnapshot.h"
 
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/CodeAssignment.h>
@@ -15,6 +17,7 @@
 #include <BrevaneModel/ResearchQuestion.h>
 #include <BrevaneModel/Segment.h>
 #include <BrevaneModel/Speaker.h>
+#include <BrevaneModel/SynthesisCandidate.h>
 
 #include <QList>
 #include <QString>
@@ -30,6 +33,25 @@ struct SegmentContext
     std::optional<Segment> next;
 };
 
+struct SegmentSplitResult
+{
+    Segment left;
+    Segment right;
+    StructuralEditSnapshot snapshot;
+};
+
+struct SegmentMergeResult
+{
+    Segment merged;
+    StructuralEditSnapshot snapshot;
+};
+
+struct SegmentTextEditResult
+{
+    Segment updated;
+    StructuralEditSnapshot snapshot;
+};
+
 // The store of one open project. Every public operation is exactly one transaction on the project's serial
 // connection: a read sees one consistent state, a write either takes full effect or leaves nothing behind.
 // Operations are synchronous, may be called from any thread, and never call one another. Copies share the one
@@ -37,6 +59,8 @@ struct SegmentContext
 class BrevaneDatabase
 {
 public:
+    using SegmentEditError = ::SegmentEditError;
+
     // Opens the database file (creating it when missing) and applies every pending migration.
     explicit BrevaneDatabase(const QString &path);
     // Applies every pending migration on a connection opened by the caller.
@@ -71,6 +95,22 @@ public:
     bool deleteSegment(const QUuid &id) const;
     // The neighbours of a line by orderIndex within its recording; both absent when the line is not stored.
     SegmentContext fetchContext(const QUuid &segmentId) const;
+
+    // Structural edits of transcript lines. Each keeps the coding on the same words (assignments keep their
+    // identifiers, so evidence follows them) and, in its capturing form, returns the snapshot that undoes it.
+    // Split at a character offset strictly inside the text: the line keeps its id and becomes the left part.
+    SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset) const;
+    std::pair<Segment, Segment> splitSegment(const QUuid &id, qint64 atOffset) const;
+    // Merges a line with the line directly after it in the same recording; the first keeps its id.
+    SegmentMergeResult mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId) const;
+    Segment mergeSegments(const QUuid &firstId, const QUuid &secondId) const;
+    SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const;
+    Segment updateSegmentText(const QUuid &id, const QString &newText) const;
+    // Puts back what a structural edit changed; only valid on the state that edit left.
+    void restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const;
+    // Restores several snapshots, in the order given (newest edit first), in one transaction: all of them are
+    // undone or, when one fails, none.
+    void restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const;
 
     void insertSpeaker(const Speaker &speaker) const;
     QList<Speaker> fetchAllSpeakers() const;
@@ -134,6 +174,19 @@ public:
     void updateResearchQuestion(const ResearchQuestion &question) const;
     // Unassigns the question's findings and memos, then deletes it.
     bool deleteResearchQuestion(const QUuid &id) const;
+
+    // Findings drafted by the language model. Decided candidates are never deleted: they are the audit trail.
+    void insertSynthesisCandidates(const QList<SynthesisCandidate> &candidates) const;
+    // Pending first, then newest first.
+    QList<SynthesisCandidate> fetchSynthesisCandidates(const QUuid &forResearchQuestionId) const;
+    // Newest first.
+    QList<SynthesisCandidate> fetchAllSynthesisCandidates() const;
+    int deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId) const;
+    // Creates the finding with one evidence link per cited excerpt (an excerpt cited twice is linked once) and
+    // marks the candidate accepted. Without an edited claim the finding takes the drafted one.
+    Finding acceptSynthesisCandidate(const QUuid &id, const QString &title, const std::optional<QString> &editedClaim,
+                                     const QString &decisionNote, const QDateTime &acceptedAt) const;
+    bool dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt) const;
 
     // Transcription results and recording deletion.
     void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;

@@ -30,6 +30,19 @@ QString guidance(FindingEvidence::Role role)
     return {};
 }
 
+int readingPriority(FindingEvidence::Role role)
+{
+    switch (role) {
+    case FindingEvidence::Role::complicates:
+        return 0;
+    case FindingEvidence::Role::supports:
+        return 1;
+    case FindingEvidence::Role::context:
+        return 2;
+    }
+    return 3;
+}
+
 QJsonObject FindingEvidence::toJson() const
 {
     return QJsonObject{

@@ -41,3 +41,5 @@ struct EnumCases<FindingEvidence::Role>
 QString displayName(FindingEvidence::Role role);
 // The one-sentence guidance shown with a role where the researcher chooses or reads it.
 QString guidance(FindingEvidence::Role role);
+// Where evidence of a role is read first: what complicates a claim leads, then what supports it, then context.
+int readingPriority(FindingEvidence::Role role);

@@ -9,19 +9,6 @@
 
 namespace {
 
-int roleRank(FindingEvidence::Role role)
-{
-    switch (role) {
-    case FindingEvidence::Role::complicates:
-        return 0;
-    case FindingEvidence::Role::supports:
-        return 1;
-    case FindingEvidence::Role::context:
-        return 2;
-    }
-    return 3;
-}
-
 template <typename Row>
 QHash<QUuid, const Row *> byId(const QList<Row> &rows)
 {
@@ -38,8 +25,8 @@ QHash<QUuid, const Row *> byId(const QList<Row> &rows)
 
 bool ResearchQuestionCaseCoverage::linkPriority(const FindingEvidence &left, const FindingEvidence &right)
 {
-    if (roleRank(left.role) != roleRank(right.role))
-        return roleRank(left.role) < roleRank(right.role);
+    if (readingPriority(left.role) != readingPriority(right.role))
+        return readingPriority(left.role) < readingPriority(right.role);
     if (left.createdAt != right.createdAt)
         return left.createdAt < right.createdAt;
     return StoredForm::uuidText(left.id) < StoredForm::uuidText(right.id);

@@ -9,19 +9,6 @@
 
 namespace {
 
-int roleRank(FindingEvidence::Role role)
-{
-    switch (role) {
-    case FindingEvidence::Role::complicates:
-        return 0;
-    case FindingEvidence::Role::supports:
-        return 1;
-    case FindingEvidence::Role::context:
-        return 2;
-    }
-    return 3;
-}
-
 // The store never repeats an id; should a caller do so, the first row wins.
 template <typename Row, typename KeyOf>
 QHash<QUuid, const Row *> indexBy(const QList<Row> &rows, KeyOf keyOf)
@@ -135,8 +122,8 @@ bool ResearchQuestionEvidenceSynthesisInput::hasSufficientMaterial() const
 
 bool ResearchQuestionEvidenceSynthesisInput::excerptOrder(const EvidenceExcerpt &left, const EvidenceExcerpt &right)
 {
-    if (roleRank(left.role) != roleRank(right.role))
-        return roleRank(left.role) < roleRank(right.role);
+    if (readingPriority(left.role) != readingPriority(right.role))
+        return readingPriority(left.role) < readingPriority(right.role);
     const QString leftCase = left.caseLabel.value_or(left.recordingName);
     const QString rightCase = right.caseLabel.value_or(right.recordingName);
     if (!TextService::canonicallyEqual(leftCase, rightCase))

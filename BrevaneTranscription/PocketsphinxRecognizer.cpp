@@ -20,8 +20,6 @@ constexpr int framesPerSecond = 100;
 // Utterances are kept short: the decoder's search and memory grow with their length, and a window callback
 // between utterances keeps cancellation prompt.
 constexpr float maximumUtteranceSeconds = 20.0f;
-// Audio is fed in blocks of this many samples; the window callback runs after each.
-constexpr size_t feedBlockSamples = AudioConverter::sampleRate * 2;
 
 bool isFiller(const QByteArray &word)
 {
@@ -50,7 +48,7 @@ struct PocketsphinxRecognizer::Decoder
 {
     cmd_ln_t *config = nullptr;
     ps_decoder_t *decoder = nullptr;
-    int frameBase = 0;
+    int decodedFrames = 0;
 
     ~Decoder()
     {
@@ -114,50 +112,53 @@ QList<RecognitionResult> PocketsphinxRecognizer::transcribe(std::span<const floa
             stopped = true;
             break;
         }
+        // Each utterance is decoded whole: cepstral mean normalisation then comes from the utterance itself, not
+        // from the previous speaker's voice, which was measured to pull word times about 0.1 s early.
+        const auto count = size_t(utterance.endSample - utterance.startSample);
+        block.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            const float scaled = std::clamp(samples[size_t(utterance.startSample) + i], -1.0f, 1.0f) * 32767.0f;
+            block[i] = int16(std::lround(scaled));
+        }
         if (ps_start_utt(m_decoder->decoder) < 0)
             throw TranscriptionError(QStringLiteral("The speech recognizer could not start decoding."));
-        for (int64_t at = utterance.startSample; at < utterance.endSample;) {
-            const auto count = size_t(std::min<int64_t>(int64_t(feedBlockSamples), utterance.endSample - at));
-            block.resize(count);
-            for (size_t i = 0; i < count; ++i) {
-                const float scaled = std::clamp(samples[size_t(at) + i], -1.0f, 1.0f) * 32767.0f;
-                block[i] = int16(std::lround(scaled));
-            }
-            if (ps_process_raw(m_decoder->decoder, block.data(), count, FALSE, FALSE) < 0) {
-                ps_end_utt(m_decoder->decoder);
-                throw TranscriptionError(QStringLiteral("The speech recognizer failed while decoding."));
-            }
-            at += int64_t(count);
-            m_progress.store(samples.empty() ? 1.0 : double(at) / double(samples.size()));
-            if (at < utterance.endSample && shouldContinue && !shouldContinue()) {
-                stopped = true;
-                break;
-            }
-        }
+        const int processed = ps_process_raw(m_decoder->decoder, block.data(), count, FALSE, TRUE);
         ps_end_utt(m_decoder->decoder);
-        if (stopped)
-            break;
+        if (processed < 0)
+            throw TranscriptionError(QStringLiteral("The speech recognizer failed while decoding."));
+        m_progress.store(samples.empty() ? 1.0 : double(utterance.endSample) / double(samples.size()));
+
         const int utteranceFrames = ps_get_n_frames(m_decoder->decoder);
 
         const float offsetSeconds = float(utterance.startSample) / float(AudioConverter::sampleRate);
-        QList<RecognizedWord> words;
+        struct Timed
+        {
+            QByteArray token;
+            int startFrame;
+            int endFrame;
+        };
+        std::vector<Timed> timed;
+        int lastFrame = 0;
         for (ps_seg_t *segment = ps_seg_iter(m_decoder->decoder); segment; segment = ps_seg_next(segment)) {
-            const QByteArray token(ps_seg_word(segment));
-            if (isFiller(token))
+            Timed entry{QByteArray(ps_seg_word(segment)), 0, 0};
+            ps_seg_frames(segment, &entry.startFrame, &entry.endFrame);
+            lastFrame = std::max(lastFrame, entry.endFrame);
+            timed.push_back(entry);
+        }
+        // A whole utterance decodes with frames counted from its start; the streaming mode of this library
+        // version counts them from the decoder's creation instead. Frames past the utterance's own give it away.
+        const int frameBase = lastFrame >= utteranceFrames + 1 ? m_decoder->decodedFrames : 0;
+        m_decoder->decodedFrames += utteranceFrames;
+        QList<RecognizedWord> words;
+        for (const Timed &entry : timed) {
+            if (isFiller(entry.token))
                 continue;
-            int startFrame = 0;
-            int endFrame = 0;
-            ps_seg_frames(segment, &startFrame, &endFrame);
-            startFrame -= m_decoder->frameBase;
-            endFrame -= m_decoder->frameBase;
             RecognizedWord word;
-            word.text = QLatin1Char(' ') + plainWord(token);
-            word.start = offsetSeconds + float(startFrame) / framesPerSecond;
-            word.end = offsetSeconds + float(endFrame + 1) / framesPerSecond;
+            word.text = QLatin1Char(' ') + plainWord(entry.token);
+            word.start = offsetSeconds + float(entry.startFrame - frameBase) / framesPerSecond;
+            word.end = offsetSeconds + float(entry.endFrame - frameBase + 1) / framesPerSecond;
             words.append(word);
         }
-        // The decoder numbers word frames from its creation, not from the utterance's start.
-        m_decoder->frameBase += utteranceFrames;
         if (words.isEmpty())
             continue;
         RecognizedSegment segment;

@@ -1,7 +1,13 @@
 #include "QuilletApplication.h"
 
+#include "AppState.h"
+#include "MainWindow.h"
 #include "QuilletVersion.h"
+#include "SingleInstance.h"
 #include "design/BrevaneSymbol.h"
+
+#include <QSettings>
+#include <QTimer>
 
 QuilletApplication::QuilletApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -15,11 +21,46 @@ QuilletApplication::QuilletApplication(int &argc, char **argv)
     setWindowIcon(applicationIcon());
 }
 
-QuilletApplication::~QuilletApplication() = default;
+QuilletApplication::~QuilletApplication()
+{
+    // The window and its project go before the application object they were made under.
+    m_mainWindow.reset();
+    m_appState.reset();
+}
 
 QIcon QuilletApplication::applicationIcon()
 {
     // Registers the resources of the static library before the icon is read.
     BrevaneSymbol::exists(QString());
     return QIcon(QStringLiteral(":/quillet-icon.svg"));
+}
+
+int QuilletApplication::run()
+{
+    // Package paths are the only arguments read (what Qt itself takes is already removed).
+    const QStringList openRequest = arguments().mid(1);
+
+    m_singleInstance = std::make_unique<SingleInstance>(SingleInstance::defaultServerName());
+    if (m_singleInstance->forwardToRunningInstance(openRequest))
+        return 0;
+    m_singleInstance->listen();
+
+    m_settings = std::make_unique<QSettings>();
+    m_appState = std::make_unique<AppState>(*m_settings);
+    m_mainWindow = std::make_unique<MainWindow>(*m_appState);
+
+    // Closing the main window quits, as on other Linux applications; the open project is not closed, so it
+    // is the one reopened at the next launch.
+    setQuitOnLastWindowClosed(false);
+    connect(m_mainWindow.get(), &MainWindow::closed, this, &QApplication::quit);
+    connect(m_singleInstance.get(), &SingleInstance::pathsReceived, this, [this](const QStringList &paths) {
+        m_appState->handleOpenRequest(paths);
+        m_mainWindow->bringForward();
+    });
+
+    // A package given at start-up is opened first, so it wins over the project that was open at the last quit.
+    m_appState->handleOpenRequest(openRequest);
+    m_mainWindow->show();
+    QTimer::singleShot(0, m_appState.get(), [this] { m_appState->restoreLastProject(); });
+    return exec();
 }

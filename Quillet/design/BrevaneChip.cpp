@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <cmath>
+
 namespace {
 constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 3;
@@ -38,11 +40,12 @@ BrevaneChip::BrevaneChip(const QString &text, const QColor &colour, std::functio
 
 QSize BrevaneChip::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = horizontalPadding * 2 + metrics.horizontalAdvance(m_text);
+    // Fractional advances: rounding the text width down would cut the last letter.
+    const QFontMetricsF metrics(font());
+    int width = horizontalPadding * 2 + int(std::ceil(metrics.horizontalAdvance(m_text))) + 1;
     if (m_removeButton)
         width += spacing + removeSymbolSize;
-    return {width, metrics.height() + verticalPadding * 2};
+    return {width, int(std::ceil(metrics.height())) + verticalPadding * 2};
 }
 
 QSize BrevaneChip::minimumSizeHint() const

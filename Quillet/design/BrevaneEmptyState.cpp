@@ -7,7 +7,10 @@
 #include "BrevaneFont.h"
 #include "BrevaneText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 #include <QVBoxLayout>
 
 BrevaneEmptyState::BrevaneEmptyState(const QString &icon, const QString &title, const QString &message,
@@ -34,7 +37,10 @@ BrevaneEmptyState::BrevaneEmptyState(const QString &icon, const QString &title, 
     messageText->setObjectName(QStringLiteral("emptyStateMessage"));
     messageText->setAlignment(Qt::AlignHCenter);
     messageText->setWordWrap(true);
-    messageText->setMaximumWidth(320);
+    // At most 320 wide: a longer message wraps onto centred lines instead of widening the panel.
+    const int naturalWidth = int(std::ceil(QFontMetricsF(messageText->font()).horizontalAdvance(message))) + 2;
+    messageText->setFixedWidth(qMin(320, naturalWidth));
+    messageText->setMinimumHeight(messageText->heightForWidth(messageText->width()));
     texts->addWidget(messageText, 0, Qt::AlignHCenter);
     stack->addLayout(texts);
 

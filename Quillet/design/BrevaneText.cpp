@@ -10,6 +10,8 @@ BrevaneText::BrevaneText(const QString &text, const QFont &font, BrevaneColorPai
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
+    // Inside a button the inherited role would be ButtonText, which the palette colour does not set.
+    setForegroundRole(QPalette::WindowText);
     applyColour();
 }
 

@@ -1,11 +1,13 @@
 #include "TranscriptFixture.h"
 
 #include <BrevaneData/BrevaneDatabase.h>
+#include <BrevaneData/CodeAssignmentRecord.h>
 #include <BrevaneData/ColumnText.h>
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneData/WordsColumn.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -184,6 +186,135 @@ void openProjectWithFiftyTranscribedRecordings(benchmark::State &state)
     }
 }
 BENCHMARK(openProjectWithFiftyTranscribedRecordings)->Unit(benchmark::kMillisecond);
+
+// A project holding the two-hour interview, every line coded whole once.
+struct CodedInterview
+{
+    QTemporaryDir folder;
+    BrevaneDatabase database{folder.filePath(QStringLiteral("coded.sqlite"))};
+
+    CodedInterview()
+    {
+        const TranscriptFixture &fixture = interview();
+        database.insertRecording(fixture.recording);
+        database.commitTranscriptionResult(fixture.recording.id, fixture.segments, fixture.speakers,
+                                           fixture.diarizationSegments);
+        const QUuid codeId = QUuid::createUuid();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        database.dbQueue()->write([&](SqliteConnection &db) {
+            for (const Segment &segment : fixture.segments) {
+                RecordTable<CodeAssignmentRecord>::insert(
+                    db, CodeAssignment{QUuid::createUuid(), segment.id, codeId, CodeAssignmentSource::manual,
+                                       CodeAssignmentStatus::accepted, std::nullopt, 0, segment.text.size(), now, now});
+            }
+        });
+    }
+};
+
+// The floor under every write on this disk: one committed transaction that changes one small row. With the
+// default rollback journal each commit syncs the journal and the database file.
+void smallestWrite(benchmark::State &state)
+{
+    CodedInterview project;
+    for (auto _ : state)
+        project.database.updateRecordingStatus(interview().recording.id, RecordingStatus::transcribed);
+}
+BENCHMARK(smallestWrite)->Unit(benchmark::kMillisecond);
+
+// The editor's structural edits in the middle of a long transcript, each measured apart from its undo.
+void mergeLine(benchmark::State &state)
+{
+    CodedInterview project;
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        const SegmentMergeResult result =
+            project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
+        state.PauseTiming();
+        project.database.restoreStructuralSnapshot(result.snapshot);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(mergeLine)->Unit(benchmark::kMillisecond);
+
+void undoMerge(benchmark::State &state)
+{
+    CodedInterview project;
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const SegmentMergeResult result =
+            project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
+        state.ResumeTiming();
+        project.database.restoreStructuralSnapshot(result.snapshot);
+    }
+}
+BENCHMARK(undoMerge)->Unit(benchmark::kMillisecond);
+
+void splitLine(benchmark::State &state)
+{
+    CodedInterview project;
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        const SegmentSplitResult result = project.database.splitSegmentCapturingUndo(fixture.segments[1200].id, 20);
+        state.PauseTiming();
+        project.database.restoreStructuralSnapshot(result.snapshot);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(splitLine)->Unit(benchmark::kMillisecond);
+
+void undoSplit(benchmark::State &state)
+{
+    CodedInterview project;
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const SegmentSplitResult result = project.database.splitSegmentCapturingUndo(fixture.segments[1200].id, 20);
+        state.ResumeTiming();
+        project.database.restoreStructuralSnapshot(result.snapshot);
+    }
+}
+BENCHMARK(undoSplit)->Unit(benchmark::kMillisecond);
+
+// A re-transcription of a coded interview: compare with writeTranscriptThroughTheStore.
+void replaceCodedTranscript(benchmark::State &state)
+{
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = std::make_unique<CodedInterview>();
+        state.ResumeTiming();
+        project->database.replaceTranscriptionResult(fixture.recording.id, fixture.segments, fixture.speakers,
+                                                     fixture.diarizationSegments);
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(replaceCodedTranscript)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Deleting an interview as the application does: the rows in one write, then its media folder.
+void deleteCodedRecordingWithMedia(benchmark::State &state)
+{
+    const TranscriptFixture &fixture = interview();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto project = std::make_unique<CodedInterview>();
+        const QString mediaFolder = project->folder.filePath(QStringLiteral("media/recording"));
+        QDir().mkpath(mediaFolder);
+        QFile media(mediaFolder + QStringLiteral("/original.m4a"));
+        media.open(QIODevice::WriteOnly);
+        media.write(QByteArray(4 * 1024 * 1024, 'a'));
+        media.close();
+        state.ResumeTiming();
+        project->database.deleteRecordingCascade(fixture.recording.id);
+        QDir(mediaFolder).removeRecursively();
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(deleteCodedRecordingWithMedia)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -74,6 +74,10 @@ void measureDialogue(TranscriptionEngine &engine, const Dialogue &dialogue, Figu
         }
         if (inside.isEmpty())
             continue;
+        if (verbose) {
+            std::fprintf(stderr, "   turn %6.2f–%6.2f  words %6.2f–%6.2f\n", turn.start, turn.end, inside.front().start,
+                         inside.back().end);
+        }
         for (const double error : {std::fabs(inside.front().start - turn.start), std::fabs(inside.back().end - turn.end)}) {
             figures.boundaryErrorSum += error;
             ++figures.boundaries;

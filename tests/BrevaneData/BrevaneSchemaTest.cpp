@@ -10,6 +10,12 @@ using testing::ElementsAre;
 
 namespace {
 
+// Commits are not synced in these tests: what matters is what the file holds, not the disk's durability.
+void unsynced(DatabaseQueue &queue)
+{
+    queue.inDatabase([](SqliteConnection &db) { db.execute("PRAGMA synchronous = OFF"); });
+}
+
 QStringList names(DatabaseQueue &queue, const char *type)
 {
     return queue.read([&](SqliteConnection &db) {
@@ -72,6 +78,7 @@ protected:
 TEST_F(BrevaneSchemaTest, emptyFileReceivesTheWholeSchemaInMigrationOrder)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     const DatabaseMigrator migrator = BrevaneSchema::migrator();
     migrator.migrate(queue);
 
@@ -94,6 +101,7 @@ TEST_F(BrevaneSchemaTest, emptyFileReceivesTheWholeSchemaInMigrationOrder)
 TEST_F(BrevaneSchemaTest, columnsCarryTheirTypesConstraintsAndDefaults)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
 
     EXPECT_THAT(columns(queue, QStringLiteral("project")),
@@ -135,6 +143,7 @@ TEST_F(BrevaneSchemaTest, columnsCarryTheirTypesConstraintsAndDefaults)
 TEST_F(BrevaneSchemaTest, triggersAreStoredWithTheirExactText)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
     const QString stored = queue.read([](SqliteConnection &db) {
         SqliteStatement select = db.prepare(
@@ -155,12 +164,14 @@ TEST_F(BrevaneSchemaTest, reopeningAMigratedFileChangesNothingAndForeignNamesAre
 {
     {
         DatabaseQueue queue(m_path);
+        unsynced(queue);
         BrevaneSchema::migrator().migrate(queue);
         queue.write([](SqliteConnection &db) {
             db.execute("INSERT INTO schema_migration (identifier) VALUES ('v99_from_a_newer_build')");
         });
     }
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     const qint64 schemaVersionBefore = scalar(queue, "PRAGMA schema_version");
     const DatabaseMigrator migrator = BrevaneSchema::migrator();
     migrator.migrate(queue);
@@ -173,6 +184,7 @@ TEST_F(BrevaneSchemaTest, reopeningAMigratedFileChangesNothingAndForeignNamesAre
 TEST_F(BrevaneSchemaTest, codedRangesAreBackFilledFromTheSegmentTextInUserPerceivedCharacters)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     const DatabaseMigrator migrator = BrevaneSchema::migrator();
     migrator.migrate(queue, QStringLiteral("v2_coding"));
     queue.write([](SqliteConnection &db) {
@@ -211,6 +223,7 @@ TEST_F(BrevaneSchemaTest, codedRangesAreBackFilledFromTheSegmentTextInUserPercei
 TEST_F(BrevaneSchemaTest, triggersCascadeAndDefaultsFillOmittedColumns)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
     queue.write([](SqliteConnection &db) {
         db.execute("INSERT INTO code_assignment (id, segmentId, codeId, source, status, createdAt, updatedAt) "
@@ -239,6 +252,7 @@ TEST_F(BrevaneSchemaTest, triggersCascadeAndDefaultsFillOmittedColumns)
 TEST_F(BrevaneSchemaTest, aSecondLinkOfOneFindingToOneAssignmentIsRefused)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
     const auto insertLink = [&](const char *id) {
         queue.write([&](SqliteConnection &db) {
@@ -261,6 +275,7 @@ TEST_F(BrevaneSchemaTest, aSecondLinkOfOneFindingToOneAssignmentIsRefused)
 TEST_F(BrevaneSchemaTest, aFailingMigrationKeepsTheOnesBeforeIt)
 {
     DatabaseQueue queue(m_path);
+    unsynced(queue);
     // A stray table of the name a later migration creates makes that migration fail part-way.
     queue.write([](SqliteConnection &db) { db.execute("CREATE TABLE interview_profile (x)"); });
     const DatabaseMigrator migrator = BrevaneSchema::migrator();

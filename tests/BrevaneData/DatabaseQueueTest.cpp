@@ -17,6 +17,8 @@ class DatabaseQueueTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Commits are not synced: the tests are about serialisation and rollback, not the disk's durability.
+        m_queue.inDatabase([](SqliteConnection &db) { db.execute("PRAGMA synchronous = OFF"); });
         m_queue.write([](SqliteConnection &db) { db.execute("CREATE TABLE item (value INTEGER NOT NULL)"); });
     }
 

@@ -92,11 +92,41 @@ protected:
         });
     }
 
+    // Every row of every table, in key order, with every column: two dumps are equal exactly when the
+    // database holds the same data.
+    QString dumpAllTables()
+    {
+        return m_database.dbQueue()->read([](SqliteConnection &db) {
+            QString dump;
+            for (const char *table : {"project", "recording", "speaker", "segment", "diarization_segment", "code",
+                                      "code_assignment", "finding", "finding_evidence", "interview_profile",
+                                      "research_memo", "research_question", "synthesis_candidate"}) {
+                SqliteStatement rows = db.prepare(QByteArray("SELECT * FROM ") + table + " ORDER BY 1");
+                dump += QLatin1String(table) + QLatin1Char('\n');
+                while (rows.step()) {
+                    for (int column = 0; column < rows.columnCount(); ++column)
+                        dump += (rows.isNull(column) ? QStringLiteral("NULL") : rows.text(column)) + QLatin1Char('|');
+                    dump += QLatin1Char('\n');
+                }
+            }
+            return dump;
+        });
+    }
+
     qint64 count(const char *table)
     {
         return queryText(QByteArray("SELECT count(*) FROM ") + table).toLongLong();
     }
 
+    // A real database file, but commits are not synced to the disk: the tests check what the store writes,
+    // not the disk's durability, and syncing every commit would make the suite wait on the disk for minutes.
+    static BrevaneDatabase unsyncedDatabase(const QString &path)
+    {
+        auto queue = std::make_shared<DatabaseQueue>(path);
+        queue->inDatabase([](SqliteConnection &db) { db.execute("PRAGMA synchronous = OFF"); });
+        return BrevaneDatabase(queue);
+    }
+
     QuilletTest::TemporaryFolder m_folder;
-    BrevaneDatabase m_database{m_folder.filePath(QStringLiteral("project.sqlite"))};
+    BrevaneDatabase m_database = unsyncedDatabase(m_folder.filePath(QStringLiteral("project.sqlite")));
 };

@@ -1,0 +1,339 @@
+// BrevaneDatabase: splitting, merging and re-texting transcript lines, and undoing those edits.
+#include "BrevaneDatabase.h"
+
+#include "CodeAssignmentRecord.h"
+#include "FindingEvidenceRecord.h"
+#include "GraphemeText.h"
+#include "SegmentRecord.h"
+
+#include <BrevaneModel/StoredForm.h>
+#include <BrevaneModel/TextService.h>
+
+namespace {
+
+using Segments = RecordTable<SegmentRecord>;
+using CodeAssignments = RecordTable<CodeAssignmentRecord>;
+
+Segment requireSegment(SqliteConnection &db, const QUuid &id)
+{
+    std::optional<Segment> segment = Segments::fetchOne(db, id);
+    if (!segment)
+        throw SegmentEditError(SegmentEditError::Case::segmentNotFound);
+    return *segment;
+}
+
+QList<CodeAssignment> assignmentsOf(SqliteConnection &db, const QUuid &segmentId)
+{
+    return CodeAssignments::fetch(db, "WHERE \"segmentId\" = ?", segmentId);
+}
+
+// Moves every line of the recording after `afterOrderIndex` by `delta` places. One statement: orderIndex has
+// no uniqueness to respect, so the lines need not be visited in any order.
+void shiftLaterLines(SqliteConnection &db, const QUuid &recordingId, qint64 fromOrderIndex, qint64 delta)
+{
+    CachedStatement shift = db.cached(
+        R"(UPDATE "segment" SET "orderIndex" = "orderIndex" + ? WHERE "recordingId" = ? AND "orderIndex" >= ?)");
+    shift->bind(1, delta).bind(2, ColumnText::uuid(recordingId)).bind(3, fromOrderIndex);
+    shift->execute();
+}
+
+struct WordPartition
+{
+    QList<Word> left;
+    QList<Word> right;
+    double splitTime = 0.0;
+};
+
+qsizetype normalLength(const QString &text)
+{
+    return GraphemeText(GraphemeText(text).normalForm()).length();
+}
+
+// Divides the timed words between the two parts of a split, when they spell the line's text; otherwise neither
+// part keeps word timings and the time span is cut in proportion to the offset.
+WordPartition partitionWords(const Segment &original, const QString &leftText, double offsetFraction)
+{
+    const double fallback = original.start + (original.end - original.start) * offsetFraction;
+    if (original.words.isEmpty())
+        return {{}, {}, fallback};
+    QStringList spoken;
+    for (const Word &word : original.words)
+        spoken.append(word.text);
+    if (!TextService::canonicallyEqual(GraphemeText(spoken.join(QLatin1Char(' '))).normalForm(),
+                                       GraphemeText(original.text).normalForm()))
+        return {{}, {}, fallback};
+
+    const qsizetype target = normalLength(leftText);
+    qsizetype leftCount = original.words.size();
+    QString accumulated;
+    for (qsizetype index = 0; index < original.words.size(); ++index) {
+        if (!accumulated.isEmpty())
+            accumulated += QLatin1Char(' ');
+        accumulated += original.words[index].text;
+        if (normalLength(accumulated) >= target) {
+            leftCount = index + 1;
+            break;
+        }
+    }
+    WordPartition partition{original.words.mid(0, leftCount), original.words.mid(leftCount), fallback};
+    if (!partition.left.isEmpty() && !partition.right.isEmpty())
+        partition.splitTime = (partition.left.last().end + partition.right.first().start) * 0.5;
+    return partition;
+}
+
+SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset)
+{
+    const Segment original = requireSegment(db, id);
+    const GraphemeText text(original.text);
+    const qsizetype length = text.length();
+    if (offset <= 0 || offset >= length)
+        throw SegmentEditError(SegmentEditError::Case::splitOffsetOutOfBounds);
+
+    const QDateTime now = StoredForm::now();
+    const QString leftText = text.trimmedSlice(0, offset);
+    const QString rightText = text.trimmedSlice(offset, length);
+    const WordPartition words = partitionWords(original, leftText, double(offset) / double(length));
+
+    Segment left = original;
+    left.text = leftText;
+    left.end = words.splitTime;
+    left.words = words.left;
+    left.edited = true;
+    left.updatedAt = now;
+    const Segment right{QUuid::createUuid(), original.recordingId, original.speakerId, words.splitTime, original.end,
+                        rightText, original.orderIndex + 1, words.right, true, now, now};
+
+    shiftLaterLines(db, original.recordingId, original.orderIndex + 1, 1);
+    Segments::update(db, left);
+    Segments::insert(db, right);
+
+    const qsizetype leftLead = text.leadingWhitespace(0, offset);
+    const qsizetype rightLead = text.leadingWhitespace(offset, length);
+    const qint64 leftLength = GraphemeText(leftText).length();
+    const qint64 rightLength = GraphemeText(rightText).length();
+    const QList<CodeAssignment> captured = assignmentsOf(db, id);
+    for (CodeAssignment assignment : captured) {
+        const qint64 lo = std::clamp<qint64>(assignment.rangeStart, 0, length);
+        const qint64 hi = std::clamp<qint64>(assignment.rangeEnd, lo, length);
+        qint64 start = 0;
+        qint64 end = 0;
+        qint64 bound = 0;
+        if (hi <= offset) {
+            start = lo - leftLead;
+            end = hi - leftLead;
+            bound = leftLength;
+        } else if (lo >= offset) {
+            assignment.segmentId = right.id;
+            start = lo - offset - rightLead;
+            end = hi - offset - rightLead;
+            bound = rightLength;
+        } else {
+            // Across the cut only the left piece stays coded; no assignment is created for the right part.
+            start = lo - leftLead;
+            end = leftLength;
+            bound = leftLength;
+        }
+        assignment.rangeStart = std::clamp<qint64>(start, 0, bound);
+        assignment.rangeEnd = std::clamp<qint64>(end, assignment.rangeStart, bound);
+        assignment.updatedAt = now;
+        CodeAssignments::update(db, assignment);
+    }
+    return {left, right,
+            StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, original.recordingId, {original}, captured,
+                                   {right.id}, original.orderIndex)};
+}
+
+bool hasEvidence(SqliteConnection &db, const QUuid &assignmentId)
+{
+    CachedStatement linked = db.cached(R"(SELECT count(*) FROM "finding_evidence" WHERE "assignmentId" = ?)");
+    linked->bind(1, ColumnText::uuid(assignmentId));
+    linked->step();
+    return linked->integer(0) > 0;
+}
+
+SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid &secondId)
+{
+    const Segment first = requireSegment(db, firstId);
+    const Segment second = requireSegment(db, secondId);
+    if (first.recordingId != second.recordingId)
+        throw SegmentEditError(SegmentEditError::Case::segmentsFromDifferentRecordings);
+    if (second.orderIndex != first.orderIndex + 1)
+        throw SegmentEditError(SegmentEditError::Case::segmentsNotAdjacent);
+
+    const QDateTime now = StoredForm::now();
+    Segment merged = first;
+    QStringList texts;
+    for (const QString &text : {first.text, second.text}) {
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    merged.text = texts.join(QLatin1Char(' '));
+    merged.start = std::min(first.start, second.start);
+    merged.end = std::max(first.end, second.end);
+    merged.words = first.words + second.words;
+    merged.edited = true;
+    merged.updatedAt = now;
+
+    const QList<CodeAssignment> firstAssignments = assignmentsOf(db, first.id);
+    const QList<CodeAssignment> secondAssignments = assignmentsOf(db, second.id);
+    const qint64 shift =
+        !first.text.isEmpty() && !second.text.isEmpty() ? GraphemeText(first.text).length() + 1 : 0;
+    const qint64 secondLength = GraphemeText(second.text).length();
+
+    // The coding the merged line carries so far: the first line's, then what moves over from the second.
+    QList<CodeAssignment> onMergedLine = firstAssignments;
+    for (CodeAssignment moving : secondAssignments) {
+        const qint64 lo = std::clamp<qint64>(moving.rangeStart, 0, secondLength);
+        const qint64 hi = std::clamp<qint64>(moving.rangeEnd, lo, secondLength);
+        const qint64 start = lo + shift;
+        const qint64 end = hi + shift;
+
+        // The same code with the same status, on the merged line, either already covers this range (a
+        // duplicate) or touches it (one coding that the line break had cut in two, such as two lines coded
+        // whole): then the merged line's coding takes in the range and this one goes. Coding that is evidence
+        // of a finding is never deleted; disjoint coding of the same code stays as it is.
+        CodeAssignment *covering = nullptr;
+        CodeAssignment *touching = nullptr;
+        for (CodeAssignment &kept : onMergedLine) {
+            if (kept.codeId != moving.codeId || kept.status != moving.status)
+                continue;
+            if (kept.rangeStart <= start && end <= kept.rangeEnd && !covering)
+                covering = &kept;
+            const bool overlaps = start < kept.rangeEnd && kept.rangeStart < end;
+            const bool adjoins = kept.rangeEnd == start || end == kept.rangeStart
+                                 || (shift > 0 && kept.rangeEnd == shift - 1 && start == shift);
+            if ((overlaps || adjoins) && !touching)
+                touching = &kept;
+        }
+        if ((covering || touching) && !hasEvidence(db, moving.id)) {
+            if (!covering) {
+                touching->rangeStart = std::min(touching->rangeStart, start);
+                touching->rangeEnd = std::max(touching->rangeEnd, end);
+                touching->updatedAt = now;
+                CodeAssignments::update(db, *touching);
+            }
+            CodeAssignments::deleteOne(db, moving.id);
+            continue;
+        }
+        moving.segmentId = first.id;
+        moving.rangeStart = start;
+        moving.rangeEnd = end;
+        moving.updatedAt = now;
+        CodeAssignments::update(db, moving);
+        onMergedLine.append(moving);
+    }
+
+    Segments::update(db, merged);
+    Segments::deleteOne(db, second.id);
+    shiftLaterLines(db, first.recordingId, second.orderIndex + 1, -1);
+    return {merged, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, first.recordingId, {first, second},
+                                           firstAssignments + secondAssignments, {}, second.orderIndex)};
+}
+
+SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QString &newText)
+{
+    const Segment original = requireSegment(db, id);
+    const QList<CodeAssignment> captured = assignmentsOf(db, id);
+    const QDateTime now = StoredForm::now();
+    Segment updated = original;
+    updated.text = newText;
+    updated.edited = true;
+    updated.updatedAt = now;
+    Segments::update(db, updated);
+
+    StructuralEditSnapshot snapshot(StructuralEditSnapshot::Kind::textEdit, original.recordingId, {original}, captured,
+                                    {}, original.orderIndex);
+    if (TextService::canonicallyEqual(newText, original.text))
+        return {updated, snapshot};
+
+    const qint64 oldLength = GraphemeText(original.text).length();
+    const qint64 newLength = GraphemeText(newText).length();
+    for (CodeAssignment assignment : captured) {
+        if (assignment.isWholeSegment(oldLength)) {
+            assignment.rangeEnd = newLength;
+        } else {
+            const QString quote = assignment.quotedText(original.text);
+            const auto found =
+                quote.isEmpty() ? std::nullopt : GraphemeText::closestRange(quote, newText, assignment.rangeStart);
+            assignment.rangeStart = found ? found->first : 0;
+            assignment.rangeEnd = found ? found->second : newLength;
+        }
+        assignment.updatedAt = now;
+        CodeAssignments::update(db, assignment);
+    }
+    return {updated, snapshot};
+}
+
+void restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
+{
+    for (const QUuid &inserted : snapshot.insertedSegmentIds())
+        Segments::deleteOne(db, inserted);
+    if (snapshot.kind() == StructuralEditSnapshot::Kind::split)
+        shiftLaterLines(db, snapshot.recordingId(), snapshot.pivotOrderIndex() + 2, -1);
+    else if (snapshot.kind() == StructuralEditSnapshot::Kind::merge)
+        shiftLaterLines(db, snapshot.recordingId(), snapshot.pivotOrderIndex(), 1);
+    for (const Segment &segment : snapshot.segments()) {
+        if (Segments::exists(db, segment.id))
+            Segments::update(db, segment);
+        else
+            Segments::insert(db, segment);
+    }
+
+    QList<QUuid> assignmentIds;
+    for (const CodeAssignment &assignment : snapshot.assignments())
+        assignmentIds.append(assignment.id);
+    // Read before the assignments are deleted: deleting one deletes its evidence links.
+    const QList<FindingEvidence> links = FindingEvidenceRecord::links(assignmentIds, db);
+    for (const QUuid &assignmentId : assignmentIds)
+        CodeAssignments::deleteOne(db, assignmentId);
+    for (const CodeAssignment &assignment : snapshot.assignments())
+        CodeAssignments::insert(db, assignment);
+    for (const FindingEvidence &link : links)
+        RecordTable<FindingEvidenceRecord>::insert(db, link);
+}
+
+} // namespace
+
+SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset); });
+}
+
+std::pair<Segment, Segment> BrevaneDatabase::splitSegment(const QUuid &id, qint64 atOffset) const
+{
+    const SegmentSplitResult result = splitSegmentCapturingUndo(id, atOffset);
+    return {result.left, result.right};
+}
+
+SegmentMergeResult BrevaneDatabase::mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return merge(db, firstId, secondId); });
+}
+
+Segment BrevaneDatabase::mergeSegments(const QUuid &firstId, const QUuid &secondId) const
+{
+    return mergeSegmentsCapturingUndo(firstId, secondId).merged;
+}
+
+SegmentTextEditResult BrevaneDatabase::updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return editText(db, id, newText); });
+}
+
+Segment BrevaneDatabase::updateSegmentText(const QUuid &id, const QString &newText) const
+{
+    return updateSegmentTextCapturingUndo(id, newText).updated;
+}
+
+void BrevaneDatabase::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) { restore(db, snapshot); });
+}
+
+void BrevaneDatabase::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) {
+        for (const StructuralEditSnapshot &snapshot : snapshots)
+            restore(db, snapshot);
+    });
+}

@@ -1,0 +1,7 @@
+#include "SegmentEditError.h"
+
+SegmentEditError::SegmentEditError(Case errorCase)
+    : BrevaneDataError(genericMessage())
+    , m_case(errorCase)
+{
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <BrevaneModel/CodeAssignment.h>
+#include <BrevaneModel/Segment.h>
+
+#include <QList>
+#include <QUuid>
+
+// What one split, merge or text edit of a transcript changed, captured before the change, so that
+// BrevaneDatabase::restoreStructuralSnapshot can put the lines, their order, their coding and its evidence
+// back. It lives only in memory, on the editor's undo stack, and is set once when the edit makes it.
+class StructuralEditSnapshot
+{
+public:
+    enum class Kind { split = 1, merge, textEdit };
+
+    StructuralEditSnapshot(Kind kind, const QUuid &recordingId, QList<Segment> segments,
+                           QList<CodeAssignment> assignments, QList<QUuid> insertedSegmentIds, qint64 pivotOrderIndex);
+
+    Kind kind() const { return m_kind; }
+    QUuid recordingId() const { return m_recordingId; }
+    // The lines the edit changed or removed, as they were.
+    const QList<Segment> &segments() const { return m_segments; }
+    // Every coding of those lines, as it was.
+    const QList<CodeAssignment> &assignments() const { return m_assignments; }
+    // The lines the edit created.
+    const QList<QUuid> &insertedSegmentIds() const { return m_insertedSegmentIds; }
+    // The orderIndex from which the edit moved the later lines.
+    qint64 pivotOrderIndex() const { return m_pivotOrderIndex; }
+
+private:
+    Kind m_kind;
+    QUuid m_recordingId;
+    QList<Segment> m_segments;
+    QList<CodeAssignment> m_assignments;
+    QList<QUuid> m_insertedSegmentIds;
+    qint64 m_pivotOrderIndex;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AppAlertError.h"
+#include "ProjectCommand.h"
+
+#include <BrevaneData/QProjectBundle.h>
+#include <BrevaneModel/RecentProjects.h>
+
+#include <QObject>
+
+#include <optional>
+
+class QSettings;
+
+// The one state of the running application: the open project, the error waiting for the start window's
+// alert, the menu request waiting for the project window, and the recently opened projects with the one to
+// reopen at the next launch. Windows observe it; closing a window never closes a project.
+class AppState : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Reads the recent-projects list from settings and drops packages that are gone; the pruned list is
+    // written with the next change, not here.
+    explicit AppState(QSettings &settings, QObject *parent = nullptr);
+    ~AppState() override;
+
+    const std::optional<QProjectBundle> &currentBundle() const { return m_currentBundle; }
+    const std::optional<AppAlertError> &presentedError() const { return m_presentedError; }
+    void clearPresentedError();
+    const std::optional<ProjectCommand> &pendingCommand() const { return m_pendingCommand; }
+    // Posting the command that is already pending notifies nobody.
+    void setPendingCommand(const std::optional<ProjectCommand> &command);
+    const RecentProjects &recentProjects() const { return m_recentProjects; }
+    // The stored entries whose packages exist right now, most recent first, at most five. Nothing is cached.
+    QList<RecentProjects::Entry> visibleRecentProjects() const;
+
+    // At the end of start-up: reopens the project that was open when the application last quit, unless a
+    // package handed over during start-up is already open. A package that no longer opens is dropped quietly.
+    void restoreLastProject();
+    // Paths handed over by the desktop or a second launch: opens the first package among them unless it is
+    // the one already open.
+    void handleOpenRequest(const QStringList &paths);
+    // Ask the window to show the new-project or open panel; the answer comes back as createProject/openProject.
+    void presentNewProjectPanel();
+    void presentOpenProjectPanel();
+    // Both replace an open project directly; a failure leaves everything but presentedError as it was.
+    bool createProject(const QString &packagePath);
+    bool openProject(const QString &packagePath);
+    void closeProject();
+    void clearRecentProjects();
+
+    // The version text written into new packages.
+    static QString newProjectAppVersion() { return QStringLiteral("0.1.0"); }
+    static QString packageName(const QString &packagePath);
+
+signals:
+    void currentBundleChanged();
+    void presentedErrorChanged();
+    void pendingCommandChanged();
+    void recentProjectsChanged();
+    void newProjectPanelRequested();
+    void openProjectPanelRequested();
+
+private:
+    void setCurrentBundle(std::optional<QProjectBundle> bundle);
+    void presentError(const QString &message);
+    void noteOpened(const QString &packagePath);
+    void persistRecents();
+
+    QSettings &m_settings;
+    std::optional<QProjectBundle> m_currentBundle;
+    std::optional<AppAlertError> m_presentedError;
+    std::optional<ProjectCommand> m_pendingCommand;
+    RecentProjects m_recentProjects;
+};

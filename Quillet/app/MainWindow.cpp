@@ -1,0 +1,63 @@
+#include "MainWindow.h"
+
+#include "AppState.h"
+#include "ProjectCommands.h"
+#include "ProjectOpenPanel.h"
+#include "RootView.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+
+MainWindow::MainWindow(AppState &appState, QWidget *parent)
+    : QMainWindow(parent)
+    , m_appState(appState)
+{
+    setWindowTitle(tr("Quillet"));
+    resize(1180, 760);
+    m_rootView = new RootView(m_appState, this);
+    setCentralWidget(m_rootView);
+    m_commands = new ProjectCommands(m_appState, menuBar(), this);
+    connect(m_commands, &ProjectCommands::quitRequested, this, &QMainWindow::close);
+    connect(&m_appState, &AppState::newProjectPanelRequested, this, &MainWindow::presentNewProjectPanel);
+    connect(&m_appState, &AppState::openProjectPanelRequested, this, &MainWindow::presentOpenProjectPanel);
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+void MainWindow::presentNewProjectPanel()
+{
+    auto *panel = new QFileDialog(this, tr("New Quillet Project"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilter(tr("Quillet projects (*.qproj)"));
+    panel->setDefaultSuffix(QStringLiteral("qproj"));
+    panel->setDirectory(QDir::homePath());
+    panel->selectFile(QStringLiteral("Untitled.qproj"));
+    connect(panel, &QFileDialog::fileSelected, &m_appState, [this](const QString &path) { m_appState.createProject(path); });
+    panel->open();
+}
+
+void MainWindow::presentOpenProjectPanel()
+{
+    auto *panel = new ProjectOpenPanel(this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &ProjectOpenPanel::packageChosen, &m_appState, [this](const QString &path) { m_appState.openProject(path); });
+    panel->open();
+}

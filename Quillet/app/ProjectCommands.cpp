@@ -1,0 +1,100 @@
+#include "ProjectCommands.h"
+
+#include "AboutView.h"
+#include "AppState.h"
+#include "RecentProjectRow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject *parent)
+    : QObject(parent)
+    , m_appState(appState)
+{
+    QMenu *file = menuBar->addMenu(tr("&File"));
+    m_newProject = file->addAction(tr("New Project\u2026"), this, [this] { m_appState.presentNewProjectPanel(); });
+    m_newProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_openProject = file->addAction(tr("Open Project\u2026"), this, [this] { m_appState.presentOpenProjectPanel(); });
+    m_openProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_openRecent = file->addMenu(tr("Open Recent"));
+    connect(m_openRecent, &QMenu::aboutToShow, this, &ProjectCommands::rebuildOpenRecent);
+    file->addSeparator();
+    m_importRecording = file->addAction(tr("Import Recording\u2026"), this,
+                                        [this] { m_appState.setPendingCommand(ProjectCommand::importRecording()); });
+    m_importRecording->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_exportReports = file->addAction(tr("Export Reports\u2026"), this, [this] {
+        m_appState.setPendingCommand(ProjectCommand::show(ProjectSidebarItem::exports()));
+    });
+    m_exportReports->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    file->addSeparator();
+    m_closeProject = file->addAction(tr("Close Project"), this, [this] { m_appState.closeProject(); });
+    m_closeProject->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+    file->addSeparator();
+    m_quit = file->addAction(tr("Quit"), this, [this] { emit quitRequested(); });
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *view = menuBar->addMenu(tr("&View"));
+    view->addSeparator();
+    const QList<Section> rows = sections();
+    for (qsizetype position = 0; position < rows.size(); ++position) {
+        const ProjectSidebarItem item = rows[position].item;
+        QAction *action = view->addAction(rows[position].title, this, [this, item] {
+            m_appState.setPendingCommand(ProjectCommand::show(item));
+        });
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + int(position))));
+        m_sectionActions.append(action);
+    }
+
+    QMenu *help = menuBar->addMenu(tr("&Help"));
+    m_about = help->addAction(tr("About Quillet"), this, [] { AboutView::showAbout(); });
+    m_about->setMenuRole(QAction::AboutRole);
+
+    connect(&m_appState, &AppState::currentBundleChanged, this, &ProjectCommands::updateEnabledStates);
+    connect(&m_appState, &AppState::recentProjectsChanged, this, &ProjectCommands::rebuildOpenRecent);
+    updateEnabledStates();
+    rebuildOpenRecent();
+}
+
+QList<ProjectCommands::Section> ProjectCommands::sections()
+{
+    return {
+        {tr("Research Home"), ProjectSidebarItem::researchHome()},
+        {tr("Codebook"), ProjectSidebarItem::codebook()},
+        {tr("Browse by Code"), ProjectSidebarItem::browseByCode()},
+        {tr("Semantic Search"), ProjectSidebarItem::semanticSearch()},
+        {tr("Research Memos"), ProjectSidebarItem::researchMemos()},
+        {tr("Research Questions"), ProjectSidebarItem::researchQuestions()},
+        {tr("Findings"), ProjectSidebarItem::findings()},
+        {tr("Case Comparison"), ProjectSidebarItem::caseComparison()},
+        {tr("Interview Profiles"), ProjectSidebarItem::interviewProfiles()},
+    };
+}
+
+void ProjectCommands::rebuildOpenRecent()
+{
+    m_openRecent->clear();
+    const QList<RecentProjects::Entry> entries = m_appState.visibleRecentProjects();
+    for (const RecentProjects::Entry &entry : entries) {
+        const QString path = entry.path;
+        QAction *action = m_openRecent->addAction(RecentProjectRow::projectName(path), this,
+                                                  [this, path] { m_appState.openProject(path); });
+        action->setToolTip(path);
+        action->setData(path);
+    }
+    if (!entries.isEmpty())
+        m_openRecent->addSeparator();
+    QAction *clear = m_openRecent->addAction(tr("Clear Menu"), this, [this] { m_appState.clearRecentProjects(); });
+    clear->setEnabled(!entries.isEmpty());
+}
+
+void ProjectCommands::updateEnabledStates()
+{
+    const bool isOpen = m_appState.currentBundle().has_value();
+    m_importRecording->setEnabled(isOpen);
+    m_exportReports->setEnabled(isOpen);
+    m_closeProject->setEnabled(isOpen);
+    for (QAction *action : std::as_const(m_sectionActions))
+        action->setEnabled(isOpen);
+}

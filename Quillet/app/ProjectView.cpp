@@ -1,0 +1,146 @@
+#include "ProjectView.h"
+
+#include "AppState.h"
+#include "ProjectSidebarView.h"
+#include "ProjectViewState.h"
+#include "ScreenRouter.h"
+#include "StudyFrameEditorSheet.h"
+#include "TextPromptSheet.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStandardPaths>
+
+ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+{
+    Q_UNUSED(appState);
+    setMinimumSize(940, 620);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    m_sidebar = new ProjectSidebarView(*m_state, split);
+    m_router = new ScreenRouter(*m_state, split);
+    split->addWidget(m_sidebar);
+    split->addWidget(m_router);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({260, 920});
+    layout->addWidget(split);
+
+    connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
+    connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
+    connect(m_state.get(), &ProjectViewState::importPanelRequested, this, &ProjectView::presentImportPanel);
+    connect(m_state.get(), &ProjectViewState::projectTitleChanged, this,
+            [this] { setWindowTitle(m_state->projectTitle()); });
+    setWindowTitle(m_state->projectTitle());
+}
+
+ProjectView::~ProjectView() = default;
+
+void ProjectView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each time the window comes on screen, not only the first.
+    if (!event->spontaneous())
+        m_state->loadProject();
+}
+
+void ProjectView::showLoadError()
+{
+    if (m_errorAlert) {
+        m_errorAlert->disconnect(this);
+        m_errorAlert->close();
+        m_errorAlert->deleteLater();
+    }
+    if (!m_state->loadError())
+        return;
+    m_errorAlert = new QMessageBox(QMessageBox::Warning, m_state->loadErrorTitle(), m_state->loadError()->message,
+                                   QMessageBox::Ok, this);
+    m_errorAlert->setText(m_state->loadErrorTitle());
+    m_errorAlert->setInformativeText(m_state->loadError()->message);
+    m_errorAlert->setWindowModality(Qt::WindowModal);
+    m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_errorAlert, &QMessageBox::finished, this, [this] { m_state->dismissLoadError(); });
+    m_errorAlert->open();
+}
+
+void ProjectView::updatePresentations()
+{
+    if (m_state->renamingRecording() && !m_recordingRenameSheet) {
+        m_recordingRenameSheet = new TextPromptSheet(tr("Rename Recording"), tr("Recording name"),
+                                                     m_state->renameRecordingText(), this);
+        m_recordingRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_recordingRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
+                &ProjectViewState::setRenameRecordingText);
+        connect(m_recordingRenameSheet, &QDialog::accepted, m_state.get(), &ProjectViewState::saveRecordingRename);
+        connect(m_recordingRenameSheet, &QDialog::rejected, m_state.get(), &ProjectViewState::cancelRecordingRename);
+        m_recordingRenameSheet->open();
+    } else if (!m_state->renamingRecording() && m_recordingRenameSheet) {
+        m_recordingRenameSheet->disconnect(m_state.get());
+        m_recordingRenameSheet->close();
+    }
+
+    if (m_state->pendingDeleteRecording() && !m_deleteConfirmation) {
+        const Recording recording = *m_state->pendingDeleteRecording();
+        m_deleteConfirmation = new QMessageBox(this);
+        m_deleteConfirmation->setIcon(QMessageBox::Warning);
+        m_deleteConfirmation->setWindowTitle(tr("Delete This Recording?"));
+        m_deleteConfirmation->setText(tr("Delete This Recording?"));
+        m_deleteConfirmation->setInformativeText(
+            tr("This permanently deletes %1, its transcript, and any codes applied to it. The source media file is also "
+               "removed. This can't be undone.")
+                .arg(recording.displayName));
+        QPushButton *remove = m_deleteConfirmation->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+        m_deleteConfirmation->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        m_deleteConfirmation->setWindowModality(Qt::WindowModal);
+        m_deleteConfirmation->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_deleteConfirmation, &QMessageBox::finished, this, [this, remove, recording] {
+            const bool confirmed = m_deleteConfirmation && m_deleteConfirmation->clickedButton() == remove;
+            m_state->dismissDeleteConfirmation();
+            if (confirmed)
+                m_state->deleteRecording(recording);
+        });
+        m_deleteConfirmation->open();
+    }
+
+    if (m_state->isRenamingProject() && !m_projectRenameSheet) {
+        m_projectRenameSheet = new TextPromptSheet(tr("Rename Project"), tr("Project name"), m_state->renameProjectText(), this);
+        m_projectRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_projectRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
+                &ProjectViewState::setRenameProjectText);
+        connect(m_projectRenameSheet, &QDialog::accepted, m_state.get(), &ProjectViewState::saveProjectRename);
+        connect(m_projectRenameSheet, &QDialog::finished, m_state.get(), &ProjectViewState::dismissProjectRename);
+        m_projectRenameSheet->open();
+    }
+
+    if (m_state->isEditingStudyFrame() && !m_studyFrameSheet) {
+        m_studyFrameSheet = new StudyFrameEditorSheet(
+            m_state->studyFrame(), [this](const StudyFrame &frame) { return m_state->saveStudyFrame(frame); }, this);
+        m_studyFrameSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_studyFrameSheet, &QDialog::finished, m_state.get(), [this] { m_state->setEditingStudyFrame(false); });
+        m_studyFrameSheet->open();
+    }
+}
+
+void ProjectView::presentImportPanel()
+{
+    auto *panel = new QFileDialog(this, tr("Import Recording"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setNameFilters({tr("Audio and video (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.mp4 *.mov *.mkv *.webm *.avi)"),
+                           tr("All files (*)")});
+    panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    connect(panel, &QFileDialog::fileSelected, m_state.get(), [this](const QString &) {
+        // The import and transcription flow comes with the transcription screens; until then say so plainly.
+        m_state->reportImportUnavailable();
+    });
+    panel->open();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "StudyFrameEditorSheet.h"
+#include "TextPromptSheet.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class AppState;
+class ProjectSidebarView;
+class ProjectViewState;
+class ScreenRouter;
+
+// The main window's content while a project is open: the sidebar, the routed screen, and the window's
+// alerts and sheets, each presented while its driver in the state is set.
+class ProjectView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent = nullptr);
+    ~ProjectView() override;
+
+    ProjectViewState &state() const { return *m_state; }
+    ProjectSidebarView *sidebar() const { return m_sidebar; }
+    ScreenRouter *router() const { return m_router; }
+    QMessageBox *errorAlert() const { return m_errorAlert; }
+    TextPromptSheet *recordingRenameSheet() const { return m_recordingRenameSheet; }
+    TextPromptSheet *projectRenameSheet() const { return m_projectRenameSheet; }
+    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    StudyFrameEditorSheet *studyFrameSheet() const { return m_studyFrameSheet; }
+
+    // Where the import panel starts; the panel itself is the window's.
+    void presentImportPanel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showLoadError();
+    void updatePresentations();
+
+    std::unique_ptr<ProjectViewState> m_state;
+    ProjectSidebarView *m_sidebar;
+    ScreenRouter *m_router;
+    QPointer<QMessageBox> m_errorAlert;
+    QPointer<TextPromptSheet> m_recordingRenameSheet;
+    QPointer<TextPromptSheet> m_projectRenameSheet;
+    QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<StudyFrameEditorSheet> m_studyFrameSheet;
+};

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "AppAlertError.h"
+#include "ProjectSidebarItem.h"
+#include "design/RecordingStatusPill.h"
+
+#include <BrevaneData/QProjectBundle.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/StudyFrame.h>
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <optional>
+
+class AppState;
+
+// Everything the project window keeps beyond one screen: the project's title and study frame, its
+// recordings, the selected destination, the live state of transcription runs, what its alerts and sheets
+// are showing, and the one-shot hand-offs between screens. Housekeeping (rename, delete, study frame,
+// sample project) lives here too; the window only draws this state and forwards input.
+class ProjectViewState : public QObject
+{
+    Q_OBJECT
+
+public:
+    ProjectViewState(AppState &appState, QProjectBundle bundle, QObject *parent = nullptr);
+    ~ProjectViewState() override;
+
+    AppState &appState() const { return m_appState; }
+    const QProjectBundle &bundle() const { return m_bundle; }
+    const QString &projectTitle() const { return m_projectTitle; }
+    const StudyFrame &studyFrame() const { return m_studyFrame; }
+    const QList<Recording> &recordings() const { return m_recordings; }
+    const std::optional<ProjectSidebarItem> &selection() const { return m_selection; }
+    const std::optional<AppAlertError> &loadError() const { return m_loadError; }
+    const QString &loadErrorTitle() const { return m_loadErrorTitle; }
+    const QHash<QUuid, RecordingStatusPill::Override> &activeProgress() const { return m_activeProgress; }
+    const QSet<QUuid> &orphanedIDs() const { return m_orphanedIDs; }
+    const std::optional<Recording> &renamingRecording() const { return m_renamingRecording; }
+    const QString &renameRecordingText() const { return m_renameRecordingText; }
+    const std::optional<Recording> &pendingDeleteRecording() const { return m_pendingDeleteRecording; }
+    bool isRenamingProject() const { return m_isRenamingProject; }
+    const QString &renameProjectText() const { return m_renameProjectText; }
+    bool isEditingStudyFrame() const { return m_isEditingStudyFrame; }
+    const std::optional<Recording> &pendingFirstTranscribe() const { return m_pendingFirstTranscribe; }
+    const std::optional<Recording> &pendingRetranscribe() const { return m_pendingRetranscribe; }
+    const std::optional<QUuid> &pendingScrollSegmentId() const { return m_pendingScrollSegmentId; }
+    const std::optional<QUuid> &pendingFindingId() const { return m_pendingFindingId; }
+    const std::optional<QUuid> &pendingMemoId() const { return m_pendingMemoId; }
+    // How many times Research Home's statistics were computed; they are recomputed on the same occasions.
+    int dashboardStatsLoadCount() const { return m_dashboardStatsLoadCount; }
+
+    // Runs each time the window comes on screen: title, study frame, recordings, default selection and the
+    // marks of runs that ended without finishing.
+    void loadProject();
+    void setSelection(const std::optional<ProjectSidebarItem> &selection);
+    // The live status of a recording: its run's progress, else the interrupted mark, else none.
+    std::optional<RecordingStatusPill::Override> statusOverride(const Recording &recording) const;
+    std::optional<Recording> recording(const QUuid &id) const;
+    void dismissLoadError();
+    // Live progress of a run, kept by the transcription flow while it runs.
+    void setActiveProgress(const QUuid &recordingId, const std::optional<RecordingStatusPill::Override> &progress);
+
+    // Navigation callbacks handed to screens: the hand-off is written before the selection.
+    void openRecording(const QUuid &recordingId);
+    void openSegment(const QUuid &recordingId, const QUuid &segmentId);
+    void openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId);
+    void openFinding(const QUuid &findingId);
+    void openMemo(const QUuid &memoId);
+    void consumeScrollSegment();
+    void consumeFindingHandOff();
+    void consumeMemoHandOff();
+
+    void requestImport();
+    // Importing belongs to the transcription screens, which this build does not have yet.
+    void reportImportUnavailable();
+    void requestFirstTranscription(const Recording &recording);
+    void requestRetranscription(const Recording &recording);
+    void dismissTranscriptionSheets();
+
+    void beginRecordingRename(const Recording &recording);
+    void setRenameRecordingText(const QString &text);
+    void saveRecordingRename();
+    void cancelRecordingRename();
+    void requestRecordingDeletion(const Recording &recording);
+    void deleteRecording(const Recording &recording);
+    void dismissDeleteConfirmation();
+    void beginProjectRename();
+    void setRenameProjectText(const QString &text);
+    void saveProjectRename();
+    void dismissProjectRename();
+    void setEditingStudyFrame(bool isEditing);
+    // True when the frame was stored; a failure has already raised "Couldn't Save Study Frame".
+    bool saveStudyFrame(const StudyFrame &frame);
+    void seedSampleProject();
+
+    // Where the sample interview's audio is looked for; empty means there is none to copy.
+    static QString sampleAudioPath();
+
+signals:
+    void projectTitleChanged();
+    void studyFrameChanged();
+    void recordingsChanged();
+    void selectionChanged();
+    void loadErrorChanged();
+    void statusOverridesChanged();
+    void presentationChanged();
+    void importPanelRequested();
+    void dashboardStatsChanged();
+
+private:
+    void consumePendingCommand();
+    void reloadRecordings();
+    void refreshDashboardStats();
+    void showError(const QString &title, const QString &message);
+
+    AppState &m_appState;
+    QProjectBundle m_bundle;
+    QString m_projectTitle;
+    StudyFrame m_studyFrame;
+    QList<Recording> m_recordings;
+    std::optional<ProjectSidebarItem> m_selection;
+    std::optional<AppAlertError> m_loadError;
+    QString m_loadErrorTitle;
+    QHash<QUuid, RecordingStatusPill::Override> m_activeProgress;
+    QSet<QUuid> m_orphanedIDs;
+    std::optional<Recording> m_pendingRetranscribe;
+    std::optional<Recording> m_pendingFirstTranscribe;
+    std::optional<Recording> m_renamingRecording;
+    QString m_renameRecordingText;
+    std::optional<Recording> m_pendingDeleteRecording;
+    bool m_isRenamingProject = false;
+    QString m_renameProjectText;
+    bool m_isEditingStudyFrame = false;
+    std::optional<QUuid> m_pendingScrollSegmentId;
+    std::optional<QUuid> m_pendingFindingId;
+    std::optional<QUuid> m_pendingMemoId;
+    int m_dashboardStatsLoadCount = 0;
+};

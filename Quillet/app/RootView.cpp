@@ -1,0 +1,76 @@
+#include "RootView.h"
+
+#include "AppState.h"
+#include "ProjectView.h"
+#include "ProjectViewState.h"
+#include "WelcomeView.h"
+
+#include <QMessageBox>
+#include <QStackedLayout>
+
+RootView::RootView(AppState &appState, QWidget *parent)
+    : QWidget(parent)
+    , m_appState(appState)
+{
+    m_stack = new QStackedLayout(this);
+    m_welcomeView = new WelcomeView(m_appState, this);
+    m_stack->addWidget(m_welcomeView);
+    connect(&m_appState, &AppState::currentBundleChanged, this, &RootView::showCurrentBundle);
+    connect(&m_appState, &AppState::presentedErrorChanged, this, &RootView::showPresentedError);
+    showCurrentBundle();
+}
+
+RootView::~RootView() = default;
+
+QMessageBox *RootView::openErrorAlert() const
+{
+    return m_alert;
+}
+
+void RootView::showCurrentBundle()
+{
+    const std::optional<QProjectBundle> &bundle = m_appState.currentBundle();
+    if (!bundle) {
+        if (m_projectView) {
+            m_stack->removeWidget(m_projectView);
+            m_projectView->deleteLater();
+            m_projectView = nullptr;
+            m_projectRoot.clear();
+        }
+        m_stack->setCurrentWidget(m_welcomeView);
+        window()->setWindowTitle(tr("Quillet"));
+        return;
+    }
+    // The same package keeps its window and the window's state; another package starts afresh.
+    if (m_projectView && bundle->rootURL() == m_projectRoot)
+        return;
+    if (m_projectView) {
+        m_stack->removeWidget(m_projectView);
+        m_projectView->deleteLater();
+    }
+    m_projectRoot = bundle->rootURL();
+    m_projectView = new ProjectView(m_appState, std::make_unique<ProjectViewState>(m_appState, *bundle), this);
+    m_stack->addWidget(m_projectView);
+    m_stack->setCurrentWidget(m_projectView);
+    window()->setWindowTitle(m_projectView->windowTitle());
+    connect(&m_projectView->state(), &ProjectViewState::projectTitleChanged, this,
+            [this] { window()->setWindowTitle(m_projectView->state().projectTitle()); });
+}
+
+void RootView::showPresentedError()
+{
+    if (!m_appState.presentedError())
+        return;
+    if (m_alert) {
+        m_alert->disconnect(this);
+        m_alert->close();
+        m_alert->deleteLater();
+    }
+    m_alert = new QMessageBox(QMessageBox::Warning, tr("Couldn't Open Project"), tr("Couldn't Open Project"),
+                              QMessageBox::Ok, this);
+    m_alert->setInformativeText(m_appState.presentedError()->message);
+    m_alert->setWindowModality(Qt::WindowModal);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alert, &QMessageBox::finished, this, [this] { m_appState.clearPresentedError(); });
+    m_alert->open();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class ProjectView;
+class QMessageBox;
+class QStackedLayout;
+class WelcomeView;
+
+// The main window's content: the start window while no project is open, the project window while one is,
+// and the alert "Couldn't Open Project" over either.
+class RootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RootView(AppState &appState, QWidget *parent = nullptr);
+    ~RootView() override;
+
+    WelcomeView *welcomeView() const { return m_welcomeView; }
+    // The open project's window; nullptr while no project is open.
+    ProjectView *projectView() const { return m_projectView; }
+    QMessageBox *openErrorAlert() const;
+
+private:
+    void showCurrentBundle();
+    void showPresentedError();
+
+    AppState &m_appState;
+    QStackedLayout *m_stack;
+    WelcomeView *m_welcomeView;
+    ProjectView *m_projectView = nullptr;
+    QString m_projectRoot;
+    QPointer<QMessageBox> m_alert;
+};

@@ -1,0 +1,80 @@
+#include "SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace {
+constexpr int handOverTimeoutMilliseconds = 1000;
+}
+
+SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
+    : QObject(parent)
+    , m_serverName(serverName)
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultServerName()
+{
+    // Per user: the home folder identifies the account without reading the environment.
+    const QByteArray user = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("Brevane.Quillet.") + QString::fromLatin1(user);
+}
+
+bool SingleInstance::forwardToRunningInstance(const QStringList &paths) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_serverName);
+    if (!socket.waitForConnected(handOverTimeoutMilliseconds))
+        return false;
+    QByteArray message;
+    QDataStream stream(&message, QIODevice::WriteOnly);
+    stream << paths;
+    socket.write(message);
+    socket.waitForBytesWritten(handOverTimeoutMilliseconds);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(handOverTimeoutMilliseconds);
+    return true;
+}
+
+bool SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_serverName)) {
+        // A name left behind by a crashed instance: nobody answered on it, so it can be taken over.
+        QLocalServer::removeServer(m_serverName);
+        if (!m_server->listen(m_serverName))
+            return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+    return true;
+}
+
+void SingleInstance::readConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        const auto deliver = [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            QDataStream stream(*buffer);
+            QStringList paths;
+            stream.startTransaction();
+            stream >> paths;
+            if (stream.commitTransaction())
+                emit pathsReceived(paths);
+            else
+                return;
+            buffer->clear();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, deliver);
+        if (socket->bytesAvailable() > 0)
+            deliver();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+
+// One running Quillet per user: a second launch hands its package paths to the first and exits.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SingleInstance(const QString &serverName, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The name the running instance listens on for this user.
+    static QString defaultServerName();
+    // True when a running instance took the paths; this process should then exit.
+    bool forwardToRunningInstance(const QStringList &paths) const;
+    // Starts listening for later launches; false when the name cannot be taken.
+    bool listen();
+
+signals:
+    void pathsReceived(const QStringList &paths);
+
+private:
+    void readConnection();
+
+    QString m_serverName;
+    QLocalServer *m_server = nullptr;
+};

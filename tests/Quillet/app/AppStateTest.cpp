@@ -1,0 +1,270 @@
+#include "AppTestSupport.h"
+
+#include <BrevaneData/QProjectBundle.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using QuilletTest::AppStateFixture;
+
+class AppStateTest : public testing::Test, public AppStateFixture
+{
+protected:
+    QStringList storedPaths()
+    {
+        QStringList paths;
+        const QJsonObject stored = QJsonDocument::fromJson(settings->value(QStringLiteral("recentProjects.v1")).toByteArray()).object();
+        for (const QJsonValue &entry : stored.value(QStringLiteral("entries")).toArray())
+            paths.append(entry.toObject().value(QStringLiteral("path")).toString());
+        return paths;
+    }
+
+    QJsonObject storedObject()
+    {
+        return QJsonDocument::fromJson(settings->value(QStringLiteral("recentProjects.v1")).toByteArray()).object();
+    }
+
+    QString makePackage(const QString &name)
+    {
+        const QString path = packagePath(name);
+        Project project;
+        project.title = name;
+        QProjectBundle::create(path, project, QStringLiteral("0.1.0"));
+        return RecentProjects::key(QUrl::fromLocalFile(path));
+    }
+};
+
+TEST_F(AppStateTest, FreshStartHasNothingOpenAndNothingStored)
+{
+    auto state = launch();
+    EXPECT_FALSE(state->currentBundle());
+    EXPECT_TRUE(state->recentProjects().entries.isEmpty());
+    EXPECT_FALSE(state->recentProjects().reopenPath);
+    state->restoreLastProject();
+    EXPECT_FALSE(state->currentBundle());
+}
+
+TEST_F(AppStateTest, CreateThenQuitReopensTheProjectAtNextLaunch)
+{
+    const QString path = packagePath(QStringLiteral("Clinic Study"));
+    QDateTime openedAt;
+    {
+        auto state = launch();
+        QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
+        ASSERT_TRUE(state->createProject(path));
+        EXPECT_EQ(bundleChanges.count(), 1);
+        ASSERT_TRUE(state->currentBundle());
+        EXPECT_EQ(state->currentBundle()->database().fetchProject()->title, QStringLiteral("Clinic Study"));
+        EXPECT_EQ(state->currentBundle()->meta().appVersion, QStringLiteral("0.1.0"));
+        const QString key = RecentProjects::key(QUrl::fromLocalFile(path));
+        EXPECT_EQ(storedPaths(), QStringList{key});
+        EXPECT_EQ(storedObject().value(QStringLiteral("reopenPath")).toString(), key);
+        // "openedAt" is a number of seconds since 2001-01-01, as the list's JSON form has it.
+        EXPECT_TRUE(storedObject().value(QStringLiteral("entries")).toArray().first().toObject().value(QStringLiteral("openedAt")).isDouble());
+        openedAt = state->recentProjects().entries.first().openedAt;
+    }
+    auto restarted = launch();
+    restarted->restoreLastProject();
+    ASSERT_TRUE(restarted->currentBundle());
+    EXPECT_EQ(restarted->currentBundle()->rootURL(), RecentProjects::key(QUrl::fromLocalFile(path)));
+    // Reopening at launch records nothing: the entry keeps its time.
+    EXPECT_EQ(restarted->recentProjects().entries.first().openedAt, openedAt);
+}
+
+TEST_F(AppStateTest, CloseThenQuitShowsTheWelcomeWindowWithTheProjectFirstInTheList)
+{
+    const QString key = makePackage(QStringLiteral("Nurses"));
+    {
+        auto state = launch();
+        ASSERT_TRUE(state->openProject(key));
+        state->setPendingCommand(ProjectCommand::importRecording());
+        state->closeProject();
+        EXPECT_FALSE(state->currentBundle());
+        EXPECT_FALSE(state->pendingCommand());
+        EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
+    }
+    auto restarted = launch();
+    restarted->restoreLastProject();
+    EXPECT_FALSE(restarted->currentBundle());
+    ASSERT_EQ(restarted->visibleRecentProjects().size(), 1);
+    EXPECT_EQ(restarted->visibleRecentProjects().first().path, key);
+}
+
+TEST_F(AppStateTest, FailuresAlertAndKeepThePreviousState)
+{
+    auto state = launch();
+    const QString first = packagePath(QStringLiteral("First"));
+    ASSERT_TRUE(state->createProject(first));
+    const RecentProjects recentsBefore = state->recentProjects();
+    QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
+    QSignalSpy errors(state.get(), &AppState::presentedErrorChanged);
+
+    // An item already at the chosen place.
+    EXPECT_FALSE(state->createProject(first));
+    ASSERT_TRUE(state->presentedError());
+    EXPECT_EQ(state->presentedError()->message,
+              QStringLiteral("A project already exists at %1.").arg(QFileInfo(first).absoluteFilePath()));
+    const QUuid firstAlert = state->presentedError()->id;
+
+    // A folder that is no package.
+    const QString notAPackage = folder.filePath(QStringLiteral("Empty.qproj"));
+    QDir().mkpath(notAPackage);
+    EXPECT_FALSE(state->openProject(notAPackage));
+    EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("is missing meta.json"));
+    EXPECT_NE(state->presentedError()->id, firstAlert);
+
+    EXPECT_EQ(bundleChanges.count(), 0);
+    EXPECT_EQ(errors.count(), 2);
+    EXPECT_EQ(state->currentBundle()->rootURL(), first);
+    EXPECT_EQ(state->recentProjects(), recentsBefore);
+    state->clearPresentedError();
+    EXPECT_FALSE(state->presentedError());
+}
+
+TEST_F(AppStateTest, RecentListKeepsTenNewestFirstWithoutDuplicates)
+{
+    auto state = launch();
+    QStringList keys;
+    for (int index = 0; index < 11; ++index) {
+        keys.append(makePackage(QStringLiteral("Study %1").arg(index)));
+        ASSERT_TRUE(state->openProject(keys.last()));
+    }
+    QStringList expected;
+    for (int index = 10; index >= 1; --index)
+        expected.append(keys[index]);
+    EXPECT_EQ(storedPaths(), expected);
+
+    ASSERT_TRUE(state->openProject(keys[4]));
+    expected.removeAll(keys[4]);
+    expected.prepend(keys[4]);
+    EXPECT_EQ(storedPaths(), expected);
+    EXPECT_EQ(state->visibleRecentProjects().size(), 5);
+}
+
+TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsSilent)
+{
+    const QString kept = makePackage(QStringLiteral("Kept"));
+    const QString gone = makePackage(QStringLiteral("Gone"));
+    const QString broken = makePackage(QStringLiteral("Broken"));
+    {
+        auto state = launch();
+        state->openProject(gone);
+        state->openProject(kept);
+        state->openProject(broken); // the one to reopen
+    }
+    QDir(gone).removeRecursively();
+    QFile::remove(broken + QStringLiteral("/meta.json"));
+
+    auto restarted = launch();
+    QStringList paths;
+    for (const RecentProjects::Entry &entry : restarted->recentProjects().entries)
+        paths.append(entry.path);
+    EXPECT_EQ(paths, (QStringList{broken, kept}));
+
+    QSignalSpy errors(restarted.get(), &AppState::presentedErrorChanged);
+    restarted->restoreLastProject();
+    EXPECT_FALSE(restarted->currentBundle());
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(storedPaths(), QStringList{kept});
+    EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
+}
+
+TEST_F(AppStateTest, UnreadableStoredListStartsEmptyAndIsReplacedByTheNextWrite)
+{
+    settings->setValue(QStringLiteral("recentProjects.v1"),
+                       QByteArray(R"({"entries":[{"path":"/somewhere.qproj","openedAt":"2024-01-01"}]})"));
+    auto state = launch();
+    EXPECT_TRUE(state->recentProjects().entries.isEmpty());
+    const QString key = makePackage(QStringLiteral("Fresh"));
+    ASSERT_TRUE(state->openProject(key));
+    EXPECT_EQ(storedPaths(), QStringList{key});
+}
+
+TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
+{
+    const QString textFile = folder.writeFile(QStringLiteral("notes.txt"), "notes");
+    const QString upper = folder.filePath(QStringLiteral("B.QPROJ"));
+    QProjectBundle::create(upper, Project{QStringLiteral("B"), {}, {}}, QStringLiteral("0.1.0"));
+    const QString lower = makePackage(QStringLiteral("C"));
+
+    auto state = launch();
+    state->handleOpenRequest({textFile, upper, lower});
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(state->currentBundle()->rootURL(), upper);
+
+    // The same package through a symbolic link while it is open: nothing is reopened.
+    const QString link = folder.filePath(QStringLiteral("link.qproj"));
+    ASSERT_TRUE(QFile::link(upper, link));
+    QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
+    state->handleOpenRequest({link});
+    EXPECT_EQ(bundleChanges.count(), 0);
+    state->handleOpenRequest({textFile});
+    EXPECT_EQ(bundleChanges.count(), 0);
+
+    // Another package replaces the open one directly, keeping a pending command.
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
+    state->handleOpenRequest({lower});
+    EXPECT_EQ(state->currentBundle()->rootURL(), lower);
+    EXPECT_EQ(state->pendingCommand(), ProjectCommand::show(ProjectSidebarItem::codebook()));
+    EXPECT_EQ(*state->recentProjects().reopenPath, lower);
+}
+
+TEST_F(AppStateTest, PendingCommandNotifiesOnlyOnChange)
+{
+    auto state = launch();
+    QSignalSpy changes(state.get(), &AppState::pendingCommandChanged);
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
+    EXPECT_EQ(changes.count(), 1);
+    state->setPendingCommand(ProjectCommand::importRecording());
+    state->setPendingCommand(std::nullopt);
+    state->setPendingCommand(std::nullopt);
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(AppStateTest, ClearingTheMenuKeepsTheProjectOpenButForgetsIt)
+{
+    const QString key = makePackage(QStringLiteral("Open"));
+    {
+        auto state = launch();
+        ASSERT_TRUE(state->openProject(key));
+        state->clearRecentProjects();
+        EXPECT_TRUE(state->currentBundle());
+        EXPECT_TRUE(state->visibleRecentProjects().isEmpty());
+    }
+    auto restarted = launch();
+    restarted->restoreLastProject();
+    EXPECT_FALSE(restarted->currentBundle());
+}
+
+TEST_F(AppStateTest, DeletedPackageLeavesTheVisibleListButStaysStoredUntilNextLaunch)
+{
+    const QString first = makePackage(QStringLiteral("First"));
+    const QString second = makePackage(QStringLiteral("Second"));
+    auto state = launch();
+    state->openProject(first);
+    state->openProject(second);
+    state->closeProject();
+    QDir(first).removeRecursively();
+    ASSERT_EQ(state->visibleRecentProjects().size(), 1);
+    EXPECT_EQ(state->visibleRecentProjects().first().path, second);
+    EXPECT_EQ(state->recentProjects().entries.size(), 2);
+}
+
+TEST(AppStatePackageNameTest, TitleIsTheNameWithoutItsLastExtension)
+{
+    EXPECT_EQ(AppState::packageName(QStringLiteral("/tmp/Untitled.qproj")), QStringLiteral("Untitled"));
+    EXPECT_EQ(AppState::packageName(QStringLiteral("/tmp/Interviews.final.qproj")), QStringLiteral("Interviews.final"));
+    EXPECT_EQ(AppState::packageName(QStringLiteral("/tmp/Clinic Study.qproj/")), QStringLiteral("Clinic Study"));
+}
+
+} // namespace

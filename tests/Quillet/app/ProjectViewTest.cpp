@@ -1,0 +1,493 @@
+#include "AppTestSupport.h"
+
+#include <app/ProjectCommands.h>
+#include <app/ProjectSidebarView.h>
+#include <app/ProjectView.h>
+#include <app/ProjectViewState.h>
+#include <app/RootView.h>
+#include <app/ScreenRouter.h>
+#include <app/StudyFrameEditorSheet.h>
+#include <app/TextPromptSheet.h>
+#include <app/WelcomeGuideView.h>
+
+#include <BrevaneModel/Project.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <design/BrevaneButton.h>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class ProjectWindowTest : public testing::Test, public QuilletTest::AppStateFixture
+{
+protected:
+    ProjectWindowTest()
+        : state(launch())
+    {
+        EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Nurses"))));
+    }
+
+    const BrevaneDatabase &database() const { return state->currentBundle()->database(); }
+
+    Recording addRecording(const QString &name, RecordingStatus status = RecordingStatus::transcribed)
+    {
+        Recording recording;
+        recording.id = QUuid::createUuid();
+        recording.displayName = name;
+        recording.originalRelpath = QStringLiteral("media/%1/original.m4a").arg(recording.id.toString(QUuid::WithoutBraces).toUpper());
+        recording.durationSeconds = 61.5;
+        recording.status = status;
+        recording.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        recording.updatedAt = recording.createdAt;
+        database().insertRecording(recording);
+        return recording;
+    }
+
+    std::unique_ptr<ProjectViewState> newWindowState()
+    {
+        return std::make_unique<ProjectViewState>(*state, *state->currentBundle());
+    }
+
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
+{
+    const Recording done = addRecording(QStringLiteral("Ward A"));
+    const Recording cutOff = addRecording(QStringLiteral("Ward B"), RecordingStatus::transcribing);
+    auto window = newWindowState();
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
+    window->loadProject();
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    ASSERT_EQ(window->recordings().size(), 2);
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
+    EXPECT_EQ(window->statusOverride(cutOff), RecordingStatusPill::Override::interrupted());
+    EXPECT_FALSE(window->statusOverride(done));
+    // Live progress wins over the interrupted mark.
+    window->setActiveProgress(cutOff.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
+    EXPECT_EQ(window->statusOverride(cutOff)->text(), QStringLiteral("Decoding"));
+
+    // A selection already made is kept by a later load.
+    window->setSelection(ProjectSidebarItem::codebook());
+    window->loadProject();
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::codebook());
+}
+
+TEST_F(ProjectWindowTest, PendingCommandsAreClearedThenActedOn)
+{
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::findings())); // before the window exists
+    auto window = newWindowState();
+    window->loadProject();
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
+    state->setPendingCommand(std::nullopt);
+
+    QSignalSpy imports(window.get(), &ProjectViewState::importPanelRequested);
+    state->setPendingCommand(ProjectCommand::importRecording());
+    state->setPendingCommand(ProjectCommand::importRecording());
+    EXPECT_EQ(imports.count(), 2);
+    EXPECT_FALSE(state->pendingCommand());
+
+    QSignalSpy selections(window.get(), &ProjectViewState::selectionChanged);
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::codebook());
+    EXPECT_EQ(selections.count(), 1);
+}
+
+TEST_F(ProjectWindowTest, ResearchHomeStatisticsRecomputeOnlyWhenComingFromElsewhere)
+{
+    auto window = newWindowState();
+    window->loadProject();
+    const int afterLoad = window->dashboardStatsLoadCount();
+    window->setSelection(ProjectSidebarItem::researchHome());
+    EXPECT_EQ(window->dashboardStatsLoadCount(), afterLoad);
+    window->setSelection(ProjectSidebarItem::findings());
+    window->setSelection(ProjectSidebarItem::researchHome());
+    EXPECT_EQ(window->dashboardStatsLoadCount(), afterLoad + 1);
+}
+
+TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
+{
+    const Recording recording = addRecording(QStringLiteral("Ward A"));
+    auto window = newWindowState();
+    window->loadProject();
+
+    const struct
+    {
+        const char *typed;
+        const char *stored;
+        bool updated;
+    } cases[] = {
+        {"   ", "Ward A", false},
+        {"Ward A", "Ward A", false},
+        {"  Night shift\n", "Night shift", true},
+        {"night shift", "night shift", true}, // a change of letter case is a change
+    };
+    for (const auto &row : cases) {
+        const Recording before = *database().fetchRecording(recording.id);
+        window->beginRecordingRename(*window->recording(recording.id));
+        EXPECT_EQ(window->renameRecordingText(), before.displayName);
+        window->setRenameRecordingText(QString::fromUtf8(row.typed));
+        window->saveRecordingRename();
+        EXPECT_FALSE(window->renamingRecording());
+        const Recording after = *database().fetchRecording(recording.id);
+        EXPECT_EQ(after.displayName, QString::fromUtf8(row.stored));
+        EXPECT_EQ(after.updatedAt != before.updatedAt, row.updated) << row.typed;
+        EXPECT_EQ(window->recording(recording.id)->displayName, QString::fromUtf8(row.stored));
+    }
+
+    // Saved after the recording was deleted elsewhere: closes without a message.
+    window->beginRecordingRename(*window->recording(recording.id));
+    database().deleteRecordingCascade(recording.id);
+    window->setRenameRecordingText(QStringLiteral("Gone"));
+    window->saveRecordingRename();
+    EXPECT_FALSE(window->renamingRecording());
+    EXPECT_FALSE(window->loadError());
+}
+
+TEST_F(ProjectWindowTest, DeletingTheSelectedRecordingRemovesItsMediaAndFallsBackToResearchHome)
+{
+    const Recording kept = addRecording(QStringLiteral("Ward A"));
+    const Recording removed = addRecording(QStringLiteral("Ward B"), RecordingStatus::transcribing);
+    const QString media = state->currentBundle()->mediaDirectory(removed.id);
+    QDir().mkpath(media);
+    QFile(media + QStringLiteral("/original.m4a")).open(QIODevice::WriteOnly);
+
+    auto window = newWindowState();
+    window->loadProject();
+    window->setSelection(ProjectSidebarItem::recording(removed.id));
+    window->requestRecordingDeletion(*window->recording(removed.id));
+    EXPECT_EQ(window->pendingDeleteRecording()->id, removed.id);
+    window->dismissDeleteConfirmation();
+    window->deleteRecording(removed);
+    EXPECT_FALSE(window->selection());
+    EXPECT_FALSE(window->orphanedIDs().contains(removed.id));
+    EXPECT_FALSE(QDir(media).exists());
+    ASSERT_EQ(window->recordings().size(), 1);
+    EXPECT_EQ(window->recordings().first().id, kept.id);
+
+    // A recording the store no longer has: the delete fails, nothing else changes.
+    window->setSelection(ProjectSidebarItem::recording(kept.id));
+    window->deleteRecording(removed);
+    ASSERT_TRUE(window->loadError());
+    EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Delete Recording"));
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(kept.id));
+    EXPECT_EQ(window->recordings().size(), 1);
+}
+
+TEST_F(ProjectWindowTest, ProjectRenameAndStudyFrameAreStoredTrimmed)
+{
+    database().saveProject(Project{QStringLiteral("Nurses"), QStringLiteral("notes"), {{QStringLiteral("other"), QStringLiteral("kept")}}});
+    auto window = newWindowState();
+    window->loadProject();
+
+    window->beginProjectRename();
+    EXPECT_TRUE(window->isRenamingProject());
+    EXPECT_EQ(window->renameProjectText(), QStringLiteral("Nurses"));
+    window->setRenameProjectText(QStringLiteral("   "));
+    window->saveProjectRename();
+    EXPECT_EQ(database().fetchProject()->title, QStringLiteral("Nurses"));
+    window->setRenameProjectText(QStringLiteral(" Night Nurses "));
+    window->saveProjectRename();
+    window->dismissProjectRename();
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Night Nurses"));
+    EXPECT_EQ(database().fetchProject()->title, QStringLiteral("Night Nurses"));
+    EXPECT_EQ(database().fetchProject()->notes, QStringLiteral("notes"));
+
+    EXPECT_TRUE(window->saveStudyFrame(StudyFrame{QStringLiteral("  Why trust?  "), QStringLiteral("Two wards"), QString()}));
+    EXPECT_EQ(window->studyFrame().researchQuestion, QStringLiteral("Why trust?"));
+    EXPECT_TRUE(window->saveStudyFrame(StudyFrame{QStringLiteral(" "), QString(), QString()}));
+    const Project stored = *database().fetchProject();
+    EXPECT_TRUE(stored.studyFrame().isEmpty());
+    EXPECT_FALSE(stored.settings.contains(StudyFrame::researchQuestionKey));
+    EXPECT_EQ(stored.settings.value(QStringLiteral("other")), QStringLiteral("kept"));
+}
+
+TEST_F(ProjectWindowTest, NavigationHandOffsAreWrittenBeforeTheSelectionAndUsedOnce)
+{
+    const Recording recording = addRecording(QStringLiteral("Ward A"));
+    const QUuid finding = QUuid::createUuid();
+    {
+        auto bare = newWindowState();
+        QUuid handOffSeen;
+        QObject::connect(bare.get(), &ProjectViewState::selectionChanged, bare.get(), [&] {
+            if (bare->pendingFindingId())
+                handOffSeen = *bare->pendingFindingId();
+        });
+        bare->openFinding(finding);
+        EXPECT_EQ(handOffSeen, finding);
+    }
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    ProjectViewState &window = view.state();
+    window.openFinding(finding);
+    EXPECT_EQ(window.selection(), ProjectSidebarItem::findings());
+    EXPECT_FALSE(window.pendingFindingId()); // the findings screen took it
+
+    window.openMaterial(recording.id, std::nullopt);
+    EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(recording.id));
+    EXPECT_FALSE(window.pendingScrollSegmentId());
+}
+
+TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRecording)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    ProjectViewState &window = view.state();
+    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("guide"));
+    EXPECT_NE(qobject_cast<WelcomeGuideView *>(view.router()->currentScreen()), nullptr);
+
+    const Recording first = addRecording(QStringLiteral("Ward A"));
+    const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
+    window.loadProject();
+    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+
+    window.openRecording(first.id);
+    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("editor:")));
+    QWidget *editor = view.router()->currentScreen();
+    window.setActiveProgress(first.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
+    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("processing:")));
+    window.setActiveProgress(first.id, std::nullopt);
+    EXPECT_NE(view.router()->currentScreen(), editor);
+
+    window.openRecording(failed.id);
+    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("processing:")));
+    window.openRecording(QUuid::createUuid());
+    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("notFound:")));
+
+    window.setSelection(ProjectSidebarItem::codebook());
+    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("Codebook"));
+}
+
+TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    ProjectSidebarView *sidebar = view.sidebar();
+    EXPECT_EQ(sidebar->sectionTitles(), (QStringList{QStringLiteral("Workspace"), QStringLiteral("Recordings"),
+                                                     QStringLiteral("Analysis"), QStringLiteral("Reports & Privacy")}));
+    QTreeWidgetItem *recordingsSection = sidebar->list()->topLevelItem(1);
+    ASSERT_EQ(recordingsSection->childCount(), 1);
+    EXPECT_EQ(recordingsSection->child(0)->text(0), QStringLiteral("No recordings yet"));
+    EXPECT_FALSE(recordingsSection->child(0)->flags() & Qt::ItemIsSelectable);
+    for (const ProjectSidebarItem &screen : ProjectSidebarItem::screens())
+        EXPECT_NE(sidebar->itemFor(screen), nullptr) << screen.screenTitle().toStdString();
+
+    const Recording first = addRecording(QStringLiteral("Ward A"));
+    const Recording running = addRecording(QStringLiteral("Ward B"), RecordingStatus::imported);
+    const Recording cutOff = addRecording(QStringLiteral("Ward C"), RecordingStatus::transcribing);
+    view.state().loadProject();
+    ASSERT_EQ(recordingsSection = sidebar->list()->topLevelItem(1), sidebar->list()->topLevelItem(1));
+    EXPECT_EQ(recordingsSection->childCount(), 3);
+    EXPECT_EQ(recordingsSection->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Ward A"));
+
+    // Clicking a row selects its destination; a menu command moves the highlight.
+    QTreeWidgetItem *codebook = sidebar->itemFor(ProjectSidebarItem::codebook());
+    sidebar->list()->setCurrentItem(codebook);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::codebook());
+    state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::recording(first.id)));
+    EXPECT_TRUE(sidebar->itemFor(ProjectSidebarItem::recording(first.id))->isSelected());
+
+    view.state().setActiveProgress(running.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
+    for (QAction *action : sidebar->contextMenuFor(running.id)->actions())
+        EXPECT_FALSE(action->isEnabled());
+    for (QAction *action : sidebar->contextMenuFor(cutOff.id)->actions())
+        EXPECT_TRUE(action->isEnabled());
+    QMenu *menu = sidebar->contextMenuFor(first.id);
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(view.state().renamingRecording()->id, first.id);
+    ASSERT_NE(view.recordingRenameSheet(), nullptr);
+    EXPECT_EQ(view.recordingRenameSheet()->field()->text(), QStringLiteral("Ward A"));
+    view.recordingRenameSheet()->field()->setText(QStringLiteral("Ward A, night"));
+    QTest::mouseClick(view.recordingRenameSheet()->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(database().fetchRecording(first.id)->displayName, QStringLiteral("Ward A, night"));
+    EXPECT_FALSE(view.state().renamingRecording());
+}
+
+TEST_F(ProjectWindowTest, ToolbarRenamesTheProjectAndClosesIt)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    QTest::mouseClick(view.sidebar()->renameProjectButton(), Qt::LeftButton);
+    ASSERT_NE(view.projectRenameSheet(), nullptr);
+    EXPECT_EQ(view.projectRenameSheet()->field()->text(), QStringLiteral("Nurses"));
+    view.projectRenameSheet()->field()->setText(QStringLiteral("Ward Study"));
+    QTest::mouseClick(view.projectRenameSheet()->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(view.state().projectTitle(), QStringLiteral("Ward Study"));
+    EXPECT_FALSE(view.state().isRenamingProject());
+
+    QTest::mouseClick(view.sidebar()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->currentBundle());
+}
+
+TEST_F(ProjectWindowTest, DeleteConfirmationDeletesOnlyOnDelete)
+{
+    const Recording recording = addRecording(QStringLiteral("Ward A"));
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    view.state().requestRecordingDeletion(*view.state().recording(recording.id));
+    ASSERT_NE(view.deleteConfirmation(), nullptr);
+    EXPECT_THAT(view.deleteConfirmation()->informativeText().toStdString(),
+                testing::StartsWith("This permanently deletes Ward A, its transcript"));
+    const auto click = [&view](const QString &title) {
+        for (QAbstractButton *button : view.deleteConfirmation()->buttons()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << title.toStdString();
+    };
+    click(QStringLiteral("Cancel"));
+    EXPECT_TRUE(database().fetchRecording(recording.id));
+    EXPECT_FALSE(view.state().pendingDeleteRecording());
+
+    view.state().requestRecordingDeletion(*view.state().recording(recording.id));
+    click(QStringLiteral("Delete"));
+    EXPECT_FALSE(database().fetchRecording(recording.id));
+    EXPECT_TRUE(view.state().recordings().isEmpty());
+}
+
+TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
+{
+    bool succeed = false;
+    QList<StudyFrame> saved;
+    StudyFrameEditorSheet sheet(StudyFrame{QStringLiteral("Why?"), QString(), QString()}, [&](const StudyFrame &frame) {
+        saved.append(frame);
+        return succeed;
+    });
+    sheet.show();
+    EXPECT_EQ(sheet.researchQuestionEditor()->toPlainText(), QStringLiteral("Why?"));
+    EXPECT_TRUE(sheet.scopeEditor()->toPlainText().isEmpty());
+    EXPECT_FALSE(sheet.scopeEditor()->placeholderText().isEmpty());
+
+    sheet.scopeEditor()->setPlainText(QStringLiteral(" Two wards "));
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().scope, QStringLiteral(" Two wards ")); // as typed; the window trims
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.scopeEditor()->toPlainText(), QStringLiteral(" Two wards "));
+
+    succeed = true;
+    QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+
+    StudyFrameEditorSheet cancelled(StudyFrame{}, [&](const StudyFrame &frame) {
+        saved.append(frame);
+        return true;
+    });
+    cancelled.show();
+    cancelled.workingLensEditor()->setPlainText(QStringLiteral("Power"));
+    QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(saved.size(), 2);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+TEST_F(ProjectWindowTest, StudyFrameSheetOpensWithTheSavedFrameAndStoresItTrimmed)
+{
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    view.state().setEditingStudyFrame(true);
+    ASSERT_NE(view.studyFrameSheet(), nullptr);
+    view.studyFrameSheet()->researchQuestionEditor()->setPlainText(QStringLiteral("  Why trust?  "));
+    QTest::mouseClick(view.studyFrameSheet()->saveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.state().isEditingStudyFrame());
+    EXPECT_EQ(database().fetchProject()->studyFrame().researchQuestion, QStringLiteral("Why trust?"));
+
+    view.state().setEditingStudyFrame(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(view.studyFrameSheet(), nullptr);
+    EXPECT_EQ(view.studyFrameSheet()->researchQuestionEditor()->toPlainText(), QStringLiteral("Why trust?"));
+}
+
+TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
+{
+    QMainWindow window;
+    ProjectCommands commands(*state, window.menuBar());
+    EXPECT_TRUE(commands.importRecordingAction()->isEnabled());
+    EXPECT_TRUE(commands.closeProjectAction()->isEnabled());
+    ASSERT_EQ(commands.sectionActions().size(), 9);
+    EXPECT_EQ(commands.sectionActions().at(2)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
+    EXPECT_EQ(commands.closeProjectAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+    EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    commands.exportReportsAction()->trigger();
+    EXPECT_EQ(state->pendingCommand(), ProjectCommand::show(ProjectSidebarItem::exports()));
+    commands.sectionActions().at(2)->trigger();
+    EXPECT_EQ(state->pendingCommand(), ProjectCommand::show(ProjectSidebarItem::browseByCode()));
+
+    commands.closeProjectAction()->trigger();
+    EXPECT_FALSE(state->currentBundle());
+    EXPECT_FALSE(state->pendingCommand());
+    EXPECT_TRUE(commands.newProjectAction()->isEnabled());
+    EXPECT_TRUE(commands.openProjectAction()->isEnabled());
+    EXPECT_FALSE(commands.importRecordingAction()->isEnabled());
+    EXPECT_FALSE(commands.exportReportsAction()->isEnabled());
+    EXPECT_FALSE(commands.closeProjectAction()->isEnabled());
+    for (QAction *action : commands.sectionActions())
+        EXPECT_FALSE(action->isEnabled());
+
+    commands.rebuildOpenRecent();
+    QList<QAction *> recent = commands.openRecentMenu()->actions();
+    ASSERT_EQ(recent.size(), 3); // Nurses, a separator, Clear Menu
+    EXPECT_EQ(recent.at(0)->text(), QStringLiteral("Nurses"));
+    EXPECT_TRUE(recent.at(1)->isSeparator());
+    EXPECT_TRUE(recent.at(2)->isEnabled());
+    recent.at(0)->trigger();
+    EXPECT_TRUE(state->currentBundle());
+
+    state->clearRecentProjects();
+    recent = commands.openRecentMenu()->actions();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent.at(0)->text(), QStringLiteral("Clear Menu"));
+    EXPECT_FALSE(recent.at(0)->isEnabled());
+}
+
+TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
+{
+    RootView root(*state);
+    root.resize(1180, 760);
+    root.show();
+    ASSERT_NE(root.projectView(), nullptr);
+    ProjectView *first = root.projectView();
+
+    // Reopening the same package keeps the window and its state.
+    first->state().setSelection(ProjectSidebarItem::findings());
+    state->openProject(state->currentBundle()->rootURL());
+    EXPECT_EQ(root.projectView(), first);
+
+    state->openProject(folder.filePath(QStringLiteral("missing.qproj")));
+    ASSERT_NE(root.openErrorAlert(), nullptr);
+    EXPECT_EQ(root.openErrorAlert()->windowTitle(), QStringLiteral("Couldn't Open Project"));
+    EXPECT_FALSE(root.openErrorAlert()->informativeText().isEmpty());
+    EXPECT_EQ(root.projectView(), first);
+    root.openErrorAlert()->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(state->presentedError());
+
+    state->closeProject();
+    EXPECT_EQ(root.projectView(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "AppTestSupport.h"
+
+#include <app/RecentProjectRow.h>
+#include <app/WelcomeView.h>
+#include <design/BrevaneButton.h>
+
+#include <BrevaneData/QProjectBundle.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(RecentProjectRowTest, DayLabelNamesTodayAndYesterdayElseMonthAndDay)
+{
+    const QDate today(2026, 3, 10);
+    const auto at = [](const QDate &day) { return QDateTime(day, QTime(12, 0)); };
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(RecentProjectRow::dayLabel(at(today), today), QStringLiteral("Today"));
+    EXPECT_EQ(RecentProjectRow::dayLabel(at(today.addDays(-1)), today), QStringLiteral("Yesterday"));
+    EXPECT_EQ(RecentProjectRow::dayLabel(at(QDate(2026, 3, 4)), today), QStringLiteral("Mar 4"));
+    EXPECT_EQ(RecentProjectRow::dayLabel(at(QDate(2025, 3, 4)), today), QStringLiteral("Mar 4"));
+    EXPECT_EQ(RecentProjectRow::dayLabel(at(QDate(2026, 3, 11)), today), QStringLiteral("Mar 11"));
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(RecentProjectRowTest, NameAndFolderOfAPackage)
+{
+    EXPECT_EQ(RecentProjectRow::projectName(QStringLiteral("/data/A.B.qproj")), QStringLiteral("A.B"));
+    EXPECT_EQ(RecentProjectRow::projectName(QStringLiteral("/data/Nurses.qproj")), QStringLiteral("Nurses"));
+    EXPECT_EQ(RecentProjectRow::folderLabel(QDir::homePath() + QStringLiteral("/Nurses.qproj")), QStringLiteral("~"));
+    EXPECT_EQ(RecentProjectRow::folderLabel(QDir::homePath() + QStringLiteral("/Studies/Nurses.qproj")),
+              QStringLiteral("~/Studies"));
+    EXPECT_EQ(RecentProjectRow::folderLabel(QStringLiteral("/Nurses.qproj")), QStringLiteral("/"));
+}
+
+class WelcomeViewTest : public testing::Test, public QuilletTest::AppStateFixture
+{
+};
+
+TEST_F(WelcomeViewTest, NoStoredProjectsMeansNoListAtAll)
+{
+    auto state = launch();
+    WelcomeView view(*state);
+    view.resize(1180, 760);
+    view.show();
+    EXPECT_EQ(view.recentProjectsList(), nullptr);
+    EXPECT_EQ(view.findChildren<RecentProjectRow *>().size(), 0);
+}
+
+TEST_F(WelcomeViewTest, ShowsTheFiveNewestPackagesThatStillExistAndOpensTheClickedOne)
+{
+    auto state = launch();
+    QStringList keys;
+    for (int index = 0; index < 7; ++index) {
+        const QString path = packagePath(QStringLiteral("Study %1").arg(index));
+        ASSERT_TRUE(state->createProject(path));
+        keys.prepend(RecentProjects::key(QUrl::fromLocalFile(path)));
+    }
+    state->closeProject();
+    // The two most recent are gone: the next five existing ones move up, in stored order.
+    QDir(keys[0]).removeRecursively();
+    QDir(keys[1]).removeRecursively();
+
+    WelcomeView view(*state);
+    view.resize(1180, 760);
+    view.show();
+    const QList<RecentProjectRow *> rows = view.findChildren<RecentProjectRow *>();
+    ASSERT_EQ(rows.size(), 5);
+    for (int index = 0; index < 5; ++index) {
+        EXPECT_EQ(rows[index]->entry().path, keys[index + 2]);
+        EXPECT_EQ(rows[index]->toolTip(), keys[index + 2]);
+    }
+    EXPECT_THAT(view.findChild<QLabel *>(QStringLiteral("recentProjectsHint"))->text().toStdString(),
+                testing::HasSubstr(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText).toStdString()));
+
+    QTest::mouseClick(rows[2], Qt::LeftButton);
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(RecentProjects::key(QUrl::fromLocalFile(state->currentBundle()->rootURL())), keys[4]);
+}
+
+TEST_F(WelcomeViewTest, ButtonsAskForTheirPanelsAndAFailedOpenKeepsTheEntry)
+{
+    auto state = launch();
+    const QString path = packagePath(QStringLiteral("Broken"));
+    ASSERT_TRUE(state->createProject(path));
+    state->closeProject();
+    QFile::remove(path + QStringLiteral("/meta.json"));
+
+    WelcomeView view(*state);
+    view.resize(1180, 760);
+    view.show();
+    QSignalSpy newPanels(state.get(), &AppState::newProjectPanelRequested);
+    QSignalSpy openPanels(state.get(), &AppState::openProjectPanelRequested);
+    QTest::mouseClick(view.newProjectButton(), Qt::LeftButton);
+    QTest::mouseClick(view.openProjectButton(), Qt::LeftButton);
+    EXPECT_EQ(newPanels.count(), 1);
+    EXPECT_EQ(openPanels.count(), 1);
+
+    const QList<RecentProjectRow *> rows = view.findChildren<RecentProjectRow *>();
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(rows.first(), Qt::LeftButton);
+    EXPECT_FALSE(state->currentBundle());
+    EXPECT_TRUE(state->presentedError());
+    EXPECT_EQ(state->recentProjects().entries.size(), 1);
+}
+
+} // namespace
