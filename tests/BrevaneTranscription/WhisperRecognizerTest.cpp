@@ -17,10 +17,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTcpServer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 using namespace WhisperGolden;
@@ -214,6 +216,51 @@ TEST_F(WhisperDownloadTest, UnreachableHostCountsAsNoNetwork)
         EXPECT_TRUE(ModelDownloadFailure::isNetworkUnreachable(error)) << error.what();
     }
     EXPECT_FALSE(QFileInfo::exists(installedFolder()));
+}
+
+TEST_F(WhisperDownloadTest, EngineDownloadsOnFirstRunAndTranscribesWithTheModel)
+{
+    serveModel();
+    // Three seconds of a rising tone as a WAV file: what is said does not matter, only that the whole
+    // pipeline runs on this recognizer.
+    QByteArray wav = "RIFF";
+    const qint32 sampleCount = 3 * 16000;
+    const auto append32 = [&wav](qint32 value) { wav.append(reinterpret_cast<const char *>(&value), 4); };
+    const auto append16 = [&wav](qint16 value) { wav.append(reinterpret_cast<const char *>(&value), 2); };
+    append32(36 + 2 * sampleCount);
+    wav += "WAVEfmt ";
+    append32(16);
+    append16(1);
+    append16(1);
+    append32(16000);
+    append32(32000);
+    append16(2);
+    append16(16);
+    wav += "data";
+    append32(2 * sampleCount);
+    for (qint32 i = 0; i < sampleCount; ++i)
+        append16(qint16(8000 * std::sin(0.05 * i + 1e-5 * i * i)));
+    const QString audio = m_folder.writeFile(QStringLiteral("tone.wav"), wav);
+
+    TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<WhisperRecognizerProvider>(provider(m_server.baseUrl()));
+    settings.modelsFolder = modelsFolder();
+    TranscriptionEngine engine(settings);
+    EXPECT_FALSE(engine.isSpeechModelCached());
+    for (const bool firstRun : {true, false}) {
+        SCOPED_TRACE(firstRun ? "first run" : "second run");
+        std::mutex mutex;
+        QList<TranscriptionPhase::Kind> kinds;
+        engine.transcribe(audio, QUuid::createUuid(), 1, [&](const TranscriptionPhase &phase) {
+            const std::lock_guard lock(mutex);
+            kinds.append(phase.kind());
+        });
+        EXPECT_EQ(kinds.contains(TranscriptionPhase::Kind::DownloadingWhisperModel), firstRun);
+        EXPECT_TRUE(kinds.contains(TranscriptionPhase::Kind::Transcribing));
+        EXPECT_EQ(kinds.last(), TranscriptionPhase::Kind::Merging);
+    }
+    EXPECT_TRUE(engine.isSpeechModelCached());
+    EXPECT_EQ(engine.loadedRecognizerCount(), 1);
 }
 
 TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
