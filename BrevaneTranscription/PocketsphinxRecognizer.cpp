@@ -36,6 +36,8 @@ QString plainWord(const QByteArray &word)
     return QString::fromUtf8(text);
 }
 
+// The library's log is one global stream; switching it off once, rather than naming a log file per decoder,
+// keeps decoders made on different threads from replacing each other's stream.
 void sphinxLoggingOff()
 {
     static std::once_flag once;
@@ -80,7 +82,7 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const QString &modelFolder)
     // The library's default beams: tighter ones were measured to cost many words on synthetic voices.
     m_decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
                                     language.constData(), "-dict", dictionary.constData(), "-remove_silence",
-                                    "no", "-samprate", "16000", "-logfn", "/dev/null", nullptr);
+                                    "no", "-samprate", "16000", nullptr);
     if (!m_decoder->config)
         throw unusable();
     m_decoder->decoder = ps_init(m_decoder->config);

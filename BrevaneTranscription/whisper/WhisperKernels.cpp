@@ -137,6 +137,36 @@ float dotPortable(const float *a, const float *b, int count)
     return total;
 }
 
+// One float16 row dotted with one float32 row, widening on the fly: a decoding step reads each weight once,
+// so the widening must not cost a second pass.
+__attribute__((target("avx2,fma,f16c"))) float halfDotAvx2(const uint16_t *w, const float *x, int count)
+{
+    __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps(), sum2 = _mm256_setzero_ps(),
+           sum3 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        sum0 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i))),
+                               _mm256_loadu_ps(x + i), sum0);
+        sum1 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i + 8))),
+                               _mm256_loadu_ps(x + i + 8), sum1);
+        sum2 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i + 16))),
+                               _mm256_loadu_ps(x + i + 16), sum2);
+        sum3 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i + 24))),
+                               _mm256_loadu_ps(x + i + 24), sum3);
+    }
+    for (; i + 8 <= count; i += 8)
+        sum0 = _mm256_fmadd_ps(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w + i))),
+                               _mm256_loadu_ps(x + i), sum0);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(sum0, sum1), _mm256_add_ps(sum2, sum3));
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    float total = _mm_cvtss_f32(half);
+    for (; i < count; ++i)
+        total += halfToFloat(w[i]) * x[i];
+    return total;
+}
+
 // Below this many multiply-adds a parallel region costs more than it saves.
 constexpr size_t kParallelWork = size_t(1) << 17;
 
@@ -146,6 +176,12 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
                          float *y)
 {
     const bool vector = hasAvx2();
+    if (vector && rows == 1) {
+#pragma omp parallel for schedule(static) if (size_t(outputs) * size_t(inputs) > kParallelWork)
+        for (int n = 0; n < outputs; ++n)
+            y[n] = halfDotAvx2(weight + size_t(n) * size_t(inputs), x, inputs) + (bias ? bias[n] : 0.0f);
+        return;
+    }
 #pragma omp parallel if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
     {
         std::vector<float> row(size_t(inputs) + 16);

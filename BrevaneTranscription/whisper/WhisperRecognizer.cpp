@@ -5,10 +5,12 @@
 #include "WhisperModel.h"
 #include "WhisperTranscriber.h"
 
+#include <algorithm>
 #include <new>
 
-WhisperRecognizer::WhisperRecognizer(const QString &modelFolder)
+WhisperRecognizer::WhisperRecognizer(const QString &modelFolder, int threadCount)
     : m_transcriber(std::make_unique<WhisperTranscriber>(std::make_shared<WhisperModel>(modelFolder)))
+    , m_threadCount(threadCount > 0 ? threadCount : std::max(1, WhisperKernels::availableThreads() - 1))
 {
 }
 
@@ -56,6 +58,7 @@ WhisperDecodingOptions WhisperRecognizer::engineOptions(const DecodingOptions &o
 QList<RecognitionResult> WhisperRecognizer::transcribe(std::span<const float> samples, const DecodingOptions &options,
                                                        const WindowCallback &shouldContinue)
 {
+    WhisperKernels::useThreads(m_threadCount);
     WhisperTranscription transcription;
     try {
         transcription = m_transcriber->transcribe(samples.data(), samples.size(), engineOptions(options),

@@ -14,8 +14,10 @@ class WhisperTranscriber;
 class WhisperRecognizer : public SpeechRecognizer
 {
 public:
-    // Throws TranscriptionError when the folder holds no usable model.
-    explicit WhisperRecognizer(const QString &modelFolder);
+    // Throws TranscriptionError when the folder holds no usable model. threadCount 0: one thread fewer than
+    // the processor has, leaving a core to the diarization that runs beside recognition; more threads than
+    // free cores make every parallel step wait on a thread the system has parked.
+    explicit WhisperRecognizer(const QString &modelFolder, int threadCount = 0);
     ~WhisperRecognizer() override;
 
     QList<RecognitionResult> transcribe(std::span<const float> samples, const DecodingOptions &options,
@@ -28,4 +30,5 @@ public:
 
 private:
     std::unique_ptr<WhisperTranscriber> m_transcriber;
+    int m_threadCount;
 };

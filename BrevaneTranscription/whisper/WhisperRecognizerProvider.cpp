@@ -146,5 +146,5 @@ WhisperRecognizerProvider::createRecognizer(const SpeechRecognizerConfiguration 
 {
     if (configuration.modelFolder.isEmpty())
         throw TranscriptionError(QStringLiteral("The speech recognizer was given no model folder."));
-    return std::make_unique<WhisperRecognizer>(configuration.modelFolder);
+    return std::make_unique<WhisperRecognizer>(configuration.modelFolder, m_settings.threadCount);
 }

@@ -246,7 +246,7 @@ WhisperTranscriber::detectLanguage(const std::vector<float> &encoderOutput) cons
     return probabilities;
 }
 
-std::string WhisperTranscriber::segmentText(const std::vector<int> &tokens, const WhisperDecodingOptions &) const
+std::string WhisperTranscriber::segmentText(const std::vector<int> &tokens) const
 {
     std::vector<int> text;
     for (const int token : tokens)
@@ -276,16 +276,19 @@ WhisperTranscription WhisperTranscriber::transcribe(const float *samples, size_t
     };
 
     int languageToken = c.languageToken(options.language);
+    if (contentFrames == 0) {
+        m_progress = 1.0;
+        transcription.language = c.languageCode(languageToken);
+        return transcription;
+    }
     if (languageToken < 0) {
         if (goOn && !goOn(0.0)) {
             transcription.stopped = true;
             return transcription;
         }
+        // The first 30 s as computed, silence included (not zero columns): the language is decided once,
+        // before any window.
         fillWindow(0, WhisperLogMel::kWindowFrames);
-        // The first 30 s as computed (not zero-padded), as the language is decided before any window.
-        for (int m = 0; m < c.melCount; ++m)
-            std::copy_n(mel.data() + size_t(m) * totalFrames, WhisperLogMel::kWindowFrames,
-                        window.data() + size_t(m) * WhisperLogMel::kWindowFrames);
         languageToken = c.languageToken(detectLanguage(m_model->encode(window.data())).front().first);
     }
     transcription.language = c.languageCode(languageToken);
@@ -345,7 +348,7 @@ WhisperTranscription WhisperTranscriber::transcribe(const float *samples, size_t
             segment.seek = seek;
             segment.start = start;
             segment.end = end;
-            segment.text = segmentText(segmentTokens, options);
+            segment.text = segmentText(segmentTokens);
             segment.tokens = std::move(segmentTokens);
             segment.temperature = result.temperature;
             segment.averageLogProbability = result.averageLogProbability;

@@ -69,7 +69,7 @@ private:
     void addWordTimings(std::vector<WhisperTranscription::Segment> &segments, WhisperModel::DecoderState &state,
                         int languageToken, int frames, const WhisperDecodingOptions &options,
                         double &lastSpeechEnd) const;
-    std::string segmentText(const std::vector<int> &tokens, const WhisperDecodingOptions &options) const;
+    std::string segmentText(const std::vector<int> &tokens) const;
 
     std::shared_ptr<const WhisperModel> m_model;
     WhisperTokenizer m_tokenizer;

@@ -145,10 +145,10 @@ void BM_DiarizationQuality(benchmark::State &state)
     SpeakerDiarizerConfiguration configuration;
     if (state.range(0) > 0)
         configuration.distanceThreshold = float(state.range(0)) / 100.0f;
-    double freeError = 0.0, hintedError = 0.0;
+    double freeError = 0.0, hintedError = 0.0, strictError = 0.0;
     int rightCounts = 0;
     for (auto _ : state) {
-        freeError = hintedError = 0.0;
+        freeError = hintedError = strictError = 0.0;
         rightCounts = 0;
         for (const auto &[dialogue, samples] : std::as_const(dialogues)) {
             QList<TimedLabel> truth;
@@ -161,6 +161,7 @@ void BM_DiarizationQuality(benchmark::State &state)
                     guess.append({span.speakerLabel, span.start, span.end});
                     labels.insert(span.speakerLabel);
                 }
+                strictError += diarizationErrorRate(truth, guess, 0.0);
                 return std::make_pair(diarizationErrorRate(truth, guess), int(labels.size()));
             };
             const auto [freeDer, found] = score(ClusteringSpeakerDiarizer(configuration).process(samples, CancellationToken()));
@@ -177,6 +178,8 @@ void BM_DiarizationQuality(benchmark::State &state)
     }
     state.counters["DER_percent"] = 100.0 * freeError / double(dialogues.size());
     state.counters["hinted_DER_percent"] = 100.0 * hintedError / double(dialogues.size());
+    // Both runs of each recording, scored without the collar: boundary placement counts in full.
+    state.counters["no_collar_DER_percent"] = 100.0 * strictError / double(2 * dialogues.size());
     state.counters["right_speaker_counts"] = rightCounts;
 }
 BENCHMARK(BM_DiarizationQuality)->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1);

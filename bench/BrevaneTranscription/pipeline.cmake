@@ -10,3 +10,7 @@ quillet_set_warnings(TranscriptionFixturesBench)
 quillet_add_benchmark(BrevaneTranscriptionPipelineBench
     SOURCES PipelineQualityBench.cpp
     LIBS BrevaneTranscription TranscriptionFixturesBench)
+
+quillet_add_benchmark(BrevaneTranscriptionLongBench
+    SOURCES LongRecordingBench.cpp
+    LIBS BrevaneTranscription TranscriptionFixturesBench)

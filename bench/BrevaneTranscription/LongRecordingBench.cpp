@@ -1,0 +1,125 @@
+// The whole pipeline on a long recording made by concatenating the synthetic dialogues, with the time of its
+// stages measured alone: decoding, diarization and the full run. Run one length per process so the peak
+// memory figure is that run's:
+//   BrevaneTranscriptionLongBench --benchmark_filter=LongRecording/60
+#include "DialogueFixture.h"
+
+#include <BrevaneTranscription/AudioConverter.h>
+#include <BrevaneTranscription/ClusteringSpeakerDiarizer.h>
+#include <BrevaneTranscription/TranscriptionEngine.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include <sys/resource.h>
+
+using namespace TranscriptionFixtures;
+
+namespace {
+
+// Writes the dialogues over and over, with two seconds between them, until the recording is long enough; the
+// samples are streamed so building the file never holds the whole recording.
+QString concatenatedRecording(const QString &folder, int minutes)
+{
+    QList<std::vector<float>> pieces;
+    for (const auto &[name, turns] : standardScripts())
+        pieces.append(AudioConverter().convert(buildDialogue(folder, name, turns).audioPath));
+    const qint64 total = qint64(minutes) * 60 * 16000;
+    const QString path = QDir(folder).filePath(QStringLiteral("long-%1.wav").arg(minutes));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray header;
+    const auto put32 = [&header](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    const auto put16 = [&header](quint16 value) {
+        header.append(char(value & 0xff));
+        header.append(char(value >> 8));
+    };
+    header.append("RIFF");
+    put32(quint32(36 + total * 2));
+    header.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(16000);
+    put32(32000);
+    put16(2);
+    put16(16);
+    header.append("data");
+    put32(quint32(total * 2));
+    file.write(header);
+    qint64 written = 0;
+    const std::vector<float> gap(32000, 0.0f);
+    for (qsizetype i = 0; written < total; ++i) {
+        const std::array<const std::vector<float> *, 2> sources{&pieces[i % pieces.size()], &gap};
+        for (const std::vector<float> *source : sources) {
+            QByteArray bytes;
+            for (const float sample : *source) {
+                if (written >= total)
+                    break;
+                const auto value = qint16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+                bytes.append(char(value & 0xff));
+                bytes.append(char((value >> 8) & 0xff));
+                ++written;
+            }
+            file.write(bytes);
+        }
+    }
+    return path;
+}
+
+void BM_LongRecording(benchmark::State &state)
+{
+    if (!toolsAvailable()) {
+        state.SkipWithError("flite and sox are needed");
+        return;
+    }
+    const auto minutes = int(state.range(0));
+    QTemporaryDir folder;
+    const QString path = concatenatedRecording(folder.path(), minutes);
+    const double seconds = minutes * 60.0;
+
+    TranscriptionEngine::Settings settings;
+    settings.modelsFolder = folder.filePath(QStringLiteral("models"));
+    TranscriptionEngine engine(settings);
+    double decodeSeconds = 0.0, diarizeSeconds = 0.0, pipelineSeconds = 0.0;
+    qsizetype segments = 0, speakers = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const std::vector<float> samples = AudioConverter().convert(path);
+            decodeSeconds = double(clock.nsecsElapsed()) / 1e9;
+            clock.restart();
+            const QList<SpeakerSpan> spans = ClusteringSpeakerDiarizer({}).process(samples, CancellationToken());
+            diarizeSeconds = double(clock.nsecsElapsed()) / 1e9;
+        }
+        clock.restart();
+        const TranscriptionPipelineResult result = engine.transcribe(path, QUuid::createUuid(), std::nullopt);
+        pipelineSeconds = double(clock.nsecsElapsed()) / 1e9;
+        segments = result.segments.size();
+        speakers = result.speakers.size();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["audio_minutes"] = minutes;
+    state.counters["decode_x_realtime"] = decodeSeconds / seconds;
+    state.counters["diarize_x_realtime"] = diarizeSeconds / seconds;
+    state.counters["pipeline_x_realtime"] = pipelineSeconds / seconds;
+    state.counters["peak_memory_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["segments"] = double(segments);
+    state.counters["speakers"] = double(speakers);
+}
+BENCHMARK(BM_LongRecording)->Arg(60)->Arg(180)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
