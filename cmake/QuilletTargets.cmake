@@ -40,7 +40,8 @@ endfunction()
 # quillet_add_test(<name> SOURCES ... LIBS ... [APPLICATION core|gui|widgets] [TIMEOUT seconds])
 # A GoogleTest binary whose main() creates the Qt application object named by APPLICATION (core by default)
 # and defaults Qt to the offscreen platform. Tests are discovered when ctest runs, not at build time, so a
-# build never waits on test binaries.
+# build never waits on test binaries. ctest runs many binaries at once: OpenMP threads that spin while they
+# wait would starve each other, so they sleep instead.
 function(quillet_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT;APPLICATION" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_APPLICATION)
@@ -55,7 +56,7 @@ function(quillet_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OMP_WAIT_POLICY=PASSIVE")
 endfunction()
 
 # quillet_add_benchmark(<name> SOURCES ... LIBS ...)
