@@ -158,23 +158,7 @@ private:
 
 QByteArray WordsColumn::encode(const QList<Word> &words)
 {
-    // The same text Word::encodeList writes (keys sorted, slashes escaped, shortest round-trip numbers), put
-    // together directly: a transcript write encodes every word of the interview.
-    QByteArray text;
-    text.reserve(words.size() * 48 + 2);
-    text += '[';
-    for (qsizetype index = 0; index < words.size(); ++index) {
-        const Word &word = words[index];
-        text += index ? ",{\"end\":" : "{\"end\":";
-        text += JsonWriter::numberText(word.end);
-        text += ",\"start\":";
-        text += JsonWriter::numberText(word.start);
-        text += ",\"text\":";
-        text += JsonWriter::escapedString(word.text);
-        text += '}';
-    }
-    text += ']';
-    return text;
+    return Word::encodeList(words);
 }
 
 QList<Word> WordsColumn::decode(const QByteArray &utf8)
