@@ -337,7 +337,6 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
             vector[size_t(cepstra + c)] = std::sqrt(vector[size_t(cepstra + c)] / count);
         window.vector = std::move(vector);
     }
-    const size_t dimensions = 2 * cepstra;
     cancellation.throwIfCancelled();
 
     // A piece of under a second (a "yes", a name) gives a noisy vector that would found a speaker of its own:
@@ -352,28 +351,18 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
         std::iota(reliable.begin(), reliable.end(), size_t(0));
     }
 
-    // Long recordings: neighbouring pieces are pooled first (speakers hold the floor for seconds), so the
-    // clustering's matrix stays small.
+    // Long recordings: the clustering's matrix grows with the square of its items, so at most a fixed number of
+    // pieces, spread evenly over the recording, are clustered; the frame pass below still labels every piece.
+    // Averaging neighbouring pieces instead was measured to blend the voices of quick exchanges into one.
     std::vector<std::vector<float>> items;
     std::vector<float> weights;
     std::vector<std::optional<size_t>> itemOfWindow(windows.size());
-    const size_t poolSize = (reliable.size() + maximumClusteringItems - 1) / maximumClusteringItems;
-    for (size_t r = 0; r < reliable.size(); r += poolSize) {
-        const size_t end = std::min(reliable.size(), r + poolSize);
-        std::vector<float> pooled(dimensions, 0.0f);
-        float weight = 0.0f;
-        for (size_t k = r; k < end; ++k) {
-            const Window &window = windows[reliable[k]];
-            const auto pieceFrames = float(window.endFrame - window.firstFrame);
-            for (size_t d = 0; d < dimensions; ++d)
-                pooled[d] += window.vector[d] * pieceFrames;
-            weight += pieceFrames;
-            itemOfWindow[reliable[k]] = items.size();
-        }
-        for (float &value : pooled)
-            value /= weight;
-        items.push_back(std::move(pooled));
-        weights.push_back(weight);
+    const size_t itemCount = std::min(reliable.size(), maximumClusteringItems);
+    for (size_t i = 0; i < itemCount; ++i) {
+        const size_t w = reliable[i * reliable.size() / itemCount];
+        itemOfWindow[w] = items.size();
+        items.push_back(windows[w].vector);
+        weights.push_back(float(windows[w].endFrame - windows[w].firstFrame));
     }
     const std::vector<int> itemCluster = clusterItems(items, weights, m_configuration);
     const int clusterCount = itemCluster.empty() ? 0 : *std::max_element(itemCluster.begin(), itemCluster.end()) + 1;

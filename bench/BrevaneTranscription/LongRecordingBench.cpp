@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,7 @@ void BM_LongRecording(benchmark::State &state)
     settings.modelsFolder = folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
     double decodeSeconds = 0.0, diarizeSeconds = 0.0, pipelineSeconds = 0.0;
-    qsizetype segments = 0, speakers = 0;
+    qsizetype segments = 0, speakers = 0, diarizedSpeakers = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -101,6 +102,10 @@ void BM_LongRecording(benchmark::State &state)
             clock.restart();
             const QList<SpeakerSpan> spans = ClusteringSpeakerDiarizer({}).process(samples, CancellationToken());
             diarizeSeconds = double(clock.nsecsElapsed()) / 1e9;
+            QSet<QString> labels;
+            for (const SpeakerSpan &span : spans)
+                labels.insert(span.speakerLabel);
+            diarizedSpeakers = labels.size();
         }
         clock.restart();
         const TranscriptionPipelineResult result = engine.transcribe(path, QUuid::createUuid(), std::nullopt);
@@ -116,7 +121,9 @@ void BM_LongRecording(benchmark::State &state)
     state.counters["pipeline_x_realtime"] = pipelineSeconds / seconds;
     state.counters["peak_memory_MB"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["segments"] = double(segments);
+    // The recording repeats the dialogues' four voices.
     state.counters["speakers"] = double(speakers);
+    state.counters["diarized_speakers"] = double(diarizedSpeakers);
 }
 BENCHMARK(BM_LongRecording)->Arg(60)->Arg(180)->Unit(benchmark::kSecond)->Iterations(1);
 
