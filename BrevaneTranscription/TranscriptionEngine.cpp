@@ -2,10 +2,10 @@
 
 #include "AudioConverter.h"
 #include "ClusteringSpeakerDiarizer.h"
-#include "PocketsphinxRecognizerProvider.h"
 #include "TranscriptionCancelled.h"
 #include "TranscriptionEngineError.h"
 #include "TranscriptionError.h"
+#include "whisper/WhisperRecognizerProvider.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -224,7 +224,7 @@ TranscriptionEngine::TranscriptionEngine(Settings settings)
     : m_settings(std::move(settings))
 {
     if (!m_settings.recognizerProvider)
-        m_settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
+        m_settings.recognizerProvider = std::make_shared<WhisperRecognizerProvider>();
     if (!m_settings.diarizerFactory) {
         m_settings.diarizerFactory = [](const SpeakerDiarizerConfiguration &configuration) {
             return std::make_unique<ClusteringSpeakerDiarizer>(configuration);

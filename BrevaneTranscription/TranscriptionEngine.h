@@ -31,7 +31,7 @@ class TranscriptionEngine
 public:
     struct Settings
     {
-        // Which recognizer and model; pocketsphinx's English model when not set.
+        // Which recognizer and model; the Whisper engine with its downloaded model when not set.
         std::shared_ptr<const SpeechRecognizerProvider> recognizerProvider;
         // Makes a diarizer for a configuration; our clustering diarizer when not set.
         SpeakerDiarizerFactory diarizerFactory;

@@ -1,6 +1,7 @@
 // A developer's driver: runs the transcription engine on one media file and prints the transcript with speakers
 // and word times, the phases as they are reported, and how long each took.
 //   quillet-transcribe <media file> [speaker count] [--words]
+#include <BrevaneTranscription/PocketsphinxRecognizerProvider.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <QCoreApplication>
@@ -40,14 +41,17 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: %s <media file> [speaker count] [--words]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <media file> [speaker count] [--words] [--pocketsphinx]\n", argv[0]);
         return 2;
     }
     std::optional<int> speakerCount;
     bool showWords = false;
+    bool pocketsphinx = false;
     for (const QString &argument : arguments.mid(2)) {
         if (argument == QLatin1String("--words"))
             showWords = true;
+        else if (argument == QLatin1String("--pocketsphinx"))
+            pocketsphinx = true;
         else
             speakerCount = argument.toInt();
     }
@@ -56,6 +60,9 @@ int main(int argc, char **argv)
     QTemporaryDir models;
     TranscriptionEngine::Settings settings;
     settings.modelsFolder = models.path();
+    // The default recognizer downloads its model first; the interim one runs from the installed package.
+    if (pocketsphinx)
+        settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     TranscriptionEngine engine(settings);
 
     QElapsedTimer clock;

@@ -6,6 +6,7 @@
 
 #include <BrevaneTranscription/AudioConverter.h>
 #include <BrevaneTranscription/ClusteringSpeakerDiarizer.h>
+#include <BrevaneTranscription/PocketsphinxRecognizerProvider.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <QDir>
@@ -89,6 +90,7 @@ void BM_LongRecording(benchmark::State &state)
     const double seconds = minutes * 60.0;
 
     TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
     double decodeSeconds = 0.0, diarizeSeconds = 0.0, pipelineSeconds = 0.0;

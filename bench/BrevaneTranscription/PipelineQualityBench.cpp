@@ -5,6 +5,7 @@
 
 #include <BrevaneTranscription/AudioConverter.h>
 #include <BrevaneTranscription/ClusteringSpeakerDiarizer.h>
+#include <BrevaneTranscription/PocketsphinxRecognizerProvider.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <QDir>
@@ -102,6 +103,7 @@ void BM_DialogueQuality(benchmark::State &state)
     for (const auto &[name, turns] : standardScripts())
         dialogues.append(buildDialogue(folder.path(), name, turns));
     TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
     Figures figures;
@@ -207,6 +209,7 @@ void BM_ReadSpeechQuality(benchmark::State &state)
     }
     QTemporaryDir models;
     TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = models.path();
     TranscriptionEngine engine(settings);
     double errors = 0.0, total = 0.0;

@@ -69,6 +69,7 @@ protected:
 TEST_F(TranscriptionFixtureSuiteTest, DialoguesAreTranscribedAndSeparatedBySpeaker)
 {
     TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = m_folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
     const auto scripts = standardScripts();
@@ -140,6 +141,7 @@ TEST_F(TranscriptionFixtureSuiteTest, RealReadSpeechIsRecognised)
     if (!QFileInfo(folder).isDir())
         GTEST_SKIP() << "pocketsphinx-testdata is needed";
     TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = m_folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
     const TranscriptionPipelineResult result =
