@@ -7,6 +7,8 @@
 #include "OllamaWire.h"
 #include "PromptText.h"
 
+#include <BrevaneModel/FindingEvidence.h>
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,37 +20,11 @@ namespace {
 
 const QString truncationMark = QStringLiteral("\u2026 [truncated]");
 
-// Counter-evidence first: a synthesis that hides complications is worse than none.
-int rolePriority(FindingEvidence::Role role)
-{
-    switch (role) {
-    case FindingEvidence::Role::complicates:
-        return 0;
-    case FindingEvidence::Role::supports:
-        return 1;
-    case FindingEvidence::Role::context:
-        return 2;
-    }
-    return 3;
-}
-
-QString roleName(FindingEvidence::Role role)
-{
-    switch (role) {
-    case FindingEvidence::Role::supports:
-        return QStringLiteral("supports");
-    case FindingEvidence::Role::complicates:
-        return QStringLiteral("complicates");
-    case FindingEvidence::Role::context:
-        return QStringLiteral("context");
-    }
-    return {};
-}
-
 void sortByRole(QList<OllamaEvidenceSynthesisProvider::EvidenceExcerpt> &excerpts)
 {
     std::stable_sort(excerpts.begin(), excerpts.end(), [](const auto &left, const auto &right) {
-        return rolePriority(left.role) < rolePriority(right.role);
+        // Counter-evidence first: a synthesis that hides complications is worse than none.
+        return readingPriority(left.role) < readingPriority(right.role);
     });
 }
 
@@ -248,7 +224,7 @@ QString OllamaEvidenceSynthesisProvider::buildPrompt(const ResearchQuestionEvide
     for (const EvidenceExcerpt &excerpt : selectExcerpts(input.excerpts)) {
         excerptBlocks.append(
             QStringLiteral("[ID: ") + excerpt.assignmentId.toString(QUuid::WithoutBraces).toUpper()
-            + QStringLiteral("]\nRole in current finding: ") + roleName(excerpt.role) + QStringLiteral("\nCase: ")
+            + QStringLiteral("]\nRole in current finding: ") + rawValue(excerpt.role) + QStringLiteral("\nCase: ")
             + excerpt.caseLabel.value_or(excerpt.recordingName) + QStringLiteral("\nCode: ") + excerpt.codeName
             + QStringLiteral("\nExcerpt: \"") + PromptText::cut(excerpt.excerpt, 420, truncationMark)
             + QLatin1Char('"'));

@@ -10,6 +10,7 @@ bool isWhitespace(char32_t c);
 std::string strip(const std::string &text);
 std::u32string toUtf32(const std::string &text);
 std::string toUtf8(const std::u32string &text);
+void appendUtf8(std::string &out, char32_t c);
 
 // Bytes of the text over the bytes of its zlib stream at level 6; 0 for an empty text. Repetitive output
 // (a decoding loop) compresses well, so a high ratio marks a failed window.

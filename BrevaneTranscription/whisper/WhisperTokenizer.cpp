@@ -1,6 +1,7 @@
 #include "WhisperTokenizer.h"
 
 #include "WhisperError.h"
+#include "WhisperText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -22,25 +23,6 @@ std::array<int, 324> characterToByte()
         table[size_t(printable ? byte : next++)] = byte;
     }
     return table;
-}
-
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -130,7 +112,7 @@ std::string WhisperTokenizer::decodeUtf8Replacing(const std::string &bytes)
                 high = 0x8F;
         }
         if (length == 0) {
-            appendUtf8(out, 0xFFFD);
+            WhisperText::appendUtf8(out, 0xFFFD);
             ++i;
             continue;
         }
@@ -145,7 +127,7 @@ std::string WhisperTokenizer::decodeUtf8Replacing(const std::string &bytes)
         if (int(valid) == length)
             out.append(bytes, i, valid);
         else
-            appendUtf8(out, 0xFFFD);
+            WhisperText::appendUtf8(out, 0xFFFD);
         i += valid;
     }
     return out;
