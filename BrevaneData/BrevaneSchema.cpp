@@ -2,21 +2,11 @@
 
 #include "SqliteConnection.h"
 
+#include <BrevaneModel/TextService.h>
+
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 namespace {
-
-qint64 userPerceivedCharacterCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 void createInitialTables(SqliteConnection &db)
 {
@@ -103,7 +93,7 @@ void addCodedRanges(SqliteConnection &db)
         const auto text = textBySegmentId.constFind(assignments.text(1));
         if (text == textBySegmentId.constEnd())
             continue;
-        update.bind(1, userPerceivedCharacterCount(*text)).bind(2, assignments.text(0));
+        update.bind(1, TextService::characterCount(*text)).bind(2, assignments.text(0));
         update.execute();
         update.reset();
     }

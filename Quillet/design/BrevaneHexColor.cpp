@@ -1,19 +1,10 @@
 #include "BrevaneHexColor.h"
 
-#include <QTextBoundaryFinder>
+#include <BrevaneModel/TextService.h>
 
 #include <optional>
 
 namespace {
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 int hexDigitValue(QChar character)
 {
@@ -64,7 +55,7 @@ QColor brevaneHexColor(const QString &text)
     QString digits = text.trimmed();
     if (digits.startsWith(u'#'))
         digits.remove(0, 1);
-    if (graphemeCount(digits) != 6)
+    if (TextService::characterCount(digits) != 6)
         return brevaneFallbackGrey();
     const std::optional<quint32> value = readUnsignedHex(digits);
     if (!value)
