@@ -1,28 +1,13 @@
+#include "RecognitionBuilders.h"
+
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-RecognizedWord word(const QString &text, float start, float end)
-{
-    RecognizedWord result;
-    result.text = text;
-    result.start = start;
-    result.end = end;
-    return result;
-}
-
-RecognizedSegment segment(const QList<RecognizedWord> &words)
-{
-    RecognizedSegment result;
-    result.words = words;
-    result.start = words.front().start;
-    result.end = words.back().end;
-    for (const RecognizedWord &w : words)
-        result.text += w.text;
-    return result;
-}
+using RecognitionBuilders::segment;
+using RecognitionBuilders::word;
 
 RecognizedSegment segmentWithoutWords(const QString &text, float start, float end)
 {
