@@ -1,17 +1,16 @@
 #include "ModelInstaller.h"
 
 #include "ModelDownloadError.h"
+#include "ReplyWait.h"
 #include "TranscriptionCancelled.h"
 #include "TranscriptionError.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUuid>
 
 #include <mutex>
@@ -152,12 +151,10 @@ void fetchHttpFile(QNetworkAccessManager &network, const QUrl &address, const QS
     request.setTransferTimeout(int(transferTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
 
-    QEventLoop loop;
     bool writeFailed = false;
-    bool cancelled = false;
     qint64 announced = -1;
     qint64 received = 0;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
         const QByteArray bytes = reply->readAll();
         received += bytes.size();
         if (target.write(bytes) != bytes.size()) {
@@ -165,23 +162,11 @@ void fetchHttpFile(QNetworkAccessManager &network, const QUrl &address, const QS
             reply->abort();
         }
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64, qint64 total) {
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64, qint64 total) {
         announced = total;
         progress.update(fileIndex, received, total);
     });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer cancelPoll;
-    cancelPoll.setInterval(50);
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancellation.isCancelled()) {
-            cancelled = true;
-            reply->abort();
-        }
-    });
-    cancelPoll.start();
-    if (!reply->isFinished())
-        loop.exec();
-    cancelPoll.stop();
+    const bool cancelled = waitForReply(*reply, cancellation);
     if (reply->bytesAvailable() > 0) {
         const QByteArray rest = reply->readAll();
         received += rest.size();

@@ -2,18 +2,17 @@
 
 #include <BrevaneTranscription/ModelDownloadError.h>
 #include <BrevaneTranscription/ModelInstaller.h>
+#include <BrevaneTranscription/ReplyWait.h>
 #include <BrevaneTranscription/TranscriptionCancelled.h>
 #include "WhisperModel.h"
 #include "WhisperRecognizer.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <map>
 
@@ -43,21 +42,7 @@ std::map<QString, qint64> remoteSizes(const WhisperRecognizerProvider::Settings 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(int(settings.transferTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
-    QEventLoop loop;
-    bool cancelled = false;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer cancelPoll;
-    cancelPoll.setInterval(50);
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancellation.isCancelled()) {
-            cancelled = true;
-            reply->abort();
-        }
-    });
-    cancelPoll.start();
-    if (!reply->isFinished())
-        loop.exec();
-    if (cancelled)
+    if (waitForReply(*reply, cancellation))
         throw TranscriptionCancelled();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QNetworkReply::NetworkError error = reply->error();
