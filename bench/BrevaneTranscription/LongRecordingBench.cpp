@@ -36,43 +36,15 @@ QString concatenatedRecording(const QString &folder, int minutes)
     const QString path = QDir(folder).filePath(QStringLiteral("long-%1.wav").arg(minutes));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    QByteArray header;
-    const auto put32 = [&header](quint32 value) {
-        for (int i = 0; i < 4; ++i)
-            header.append(char((value >> (8 * i)) & 0xff));
-    };
-    const auto put16 = [&header](quint16 value) {
-        header.append(char(value & 0xff));
-        header.append(char(value >> 8));
-    };
-    header.append("RIFF");
-    put32(quint32(36 + total * 2));
-    header.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(16000);
-    put32(32000);
-    put16(2);
-    put16(16);
-    header.append("data");
-    put32(quint32(total * 2));
-    file.write(header);
+    file.write(waveHeader(quint32(total * 2)));
     qint64 written = 0;
     const std::vector<float> gap(32000, 0.0f);
     for (qsizetype i = 0; written < total; ++i) {
         const std::array<const std::vector<float> *, 2> sources{&pieces[i % pieces.size()], &gap};
         for (const std::vector<float> *source : sources) {
-            QByteArray bytes;
-            for (const float sample : *source) {
-                if (written >= total)
-                    break;
-                const auto value = qint16(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-                bytes.append(char(value & 0xff));
-                bytes.append(char((value >> 8) & 0xff));
-                ++written;
-            }
-            file.write(bytes);
+            const auto count = qsizetype(std::min<qint64>(qint64(source->size()), total - written));
+            file.write(waveSamples(source->data(), count));
+            written += count;
         }
     }
     return path;

@@ -55,12 +55,8 @@ bool toolsAvailable()
            && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
 }
 
-void writeWave(const QString &path, const std::vector<float> &samples)
+QByteArray waveHeader(quint32 dataBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString());
-    const auto dataBytes = quint32(samples.size() * 2);
     QByteArray header;
     const auto put32 = [&header](quint32 value) {
         for (int i = 0; i < 4; ++i)
@@ -82,14 +78,27 @@ void writeWave(const QString &path, const std::vector<float> &samples)
     put16(16);
     header.append("data");
     put32(dataBytes);
-    file.write(header);
-    QByteArray data(qsizetype(dataBytes), Qt::Uninitialized);
-    for (size_t i = 0; i < samples.size(); ++i) {
+    return header;
+}
+
+QByteArray waveSamples(const float *samples, qsizetype count)
+{
+    QByteArray data(2 * count, Qt::Uninitialized);
+    for (qsizetype i = 0; i < count; ++i) {
         const auto value = qint16(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-        data[qsizetype(2 * i)] = char(value & 0xff);
-        data[qsizetype(2 * i + 1)] = char((value >> 8) & 0xff);
+        data[2 * i] = char(value & 0xff);
+        data[2 * i + 1] = char((value >> 8) & 0xff);
     }
-    file.write(data);
+    return data;
+}
+
+void writeWave(const QString &path, const std::vector<float> &samples)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(waveHeader(quint32(samples.size() * 2)));
+    file.write(waveSamples(samples.data(), qsizetype(samples.size())));
 }
 
 Dialogue buildDialogue(const QString &folder, const QString &name, const QList<Turn> &turns,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,10 @@ QList<QPair<QString, QList<Turn>>> standardScripts();
 
 // Writes samples as a 16-bit 16 kHz mono WAV file.
 void writeWave(const QString &path, const std::vector<float> &samples);
+// The header of such a file holding dataBytes of samples, and samples in its form (clamped to ±1): for
+// files too long to hold in memory at once.
+QByteArray waveHeader(quint32 dataBytes);
+QByteArray waveSamples(const float *samples, qsizetype count);
 
 // Lower-case words without punctuation, as the recognizer spells them.
 QStringList normalisedWords(const QString &text);
