@@ -2,6 +2,7 @@
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneButton.h"
+#include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
@@ -31,13 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, BrevaneColor::paperRaised().current());
-        painter.setPen(QPen(BrevaneColor::paperLine().current(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        BrevaneCard::paintSurface(this, 6);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "QuilletApplication.h"
 #include "RecentProjectRow.h"
 #include "design/BrevaneButton.h"
+#include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
@@ -34,13 +35,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(shape, BrevaneColor::paperRaised().current());
-        painter.setPen(QPen(BrevaneColor::paperLine().current(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        BrevaneCard::paintSurface(this, 10);
     }
 };
 

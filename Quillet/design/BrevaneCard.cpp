@@ -18,14 +18,19 @@ BrevaneCard::BrevaneCard(QWidget *content, QWidget *parent)
 
 void BrevaneCard::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    paintSurface(this);
+}
+
+void BrevaneCard::paintSurface(QWidget *widget, qreal cornerRadius)
+{
+    QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    constexpr qreal radius = 10.0;
+    const QRectF bounds(widget->rect());
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    shape.addRoundedRect(bounds, cornerRadius, cornerRadius);
     painter.fillPath(shape, BrevaneColor::paperRaised().current());
     painter.setPen(QPen(BrevaneColor::paperLine().current(), 1.0));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
 BrevaneCard *brevaneCard(QWidget *content, QWidget *parent)

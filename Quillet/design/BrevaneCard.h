@@ -13,6 +13,10 @@ public:
 
     QWidget *content() const { return m_content; }
 
+    // Paints the card's surface (raised paper inside a rounded hairline) over a widget's whole rectangle;
+    // panels that lay out their own content draw the same surface with their own corner radius.
+    static void paintSurface(QWidget *widget, qreal cornerRadius = 10.0);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
