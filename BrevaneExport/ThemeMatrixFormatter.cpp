@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -129,6 +130,37 @@ QString renderMatrix(const ThemeMatrixFormatter::Grid &grid)
     return document.text();
 }
 
+// One column per item in display order; an id met twice keeps its first column (the header still repeats).
+template <typename Item>
+QHash<QUuid, qsizetype> appendColumns(const QList<Item> &items, QStringList &headers)
+{
+    QHash<QUuid, qsizetype> columnOf;
+    for (const Item *item : sortedByDisplayName(items)) {
+        if (!columnOf.contains(item->id))
+            columnOf.insert(item->id, headers.size());
+        headers.append(item->displayName);
+    }
+    return columnOf;
+}
+
+// Counts every accepted assignment whose code and segment are known into the cell of its code's row and the
+// column columnOf gives its segment (none: not counted).
+template <typename ColumnOf>
+void countAccepted(const Tree &tree, const QList<CodeAssignment> &assignments,
+                   const QHash<QUuid, const Segment *> &segmentById, QList<QList<qint64>> &counts, ColumnOf columnOf)
+{
+    for (const CodeAssignment &assignment : assignments) {
+        if (assignment.status != CodeAssignmentStatus::accepted)
+            continue;
+        const auto row = tree.rowOfCode.constFind(assignment.codeId);
+        const auto segment = segmentById.constFind(assignment.segmentId);
+        if (row == tree.rowOfCode.constEnd() || segment == segmentById.constEnd())
+            continue;
+        if (const std::optional<qsizetype> column = columnOf(*segment.value()))
+            ++counts[row.value()][*column];
+    }
+}
+
 } // namespace
 
 QList<qint64> ThemeMatrixFormatter::columnTotals(const Grid &grid)
@@ -154,29 +186,14 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList
     const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
 
     Grid grid;
-    QHash<QUuid, qsizetype> columnOfRecording;
-    for (const Recording *recording : sortedByDisplayName(recordings)) {
-        if (!columnOfRecording.contains(recording->id)) {
-            columnOfRecording.insert(recording->id, grid.columnHeaders.size());
-        }
-        grid.columnHeaders.append(recording->displayName);
-    }
-
+    const QHash<QUuid, qsizetype> columnOfRecording = appendColumns(recordings, grid.columnHeaders);
     QList<QList<qint64>> counts(tree.rows.size(), QList<qint64>(grid.columnHeaders.size(), 0));
-    for (const CodeAssignment &assignment : assignments) {
-        if (assignment.status != CodeAssignmentStatus::accepted) {
-            continue;
-        }
-        const auto row = tree.rowOfCode.constFind(assignment.codeId);
-        const auto segment = segmentById.constFind(assignment.segmentId);
-        if (row == tree.rowOfCode.constEnd() || segment == segmentById.constEnd()) {
-            continue;
-        }
-        const auto column = columnOfRecording.constFind(segment.value()->recordingId);
-        if (column != columnOfRecording.constEnd()) {
-            ++counts[row.value()][column.value()];
-        }
-    }
+    countAccepted(tree, assignments, segmentById, counts, [&](const Segment &segment) -> std::optional<qsizetype> {
+        const auto column = columnOfRecording.constFind(segment.recordingId);
+        if (column == columnOfRecording.constEnd())
+            return std::nullopt;
+        return column.value();
+    });
     grid.lines = matrixRows(tree.rows, counts);
     return grid;
 }
@@ -190,34 +207,18 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<C
     const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
 
     Grid grid;
-    QHash<QUuid, qsizetype> columnOfSpeaker;
-    for (const Speaker *speaker : sortedByDisplayName(speakers)) {
-        if (!columnOfSpeaker.contains(speaker->id)) {
-            columnOfSpeaker.insert(speaker->id, grid.columnHeaders.size());
-        }
-        grid.columnHeaders.append(speaker->displayName);
-    }
+    const QHash<QUuid, qsizetype> columnOfSpeaker = appendColumns(speakers, grid.columnHeaders);
 
     // Counted with one extra column for segments without a known speaker, kept only if something landed there.
     const qsizetype noSpeakerColumn = grid.columnHeaders.size();
     QList<QList<qint64>> counts(tree.rows.size(), QList<qint64>(noSpeakerColumn + 1, 0));
     bool anyWithoutSpeaker = false;
-    for (const CodeAssignment &assignment : assignments) {
-        if (assignment.status != CodeAssignmentStatus::accepted) {
-            continue;
-        }
-        const auto row = tree.rowOfCode.constFind(assignment.codeId);
-        const auto segment = segmentById.constFind(assignment.segmentId);
-        if (row == tree.rowOfCode.constEnd() || segment == segmentById.constEnd()) {
-            continue;
-        }
-        qsizetype column = noSpeakerColumn;
-        if (const std::optional<QUuid> &speakerId = segment.value()->speakerId) {
-            column = columnOfSpeaker.value(*speakerId, noSpeakerColumn);
-        }
+    countAccepted(tree, assignments, segmentById, counts, [&](const Segment &segment) -> std::optional<qsizetype> {
+        const qsizetype column
+            = segment.speakerId ? columnOfSpeaker.value(*segment.speakerId, noSpeakerColumn) : noSpeakerColumn;
         anyWithoutSpeaker = anyWithoutSpeaker || column == noSpeakerColumn;
-        ++counts[row.value()][column];
-    }
+        return column;
+    });
     if (anyWithoutSpeaker) {
         grid.columnHeaders.append(noSpeakerHeader);
     } else {
