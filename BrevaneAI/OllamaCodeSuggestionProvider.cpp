@@ -5,9 +5,10 @@
 #include "OllamaServer.h"
 #include "OllamaWire.h"
 
+#include <BrevaneModel/GraphemeText.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextBoundaryFinder>
 #include <QVariant>
 
 #include <cmath>
@@ -71,9 +72,7 @@ bool isEnclosedBy(const QString &text, QChar opening, QChar closing)
 {
     if (text.size() < 2 || text.front() != opening || text.back() != closing)
         return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(1);
-    return finder.isAtBoundary();
+    return GraphemeText::isBoundary(text, 1);
 }
 
 QString collapseWhiteSpace(const QString &text)
@@ -99,8 +98,7 @@ QString collapseWhiteSpace(const QString &text)
 OllamaCodeSuggestionProvider::OllamaCodeSuggestionProvider(const QString &model, const QUrl &baseUrl)
     : m_model(model)
     , m_baseUrl(baseUrl)
-{
-}
+{ }
 
 OllamaCodeSuggestionProvider OllamaCodeSuggestionProvider::withRequestTimeout(std::chrono::milliseconds timeout) const
 {
@@ -109,8 +107,8 @@ OllamaCodeSuggestionProvider OllamaCodeSuggestionProvider::withRequestTimeout(st
     return provider;
 }
 
-QFuture<std::optional<OllamaEnvironment>> OllamaCodeSuggestionProvider::probeEnvironment(
-    const QUrl &baseUrl, std::chrono::milliseconds timeout)
+QFuture<std::optional<OllamaEnvironment>>
+OllamaCodeSuggestionProvider::probeEnvironment(const QUrl &baseUrl, std::chrono::milliseconds timeout)
 {
     const QUrl url = OllamaServer::endpointUrl(baseUrl, QStringLiteral("api/tags"));
     return OllamaFuture::resolve<std::optional<OllamaEnvironment>>(
@@ -126,8 +124,8 @@ QFuture<std::optional<OllamaEnvironment>> OllamaCodeSuggestionProvider::probeEnv
         });
 }
 
-QFuture<std::optional<CodeSuggestion>> OllamaCodeSuggestionProvider::suggestCode(
-    const QString &segmentText, const QList<Code> &availableCodes) const
+QFuture<std::optional<CodeSuggestion>>
+OllamaCodeSuggestionProvider::suggestCode(const QString &segmentText, const QList<Code> &availableCodes) const
 {
     if (availableCodes.isEmpty())
         return OllamaFuture::ready<std::optional<CodeSuggestion>>(std::nullopt);
@@ -171,16 +169,16 @@ QString OllamaCodeSuggestionProvider::buildPrompt(const QString &segmentText, co
     }
     return QStringLiteral("You are helping a researcher code an interview transcript (qualitative analysis).\n\n"
                           "Codes:\n")
-           + codeLines.join(QLatin1Char('\n')) + QStringLiteral("\n\nPassage to code: \"") + segmentText
-           + QStringLiteral("\"\n\nWhich code best describes what the passage is about? Short passages are often "
-                            "part of a longer answer; judge by topic, not by whether the passage is a complete "
-                            "sentence. Answer 0 only if the passage is a question from the interviewer, small "
-                            "talk, or clearly unrelated to every code.\n\nRespond with ONLY a JSON object: "
-                            "{\"choice\": <number of the code, or 0>, \"rationale\": \"<one short sentence>\"}");
+        + codeLines.join(QLatin1Char('\n')) + QStringLiteral("\n\nPassage to code: \"") + segmentText
+        + QStringLiteral("\"\n\nWhich code best describes what the passage is about? Short passages are often "
+                         "part of a longer answer; judge by topic, not by whether the passage is a complete "
+                         "sentence. Answer 0 only if the passage is a question from the interviewer, small "
+                         "talk, or clearly unrelated to every code.\n\nRespond with ONLY a JSON object: "
+                         "{\"choice\": <number of the code, or 0>, \"rationale\": \"<one short sentence>\"}");
 }
 
 std::optional<CodeSuggestion> OllamaCodeSuggestionProvider::resolveSuggestion(const QString &modelResponseJson,
-                                                                             const QList<Code> &availableCodes)
+                                                                              const QList<Code> &availableCodes)
 {
     const std::optional<SuggestionPayload> payload = decodePayload(modelResponseJson);
     if (!payload)
@@ -211,16 +209,16 @@ std::optional<CodeSuggestion> OllamaCodeSuggestionProvider::resolveSuggestion(co
         if (!picked)
             return std::nullopt;
     }
-    return CodeSuggestion{picked->id, confidence, rationale};
+    return CodeSuggestion { picked->id, confidence, rationale };
 }
 
 QString OllamaCodeSuggestionProvider::normalizeCodeName(const QString &name)
 {
     static const std::pair<QChar, QChar> quotePairs[] = {
-        {QChar(u'"'), QChar(u'"')},
-        {QChar(u'\u201C'), QChar(u'\u201D')},
-        {QChar(u'\''), QChar(u'\'')},
-        {QChar(u'\u2018'), QChar(u'\u2019')},
+        { QChar(u'"'), QChar(u'"') },
+        { QChar(u'\u201C'), QChar(u'\u201D') },
+        { QChar(u'\''), QChar(u'\'') },
+        { QChar(u'\u2018'), QChar(u'\u2019') },
     };
     QString text = name.trimmed();
     // One pair of each kind at most, in this order: names the model quotes come back without their quotes.

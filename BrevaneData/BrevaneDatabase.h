@@ -33,6 +33,16 @@ struct SegmentContext
     std::optional<Segment> next;
 };
 
+// One recording's transcript as the editor shows it, read in one transaction so the three lists agree.
+struct RecordingTranscript
+{
+    // In reading order (orderIndex).
+    QList<Segment> segments;
+    QList<Speaker> speakers;
+    // Every assignment on those lines, whatever its status.
+    QList<CodeAssignment> assignments;
+};
+
 struct SegmentSplitResult
 {
     Segment left;
@@ -93,6 +103,9 @@ public:
     std::optional<Segment> fetchSegment(const QUuid &id) const;
     void updateSegment(const Segment &segment) const;
     bool deleteSegment(const QUuid &id) const;
+    // One recording's lines in reading order (orderIndex); reads only that recording's rows.
+    QList<Segment> fetchRecordingSegments(const QUuid &recordingId) const;
+    RecordingTranscript fetchTranscript(const QUuid &recordingId) const;
     // The neighbours of a line by orderIndex within its recording; both absent when the line is not stored.
     SegmentContext fetchContext(const QUuid &segmentId) const;
 
@@ -114,6 +127,7 @@ public:
 
     void insertSpeaker(const Speaker &speaker) const;
     QList<Speaker> fetchAllSpeakers() const;
+    QList<Speaker> fetchRecordingSpeakers(const QUuid &recordingId) const;
     std::optional<Speaker> fetchSpeaker(const QUuid &id) const;
     void updateSpeaker(const Speaker &speaker) const;
     bool deleteSpeaker(const QUuid &id) const;
@@ -142,6 +156,8 @@ public:
     void updateCodeAssignment(const CodeAssignment &assignment) const;
     bool deleteCodeAssignment(const QUuid &id) const;
     QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
+    // Every assignment on the lines of one recording, whatever its status.
+    QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;
 
     void insertFinding(const Finding &finding) const;
     // Most recently changed first.

@@ -78,8 +78,15 @@ bool BrevaneDatabase::deleteCodeAssignment(const QUuid &id) const
 
 QList<CodeAssignment> BrevaneDatabase::fetchCodeAssignments(const QUuid &forSegmentId) const
 {
+    return m_dbQueue->read(
+        [&](SqliteConnection &db) { return CodeAssignments::fetch(db, "WHERE \"segmentId\" = ?", forSegmentId); });
+}
+
+QList<CodeAssignment> BrevaneDatabase::fetchRecordingCodeAssignments(const QUuid &recordingId) const
+{
     return m_dbQueue->read([&](SqliteConnection &db) {
-        return CodeAssignments::fetch(db, "WHERE \"segmentId\" = ?", forSegmentId);
+        return CodeAssignments::fetch(
+            db, "WHERE \"segmentId\" IN (SELECT \"id\" FROM \"segment\" WHERE \"recordingId\" = ?)", recordingId);
     });
 }
 
@@ -95,7 +102,7 @@ QHash<QUuid, std::optional<QUuid>> parentByChildId(SqliteConnection &db)
 
 // Calls visit(code) for each code from `start` upward through the stored parents, stopping at a top-level
 // code, at a parent that is not stored, or at a code already passed (a loop already in the stored links).
-template <typename Visit>
+template<typename Visit>
 void walkUpward(const QHash<QUuid, std::optional<QUuid>> &parents, const QUuid &start, Visit visit)
 {
     QSet<QUuid> passed;
@@ -145,7 +152,8 @@ size_t qHash(const AssignmentKey &key, size_t seed = 0)
 
 AssignmentKey keyUnder(const CodeAssignment &assignment, const QUuid &codeId)
 {
-    return AssignmentKey{assignment.segmentId, codeId, assignment.status, assignment.rangeStart, assignment.rangeEnd};
+    return AssignmentKey { assignment.segmentId, codeId, assignment.status, assignment.rangeStart,
+                           assignment.rangeEnd };
 }
 
 } // namespace

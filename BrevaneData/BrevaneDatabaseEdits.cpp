@@ -3,9 +3,9 @@
 
 #include "CodeAssignmentRecord.h"
 #include "FindingEvidenceRecord.h"
-#include "GraphemeText.h"
 #include "SegmentRecord.h"
 
+#include <BrevaneModel/GraphemeText.h>
 #include <BrevaneModel/StoredForm.h>
 #include <BrevaneModel/TextService.h>
 
@@ -55,13 +55,13 @@ WordPartition partitionWords(const Segment &original, const QString &leftText, d
 {
     const double fallback = original.start + (original.end - original.start) * offsetFraction;
     if (original.words.isEmpty())
-        return {{}, {}, fallback};
+        return { {}, {}, fallback };
     QStringList spoken;
     for (const Word &word : original.words)
         spoken.append(word.text);
     if (!TextService::canonicallyEqual(GraphemeText(spoken.join(QLatin1Char(' '))).normalForm(),
                                        GraphemeText(original.text).normalForm()))
-        return {{}, {}, fallback};
+        return { {}, {}, fallback };
 
     const qsizetype target = normalLength(leftText);
     qsizetype leftCount = original.words.size();
@@ -75,7 +75,7 @@ WordPartition partitionWords(const Segment &original, const QString &leftText, d
             break;
         }
     }
-    WordPartition partition{original.words.mid(0, leftCount), original.words.mid(leftCount), fallback};
+    WordPartition partition { original.words.mid(0, leftCount), original.words.mid(leftCount), fallback };
     if (!partition.left.isEmpty() && !partition.right.isEmpty())
         partition.splitTime = (partition.left.last().end + partition.right.first().start) * 0.5;
     return partition;
@@ -100,8 +100,17 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset)
     left.words = words.left;
     left.edited = true;
     left.updatedAt = now;
-    const Segment right{QUuid::createUuid(), original.recordingId, original.speakerId, words.splitTime, original.end,
-                        rightText, original.orderIndex + 1, words.right, true, now, now};
+    const Segment right { QUuid::createUuid(),
+                          original.recordingId,
+                          original.speakerId,
+                          words.splitTime,
+                          original.end,
+                          rightText,
+                          original.orderIndex + 1,
+                          words.right,
+                          true,
+                          now,
+                          now };
 
     shiftLaterLines(db, original.recordingId, original.orderIndex + 1, 1);
     Segments::update(db, left);
@@ -138,9 +147,9 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset)
         assignment.updatedAt = now;
         CodeAssignments::update(db, assignment);
     }
-    return {left, right,
-            StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, original.recordingId, {original}, captured,
-                                   {right.id}, original.orderIndex)};
+    return { left, right,
+             StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, original.recordingId, { original }, captured,
+                                    { right.id }, original.orderIndex) };
 }
 
 bool hasEvidence(SqliteConnection &db, const QUuid &assignmentId)
@@ -163,7 +172,7 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
     const QDateTime now = StoredForm::now();
     Segment merged = first;
     QStringList texts;
-    for (const QString &text : {first.text, second.text}) {
+    for (const QString &text : { first.text, second.text }) {
         if (!text.isEmpty())
             texts.append(text);
     }
@@ -176,8 +185,7 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
 
     const QList<CodeAssignment> firstAssignments = assignmentsOf(db, first.id);
     const QList<CodeAssignment> secondAssignments = assignmentsOf(db, second.id);
-    const qint64 shift =
-        !first.text.isEmpty() && !second.text.isEmpty() ? GraphemeText(first.text).length() + 1 : 0;
+    const qint64 shift = !first.text.isEmpty() && !second.text.isEmpty() ? GraphemeText(first.text).length() + 1 : 0;
     const qint64 secondLength = GraphemeText(second.text).length();
 
     // The coding the merged line carries so far: the first line's, then what moves over from the second.
@@ -201,7 +209,7 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
                 covering = &kept;
             const bool overlaps = start < kept.rangeEnd && kept.rangeStart < end;
             const bool adjoins = kept.rangeEnd == start || end == kept.rangeStart
-                                 || (shift > 0 && kept.rangeEnd == shift - 1 && start == shift);
+                || (shift > 0 && kept.rangeEnd == shift - 1 && start == shift);
             if ((overlaps || adjoins) && !touching)
                 touching = &kept;
         }
@@ -226,8 +234,9 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
     Segments::update(db, merged);
     Segments::deleteOne(db, second.id);
     shiftLaterLines(db, first.recordingId, second.orderIndex + 1, -1);
-    return {merged, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, first.recordingId, {first, second},
-                                           firstAssignments + secondAssignments, {}, second.orderIndex)};
+    return { merged,
+             StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, first.recordingId, { first, second },
+                                    firstAssignments + secondAssignments, {}, second.orderIndex) };
 }
 
 SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QString &newText)
@@ -241,10 +250,10 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
     updated.updatedAt = now;
     Segments::update(db, updated);
 
-    StructuralEditSnapshot snapshot(StructuralEditSnapshot::Kind::textEdit, original.recordingId, {original}, captured,
-                                    {}, original.orderIndex);
+    StructuralEditSnapshot snapshot(StructuralEditSnapshot::Kind::textEdit, original.recordingId, { original },
+                                    captured, {}, original.orderIndex);
     if (TextService::canonicallyEqual(newText, original.text))
-        return {updated, snapshot};
+        return { updated, snapshot };
 
     const qint64 oldLength = GraphemeText(original.text).length();
     const qint64 newLength = GraphemeText(newText).length();
@@ -253,15 +262,15 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
             assignment.rangeEnd = newLength;
         } else {
             const QString quote = assignment.quotedText(original.text);
-            const auto found =
-                quote.isEmpty() ? std::nullopt : GraphemeText::closestRange(quote, newText, assignment.rangeStart);
+            const auto found
+                = quote.isEmpty() ? std::nullopt : GraphemeText::closestRange(quote, newText, assignment.rangeStart);
             assignment.rangeStart = found ? found->first : 0;
             assignment.rangeEnd = found ? found->second : newLength;
         }
         assignment.updatedAt = now;
         CodeAssignments::update(db, assignment);
     }
-    return {updated, snapshot};
+    return { updated, snapshot };
 }
 
 void restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
@@ -302,7 +311,7 @@ SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, q
 std::pair<Segment, Segment> BrevaneDatabase::splitSegment(const QUuid &id, qint64 atOffset) const
 {
     const SegmentSplitResult result = splitSegmentCapturingUndo(id, atOffset);
-    return {result.left, result.right};
+    return { result.left, result.right };
 }
 
 SegmentMergeResult BrevaneDatabase::mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId) const

@@ -1,6 +1,7 @@
 // BrevaneDatabase: transcript lines and speakers.
 #include "BrevaneDatabase.h"
 
+#include "CodeAssignmentRecord.h"
 #include "SegmentRecord.h"
 #include "SpeakerMergeError.h"
 #include "SpeakerRecord.h"
@@ -9,6 +10,7 @@ namespace {
 
 using Segments = RecordTable<SegmentRecord>;
 using Speakers = RecordTable<SpeakerRecord>;
+using CodeAssignments = RecordTable<CodeAssignmentRecord>;
 
 } // namespace
 
@@ -20,6 +22,25 @@ void BrevaneDatabase::insertSegment(const Segment &segment) const
 QList<Segment> BrevaneDatabase::fetchAllSegments() const
 {
     return m_dbQueue->read([](SqliteConnection &db) { return Segments::fetchAll(db); });
+}
+
+QList<Segment> BrevaneDatabase::fetchRecordingSegments(const QUuid &recordingId) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) {
+        return Segments::fetch(db, "WHERE \"recordingId\" = ? ORDER BY \"orderIndex\"", recordingId);
+    });
+}
+
+RecordingTranscript BrevaneDatabase::fetchTranscript(const QUuid &recordingId) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) {
+        RecordingTranscript transcript;
+        transcript.segments = Segments::fetch(db, "WHERE \"recordingId\" = ? ORDER BY \"orderIndex\"", recordingId);
+        transcript.speakers = Speakers::fetch(db, "WHERE \"recordingId\" = ?", recordingId);
+        transcript.assignments = CodeAssignments::fetch(
+            db, "WHERE \"segmentId\" IN (SELECT \"id\" FROM \"segment\" WHERE \"recordingId\" = ?)", recordingId);
+        return transcript;
+    });
 }
 
 std::optional<Segment> BrevaneDatabase::fetchSegment(const QUuid &id) const
@@ -45,9 +66,8 @@ SegmentContext BrevaneDatabase::fetchContext(const QUuid &segmentId) const
         if (!segment)
             return context;
         const auto neighbour = [&](qint64 orderIndex) -> std::optional<Segment> {
-            const QList<Segment> found =
-                Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" = ? LIMIT 1", segment->recordingId,
-                                orderIndex);
+            const QList<Segment> found = Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" = ? LIMIT 1",
+                                                         segment->recordingId, orderIndex);
             return found.isEmpty() ? std::nullopt : std::optional<Segment>(found.first());
         };
         context.previous = neighbour(segment->orderIndex - 1);
@@ -64,6 +84,12 @@ void BrevaneDatabase::insertSpeaker(const Speaker &speaker) const
 QList<Speaker> BrevaneDatabase::fetchAllSpeakers() const
 {
     return m_dbQueue->read([](SqliteConnection &db) { return Speakers::fetchAll(db); });
+}
+
+QList<Speaker> BrevaneDatabase::fetchRecordingSpeakers(const QUuid &recordingId) const
+{
+    return m_dbQueue->read(
+        [&](SqliteConnection &db) { return Speakers::fetch(db, "WHERE \"recordingId\" = ?", recordingId); });
 }
 
 std::optional<Speaker> BrevaneDatabase::fetchSpeaker(const QUuid &id) const

@@ -135,7 +135,8 @@ void createSynthesisCandidates(SqliteConnection &db)
         "acceptedFindingId" TEXT,
         "createdAt" DATETIME NOT NULL,
         "decidedAt" DATETIME))");
-    db.execute(R"(CREATE INDEX "synthesis_candidate_question_status" ON "synthesis_candidate" ("researchQuestionId", "status"))");
+    db.execute(
+        R"(CREATE INDEX "synthesis_candidate_question_status" ON "synthesis_candidate" ("researchQuestionId", "status"))");
     db.execute(BrevaneSchema::clearCandidateTriggerSql());
 }
 
@@ -209,5 +210,13 @@ DatabaseMigrator BrevaneSchema::migrator()
         db.execute(R"(CREATE INDEX "research_memo_researchQuestionId" ON "research_memo" ("researchQuestionId"))");
     });
     migrator.registerMigration(QStringLiteral("v11_synthesis_candidates"), createSynthesisCandidates);
+    // The editor reads one recording out of many: without these, loading a transcript, coding a line and
+    // renumbering after a split each scan every line of the project.
+    migrator.registerMigration(QStringLiteral("v12_recording_lookups"), [](SqliteConnection &db) {
+        db.execute(R"(CREATE INDEX "segment_recordingId_orderIndex" ON "segment" ("recordingId", "orderIndex"))");
+        db.execute(R"(CREATE INDEX "code_assignment_segmentId" ON "code_assignment" ("segmentId"))");
+        db.execute(R"(CREATE INDEX "speaker_recordingId" ON "speaker" ("recordingId"))");
+        db.execute(R"(CREATE INDEX "diarization_segment_recordingId" ON "diarization_segment" ("recordingId"))");
+    });
     return migrator;
 }

@@ -1,6 +1,6 @@
 #include "QProjectBundle.h"
 
-#include "ColumnText.h"
+#include "PackageLayout.h"
 #include "QProjectBundleError.h"
 
 #include <QDir>
@@ -10,9 +10,9 @@
 
 namespace {
 
-const QString metaFileName = QStringLiteral("meta.json");
-const QString databaseFileName = QStringLiteral("project.sqlite");
-const QString mediaFolderName = QStringLiteral("media");
+using PackageLayout::databaseFileName;
+using PackageLayout::mediaFolderName;
+using PackageLayout::metaFileName;
 
 // The form errors name a package by: absolute, without a trailing separator.
 QString reportedPath(const QString &root)
@@ -62,8 +62,7 @@ QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectM
     : m_root(std::move(root))
     , m_database(std::move(database))
     , m_meta(std::move(meta))
-{
-}
+{ }
 
 QProjectBundle QProjectBundle::create(const QString &root, const Project &project, const QString &appVersion,
                                       const ProjectFileSystem &fileSystem)
@@ -78,7 +77,7 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
         fileSystem.makePath(joined(path, mediaFolderName));
         BrevaneDatabase database(migratedNewDatabase(joined(path, databaseFileName)));
         database.saveProject(project);
-        QProjectMeta meta{currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc()};
+        QProjectMeta meta { currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc() };
         fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
         return QProjectBundle(root, std::move(database), std::move(meta));
     } catch (...) {
@@ -86,8 +85,7 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
         // call made, so the researcher can retry at the same place.
         try {
             fileSystem.removeRecursively(madeFolder);
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
 }
@@ -136,7 +134,7 @@ QString QProjectBundle::mediaRootURL() const
 
 QString QProjectBundle::mediaDirectory(const QUuid &recordingId) const
 {
-    return joined(mediaRootURL(), QString::fromLatin1(ColumnText::uuid(recordingId)));
+    return joined(m_root, PackageLayout::mediaFolderRelpath(recordingId));
 }
 
 QString QProjectBundle::filePath(const QString &relativePath) const

@@ -23,14 +23,14 @@ public:
 
         Case errorCase() const { return m_case; }
 
-        friend bool operator==(const SeedingError &left, const SeedingError &right) { return left.m_case == right.m_case; }
+        friend bool operator==(const SeedingError &left, const SeedingError &right)
+        {
+            return left.m_case == right.m_case;
+        }
 
     private:
         Case m_case;
     };
-
-    // The application resource holding the sample audio, looked up with the extension "m4a".
-    static const QString sampleAudioResourceName;
 
     // "media/<upper-case id>/original.m4a".
     static QString sampleMediaRelpath(const QUuid &recordingId);

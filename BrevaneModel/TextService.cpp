@@ -1,8 +1,9 @@
 #include "TextService.h"
 
+#include "GraphemeText.h"
+
 #include <QCollator>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Text made only of ASCII other than carriage return has one character per UTF-16 unit, which is the common case
-// for transcripts and lets counting and slicing skip the segmentation pass.
-bool isSimpleAscii(QStringView text)
-{
-    for (const QChar character : text) {
-        const char16_t code = character.unicode();
-        if (code >= 0x80 || code == u'\r')
-            return false;
-    }
-    return true;
-}
 
 struct Collators
 {
@@ -44,7 +33,7 @@ Collators &collators()
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::English, QLocale::UnitedStates);
     if (!cache || cache->localeName != locale.name()) {
-        cache.emplace(Collators{locale.name(), QCollator(locale), QCollator(locale), QCollator(locale)});
+        cache.emplace(Collators { locale.name(), QCollator(locale), QCollator(locale), QCollator(locale) });
         cache->caseInsensitive.setCaseSensitivity(Qt::CaseInsensitive);
         cache->standard.setCaseSensitivity(Qt::CaseInsensitive);
         cache->standard.setNumericMode(true);
@@ -65,13 +54,12 @@ QString runIcu(const QString &text, int32_t (*operation)(const UChar *, int32_t,
     const auto length = int32_t(text.size());
     QString result(text.size() + 16, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t written = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                                &status);
+    int32_t written
+        = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.resize(written);
         status = U_ZERO_ERROR;
-        written = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                            &status);
+        written = operation(source, length, reinterpret_cast<UChar *>(result.data()), int32_t(result.size()), &status);
     }
     if (U_FAILURE(status))
         return text;
@@ -96,48 +84,12 @@ int32_t decompose(const UChar *source, int32_t length, UChar *destination, int32
 
 qsizetype TextService::characterCount(QStringView text)
 {
-    if (isSimpleAscii(text))
-        return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return GraphemeText::count(text);
 }
 
 QString TextService::characterSlice(QStringView text, qint64 start, qint64 end)
 {
-    const qint64 wantedStart = std::max<qint64>(start, 0);
-    const qint64 wantedEnd = std::max<qint64>(end, wantedStart);
-    if (isSimpleAscii(text)) {
-        const qint64 count = text.size();
-        const qint64 from = std::min(wantedStart, count);
-        const qint64 to = std::min(wantedEnd, count);
-        return text.mid(from, to - from).toString();
-    }
-    // One pass: the offsets of the two wanted positions, which fall back to the end of the text when the text is
-    // shorter (that is the clamping to n).
-    qsizetype fromOffset = text.size();
-    qsizetype toOffset = text.size();
-    if (wantedStart == 0)
-        fromOffset = 0;
-    if (wantedEnd == 0)
-        toOffset = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qint64 position = 0;
-    while (position < wantedEnd) {
-        const qsizetype offset = finder.toNextBoundary();
-        if (offset == -1)
-            break;
-        ++position;
-        if (position == wantedStart)
-            fromOffset = offset;
-        if (position == wantedEnd)
-            toOffset = offset;
-    }
-    if (toOffset <= fromOffset)
-        return {};
-    return text.mid(fromOffset, toOffset - fromOffset).toString();
+    return GraphemeText::slice(text, start, end);
 }
 
 bool TextService::canonicallyEqual(const QString &left, const QString &right)

@@ -4,22 +4,19 @@
 
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <QTimer>
+
+#include <atomic>
 
 bool waitForReply(QNetworkReply &reply, const CancellationToken &cancellation)
 {
     QEventLoop loop;
-    bool cancelled = false;
     QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer cancelPoll;
-    cancelPoll.setInterval(50);
-    QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&] {
-        if (cancellation.isCancelled()) {
-            cancelled = true;
-            reply.abort();
-        }
+    std::atomic<bool> cancelled = false;
+    // The cancel may come from any thread; the abort is posted to the reply's own thread, which is this one.
+    const CancellationToken::Subscription subscription = cancellation.onCancelled([&] {
+        cancelled = true;
+        QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
-    cancelPoll.start();
     if (!reply.isFinished())
         loop.exec();
     return cancelled;

@@ -3,6 +3,6 @@
 class CancellationToken;
 class QNetworkReply;
 
-// Runs a local event loop until the reply finishes, aborting it once the run is cancelled (checked every
-// 50 ms: the downloads run on worker threads that nothing else wakes). Returns whether it was cancelled.
+// Runs a local event loop on the calling worker thread until the reply finishes; cancelling the run aborts the
+// reply at once (the cancel wakes the loop, nothing polls). Returns whether it was cancelled.
 bool waitForReply(QNetworkReply &reply, const CancellationToken &cancellation);

@@ -7,11 +7,12 @@
 #include "TranscriptionError.h"
 #include "whisper/WhisperRecognizerProvider.h"
 
+#include <BrevaneModel/GraphemeText.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -51,9 +52,8 @@ class ChunkProgressBox
 {
 public:
     ChunkProgressBox(qsizetype length0, qsizetype length1)
-        : m_lengths{double(length0), double(length1)}
-    {
-    }
+        : m_lengths { double(length0), double(length1) }
+    { }
 
     void store(int index, double fraction)
     {
@@ -73,7 +73,7 @@ public:
 private:
     std::mutex m_lock;
     std::array<double, 2> m_lengths;
-    std::array<double, 2> m_fractions{0.0, 0.0};
+    std::array<double, 2> m_fractions { 0.0, 0.0 };
 };
 
 QList<RecognizedSegment> concatenatedSegments(const QList<RecognitionResult> &results)
@@ -111,7 +111,7 @@ QList<Pause> pauses(QList<RecognizedWord> words)
     QList<Pause> found;
     for (qsizetype i = 1; i < words.size(); ++i) {
         if (words[i].start > words[i - 1].end)
-            found.append({words[i - 1].end, words[i].start});
+            found.append({ words[i - 1].end, words[i].start });
     }
     return found;
 }
@@ -158,8 +158,8 @@ QString trimmedSpacesAndTabs(const QString &text)
 
 const QSet<QString> &closingCharacters()
 {
-    static const QSet<QString> characters{
-        QStringLiteral("\""), QStringLiteral("'"),      QString(QChar(0x201D)), QString(QChar(0x2019)),
+    static const QSet<QString> characters {
+        QStringLiteral("\""), QStringLiteral("'"),    QString(QChar(0x201D)), QString(QChar(0x2019)),
         QStringLiteral(")"),  QString(QChar(0x300D)), QString(QChar(0x300F)), QString(QChar(0xFF09)),
     };
     return characters;
@@ -182,10 +182,11 @@ public:
                      const CancellationToken &runCancellation)
         : m_cancellation(runCancellation.child())
     {
-        m_result = std::async(std::launch::async, [diarizer = std::move(diarizer), samples = std::move(samples),
-                                                   cancellation = m_cancellation] {
-            return diarizer->process(std::span<const float>(*samples), cancellation);
-        });
+        m_result
+            = std::async(std::launch::async,
+                         [diarizer = std::move(diarizer), samples = std::move(samples), cancellation = m_cancellation] {
+                             return diarizer->process(std::span<const float>(*samples), cancellation);
+                         });
     }
 
     ~DiarizationChild()
@@ -216,9 +217,8 @@ private:
 } // namespace
 
 TranscriptionEngine::TranscriptionEngine()
-    : TranscriptionEngine(Settings{})
-{
-}
+    : TranscriptionEngine(Settings {})
+{ }
 
 TranscriptionEngine::TranscriptionEngine(Settings settings)
     : m_settings(std::move(settings))
@@ -252,7 +252,8 @@ TranscriptionPipelineResult TranscriptionEngine::transcribe(const QString &audio
     const auto samples = std::make_shared<const std::vector<float>>(AudioConverter().convert(audioPath));
     cancellation.throwIfCancelled();
 
-    std::shared_ptr<const SpeakerDiarizer> diarizer = diarizerManagerInstance(speakerCountHint, onProgress, cancellation);
+    std::shared_ptr<const SpeakerDiarizer> diarizer
+        = diarizerManagerInstance(speakerCountHint, onProgress, cancellation);
     DiarizationChild diarization(diarizer, samples, cancellation);
 
     const DecodingOptions options = decodingOptions(224);
@@ -276,28 +277,29 @@ TranscriptionPipelineResult TranscriptionEngine::transcribe(const QString &audio
     for (qsizetype i = 0; i < labels.size(); ++i) {
         const QUuid id = QUuid::createUuid();
         speakerIds.insert(labels[i], id);
-        result.speakers.append(Speaker{id, recordingId, labels[i], QStringLiteral("Speaker %1").arg(i + 1), speakerColorHex});
+        result.speakers.append(
+            Speaker { id, recordingId, labels[i], QStringLiteral("Speaker %1").arg(i + 1), speakerColorHex });
     }
     for (const SpeakerSpan &span : spans) {
-        result.diarizationSegments.append(
-            DiarizationSegment{QUuid::createUuid(), recordingId, span.speakerLabel, double(span.start), double(span.end)});
+        result.diarizationSegments.append(DiarizationSegment { QUuid::createUuid(), recordingId, span.speakerLabel,
+                                                               double(span.start), double(span.end) });
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QList<LabelledSegment> pairs =
-        resegment(recognized, [&spans](float start, float end) { return spanLabel(spans, start, end); });
+    const QList<LabelledSegment> pairs
+        = resegment(recognized, [&spans](float start, float end) { return spanLabel(spans, start, end); });
     for (qsizetype i = 0; i < pairs.size(); ++i) {
         const RecognizedSegment &recognizedSegment = pairs[i].segment;
         QList<Word> words;
         if (recognizedSegment.words) {
             for (const RecognizedWord &word : *recognizedSegment.words)
-                words.append(Word{word.text, double(word.start), double(word.end)});
+                words.append(Word { word.text, double(word.start), double(word.end) });
         }
         std::optional<QUuid> speakerId;
         if (const auto found = speakerIds.constFind(pairs[i].clusterLabel); found != speakerIds.constEnd())
             speakerId = *found;
-        result.segments.append(Segment{QUuid::createUuid(), recordingId, speakerId, double(recognizedSegment.start),
-                                       double(recognizedSegment.end), trimmedSpacesAndTabs(recognizedSegment.text),
-                                       qint64(i), words, false, now, now});
+        result.segments.append(Segment { QUuid::createUuid(), recordingId, speakerId, double(recognizedSegment.start),
+                                         double(recognizedSegment.end), trimmedSpacesAndTabs(recognizedSegment.text),
+                                         qint64(i), words, false, now, now });
     }
     return result;
 }
@@ -306,12 +308,12 @@ QString TranscriptionEngine::speechModelsDirectory() const
 {
     QString folder = m_settings.modelsFolder;
     if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                 + QStringLiteral("/Brevane/models");
+        folder
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brevane/models");
     }
     if (!QDir().mkpath(folder)) {
-        throw TranscriptionError(
-            QStringLiteral("The folder for speech models, %1, could not be created.").arg(QDir::toNativeSeparators(folder)));
+        throw TranscriptionError(QStringLiteral("The folder for speech models, %1, could not be created.")
+                                     .arg(QDir::toNativeSeparators(folder)));
     }
     return QDir(folder).absolutePath();
 }
@@ -319,7 +321,8 @@ QString TranscriptionEngine::speechModelsDirectory() const
 bool TranscriptionEngine::isSpeechModelCached() const
 {
     try {
-        return QFileInfo::exists(QDir(speechModelsDirectory()).filePath(m_settings.recognizerProvider->localModelFolder()));
+        return QFileInfo::exists(
+            QDir(speechModelsDirectory()).filePath(m_settings.recognizerProvider->localModelFolder()));
     } catch (const TranscriptionError &) {
         return false;
     }
@@ -338,7 +341,7 @@ TranscriptionEngine::recognizerInstances(int count, const TranscriptionProgressC
     {
         std::lock_guard guard(m_stateMutex);
         if (int(m_recognizerInstances.size()) >= count)
-            return {m_recognizerInstances.begin(), m_recognizerInstances.begin() + count};
+            return { m_recognizerInstances.begin(), m_recognizerInstances.begin() + count };
     }
     // Loads happen one at a time, so two runs that both find the model missing do not fetch it twice.
     const auto loading = lockUnlessCancelled(m_loadMutex, cancellation);
@@ -349,11 +352,12 @@ TranscriptionEngine::recognizerInstances(int count, const TranscriptionProgressC
         m_recognizerInstances.push_back(std::move(loaded));
     }
     std::lock_guard guard(m_stateMutex);
-    return {m_recognizerInstances.begin(), m_recognizerInstances.begin() + count};
+    return { m_recognizerInstances.begin(), m_recognizerInstances.begin() + count };
 }
 
-std::unique_ptr<SpeechRecognizer> TranscriptionEngine::loadRecognizerInstance(const TranscriptionProgressCallback &onProgress,
-                                                                              const CancellationToken &cancellation)
+std::unique_ptr<SpeechRecognizer>
+TranscriptionEngine::loadRecognizerInstance(const TranscriptionProgressCallback &onProgress,
+                                            const CancellationToken &cancellation)
 {
     const SpeechRecognizerProvider &provider = *m_settings.recognizerProvider;
     SpeechRecognizerConfiguration configuration = provider.configuration();
@@ -435,16 +439,16 @@ QList<RecognizedSegment> TranscriptionEngine::transcribeAllSegments(std::span<co
         LoadedRecognizer &instance = *instances[size_t(index)];
         const auto turn = lockUnlessCancelled(instance.lock, group);
         SpeechRecognizer &recognizer = *instance.recognizer;
-        const std::span<const float> chunk =
-            index == 0 ? samples.subspan(0, size_t(length0)) : samples.subspan(size_t(half), size_t(length1));
-        return ChunkResult{index, concatenatedSegments(recognizer.transcribe(chunk, options, [&] {
-                               if (group.isCancelled())
-                                   return false;
-                               progress.store(index, recognizer.progressFraction());
-                               if (onProgress)
-                                   onProgress(TranscriptionPhase::transcribing(progress.overall()));
-                               return true;
-                           }))};
+        const std::span<const float> chunk
+            = index == 0 ? samples.subspan(0, size_t(length0)) : samples.subspan(size_t(half), size_t(length1));
+        return ChunkResult { index, concatenatedSegments(recognizer.transcribe(chunk, options, [&] {
+                                 if (group.isCancelled())
+                                     return false;
+                                 progress.store(index, recognizer.progressFraction());
+                                 if (onProgress)
+                                     onProgress(TranscriptionPhase::transcribing(progress.overall()));
+                                 return true;
+                             })) };
     };
 
     std::future<ChunkResult> chunk1 = std::async(std::launch::async, recognizeChunk, 1);
@@ -463,7 +467,7 @@ QList<RecognizedSegment> TranscriptionEngine::transcribeAllSegments(std::span<co
         group.cancel();
         throw;
     }
-    return mergeChunkSegments({result0, result1}, offsetSeconds, chunkOverlapSeconds);
+    return mergeChunkSegments({ result0, result1 }, offsetSeconds, chunkOverlapSeconds);
 }
 
 DecodingOptions TranscriptionEngine::decodingOptions(int sampleLength)
@@ -506,8 +510,8 @@ QList<RecognizedSegment> TranscriptionEngine::mergeChunkSegments(const QList<Chu
         }
     }
 
-    const float cut = seamCut(chunk1OffsetSeconds + 0.5f * overlap, 0.25f * overlap, wordsOf(shifted, 0),
-                              wordsOf(shifted, 1));
+    const float cut
+        = seamCut(chunk1OffsetSeconds + 0.5f * overlap, 0.25f * overlap, wordsOf(shifted, 0), wordsOf(shifted, 1));
 
     QList<RecognizedSegment> kept;
     for (const ChunkResult &result : std::as_const(shifted)) {
@@ -543,7 +547,7 @@ float TranscriptionEngine::seamCut(float near, float maxShift, const QList<Recog
     common.reserve(pauses0.size() * pauses1.size());
     for (const Pause &p1 : pauses1) {
         for (const Pause &p0 : pauses0)
-            common.append({std::max(p0.start, p1.start), std::min(p0.end, p1.end)});
+            common.append({ std::max(p0.start, p1.start), std::min(p0.end, p1.end) });
     }
     if (const auto cut = widest(common, near, maxShift))
         return *cut;
@@ -554,7 +558,7 @@ float TranscriptionEngine::seamCut(float near, float maxShift, const QList<Recog
 
 const QSet<QString> &TranscriptionEngine::sentenceTerminators()
 {
-    static const QSet<QString> characters{
+    static const QSet<QString> characters {
         QStringLiteral("."),    QStringLiteral("?"),    QStringLiteral("!"),    QString(QChar(0x2026)),
         QString(QChar(0x3002)), QString(QChar(0xFF1F)), QString(QChar(0xFF01)),
     };
@@ -565,9 +569,9 @@ const QSet<QString> &TranscriptionEngine::clauseTerminators()
 {
     static const QSet<QString> characters = [] {
         QSet<QString> set = sentenceTerminators();
-        for (const QString &character : {QStringLiteral(","), QStringLiteral(";"), QStringLiteral(":"),
-                                         QString(QChar(0xFF0C)), QString(QChar(0xFF1B)), QString(QChar(0xFF1A)),
-                                         QString(QChar(0x3001))}) {
+        for (const QString &character :
+             { QStringLiteral(","), QStringLiteral(";"), QStringLiteral(":"), QString(QChar(0xFF0C)),
+               QString(QChar(0xFF1B)), QString(QChar(0xFF1A)), QString(QChar(0x3001)) }) {
             set.insert(character);
         }
         return set;
@@ -577,17 +581,11 @@ const QSet<QString> &TranscriptionEngine::clauseTerminators()
 
 bool TranscriptionEngine::endsWith(const QString &text, const QSet<QString> &characters)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    graphemes.toEnd();
-    qsizetype end = text.size();
-    while (end > 0) {
-        const qsizetype start = graphemes.toPreviousBoundary();
-        if (start < 0)
-            break;
-        const QString grapheme = text.mid(start, end - start);
+    const GraphemeText graphemes(text);
+    for (qsizetype index = graphemes.length() - 1; index >= 0; --index) {
+        const QString grapheme = graphemes.character(index).toString();
         if (!isAllWhitespace(grapheme) && !closingCharacters().contains(grapheme))
             return characters.contains(grapheme);
-        end = start;
     }
     return false;
 }
@@ -664,7 +662,7 @@ QList<TranscriptionEngine::LabelledSegment> TranscriptionEngine::resegment(const
     for (const RecognizedSegment &segment : segments) {
         const QString segmentLabel = speakerLabel(segment.start, segment.end);
         if (!segment.words || segment.words->isEmpty()) {
-            records.push_back({segment, segmentLabel, false});
+            records.push_back({ segment, segmentLabel, false });
             continue;
         }
         const QList<RecognizedWord> &words = *segment.words;
@@ -675,9 +673,9 @@ QList<TranscriptionEngine::LabelledSegment> TranscriptionEngine::resegment(const
         wordLabels = smoothedWordLabels(wordLabels, segmentLabel);
 
         bool reflowable = false;
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, segment.text);
-        for (qsizetype start = 0, end = graphemes.toNextBoundary(); end >= 0; start = end, end = graphemes.toNextBoundary()) {
-            if (clauses.contains(segment.text.mid(start, end - start))) {
+        const GraphemeText graphemes(segment.text);
+        for (qsizetype index = 0; index < graphemes.length(); ++index) {
+            if (clauses.contains(graphemes.character(index).toString())) {
                 reflowable = true;
                 break;
             }
@@ -691,11 +689,11 @@ QList<TranscriptionEngine::LabelledSegment> TranscriptionEngine::resegment(const
                 runs.emplace_back(i, i);
         }
         if (runs.size() == 1) {
-            records.push_back({segment, wordLabels[0], reflowable});
+            records.push_back({ segment, wordLabels[0], reflowable });
             continue;
         }
         for (const auto &[first, last] : runs)
-            records.push_back({rebuilt(segment, words.mid(first, last - first + 1)), wordLabels[first], reflowable});
+            records.push_back({ rebuilt(segment, words.mid(first, last - first + 1)), wordLabels[first], reflowable });
     }
 
     // An unfinished sentence at the end of a segment goes to the same speaker's next segment, so lines end where
@@ -705,11 +703,10 @@ QList<TranscriptionEngine::LabelledSegment> TranscriptionEngine::resegment(const
     while (g + 1 < records.size()) {
         Record &current = records[g];
         Record &next = records[g + 1];
-        const bool eligible = current.reflowable && current.clusterLabel == next.clusterLabel
-                              && current.segment.words && !current.segment.words->isEmpty() && next.segment.words
-                              && !next.segment.words->isEmpty()
-                              && !endsWith(current.segment.words->back().text, clauses)
-                              && next.segment.start - current.segment.end <= 1.0f;
+        const bool eligible = current.reflowable && current.clusterLabel == next.clusterLabel && current.segment.words
+            && !current.segment.words->isEmpty() && next.segment.words && !next.segment.words->isEmpty()
+            && !endsWith(current.segment.words->back().text, clauses)
+            && next.segment.start - current.segment.end <= 1.0f;
         if (!eligible) {
             ++g;
             continue;
@@ -738,6 +735,6 @@ QList<TranscriptionEngine::LabelledSegment> TranscriptionEngine::resegment(const
     QList<LabelledSegment> result;
     result.reserve(qsizetype(records.size()));
     for (Record &record : records)
-        result.append({std::move(record.segment), std::move(record.clusterLabel)});
+        result.append({ std::move(record.segment), std::move(record.clusterLabel) });
     return result;
 }

@@ -1,5 +1,8 @@
 #include "AppState.h"
 
+#include "JobRunner.h"
+#include "ProjectSession.h"
+
 #include <BrevaneModel/Project.h>
 
 #include <QDateTime>
@@ -22,25 +25,36 @@ QString resolvedPath(const QString &path)
     return RecentProjects::key(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
+const QString recentTitlesKey = QStringLiteral("recentProjectTitles.v1");
+
 } // namespace
 
 AppState::AppState(QSettings &settings, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_jobs(std::make_unique<JobRunner>())
 {
+    const QVariantMap titles = m_settings.value(recentTitlesKey).toMap();
+    for (auto title = titles.cbegin(); title != titles.cend(); ++title)
+        m_recentTitles.insert(title.key(), title.value().toString());
     const QByteArray stored = m_settings.value(RecentProjects::defaultsKey).toByteArray();
     if (!stored.isEmpty()) {
         try {
             m_recentProjects = RecentProjects::fromJson(stored);
         } catch (const std::exception &) {
             // An unreadable list starts empty; the next write replaces it.
-            m_recentProjects = RecentProjects{};
+            m_recentProjects = RecentProjects {};
         }
     }
     m_recentProjects.prune(pathExists);
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // Screens and their jobs go before the runner that carries the jobs.
+    m_session.reset();
+    m_currentBundle.reset();
+}
 
 void AppState::clearPresentedError()
 {
@@ -61,6 +75,12 @@ void AppState::setPendingCommand(const std::optional<ProjectCommand> &command)
 QList<RecentProjects::Entry> AppState::visibleRecentProjects() const
 {
     return m_recentProjects.visible(pathExists);
+}
+
+QString AppState::recentProjectName(const QString &packagePath) const
+{
+    const QString title = m_recentTitles.value(packagePath);
+    return title.isEmpty() ? packageName(packagePath) : title;
 }
 
 void AppState::restoreLastProject()
@@ -158,8 +178,54 @@ void AppState::clearRecentProjects()
 
 void AppState::setCurrentBundle(std::optional<QProjectBundle> bundle)
 {
+    // The same package again keeps its session (and the window its state) on the new handle.
+    const bool samePackage = bundle && m_session && m_session->rootURL() == bundle->rootURL();
     m_currentBundle = std::move(bundle);
+    if (!m_currentBundle) {
+        m_session.reset();
+    } else if (samePackage) {
+        m_session->replaceBundle(*m_currentBundle);
+    } else {
+        m_session = std::make_unique<ProjectSession>(*m_currentBundle, *m_jobs);
+        connect(m_session.get(), &ProjectSession::projectChanged, this, &AppState::rememberOpenTitle);
+    }
     emit currentBundleChanged();
+}
+
+void AppState::rememberOpenTitle()
+{
+    if (!m_currentBundle)
+        return;
+    const QString previous = m_recentTitles.value(resolvedPath(m_currentBundle->rootURL()));
+    noteTitle(m_currentBundle->rootURL());
+    if (m_recentTitles.value(resolvedPath(m_currentBundle->rootURL())) != previous)
+        emit recentProjectsChanged();
+}
+
+void AppState::noteTitle(const QString &packagePath)
+{
+    if (!m_session)
+        return;
+    QString title;
+    try {
+        if (const std::optional<Project> project = m_session->fetchProject())
+            title = project->title;
+    } catch (const std::exception &) {
+        return;
+    }
+    const QString key = resolvedPath(packagePath);
+    if (title.trimmed().isEmpty())
+        m_recentTitles.remove(key);
+    else
+        m_recentTitles.insert(key, title);
+    // Only titles of listed packages are kept.
+    QVariantMap stored;
+    for (const RecentProjects::Entry &entry : std::as_const(m_recentProjects.entries)) {
+        if (const auto found = m_recentTitles.constFind(entry.path); found != m_recentTitles.constEnd())
+            stored.insert(entry.path, *found);
+    }
+    m_settings.setValue(recentTitlesKey, stored);
+    m_settings.sync();
 }
 
 void AppState::presentError(const QString &message)
@@ -172,8 +238,9 @@ void AppState::noteOpened(const QString &packagePath)
 {
     m_recentProjects.recordOpened(QUrl::fromLocalFile(QFileInfo(packagePath).absoluteFilePath()),
                                   QDateTime::currentDateTimeUtc());
-    emit recentProjectsChanged();
     persistRecents();
+    noteTitle(packagePath);
+    emit recentProjectsChanged();
 }
 
 void AppState::persistRecents()

@@ -6,10 +6,14 @@
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneModel/RecentProjects.h>
 
+#include <QHash>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
+class JobRunner;
+class ProjectSession;
 class QSettings;
 
 // The one state of the running application: the open project, the error waiting for the start window's
@@ -26,14 +30,23 @@ public:
     ~AppState() override;
 
     const std::optional<QProjectBundle> &currentBundle() const { return m_currentBundle; }
+    // The session of the open project: the one way screens read and write it. Null while no project is open.
+    ProjectSession *currentSession() const { return m_session.get(); }
+    // Long work of every window runs here; it outlives the windows and their projects.
+    JobRunner &jobs() const { return *m_jobs; }
     const std::optional<AppAlertError> &presentedError() const { return m_presentedError; }
     void clearPresentedError();
     const std::optional<ProjectCommand> &pendingCommand() const { return m_pendingCommand; }
     // Posting the command that is already pending notifies nobody.
     void setPendingCommand(const std::optional<ProjectCommand> &command);
     const RecentProjects &recentProjects() const { return m_recentProjects; }
+    // The user's settings, where windows also keep their geometry.
+    QSettings &settings() const { return m_settings; }
     // The stored entries whose packages exist right now, most recent first, at most five. Nothing is cached.
     QList<RecentProjects::Entry> visibleRecentProjects() const;
+    // The name a recent project is listed under: its title as last seen (so a rename shows at once), else the
+    // package's name.
+    QString recentProjectName(const QString &packagePath) const;
 
     // At the end of start-up: reopens the project that was open when the application last quit, unless a
     // package handed over during start-up is already open. A package that no longer opens is dropped quietly.
@@ -67,8 +80,14 @@ private:
     void presentError(const QString &message);
     void noteOpened(const QString &packagePath);
     void persistRecents();
+    void noteTitle(const QString &packagePath);
+    void rememberOpenTitle();
 
     QSettings &m_settings;
+    std::unique_ptr<JobRunner> m_jobs;
+    std::unique_ptr<ProjectSession> m_session;
+    // Package key → project title, kept beside the recent list (whose stored form has no room for it).
+    QHash<QString, QString> m_recentTitles;
     std::optional<QProjectBundle> m_currentBundle;
     std::optional<AppAlertError> m_presentedError;
     std::optional<ProjectCommand> m_pendingCommand;

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AboutView.h"
 #include "AppState.h"
 #include "ProjectCommands.h"
 #include "ProjectOpenPanel.h"
@@ -9,17 +10,22 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QSettings>
 
 MainWindow::MainWindow(AppState &appState, QWidget *parent)
     : QMainWindow(parent)
     , m_appState(appState)
 {
     setWindowTitle(tr("Quillet"));
-    resize(1180, 760);
+    // Where the researcher left the window last time, as Linux desktop applications do; the default size the
+    // first time.
+    if (!restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray()))
+        resize(1180, 760);
     m_rootView = new RootView(m_appState, this);
     setCentralWidget(m_rootView);
     m_commands = new ProjectCommands(m_appState, menuBar(), this);
     connect(m_commands, &ProjectCommands::quitRequested, this, &QMainWindow::close);
+    connect(m_commands, &ProjectCommands::aboutRequested, this, [] { AboutView::showAbout(); });
     connect(&m_appState, &AppState::newProjectPanelRequested, this, &MainWindow::presentNewProjectPanel);
     connect(&m_appState, &AppState::openProjectPanelRequested, this, &MainWindow::presentOpenProjectPanel);
 }
@@ -36,6 +42,7 @@ void MainWindow::bringForward()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    m_appState.settings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     event->accept();
     emit closed();
 }
@@ -50,7 +57,8 @@ void MainWindow::presentNewProjectPanel()
     panel->setDefaultSuffix(QStringLiteral("qproj"));
     panel->setDirectory(QDir::homePath());
     panel->selectFile(QStringLiteral("Untitled.qproj"));
-    connect(panel, &QFileDialog::fileSelected, &m_appState, [this](const QString &path) { m_appState.createProject(path); });
+    connect(panel, &QFileDialog::fileSelected, &m_appState,
+            [this](const QString &path) { m_appState.createProject(path); });
     panel->open();
 }
 
@@ -58,6 +66,7 @@ void MainWindow::presentOpenProjectPanel()
 {
     auto *panel = new ProjectOpenPanel(this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &ProjectOpenPanel::packageChosen, &m_appState, [this](const QString &path) { m_appState.openProject(path); });
+    connect(panel, &ProjectOpenPanel::packageChosen, &m_appState,
+            [this](const QString &path) { m_appState.openProject(path); });
     panel->open();
 }

@@ -1,8 +1,7 @@
 #include "ProjectCommands.h"
 
-#include "AboutView.h"
 #include "AppState.h"
-#include "RecentProjectRow.h"
+#include "DestinationTable.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,15 +39,14 @@ ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject 
     const QList<Section> rows = sections();
     for (qsizetype position = 0; position < rows.size(); ++position) {
         const ProjectSidebarItem item = rows[position].item;
-        QAction *action = view->addAction(rows[position].title, this, [this, item] {
-            m_appState.setPendingCommand(ProjectCommand::show(item));
-        });
-        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + int(position))));
+        QAction *action = view->addAction(rows[position].title, this,
+                                          [this, item] { m_appState.setPendingCommand(ProjectCommand::show(item)); });
+        action->setShortcut(DestinationTable::shortcut(item.kind()));
         m_sectionActions.append(action);
     }
 
     QMenu *help = menuBar->addMenu(tr("&Help"));
-    m_about = help->addAction(tr("About Quillet"), this, [] { AboutView::showAbout(); });
+    m_about = help->addAction(tr("About Quillet"), this, [this] { emit aboutRequested(); });
     m_about->setMenuRole(QAction::AboutRole);
 
     connect(&m_appState, &AppState::currentBundleChanged, this, &ProjectCommands::updateEnabledStates);
@@ -59,17 +57,10 @@ ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject 
 
 QList<ProjectCommands::Section> ProjectCommands::sections()
 {
-    return {
-        {tr("Research Home"), ProjectSidebarItem::researchHome()},
-        {tr("Codebook"), ProjectSidebarItem::codebook()},
-        {tr("Browse by Code"), ProjectSidebarItem::browseByCode()},
-        {tr("Semantic Search"), ProjectSidebarItem::semanticSearch()},
-        {tr("Research Memos"), ProjectSidebarItem::researchMemos()},
-        {tr("Research Questions"), ProjectSidebarItem::researchQuestions()},
-        {tr("Findings"), ProjectSidebarItem::findings()},
-        {tr("Case Comparison"), ProjectSidebarItem::caseComparison()},
-        {tr("Interview Profiles"), ProjectSidebarItem::interviewProfiles()},
-    };
+    QList<Section> rows;
+    for (const DestinationTable::Destination &destination : DestinationTable::numbered())
+        rows.append({ destination.title, destination.item });
+    return rows;
 }
 
 void ProjectCommands::rebuildOpenRecent()
@@ -78,7 +69,7 @@ void ProjectCommands::rebuildOpenRecent()
     const QList<RecentProjects::Entry> entries = m_appState.visibleRecentProjects();
     for (const RecentProjects::Entry &entry : entries) {
         const QString path = entry.path;
-        QAction *action = m_openRecent->addAction(RecentProjectRow::projectName(path), this,
+        QAction *action = m_openRecent->addAction(m_appState.recentProjectName(path), this,
                                                   [this, path] { m_appState.openProject(path); });
         action->setToolTip(path);
         action->setData(path);

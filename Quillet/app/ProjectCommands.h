@@ -24,7 +24,7 @@ public:
 
     ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject *parent = nullptr);
 
-    // The nine numbered destinations; the row's position is its Ctrl+digit.
+    // The nine numbered destinations of the destination table; the row's position is its Ctrl+digit.
     static QList<Section> sections();
 
     QAction *newProjectAction() const { return m_newProject; }
@@ -41,6 +41,7 @@ public:
 
 signals:
     void quitRequested();
+    void aboutRequested();
 
 private:
     void updateEnabledStates();

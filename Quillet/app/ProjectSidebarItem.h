@@ -27,7 +27,10 @@ public:
     };
 
     static ProjectSidebarItem researchHome() { return ProjectSidebarItem(Kind::researchHome); }
-    static ProjectSidebarItem recording(const QUuid &recordingId) { return ProjectSidebarItem(Kind::recording, recordingId); }
+    static ProjectSidebarItem recording(const QUuid &recordingId)
+    {
+        return ProjectSidebarItem(Kind::recording, recordingId);
+    }
     static ProjectSidebarItem interviewProfiles() { return ProjectSidebarItem(Kind::interviewProfiles); }
     static ProjectSidebarItem caseComparison() { return ProjectSidebarItem(Kind::caseComparison); }
     static ProjectSidebarItem researchMemos() { return ProjectSidebarItem(Kind::researchMemos); }
@@ -47,17 +50,13 @@ public:
     bool isRecording() const { return m_kind == Kind::recording; }
     // The position used for hashing: 0 for Research Home, 1 for a recording, and so on.
     int hashIndex() const { return int(m_kind) - 1; }
-    // The screen's name as the sidebar and the menus show it; empty for a recording.
-    QString screenTitle() const;
-
     bool operator==(const ProjectSidebarItem &) const = default;
 
 private:
     explicit ProjectSidebarItem(Kind kind, const QUuid &recordingId = {})
         : m_kind(kind)
         , m_recordingId(recordingId)
-    {
-    }
+    { }
 
     Kind m_kind;
     QUuid m_recordingId;
@@ -66,8 +65,7 @@ private:
 // Equal items hash equally: the index, then the recording's identifier for a recording.
 size_t qHash(const ProjectSidebarItem &item, size_t seed = 0);
 
-template <>
-struct std::hash<ProjectSidebarItem>
+template<> struct std::hash<ProjectSidebarItem>
 {
     size_t operator()(const ProjectSidebarItem &item) const noexcept { return qHash(item); }
 };

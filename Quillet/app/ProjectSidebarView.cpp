@@ -1,57 +1,24 @@
 #include "ProjectSidebarView.h"
 
 #include "AppState.h"
+#include "DestinationTable.h"
+#include "ProjectSidebarDelegate.h"
+#include "ProjectSidebarModel.h"
 #include "ProjectViewState.h"
 #include "design/BrevaneColor.h"
-#include "design/BrevaneEyebrow.h"
-#include "design/BrevaneFont.h"
 #include "design/BrevaneSymbol.h"
-#include "design/BrevaneText.h"
-#include "design/RecordingStatusPill.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int destinationRole = Qt::UserRole;
-constexpr int recordingRole = Qt::UserRole + 1;
-
-// A recording in the sidebar: its name, and under it the status pill while there is something to say.
-class RecordingSidebarRow : public QWidget
-{
-public:
-    RecordingSidebarRow(const Recording &recording, const std::optional<RecordingStatusPill::Override> &override,
-                        QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *stack = new QVBoxLayout(this);
-        stack->setContentsMargins(0, 2, 0, 2);
-        stack->setSpacing(3);
-        auto *name = new BrevaneText(recording.displayName, BrevaneFont::system(13, QFont::Medium), BrevaneColor::ink(), this);
-        name->setElideMode(Qt::ElideRight);
-        name->setObjectName(QStringLiteral("recordingName"));
-        stack->addWidget(name);
-        if (override || recording.status != RecordingStatus::transcribed) {
-            auto *pill = new RecordingStatusPill(recording.status, override, this);
-            stack->addWidget(pill, 0, Qt::AlignLeft);
-        }
-    }
-};
-
-QIcon symbolIcon(const QString &name)
-{
-    QIcon icon;
-    icon.addPixmap(BrevaneSymbol::pixmap(name, 16, BrevaneColor::accent().current(), 2.0));
-    return icon;
-}
 
 QToolButton *toolButton(const QString &title, const QString &symbol, const QString &tip, QWidget *parent)
 {
@@ -61,14 +28,114 @@ QToolButton *toolButton(const QString &title, const QString &symbol, const QStri
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setProperty("symbol", symbol);
     button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
 } // namespace
 
+ProjectSidebarList::ProjectSidebarList(QWidget *parent)
+    : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setUniformItemSizes(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    viewport()->setAttribute(Qt::WA_Hover);
+}
+
+QModelIndex ProjectSidebarList::selectableFrom(int row, int step) const
+{
+    if (!model())
+        return {};
+    for (; row >= 0 && row < model()->rowCount(); row += step) {
+        const QModelIndex candidate = model()->index(row, 0);
+        if (candidate.flags().testFlag(Qt::ItemIsSelectable))
+            return candidate;
+    }
+    return {};
+}
+
+QModelIndex ProjectSidebarList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int rows = model() ? model()->rowCount() : 0;
+    const int page = std::max(1, viewport()->height() / 28);
+    QModelIndex target;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        target = selectableFrom(current < 0 ? rows - 1 : current - 1, -1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        target = selectableFrom(current + 1, 1);
+        break;
+    case MoveHome:
+        target = selectableFrom(0, 1);
+        break;
+    case MoveEnd:
+        target = selectableFrom(rows - 1, -1);
+        break;
+    case MovePageUp:
+        target = selectableFrom(std::max(0, current - page), 1);
+        break;
+    case MovePageDown:
+        target = selectableFrom(std::min(rows - 1, current + page), -1);
+        break;
+    default:
+        return QListView::moveCursor(cursorAction, modifiers);
+    }
+    // At either end the cursor stays where it is rather than leaving the list's places.
+    return target.isValid() ? target : currentIndex();
+}
+
+void ProjectSidebarList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        emit renameRequested(currentIndex());
+        return;
+    }
+    const bool menuKey
+        = event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && currentIndex().isValid()) {
+        const QRect rect = visualRect(currentIndex());
+        emit contextMenuRequested(currentIndex(), viewport()->mapToGlobal(rect.bottomLeft() + QPoint(24, -4)));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ProjectSidebarList::mousePressEvent(QMouseEvent *event)
+{
+    // Empty space and headers are not places: a click there leaves the highlight where the window has it.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || !index.flags().testFlag(Qt::ItemIsSelectable)) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ProjectSidebarList::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (currentIndex().isValid())
+            emit contextMenuRequested(
+                currentIndex(), viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft() + QPoint(24, -4)));
+        return;
+    }
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (index.isValid())
+        emit contextMenuRequested(index, event->globalPos());
+}
+
 ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
+    , m_spinnerTimer(new QTimer(this))
 {
     setMinimumWidth(230);
     auto *layout = new QVBoxLayout(this);
@@ -89,7 +156,8 @@ ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     m_importButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_importButton->setAccessibleName(m_importButton->text());
     toolbar->addWidget(m_importButton);
-    m_renameProjectButton = toolButton(tr("Rename Project\u2026"), QStringLiteral("pencil"), tr("Rename this project"), toolbar);
+    m_renameProjectButton
+        = toolButton(tr("Rename Project\u2026"), QStringLiteral("pencil"), tr("Rename this project"), toolbar);
     connect(m_renameProjectButton, &QToolButton::clicked, this, [this] { m_state.beginProjectRename(); });
     m_renameProjectButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_renameProjectButton->setAccessibleName(m_renameProjectButton->text());
@@ -97,28 +165,47 @@ ProjectSidebarView::ProjectSidebarView(ProjectViewState &state, QWidget *parent)
     layout->addWidget(toolbar);
     refreshToolbarSymbols();
 
-    m_list = new QTreeWidget(this);
-    m_list->setHeaderHidden(true);
-    m_list->setRootIsDecorated(false);
-    m_list->setIndentation(8);
-    m_list->setIconSize(QSize(16, 16));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setFrameShape(QFrame::NoFrame);
+    m_model = new ProjectSidebarModel(m_state, this);
+    m_list = new ProjectSidebarList(this);
+    auto *delegate = new ProjectSidebarDelegate(m_list);
+    m_list->setItemDelegate(delegate);
+    m_list->setModel(m_model);
+    m_list->setAccessibleName(tr("Project navigation"));
     layout->addWidget(m_list);
 
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, &ProjectSidebarView::selectionChangedInList);
-    connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        QTreeWidgetItem *item = m_list->itemAt(position);
-        if (!item || item->data(0, recordingRole).isNull())
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ProjectSidebarView::selectionChangedInList);
+    connect(m_list, &ProjectSidebarList::renameRequested, this, [this](const QModelIndex &index) {
+        const std::optional<ProjectSidebarItem> destination = m_model->destination(index);
+        if (!destination || !destination->isRecording()
+            || m_state.activeProgress().contains(destination->recordingId()))
             return;
-        if (QMenu *menu = contextMenuFor(QUuid(item->data(0, recordingRole).toString())))
-            menu->popup(m_list->viewport()->mapToGlobal(position));
+        if (const std::optional<Recording> recording = m_state.recording(destination->recordingId()))
+            m_state.beginRecordingRename(*recording);
     });
-    connect(&m_state, &ProjectViewState::recordingsChanged, this, &ProjectSidebarView::rebuild);
-    connect(&m_state, &ProjectViewState::statusOverridesChanged, this, &ProjectSidebarView::rebuild);
+    connect(m_list, &ProjectSidebarList::contextMenuRequested, this,
+            [this](const QModelIndex &index, const QPoint &globalPosition) {
+                const std::optional<ProjectSidebarItem> destination = m_model->destination(index);
+                if (!destination || !destination->isRecording())
+                    return;
+                if (QMenu *menu = contextMenuFor(destination->recordingId()))
+                    menu->popup(globalPosition);
+            });
+    // The model resets when recordings come or go: put the highlight back on the window's selection.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ProjectSidebarView::showSelection);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ProjectSidebarView::animateRunningRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ProjectSidebarView::animateRunningRows);
     connect(&m_state, &ProjectViewState::selectionChanged, this, &ProjectSidebarView::showSelection);
-    rebuild();
+
+    m_spinnerTimer->setInterval(80);
+    connect(m_spinnerTimer, &QTimer::timeout, this, [this, delegate] {
+        static int angle = 0;
+        angle = (angle + 30) % 360;
+        delegate->setSpinnerAngle(angle);
+        m_list->viewport()->update();
+    });
+    showSelection();
+    animateRunningRows();
 }
 
 void ProjectSidebarView::changeEvent(QEvent *event)
@@ -127,151 +214,40 @@ void ProjectSidebarView::changeEvent(QEvent *event)
     // appearance.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         refreshToolbarSymbols();
-        rebuild();
+        m_list->viewport()->update();
     }
     QWidget::changeEvent(event);
 }
 
 void ProjectSidebarView::refreshToolbarSymbols()
 {
-    for (QToolButton *button : {m_closeButton, m_importButton, m_renameProjectButton})
-        button->setIcon(QIcon(BrevaneSymbol::pixmap(button->property("symbol").toString(), 14,
-                                                    BrevaneColor::ink().current(), 2.0)));
+    for (QToolButton *button : { m_closeButton, m_importButton, m_renameProjectButton })
+        button->setIcon(QIcon(
+            BrevaneSymbol::pixmap(button->property("symbol").toString(), 14, BrevaneColor::ink().current(), 2.0)));
 }
 
-QString ProjectSidebarView::symbolFor(ProjectSidebarItem::Kind kind)
+void ProjectSidebarView::animateRunningRows()
 {
-    using Kind = ProjectSidebarItem::Kind;
-    switch (kind) {
-    case Kind::researchHome:
-        return QStringLiteral("rectangle.3.group.bubble.left");
-    case Kind::recording:
-        return {};
-    case Kind::codebook:
-        return QStringLiteral("tag");
-    case Kind::browseByCode:
-        return QStringLiteral("text.magnifyingglass");
-    case Kind::semanticSearch:
-        return QStringLiteral("sparkle.magnifyingglass");
-    case Kind::researchMemos:
-        return QStringLiteral("square.and.pencil");
-    case Kind::researchQuestions:
-        return QStringLiteral("questionmark.circle");
-    case Kind::findings:
-        return QStringLiteral("text.quote");
-    case Kind::caseComparison:
-        return QStringLiteral("square.grid.2x2");
-    case Kind::interviewProfiles:
-        return QStringLiteral("person.text.rectangle");
-    case Kind::exports:
-        return QStringLiteral("square.and.arrow.up.on.square");
-    case Kind::privacyDashboard:
-        return QStringLiteral("lock.shield");
-    }
-    return {};
+    if (m_model->hasRunningRow())
+        m_spinnerTimer->start();
+    else
+        m_spinnerTimer->stop();
 }
 
-QString ProjectSidebarView::rowTitle(ProjectSidebarItem::Kind kind)
+QModelIndex ProjectSidebarView::indexFor(const ProjectSidebarItem &destination) const
 {
-    if (kind == ProjectSidebarItem::Kind::exports)
-        return tr("Reports & Exports");
-    if (kind == ProjectSidebarItem::Kind::privacyDashboard)
-        return tr("Privacy & Data");
-    for (const ProjectSidebarItem &item : ProjectSidebarItem::screens()) {
-        if (item.kind() == kind)
-            return item.screenTitle();
-    }
-    return {};
-}
-
-QTreeWidgetItem *ProjectSidebarView::addSection(const QString &title)
-{
-    auto *section = new QTreeWidgetItem(m_list);
-    section->setFlags(Qt::ItemIsEnabled);
-    section->setData(0, Qt::AccessibleTextRole, title);
-    auto *eyebrow = new BrevaneEyebrow(title, m_list);
-    eyebrow->setContentsMargins(4, 10, 0, 2);
-    m_list->setItemWidget(section, 0, eyebrow);
-    section->setExpanded(true);
-    return section;
-}
-
-void ProjectSidebarView::addDestination(QTreeWidgetItem *section, const ProjectSidebarItem &destination)
-{
-    auto *item = new QTreeWidgetItem(section);
-    item->setText(0, rowTitle(destination.kind()));
-    item->setIcon(0, symbolIcon(symbolFor(destination.kind())));
-    item->setData(0, destinationRole, int(destination.kind()));
-}
-
-void ProjectSidebarView::rebuild()
-{
-    const QScopedValueRollback guard(m_isUpdatingSelection, true);
-    m_list->clear();
-
-    addDestination(addSection(tr("Workspace")), ProjectSidebarItem::researchHome());
-
-    QTreeWidgetItem *recordingsSection = addSection(tr("Recordings"));
-    for (const Recording &recording : m_state.recordings()) {
-        auto *item = new QTreeWidgetItem(recordingsSection);
-        item->setData(0, destinationRole, int(ProjectSidebarItem::Kind::recording));
-        item->setData(0, recordingRole, recording.id.toString(QUuid::WithoutBraces));
-        item->setData(0, Qt::AccessibleTextRole, recording.displayName);
-        auto *row = new RecordingSidebarRow(recording, m_state.statusOverride(recording), m_list);
-        item->setSizeHint(0, row->sizeHint());
-        m_list->setItemWidget(item, 0, row);
-    }
-    if (m_state.recordings().isEmpty()) {
-        auto *empty = new QTreeWidgetItem(recordingsSection);
-        empty->setFlags(Qt::NoItemFlags);
-        empty->setText(0, tr("No recordings yet"));
-        empty->setFont(0, BrevaneFont::system(12));
-        empty->setForeground(0, BrevaneColor::inkFaint().current());
-    }
-
-    // Research Home and these eight follow the menu's numbered sections, so Ctrl+1 to Ctrl+9 match the rows.
-    QTreeWidgetItem *analysis = addSection(tr("Analysis"));
-    for (const ProjectSidebarItem &destination :
-         {ProjectSidebarItem::codebook(), ProjectSidebarItem::browseByCode(), ProjectSidebarItem::semanticSearch(),
-          ProjectSidebarItem::researchMemos(), ProjectSidebarItem::researchQuestions(), ProjectSidebarItem::findings(),
-          ProjectSidebarItem::caseComparison(), ProjectSidebarItem::interviewProfiles()})
-        addDestination(analysis, destination);
-
-    QTreeWidgetItem *reports = addSection(tr("Reports & Privacy"));
-    addDestination(reports, ProjectSidebarItem::exports());
-    addDestination(reports, ProjectSidebarItem::privacyDashboard());
-
-    m_list->expandAll();
-    showSelection();
-}
-
-QTreeWidgetItem *ProjectSidebarView::itemFor(const ProjectSidebarItem &destination) const
-{
-    for (int section = 0; section < m_list->topLevelItemCount(); ++section) {
-        QTreeWidgetItem *header = m_list->topLevelItem(section);
-        for (int row = 0; row < header->childCount(); ++row) {
-            QTreeWidgetItem *item = header->child(row);
-            if (item->data(0, destinationRole).isNull())
-                continue;
-            const auto kind = ProjectSidebarItem::Kind(item->data(0, destinationRole).toInt());
-            if (kind != destination.kind())
-                continue;
-            if (kind != ProjectSidebarItem::Kind::recording
-                || QUuid(item->data(0, recordingRole).toString()) == destination.recordingId())
-                return item;
-        }
-    }
-    return nullptr;
+    return m_model->indexOf(destination);
 }
 
 void ProjectSidebarView::showSelection()
 {
     const QScopedValueRollback guard(m_isUpdatingSelection, true);
-    QTreeWidgetItem *selected = m_state.selection() ? itemFor(*m_state.selection()) : nullptr;
-    m_list->clearSelection();
-    if (selected) {
-        selected->setSelected(true);
-        m_list->setCurrentItem(selected);
+    const QModelIndex selected = m_state.selection() ? indexFor(*m_state.selection()) : QModelIndex();
+    if (selected.isValid()) {
+        m_list->selectionModel()->setCurrentIndex(selected, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(selected);
+    } else {
+        m_list->selectionModel()->clearSelection();
     }
 }
 
@@ -279,19 +255,11 @@ void ProjectSidebarView::selectionChangedInList()
 {
     if (m_isUpdatingSelection)
         return;
-    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty() || selected.first()->data(0, destinationRole).isNull())
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
         return;
-    QTreeWidgetItem *item = selected.first();
-    const auto kind = ProjectSidebarItem::Kind(item->data(0, destinationRole).toInt());
-    if (kind == ProjectSidebarItem::Kind::recording) {
-        m_state.setSelection(ProjectSidebarItem::recording(QUuid(item->data(0, recordingRole).toString())));
-        return;
-    }
-    for (const ProjectSidebarItem &destination : ProjectSidebarItem::screens()) {
-        if (destination.kind() == kind)
-            m_state.setSelection(destination);
-    }
+    if (const std::optional<ProjectSidebarItem> destination = m_model->destination(selected.first()))
+        m_state.setSelection(*destination);
 }
 
 QMenu *ProjectSidebarView::contextMenuFor(const QUuid &recordingId)
@@ -305,6 +273,7 @@ QMenu *ProjectSidebarView::contextMenuFor(const QUuid &recordingId)
     // Neither is offered while a run of this recording is in flight; an interrupted one may be changed.
     const bool isRunning = m_state.activeProgress().contains(recordingId);
     QAction *rename = m_contextMenu->addAction(tr("Rename\u2026"));
+    rename->setShortcut(QKeySequence(Qt::Key_F2));
     rename->setEnabled(!isRunning);
     connect(rename, &QAction::triggered, this, [this, recording] { m_state.beginRecordingRename(*recording); });
     QAction *remove = m_contextMenu->addAction(tr("Delete\u2026"));
@@ -316,7 +285,9 @@ QMenu *ProjectSidebarView::contextMenuFor(const QUuid &recordingId)
 QStringList ProjectSidebarView::sectionTitles() const
 {
     QStringList titles;
-    for (int section = 0; section < m_list->topLevelItemCount(); ++section)
-        titles.append(m_list->topLevelItem(section)->data(0, Qt::AccessibleTextRole).toString());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->rowKind(row) == ProjectSidebarModel::RowKind::section)
+            titles.append(m_model->index(row).data().toString());
+    }
     return titles;
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -20,7 +21,6 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     : QWidget(parent)
     , m_state(std::move(state))
 {
-    Q_UNUSED(appState);
     setMinimumSize(940, 620);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -32,8 +32,12 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     split->addWidget(m_router);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({260, 920});
+    const int sidebarWidth = appState.settings().value(QStringLiteral("window/sidebarWidth"), 260).toInt();
+    split->setSizes({ std::max(230, sidebarWidth), 920 });
     layout->addWidget(split);
+    connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
+        appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
+    });
 
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
     connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
@@ -75,8 +79,8 @@ void ProjectView::showLoadError()
 void ProjectView::updatePresentations()
 {
     if (m_state->renamingRecording() && !m_recordingRenameSheet) {
-        m_recordingRenameSheet = new TextPromptSheet(tr("Rename Recording"), tr("Recording name"),
-                                                     m_state->renameRecordingText(), this);
+        m_recordingRenameSheet
+            = new TextPromptSheet(tr("Rename Recording"), tr("Recording name"), m_state->renameRecordingText(), this);
         m_recordingRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_recordingRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
                 &ProjectViewState::setRenameRecordingText);
@@ -94,10 +98,10 @@ void ProjectView::updatePresentations()
         m_deleteConfirmation->setIcon(QMessageBox::Warning);
         m_deleteConfirmation->setWindowTitle(tr("Delete This Recording?"));
         m_deleteConfirmation->setText(tr("Delete This Recording?"));
-        m_deleteConfirmation->setInformativeText(
-            tr("This permanently deletes %1, its transcript, and any codes applied to it. The source media file is also "
-               "removed. This can't be undone.")
-                .arg(recording.displayName));
+        m_deleteConfirmation->setInformativeText(tr("This permanently deletes %1, its transcript, and any codes "
+                                                    "applied to it. The source media file is also "
+                                                    "removed. This can't be undone.")
+                                                     .arg(recording.displayName));
         QPushButton *remove = m_deleteConfirmation->addButton(tr("Delete"), QMessageBox::DestructiveRole);
         m_deleteConfirmation->addButton(tr("Cancel"), QMessageBox::RejectRole);
         m_deleteConfirmation->setWindowModality(Qt::WindowModal);
@@ -112,7 +116,8 @@ void ProjectView::updatePresentations()
     }
 
     if (m_state->isRenamingProject() && !m_projectRenameSheet) {
-        m_projectRenameSheet = new TextPromptSheet(tr("Rename Project"), tr("Project name"), m_state->renameProjectText(), this);
+        m_projectRenameSheet
+            = new TextPromptSheet(tr("Rename Project"), tr("Project name"), m_state->renameProjectText(), this);
         m_projectRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_projectRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
                 &ProjectViewState::setRenameProjectText);
@@ -135,8 +140,9 @@ void ProjectView::presentImportPanel()
     auto *panel = new QFileDialog(this, tr("Import Recording"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilters({tr("Audio and video (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.mp4 *.mov *.mkv *.webm *.avi)"),
-                           tr("All files (*)")});
+    panel->setNameFilters(
+        { tr("Audio and video (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.mp4 *.mov *.mkv *.webm *.avi)"),
+          tr("All files (*)") });
     panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     connect(panel, &QFileDialog::fileSelected, m_state.get(), [this](const QString &) {
         // The import and transcription flow comes with the transcription screens; until then say so plainly.

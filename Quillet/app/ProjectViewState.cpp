@@ -1,6 +1,7 @@
 #include "ProjectViewState.h"
 
 #include "AppState.h"
+#include "ProjectSession.h"
 
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
@@ -21,35 +22,29 @@ QString messageOf(const std::exception &error)
 
 } // namespace
 
-ProjectViewState::ProjectViewState(AppState &appState, QProjectBundle bundle, QObject *parent)
+ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, QObject *parent)
     : QObject(parent)
     , m_appState(appState)
-    , m_bundle(std::move(bundle))
+    , m_session(session)
     , m_projectTitle(tr("Untitled Project"))
     , m_loadErrorTitle(tr("Couldn't Read Project"))
 {
     // Only changes made while the window exists are acted on; a command already pending is not.
     connect(&m_appState, &AppState::pendingCommandChanged, this, &ProjectViewState::consumePendingCommand);
+    // Another screen renamed a recording, imported one or changed the project's header.
+    connect(&m_session, &ProjectSession::recordingsChanged, this, &ProjectViewState::reloadRecordings);
+    connect(&m_session, &ProjectSession::projectChanged, this, &ProjectViewState::reloadProjectHeader);
 }
 
 ProjectViewState::~ProjectViewState() = default;
 
 void ProjectViewState::loadProject()
 {
-    try {
-        if (const std::optional<Project> project = m_bundle.database().fetchProject()) {
-            m_projectTitle = project->title;
-            m_studyFrame = project->studyFrame();
-            emit projectTitleChanged();
-            emit studyFrameChanged();
-        }
-    } catch (const std::exception &) {
-        // An unreadable header keeps the title and frame the window already shows.
-    }
+    reloadProjectHeader();
 
     QList<Recording> recordings;
     try {
-        recordings = m_bundle.database().fetchAllRecordings();
+        recordings = m_session.fetchAllRecordings();
     } catch (const std::exception &error) {
         showError(tr("Couldn't Read Project"), messageOf(error));
         return;
@@ -80,12 +75,12 @@ void ProjectViewState::setSelection(const std::optional<ProjectSidebarItem> &sel
         refreshDashboardStats();
 }
 
-std::optional<RecordingStatusPill::Override> ProjectViewState::statusOverride(const Recording &recording) const
+std::optional<RecordingStatusOverride> ProjectViewState::statusOverride(const Recording &recording) const
 {
     if (const auto progress = m_activeProgress.constFind(recording.id); progress != m_activeProgress.constEnd())
         return *progress;
     if (m_orphanedIDs.contains(recording.id))
-        return RecordingStatusPill::Override::interrupted();
+        return RecordingStatusOverride::interrupted();
     return std::nullopt;
 }
 
@@ -107,7 +102,7 @@ void ProjectViewState::dismissLoadError()
 }
 
 void ProjectViewState::setActiveProgress(const QUuid &recordingId,
-                                         const std::optional<RecordingStatusPill::Override> &progress)
+                                         const std::optional<RecordingStatusOverride> &progress)
 {
     if (progress)
         m_activeProgress.insert(recordingId, *progress);
@@ -209,11 +204,10 @@ void ProjectViewState::saveRecordingRename()
     const QString newName = m_renameRecordingText.trimmed();
     if (!newName.isEmpty() && newName != renamed.displayName) {
         try {
-            if (std::optional<Recording> stored = m_bundle.database().fetchRecording(renamed.id)) {
+            if (std::optional<Recording> stored = m_session.fetchRecording(renamed.id)) {
                 stored->displayName = newName;
                 stored->updatedAt = QDateTime::currentDateTimeUtc();
-                m_bundle.database().updateRecording(*stored);
-                reloadRecordings();
+                m_session.updateRecording(*stored);
             }
         } catch (const std::exception &error) {
             showError(tr("Couldn't Rename Recording"), messageOf(error));
@@ -237,13 +231,13 @@ void ProjectViewState::requestRecordingDeletion(const Recording &recording)
 void ProjectViewState::deleteRecording(const Recording &recording)
 {
     try {
-        m_bundle.database().deleteRecordingCascade(recording.id);
+        m_session.deleteRecordingCascade(recording.id);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Delete Recording"), messageOf(error));
         return;
     }
     // The rows are gone; a media folder that cannot be removed is left behind without a message.
-    const QString mediaFolder = m_bundle.mediaDirectory(recording.id);
+    const QString mediaFolder = m_session.bundle().mediaDirectory(recording.id);
     if (QDir(mediaFolder).exists())
         QDir(mediaFolder).removeRecursively();
 
@@ -251,7 +245,6 @@ void ProjectViewState::deleteRecording(const Recording &recording)
         setSelection(std::nullopt);
     m_orphanedIDs.remove(recording.id);
     emit statusOverridesChanged();
-    reloadRecordings();
 }
 
 void ProjectViewState::dismissDeleteConfirmation()
@@ -279,18 +272,16 @@ void ProjectViewState::saveProjectRename()
         return;
     try {
         Project project;
-        if (const std::optional<Project> stored = m_bundle.database().fetchProject()) {
+        if (const std::optional<Project> stored = m_session.fetchProject()) {
             project.notes = stored->notes;
             project.settings = stored->settings;
         }
         project.title = newTitle;
-        m_bundle.database().saveProject(project);
+        m_session.saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Rename Project"), messageOf(error));
         return;
     }
-    m_projectTitle = newTitle;
-    emit projectTitleChanged();
 }
 
 void ProjectViewState::dismissProjectRename()
@@ -311,18 +302,16 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
 {
     Project project;
     try {
-        if (const std::optional<Project> stored = m_bundle.database().fetchProject())
+        if (const std::optional<Project> stored = m_session.fetchProject())
             project = *stored;
         else
             project.title = m_projectTitle;
         project.setStudyFrame(frame);
-        m_bundle.database().saveProject(project);
+        m_session.saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Save Study Frame"), messageOf(error));
         return false;
     }
-    m_studyFrame = project.studyFrame();
-    emit studyFrameChanged();
     return true;
 }
 
@@ -331,7 +320,7 @@ void ProjectViewState::seedSampleProject()
     const SampleProjectSeeder seeder;
     QUuid recordingId;
     try {
-        recordingId = seeder.seed(m_bundle.database());
+        recordingId = seeder.seed(m_session.storeForJobs());
     } catch (const std::exception &error) {
         showError(tr("Couldn't Create Sample Project"), messageOf(error));
         return;
@@ -341,16 +330,18 @@ void ProjectViewState::seedSampleProject()
     const QString audio = sampleAudioPath();
     if (!audio.isEmpty() && QFileInfo::exists(audio)) {
         try {
-            seeder.installSampleMedia(audio, recordingId, m_bundle.rootURL());
-        } catch (const std::exception &) {
-        }
+            seeder.installSampleMedia(audio, recordingId, m_session.rootURL());
+        } catch (const std::exception &) { }
     }
-    reloadRecordings();
+    // The seeder writes in one transaction of its own; tell every screen about the new interview.
+    m_session.announce(ProjectChange::recordings | ProjectChange::segments | ProjectChange::speakers
+                           | ProjectChange::codes | ProjectChange::codeAssignments,
+                       recordingId);
 }
 
 QString ProjectViewState::sampleAudioPath()
 {
-    return QStringLiteral(":/%1.m4a").arg(SampleProjectSeeder::sampleAudioResourceName);
+    return QStringLiteral(":/SampleInterview.m4a");
 }
 
 void ProjectViewState::consumePendingCommand()
@@ -366,10 +357,28 @@ void ProjectViewState::consumePendingCommand()
         setSelection(*command->item());
 }
 
+void ProjectViewState::reloadProjectHeader()
+{
+    try {
+        if (const std::optional<Project> project = m_session.fetchProject()) {
+            if (project->title != m_projectTitle) {
+                m_projectTitle = project->title;
+                emit projectTitleChanged();
+            }
+            if (project->studyFrame() != m_studyFrame) {
+                m_studyFrame = project->studyFrame();
+                emit studyFrameChanged();
+            }
+        }
+    } catch (const std::exception &) {
+        // An unreadable header keeps the title and frame the window already shows.
+    }
+}
+
 void ProjectViewState::reloadRecordings()
 {
     try {
-        m_recordings = m_bundle.database().fetchAllRecordings();
+        m_recordings = m_session.fetchAllRecordings();
     } catch (const std::exception &) {
         // The change itself succeeded; the list refreshes with the next load.
         return;

@@ -2,9 +2,8 @@
 
 #include "AppAlertError.h"
 #include "ProjectSidebarItem.h"
-#include "design/RecordingStatusPill.h"
+#include "RecordingStatusOverride.h"
 
-#include <BrevaneData/QProjectBundle.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
 
@@ -15,31 +14,30 @@
 #include <optional>
 
 class AppState;
+class ProjectSession;
 
 // Everything the project window keeps beyond one screen: the project's title and study frame, its
 // recordings, the selected destination, the live state of transcription runs, what its alerts and sheets
 // are showing, and the one-shot hand-offs between screens. Housekeeping (rename, delete, study frame,
-// sample project) lives here too; the window only draws this state and forwards input.
+// sample project) lives here too; the window only draws this state and forwards input. Project data is read and
+// written through the session, whose announcements keep the title and the recordings in step with every screen.
 class ProjectViewState : public QObject
 {
     Q_OBJECT
 
 public:
-    ProjectViewState(AppState &appState, QProjectBundle bundle, QObject *parent = nullptr);
+    ProjectViewState(AppState &appState, ProjectSession &session, QObject *parent = nullptr);
     ~ProjectViewState() override;
 
     AppState &appState() const { return m_appState; }
-    // The same package opened again: the window keeps its state and works on the new handle, so the
-    // project has one database connection, not two.
-    void replaceBundle(const QProjectBundle &bundle) { m_bundle = bundle; }
-    const QProjectBundle &bundle() const { return m_bundle; }
+    ProjectSession &session() const { return m_session; }
     const QString &projectTitle() const { return m_projectTitle; }
     const StudyFrame &studyFrame() const { return m_studyFrame; }
     const QList<Recording> &recordings() const { return m_recordings; }
     const std::optional<ProjectSidebarItem> &selection() const { return m_selection; }
     const std::optional<AppAlertError> &loadError() const { return m_loadError; }
     const QString &loadErrorTitle() const { return m_loadErrorTitle; }
-    const QHash<QUuid, RecordingStatusPill::Override> &activeProgress() const { return m_activeProgress; }
+    const QHash<QUuid, RecordingStatusOverride> &activeProgress() const { return m_activeProgress; }
     const QSet<QUuid> &orphanedIDs() const { return m_orphanedIDs; }
     const std::optional<Recording> &renamingRecording() const { return m_renamingRecording; }
     const QString &renameRecordingText() const { return m_renameRecordingText; }
@@ -60,11 +58,11 @@ public:
     void loadProject();
     void setSelection(const std::optional<ProjectSidebarItem> &selection);
     // The live status of a recording: its run's progress, else the interrupted mark, else none.
-    std::optional<RecordingStatusPill::Override> statusOverride(const Recording &recording) const;
+    std::optional<RecordingStatusOverride> statusOverride(const Recording &recording) const;
     std::optional<Recording> recording(const QUuid &id) const;
     void dismissLoadError();
     // Live progress of a run, kept by the transcription flow while it runs.
-    void setActiveProgress(const QUuid &recordingId, const std::optional<RecordingStatusPill::Override> &progress);
+    void setActiveProgress(const QUuid &recordingId, const std::optional<RecordingStatusOverride> &progress);
 
     // Navigation callbacks handed to screens: the hand-off is written before the selection.
     void openRecording(const QUuid &recordingId);
@@ -79,6 +77,8 @@ public:
     void requestImport();
     // Importing belongs to the transcription screens, which this build does not have yet.
     void reportImportUnavailable();
+    // Research Home's statistics are read again (the screen that changed the questions asks for it).
+    void refreshDashboardStats();
     void requestFirstTranscription(const Recording &recording);
     void requestRetranscription(const Recording &recording);
     void dismissTranscriptionSheets();
@@ -99,7 +99,7 @@ public:
     bool saveStudyFrame(const StudyFrame &frame);
     void seedSampleProject();
 
-    // Where the sample interview's audio is looked for; empty means there is none to copy.
+    // Where the sample interview's audio is looked for (an application resource).
     static QString sampleAudioPath();
 
 signals:
@@ -116,18 +116,18 @@ signals:
 private:
     void consumePendingCommand();
     void reloadRecordings();
-    void refreshDashboardStats();
+    void reloadProjectHeader();
     void showError(const QString &title, const QString &message);
 
     AppState &m_appState;
-    QProjectBundle m_bundle;
+    ProjectSession &m_session;
     QString m_projectTitle;
     StudyFrame m_studyFrame;
     QList<Recording> m_recordings;
     std::optional<ProjectSidebarItem> m_selection;
     std::optional<AppAlertError> m_loadError;
     QString m_loadErrorTitle;
-    QHash<QUuid, RecordingStatusPill::Override> m_activeProgress;
+    QHash<QUuid, RecordingStatusOverride> m_activeProgress;
     QSet<QUuid> m_orphanedIDs;
     std::optional<Recording> m_pendingRetranscribe;
     std::optional<Recording> m_pendingFirstTranscribe;

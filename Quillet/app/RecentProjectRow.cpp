@@ -12,7 +12,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-RecentProjectRow::RecentProjectRow(const RecentProjects::Entry &entry, std::function<void()> onOpen, QWidget *parent)
+RecentProjectRow::RecentProjectRow(const RecentProjects::Entry &entry, const QString &name,
+                                   std::function<void()> onOpen, QWidget *parent)
     : QAbstractButton(parent)
     , m_entry(entry)
     , m_onOpen(std::move(onOpen))
@@ -30,10 +31,10 @@ RecentProjectRow::RecentProjectRow(const RecentProjects::Entry &entry, std::func
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto *name = new BrevaneText(projectName(entry.path), BrevaneFont::system(13, QFont::Medium), BrevaneColor::ink(), this);
-    name->setObjectName(QStringLiteral("recentProjectName"));
-    name->setElideMode(Qt::ElideRight);
-    texts->addWidget(name);
+    auto *title = new BrevaneText(name, BrevaneFont::system(13, QFont::Medium), BrevaneColor::ink(), this);
+    title->setObjectName(QStringLiteral("recentProjectName"));
+    title->setElideMode(Qt::ElideRight);
+    texts->addWidget(title);
     auto *folder = new BrevaneText(folderLabel(entry.path), BrevaneFont::system(10), BrevaneColor::inkFaint(), this);
     folder->setObjectName(QStringLiteral("recentProjectFolder"));
     // Cut at the beginning so the end of the path, the part that tells folders apart, stays visible.
@@ -66,13 +67,6 @@ QString RecentProjectRow::dayLabel(const QDateTime &date, const QDate &today)
     return QLocale().toString(day, QStringLiteral("MMM d"));
 }
 
-QString RecentProjectRow::projectName(const QString &path)
-{
-    const QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.left(dot) : name;
-}
-
 QString RecentProjectRow::folderLabel(const QString &path)
 {
     const QString folder = QFileInfo(QDir::cleanPath(path)).path();
@@ -86,13 +80,13 @@ QString RecentProjectRow::folderLabel(const QString &path)
 
 QSize RecentProjectRow::sizeHint() const
 {
-    return {320, layout()->sizeHint().height()};
+    return { 320, layout()->sizeHint().height() };
 }
 
 QSize RecentProjectRow::minimumSizeHint() const
 {
     // Never shorter than its two lines of text, however few rows share the panel.
-    return {layout()->minimumSize().width(), layout()->sizeHint().height()};
+    return { layout()->minimumSize().width(), layout()->sizeHint().height() };
 }
 
 void RecentProjectRow::paintEvent(QPaintEvent *)

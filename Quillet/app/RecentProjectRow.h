@@ -13,7 +13,9 @@ class RecentProjectRow : public QAbstractButton
     Q_OBJECT
 
 public:
-    RecentProjectRow(const RecentProjects::Entry &entry, std::function<void()> onOpen, QWidget *parent = nullptr);
+    // `name` is what the project is listed under (its title as last seen, else the package's name).
+    RecentProjectRow(const RecentProjects::Entry &entry, const QString &name, std::function<void()> onOpen,
+                     QWidget *parent = nullptr);
 
     const RecentProjects::Entry &entry() const { return m_entry; }
     bool isHovered() const { return m_isHovered; }
@@ -21,8 +23,6 @@ public:
     // "Today", "Yesterday", else the abbreviated month and the day in the user's locale, never a year.
     static QString dayLabel(const QDateTime &date);
     static QString dayLabel(const QDateTime &date, const QDate &today);
-    // The package name without its last extension (A.B.qproj shows as A.B).
-    static QString projectName(const QString &path);
     // The folder holding the package, with the home folder written as "~".
     static QString folderLabel(const QString &path);
 

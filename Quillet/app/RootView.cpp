@@ -41,17 +41,17 @@ void RootView::showCurrentBundle()
         window()->setWindowTitle(tr("Quillet"));
         return;
     }
-    // The same package keeps its window and the window's state; another package starts afresh.
-    if (m_projectView && bundle->rootURL() == m_projectRoot) {
-        m_projectView->state().replaceBundle(*bundle);
+    // The same package keeps its window and the window's state (its session took the new handle); another
+    // package starts afresh.
+    if (m_projectView && bundle->rootURL() == m_projectRoot)
         return;
-    }
     if (m_projectView) {
         m_stack->removeWidget(m_projectView);
         m_projectView->deleteLater();
     }
     m_projectRoot = bundle->rootURL();
-    m_projectView = new ProjectView(m_appState, std::make_unique<ProjectViewState>(m_appState, *bundle), this);
+    m_projectView = new ProjectView(m_appState,
+                                    std::make_unique<ProjectViewState>(m_appState, *m_appState.currentSession()), this);
     m_stack->addWidget(m_projectView);
     m_stack->setCurrentWidget(m_projectView);
     window()->setWindowTitle(m_projectView->windowTitle());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DestinationTable.h"
 #include "ProjectSidebarItem.h"
 
 #include <QWidget>
@@ -7,29 +8,35 @@
 class ProjectViewState;
 class QVBoxLayout;
 
-// The project window's detail column: builds exactly one screen for the current destination and keeps
-// it while that destination stays selected. A recording's screen is keyed by its id and by whether it is
-// the transcript editor or the processing view, so moving between recordings always starts fresh.
+// The project window's detail column: builds exactly one screen for the current destination and keeps it
+// while that destination (and the kind of screen it shows) stays. A recording's screen belongs to that
+// recording and to whether it is the transcript editor or the processing pane, so moving between recordings
+// always starts fresh. Screens keep themselves up to date while they are shown; the router never rebuilds a
+// screen to redraw it.
 class ScreenRouter : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ScreenRouter(ProjectViewState &state, QWidget *parent = nullptr);
+    ScreenRouter(ProjectViewState &state, QWidget *parent = nullptr);
 
     QWidget *currentScreen() const { return m_screen; }
-    // Names the screen shown: "guide", "dashboard", "editor:<id>", "processing:<id>", "notFound:<id>" or the
-    // destination's title.
-    const QString &screenKey() const { return m_screenKey; }
+    DestinationTable::Screen currentScreenKind() const { return m_identity.screen; }
+    const ProjectSidebarItem &currentDestination() const { return m_identity.destination; }
 
     void route();
 
 private:
-    QString keyFor(const ProjectSidebarItem &destination) const;
-    QWidget *build(const ProjectSidebarItem &destination);
+    struct Identity
+    {
+        ProjectSidebarItem destination = ProjectSidebarItem::researchHome();
+        DestinationTable::Screen screen = DestinationTable::Screen::guide;
+
+        bool operator==(const Identity &) const = default;
+    };
 
     ProjectViewState &m_state;
     QVBoxLayout *m_layout;
     QWidget *m_screen = nullptr;
-    QString m_screenKey;
+    Identity m_identity;
 };

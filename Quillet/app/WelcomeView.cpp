@@ -29,14 +29,10 @@ class RecentRowsPanel : public QWidget
 public:
     explicit RecentRowsPanel(QWidget *parent)
         : QWidget(parent)
-    {
-    }
+    { }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        BrevaneCard::paintSurface(this, 10);
-    }
+    void paintEvent(QPaintEvent *) override { BrevaneCard::paintSurface(this, 10); }
 };
 
 // Rounds the icon's corners the way the desktop shows application icons.
@@ -81,10 +77,10 @@ WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
     identity->addWidget(icon, 0, Qt::AlignHCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    names->addWidget(new BrevaneText(tr("Quillet"), BrevaneFont::serif(36, QFont::DemiBold), BrevaneColor::ink(), this), 0,
-                     Qt::AlignHCenter);
-    auto *tagline = new BrevaneText(tr("The local-first workstation for qualitative research."), BrevaneFont::system(14),
-                                    BrevaneColor::inkSoft(), this);
+    names->addWidget(new BrevaneText(tr("Quillet"), BrevaneFont::serif(36, QFont::DemiBold), BrevaneColor::ink(), this),
+                     0, Qt::AlignHCenter);
+    auto *tagline = new BrevaneText(tr("The local-first workstation for qualitative research."),
+                                    BrevaneFont::system(14), BrevaneColor::inkSoft(), this);
     tagline->setAlignment(Qt::AlignHCenter);
     tagline->setWordWrap(true);
     tagline->setFixedWidth(360);
@@ -154,15 +150,17 @@ void WelcomeView::rebuildRecentProjects()
     rows->setSpacing(1);
     for (const RecentProjects::Entry &entry : entries) {
         const QString path = entry.path;
-        rows->addWidget(new RecentProjectRow(entry, [this, path] { m_appState.openProject(path); }, panel));
+        rows->addWidget(new RecentProjectRow(
+            entry, m_appState.recentProjectName(path), [this, path] { m_appState.openProject(path); }, panel));
     }
     list->addWidget(panel);
 
     const QString shortcut = QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText);
-    auto *hint = new BrevaneText(tr("Quillet reopens your last project on launch. %1 opens any project; File \u203A Open "
-                                    "Recent lists these too.")
-                                     .arg(shortcut),
-                                 BrevaneFont::system(10), BrevaneColor::inkFaint(), m_recentProjectsList);
+    auto *hint
+        = new BrevaneText(tr("Quillet reopens your last project on launch. %1 opens any project; File \u203A Open "
+                             "Recent lists these too.")
+                              .arg(shortcut),
+                          BrevaneFont::system(10), BrevaneColor::inkFaint(), m_recentProjectsList);
     hint->setObjectName(QStringLiteral("recentProjectsHint"));
     hint->setWordWrap(true);
     // A wrapped label under a centred widget gets no height-for-width from the layout: give it its height.

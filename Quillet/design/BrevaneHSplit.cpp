@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
 
 #include <cmath>
 
@@ -64,7 +65,7 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         if (m_isDragging)
-            m_split->m_geometry.dragEnded();
+            m_split->dragEnded();
         m_pressGlobalX.reset();
         m_isDragging = false;
     }
@@ -88,6 +89,24 @@ BrevaneHSplit::BrevaneHSplit(double railMin, double railMax, double detailMin, d
     m_divider = new BrevaneHSplitDivider(this);
     m_divider->raise();
     setMinimumWidth(int(std::ceil(m_geometry.minimumTotalWidth())));
+}
+
+void BrevaneHSplit::rememberRailWidth(const QString &settingsKey)
+{
+    m_railWidthKey = QStringLiteral("layout/") + settingsKey;
+    bool isNumber = false;
+    const double stored = QSettings().value(m_railWidthKey).toDouble(&isNumber);
+    if (isNumber && stored > 0) {
+        m_geometry = BrevaneHSplitGeometry(m_geometry.railMin(), m_geometry.railMax(), m_geometry.detailMin(), stored);
+        layoutPanes();
+    }
+}
+
+void BrevaneHSplit::dragEnded()
+{
+    m_geometry.dragEnded();
+    if (!m_railWidthKey.isEmpty())
+        QSettings().setValue(m_railWidthKey, m_geometry.railWidth());
 }
 
 BrevaneHSplit::~BrevaneHSplit()
@@ -117,12 +136,12 @@ QWidget *BrevaneHSplit::divider() const
 
 QSize BrevaneHSplit::minimumSizeHint() const
 {
-    return {int(std::ceil(m_geometry.minimumTotalWidth())), 0};
+    return { int(std::ceil(m_geometry.minimumTotalWidth())), 0 };
 }
 
 QSize BrevaneHSplit::sizeHint() const
 {
-    return {int(std::ceil(m_geometry.railWidth() + 1 + m_geometry.detailMin())), 400};
+    return { int(std::ceil(m_geometry.railWidth() + 1 + m_geometry.detailMin())), 400 };
 }
 
 void BrevaneHSplit::resizeEvent(QResizeEvent *)

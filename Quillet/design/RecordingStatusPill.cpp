@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 
 class StatusDot : public QWidget
@@ -123,6 +125,66 @@ BrevaneColorPair RecordingStatusPill::colourFor(RecordingStatus status, const st
         return BrevaneColor::inkFaint();
     }
     return BrevaneColor::inkFaint();
+}
+
+namespace {
+
+constexpr int pillHorizontalPadding = 8;
+constexpr int pillVerticalPadding = 3;
+constexpr int pillSpacing = 5;
+constexpr int dotSize = 6;
+constexpr int spinnerSize = 10;
+
+QFont pillFont()
+{
+    return BrevaneFont::system(11, QFont::Medium);
+}
+
+} // namespace
+
+QSize RecordingStatusPill::sizeFor(RecordingStatus status, const std::optional<Override> &override)
+{
+    const QFontMetrics metrics(pillFont());
+    const int markSize = showsSpinnerFor(status, override) ? spinnerSize : dotSize;
+    // Text widths are fractional; rounding down would cut the last letter.
+    const int textWidth = int(std::ceil(metrics.horizontalAdvance(labelFor(status, override)))) + 1;
+    return { 2 * pillHorizontalPadding + markSize + pillSpacing + textWidth,
+             2 * pillVerticalPadding + std::max(metrics.height(), markSize) };
+}
+
+void RecordingStatusPill::paint(QPainter &painter, const QRect &rect, RecordingStatus status,
+                                const std::optional<Override> &override, int spinnerAngle)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const BrevaneColorPair colour = colourFor(status, override);
+    QPainterPath capsule;
+    const qreal radius = rect.height() / 2.0;
+    capsule.addRoundedRect(QRectF(rect), radius, radius);
+    painter.fillPath(capsule, colour.withOpacity(0.16).current());
+
+    const bool spinning = showsSpinnerFor(status, override);
+    const int markSize = spinning ? spinnerSize : dotSize;
+    const QRectF mark(rect.left() + pillHorizontalPadding, rect.center().y() - markSize / 2.0 + 0.5, markSize,
+                      markSize);
+    if (spinning) {
+        const qreal penWidth = 1.5;
+        const QRectF arc = mark.adjusted(penWidth, penWidth, -penWidth, -penWidth);
+        painter.setPen(QPen(colour.withOpacity(0.25).current(), penWidth));
+        painter.drawEllipse(arc);
+        painter.setPen(QPen(colour.current(), penWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(arc, -spinnerAngle * 16, 100 * 16);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour.current());
+        painter.drawEllipse(mark);
+    }
+    painter.setFont(pillFont());
+    painter.setPen(colour.current());
+    const QRect textRect = rect.adjusted(pillHorizontalPadding + markSize + pillSpacing, 0, -pillHorizontalPadding, 0);
+    const QString text = painter.fontMetrics().elidedText(labelFor(status, override), Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.restore();
 }
 
 QSize RecordingStatusPill::minimumSizeHint() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrevaneColorPair.h"
-#include "RecordingProgressChecklist.h"
+#include "app/RecordingStatusOverride.h"
 
 #include <BrevaneModel/RecordingStatus.h>
 
@@ -10,6 +10,7 @@
 #include <optional>
 
 class BrevaneSpinner;
+class QPainter;
 class BrevaneText;
 
 // The capsule that tells where a recording stands: its stored status, or the live state the project
@@ -19,44 +20,7 @@ class RecordingStatusPill : public QWidget
     Q_OBJECT
 
 public:
-    class Override
-    {
-    public:
-        enum class Kind { progress = 1, interrupted };
-
-        static Override progress(const QString &text, std::optional<QString> detail = std::nullopt,
-                                 std::optional<double> fraction = std::nullopt,
-                                 std::optional<RecordingProgressChecklist> checklist = std::nullopt)
-        {
-            return Override(Kind::progress, text, std::move(detail), fraction, std::move(checklist));
-        }
-        static Override interrupted() { return Override(Kind::interrupted, {}, std::nullopt, std::nullopt, std::nullopt); }
-
-        Kind kind() const { return m_kind; }
-        const QString &text() const { return m_text; }
-        const std::optional<QString> &detail() const { return m_detail; }
-        const std::optional<double> &fraction() const { return m_fraction; }
-        const std::optional<RecordingProgressChecklist> &checklist() const { return m_checklist; }
-
-        bool operator==(const Override &) const = default;
-
-    private:
-        Override(Kind kind, QString text, std::optional<QString> detail, std::optional<double> fraction,
-                 std::optional<RecordingProgressChecklist> checklist)
-            : m_kind(kind)
-            , m_text(std::move(text))
-            , m_detail(std::move(detail))
-            , m_fraction(fraction)
-            , m_checklist(std::move(checklist))
-        {
-        }
-
-        Kind m_kind;
-        QString m_text;
-        std::optional<QString> m_detail;
-        std::optional<double> m_fraction;
-        std::optional<RecordingProgressChecklist> m_checklist;
-    };
+    using Override = RecordingStatusOverride;
 
     explicit RecordingStatusPill(RecordingStatus status, std::optional<Override> override = std::nullopt,
                                  QWidget *parent = nullptr);
@@ -74,6 +38,12 @@ public:
     static BrevaneColorPair colourFor(RecordingStatus status, const std::optional<Override> &override);
 
     QSize minimumSizeHint() const override;
+
+    // The same capsule drawn by a list's delegate (a sidebar row), where a widget per row would be too heavy.
+    // `spinnerAngle` turns the spinner of a running state; the caller repaints to animate it.
+    static QSize sizeFor(RecordingStatus status, const std::optional<Override> &override);
+    static void paint(QPainter &painter, const QRect &rect, RecordingStatus status,
+                      const std::optional<Override> &override, int spinnerAngle);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

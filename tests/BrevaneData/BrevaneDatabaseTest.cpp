@@ -23,15 +23,17 @@ TEST_F(BrevaneDatabaseTest, saveProjectLeavesExactlyOneRowWithSortedCompactSetti
     EXPECT_FALSE(m_database.fetchProject().has_value());
     execute("INSERT INTO project VALUES ('A', '', '{}'), ('B', '', '{}')");
 
-    const Project project{QStringLiteral("Study"), QStringLiteral("Notes"),
-                          {{QStringLiteral("zeta"), QStringLiteral("a/b")}, {QStringLiteral("alpha"), QStringLiteral("\"x\"")}}};
+    const Project project { QStringLiteral("Study"),
+                            QStringLiteral("Notes"),
+                            { { QStringLiteral("zeta"), QStringLiteral("a/b") },
+                              { QStringLiteral("alpha"), QStringLiteral("\"x\"") } } };
     m_database.saveProject(project);
 
     EXPECT_EQ(count("project"), 1);
     EXPECT_EQ(queryText("SELECT settings FROM project"), QStringLiteral(R"({"alpha":"\"x\"","zeta":"a\/b"})"));
     EXPECT_EQ(m_database.fetchProject(), project);
 
-    m_database.saveProject(Project{QStringLiteral("Other"), QString(), {}});
+    m_database.saveProject(Project { QStringLiteral("Other"), QString(), {} });
     EXPECT_EQ(queryText("SELECT settings FROM project"), QStringLiteral("{}"));
     EXPECT_EQ(m_database.fetchProject()->settings.size(), 0);
 }
@@ -45,10 +47,11 @@ TEST_F(BrevaneDatabaseTest, aRecordingIsStoredInTheExactColumnFormsAndReadsBackE
     stored.language = QStringLiteral("en");
     m_database.insertRecording(stored);
 
-    EXPECT_EQ(queryText("SELECT id || '|' || projectId || '|' || sourceKind || '|' || status || '|' || createdAt || '|' "
-                        "|| typeof(durationSeconds) || '|' || quote(model) FROM recording"),
-              QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E|00000000-0000-4000-8000-000000000999|video|"
-                             "transcribed|2024-05-01 09:30:00.250|real|NULL"));
+    EXPECT_EQ(
+        queryText("SELECT id || '|' || projectId || '|' || sourceKind || '|' || status || '|' || createdAt || '|' "
+                  "|| typeof(durationSeconds) || '|' || quote(model) FROM recording"),
+        QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E|00000000-0000-4000-8000-000000000999|video|"
+                       "transcribed|2024-05-01 09:30:00.250|real|NULL"));
     EXPECT_EQ(m_database.fetchRecording(stored.id), stored);
     EXPECT_THAT(m_database.fetchAllRecordings(), testing::ElementsAre(stored));
 }
@@ -85,8 +88,9 @@ TEST_F(BrevaneDatabaseTest, aDamagedRowFailsTheWholeRead)
         const char *column;
         const char *value;
     };
-    for (const Damage damage : {Damage{"status", "'Transcribed'"}, Damage{"id", "'not-a-uuid'"},
-                                Damage{"createdAt", "'2024-05-01T09:30:00Z'"}, Damage{"updatedAt", "'2024-02-30 00:00:00.000'"}}) {
+    for (const Damage damage :
+         { Damage { "status", "'Transcribed'" }, Damage { "id", "'not-a-uuid'" },
+           Damage { "createdAt", "'2024-05-01T09:30:00Z'" }, Damage { "updatedAt", "'2024-02-30 00:00:00.000'" } }) {
         execute("DELETE FROM recording");
         m_database.insertRecording(recording(id(1)));
         m_database.insertRecording(recording(id(2)));
@@ -98,7 +102,7 @@ TEST_F(BrevaneDatabaseTest, aDamagedRowFailsTheWholeRead)
 
 TEST_F(BrevaneDatabaseTest, diarizationTurnsRoundTrip)
 {
-    const DiarizationSegment turn{id(1), id(9), QStringLiteral("SPEAKER_01"), 1.25, 3.5};
+    const DiarizationSegment turn { id(1), id(9), QStringLiteral("SPEAKER_01"), 1.25, 3.5 };
     m_database.insertDiarizationSegment(turn);
     EXPECT_THAT(m_database.fetchAllDiarizationSegments(), testing::ElementsAre(turn));
     DiarizationSegment changed = turn;
@@ -113,7 +117,7 @@ TEST_F(BrevaneDatabaseTest, segmentWordsAreStoredAsSortedCompactJson)
 {
     Segment line = segment(id(1), id(9), 0);
     line.speakerId = id(5);
-    line.words = {Word{QStringLiteral("and/or"), 1.5, 2.0}, Word{QStringLiteral("\"quoted\""), 2.25, 3.0}};
+    line.words = { Word { QStringLiteral("and/or"), 1.5, 2.0 }, Word { QStringLiteral("\"quoted\""), 2.25, 3.0 } };
     line.edited = true;
     m_database.insertSegment(line);
     Segment bare = segment(id(2), id(9), 1);
@@ -134,7 +138,7 @@ TEST_F(BrevaneDatabaseTest, segmentWordsAreStoredAsSortedCompactJson)
 TEST_F(BrevaneDatabaseTest, aWordTimeThatIsNotFiniteIsRefusedAndNothingIsWritten)
 {
     Segment line = segment(id(1), id(9), 0);
-    line.words = {Word{QStringLiteral("x"), std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    line.words = { Word { QStringLiteral("x"), std::numeric_limits<double>::quiet_NaN(), 1.0 } };
     EXPECT_THROW(m_database.insertSegment(line), ModelDataError);
     EXPECT_EQ(count("segment"), 0);
 }
@@ -169,6 +173,33 @@ TEST_F(BrevaneDatabaseTest, fetchContextGivesTheNeighboursWithinTheRecording)
     EXPECT_FALSE(missing.previous.has_value() || missing.next.has_value());
 }
 
+TEST_F(BrevaneDatabaseTest, aTranscriptReadTakesOneRecordingInReadingOrder)
+{
+    // Stored out of order, with a second recording's lines in between.
+    for (const int index : { 2, 0, 1 })
+        m_database.insertSegment(segment(id(index + 1), id(9), index));
+    m_database.insertSegment(segment(id(10), id(8), 0));
+    m_database.insertSpeaker(speaker(id(20), id(9)));
+    m_database.insertSpeaker(speaker(id(21), id(8)));
+    m_database.insertCode(code(id(30)));
+    m_database.insertCodeAssignment(assignment(id(40), id(2), id(30)));
+    m_database.insertCodeAssignment(assignment(id(41), id(10), id(30)));
+
+    const RecordingTranscript transcript = m_database.fetchTranscript(id(9));
+    QList<QUuid> order;
+    for (const Segment &line : transcript.segments)
+        order.append(line.id);
+    EXPECT_EQ(order, (QList<QUuid> { id(1), id(2), id(3) }));
+    ASSERT_EQ(transcript.speakers.size(), 1);
+    EXPECT_EQ(transcript.speakers.first().id, id(20));
+    ASSERT_EQ(transcript.assignments.size(), 1);
+    EXPECT_EQ(transcript.assignments.first().id, id(40));
+    EXPECT_EQ(m_database.fetchRecordingSegments(id(9)), transcript.segments);
+    EXPECT_EQ(m_database.fetchRecordingCodeAssignments(id(8)).first().id, id(41));
+    EXPECT_EQ(m_database.fetchRecordingSpeakers(id(8)).first().id, id(21));
+    EXPECT_TRUE(m_database.fetchTranscript(id(77)).segments.isEmpty());
+}
+
 TEST_F(BrevaneDatabaseTest, mergingASpeakerMovesItsLinesAndRemovesIt)
 {
     m_database.insertSpeaker(speaker(id(1), id(9)));
@@ -178,7 +209,7 @@ TEST_F(BrevaneDatabaseTest, mergingASpeakerMovesItsLinesAndRemovesIt)
     Segment ofTarget = segment(id(12), id(9), 1);
     ofTarget.speakerId = id(2);
     const Segment withoutSpeaker = segment(id(13), id(9), 2);
-    for (const Segment &line : {ofSource, ofTarget, withoutSpeaker})
+    for (const Segment &line : { ofSource, ofTarget, withoutSpeaker })
         m_database.insertSegment(line);
 
     m_database.mergeSpeaker(id(1), id(2));

@@ -19,8 +19,8 @@ void unsynced(DatabaseQueue &queue)
 QStringList names(DatabaseQueue &queue, const char *type)
 {
     return queue.read([&](SqliteConnection &db) {
-        SqliteStatement select =
-            db.prepare("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        SqliteStatement select
+            = db.prepare("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%' ORDER BY name");
         select.bind(1, QString::fromLatin1(type));
         QStringList found;
         while (select.step())
@@ -86,16 +86,18 @@ TEST_F(BrevaneSchemaTest, emptyFileReceivesTheWholeSchemaInMigrationOrder)
                 ElementsAre("code", "code_assignment", "diarization_segment", "finding", "finding_evidence",
                             "interview_profile", "project", "recording", "research_memo", "research_question",
                             "schema_migration", "segment", "speaker", "synthesis_candidate"));
-    EXPECT_THAT(names(queue, "index"),
-                ElementsAre("finding_evidence_findingId", "finding_researchQuestionId", "research_memo_researchQuestionId",
-                            "research_memo_updatedAt", "synthesis_candidate_question_status"));
+    EXPECT_THAT(
+        names(queue, "index"),
+        ElementsAre("code_assignment_segmentId", "diarization_segment_recordingId", "finding_evidence_findingId",
+                    "finding_researchQuestionId", "research_memo_researchQuestionId", "research_memo_updatedAt",
+                    "segment_recordingId_orderIndex", "speaker_recordingId", "synthesis_candidate_question_status"));
     EXPECT_THAT(names(queue, "trigger"),
                 ElementsAre("clear_synthesis_candidate_after_finding_delete",
                             "delete_finding_evidence_after_assignment_delete"));
     EXPECT_THAT(bookkeepingInOrder(queue),
                 ElementsAre("v1_initial", "v2_coding", "v3_coded_ranges", "v4_code_hierarchy", "v5_findings",
-                            "v6_evidence_roles", "v7_interview_profiles", "v8_research_memos",
-                            "v9_research_questions", "v10_memo_research_questions", "v11_synthesis_candidates"));
+                            "v6_evidence_roles", "v7_interview_profiles", "v8_research_memos", "v9_research_questions",
+                            "v10_memo_research_questions", "v11_synthesis_candidates", "v12_recording_lookups"));
 }
 
 TEST_F(BrevaneSchemaTest, columnsCarryTheirTypesConstraintsAndDefaults)
@@ -121,9 +123,8 @@ TEST_F(BrevaneSchemaTest, columnsCarryTheirTypesConstraintsAndDefaults)
                             "createdAt DATETIME NOT NULL", "updatedAt DATETIME NOT NULL",
                             "rangeStart INTEGER NOT NULL DEFAULT 0", "rangeEnd INTEGER NOT NULL DEFAULT 0"));
     EXPECT_THAT(columns(queue, QStringLiteral("finding")),
-                ElementsAre("id TEXT NOT NULL PK", "title TEXT NOT NULL", "claim TEXT NOT NULL",
-                            "status TEXT NOT NULL", "createdAt DATETIME NOT NULL", "updatedAt DATETIME NOT NULL",
-                            "researchQuestionId TEXT"));
+                ElementsAre("id TEXT NOT NULL PK", "title TEXT NOT NULL", "claim TEXT NOT NULL", "status TEXT NOT NULL",
+                            "createdAt DATETIME NOT NULL", "updatedAt DATETIME NOT NULL", "researchQuestionId TEXT"));
     EXPECT_THAT(columns(queue, QStringLiteral("finding_evidence")),
                 ElementsAre("id TEXT NOT NULL PK", "findingId TEXT NOT NULL", "assignmentId TEXT NOT NULL",
                             "note TEXT NOT NULL", "createdAt DATETIME NOT NULL",
@@ -146,18 +147,19 @@ TEST_F(BrevaneSchemaTest, triggersAreStoredWithTheirExactText)
     unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
     const QString stored = queue.read([](SqliteConnection &db) {
-        SqliteStatement select = db.prepare(
-            "SELECT sql FROM sqlite_master WHERE name = 'clear_synthesis_candidate_after_finding_delete'");
+        SqliteStatement select
+            = db.prepare("SELECT sql FROM sqlite_master WHERE name = 'clear_synthesis_candidate_after_finding_delete'");
         select.step();
         return select.text(0);
     });
-    EXPECT_EQ(stored, QStringLiteral("CREATE TRIGGER clear_synthesis_candidate_after_finding_delete\n"
-                                     "    AFTER DELETE ON finding\n"
-                                     "    BEGIN\n"
-                                     "        UPDATE synthesis_candidate\n"
-                                     "        SET acceptedFindingId = NULL\n"
-                                     "        WHERE acceptedFindingId = OLD.id;\n"
-                                     "    END"));
+    EXPECT_EQ(stored,
+              QStringLiteral("CREATE TRIGGER clear_synthesis_candidate_after_finding_delete\n"
+                             "    AFTER DELETE ON finding\n"
+                             "    BEGIN\n"
+                             "        UPDATE synthesis_candidate\n"
+                             "        SET acceptedFindingId = NULL\n"
+                             "        WHERE acceptedFindingId = OLD.id;\n"
+                             "    END"));
 }
 
 TEST_F(BrevaneSchemaTest, reopeningAMigratedFileChangesNothingAndForeignNamesAreIgnored)
@@ -177,7 +179,7 @@ TEST_F(BrevaneSchemaTest, reopeningAMigratedFileChangesNothingAndForeignNamesAre
     migrator.migrate(queue);
     EXPECT_EQ(scalar(queue, "PRAGMA schema_version"), schemaVersionBefore);
     EXPECT_EQ(migrator.appliedIdentifiers(queue), migrator.identifiers());
-    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM schema_migration"), 12);
+    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM schema_migration"), 13);
 }
 
 // A file left at "v2_coding" by an early build: coding then always covered the whole line.
@@ -188,9 +190,9 @@ TEST_F(BrevaneSchemaTest, codedRangesAreBackFilledFromTheSegmentTextInUserPercei
     const DatabaseMigrator migrator = BrevaneSchema::migrator();
     migrator.migrate(queue, QStringLiteral("v2_coding"));
     queue.write([](SqliteConnection &db) {
-        SqliteStatement segment = db.prepare(
-            "INSERT INTO segment VALUES (?, 'R', NULL, 0, 1, ?, 0, '[]', 0, '2024-01-01 00:00:00.000', "
-            "'2024-01-01 00:00:00.000')");
+        SqliteStatement segment
+            = db.prepare("INSERT INTO segment VALUES (?, 'R', NULL, 0, 1, ?, 0, '[]', 0, '2024-01-01 00:00:00.000', "
+                         "'2024-01-01 00:00:00.000')");
         // "Cafe" with a combining accent, a space and a family emoji of seven code points: 6 characters.
         segment.bind(1, QStringLiteral("S1"))
             .bind(2, QStringLiteral("Cafe\u0301 \U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"));
@@ -198,10 +200,10 @@ TEST_F(BrevaneSchemaTest, codedRangesAreBackFilledFromTheSegmentTextInUserPercei
         segment.reset();
         segment.bind(1, QStringLiteral("S2")).bind(2, QString());
         segment.execute();
-        SqliteStatement assignment = db.prepare(
-            "INSERT INTO code_assignment VALUES (?, ?, 'C', 'manual', 'accepted', NULL, "
-            "'2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000')");
-        for (const auto &[id, segmentId] : {std::pair{"A1", "S1"}, {"A2", "S2"}, {"A3", "GONE"}}) {
+        SqliteStatement assignment
+            = db.prepare("INSERT INTO code_assignment VALUES (?, ?, 'C', 'manual', 'accepted', NULL, "
+                         "'2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000')");
+        for (const auto &[id, segmentId] : { std::pair { "A1", "S1" }, { "A2", "S2" }, { "A3", "GONE" } }) {
             assignment.bind(1, QByteArray(id)).bind(2, QByteArray(segmentId));
             assignment.execute();
             assignment.reset();
@@ -226,27 +228,32 @@ TEST_F(BrevaneSchemaTest, triggersCascadeAndDefaultsFillOmittedColumns)
     unsynced(queue);
     BrevaneSchema::migrator().migrate(queue);
     queue.write([](SqliteConnection &db) {
-        db.execute("INSERT INTO code_assignment (id, segmentId, codeId, source, status, createdAt, updatedAt) "
-                   "VALUES ('A', 'S', 'C', 'manual', 'accepted', 'x', 'x'), ('B', 'S', 'C', 'manual', 'accepted', 'x', 'x')");
+        db.execute(
+            "INSERT INTO code_assignment (id, segmentId, codeId, source, status, createdAt, updatedAt) "
+            "VALUES ('A', 'S', 'C', 'manual', 'accepted', 'x', 'x'), ('B', 'S', 'C', 'manual', 'accepted', 'x', 'x')");
         db.execute("INSERT INTO finding_evidence (id, findingId, assignmentId, note, createdAt) "
                    "VALUES ('E1', 'F1', 'A', '', 'x'), ('E2', 'F2', 'A', '', 'x'), ('E3', 'F1', 'B', '', 'x')");
         db.execute("INSERT INTO synthesis_candidate (id, researchQuestionId, claim, uncertainty, evidenceLinksJSON, "
                    "model, promptHash, rawResponse, acceptedFindingId, createdAt) "
-                   "VALUES ('K1', 'Q', '', '', '[]', '', '', '', 'F1', 'x'), ('K2', 'Q', '', '', '[]', '', '', '', 'F2', 'x')");
+                   "VALUES ('K1', 'Q', '', '', '[]', '', '', '', 'F1', 'x'), ('K2', 'Q', '', '', '[]', '', '', '', "
+                   "'F2', 'x')");
     });
     EXPECT_EQ(scalar(queue, "SELECT count(*) FROM code_assignment WHERE rangeStart = 0 AND rangeEnd = 0"), 2);
     EXPECT_EQ(scalar(queue, "SELECT count(*) FROM finding_evidence WHERE role = 'supports'"), 3);
-    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM synthesis_candidate WHERE status = 'pending' AND decisionNote = ''"), 2);
+    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM synthesis_candidate WHERE status = 'pending' AND decisionNote = ''"),
+              2);
 
     queue.write([](SqliteConnection &db) {
         db.execute("DELETE FROM code_assignment WHERE id = 'A'");
-        db.execute("INSERT INTO finding (id, title, claim, status, createdAt, updatedAt) VALUES ('F1', '', '', 'developing', 'x', 'x')");
+        db.execute("INSERT INTO finding (id, title, claim, status, createdAt, updatedAt) VALUES ('F1', '', '', "
+                   "'developing', 'x', 'x')");
         db.execute("DELETE FROM finding WHERE id = 'F1'");
     });
     EXPECT_EQ(scalar(queue, "SELECT count(*) FROM finding_evidence"), 1);
     EXPECT_EQ(scalar(queue, "SELECT count(*) FROM finding_evidence WHERE id = 'E3'"), 1);
     EXPECT_EQ(scalar(queue, "SELECT count(*) FROM synthesis_candidate WHERE acceptedFindingId IS NULL"), 1);
-    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM synthesis_candidate WHERE id = 'K2' AND acceptedFindingId = 'F2'"), 1);
+    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM synthesis_candidate WHERE id = 'K2' AND acceptedFindingId = 'F2'"),
+              1);
 }
 
 TEST_F(BrevaneSchemaTest, aSecondLinkOfOneFindingToOneAssignmentIsRefused)
@@ -256,8 +263,8 @@ TEST_F(BrevaneSchemaTest, aSecondLinkOfOneFindingToOneAssignmentIsRefused)
     BrevaneSchema::migrator().migrate(queue);
     const auto insertLink = [&](const char *id) {
         queue.write([&](SqliteConnection &db) {
-            SqliteStatement insert = db.prepare(
-                "INSERT INTO finding_evidence (id, findingId, assignmentId, note, createdAt) VALUES (?, 'F', 'A', '', 'x')");
+            SqliteStatement insert = db.prepare("INSERT INTO finding_evidence (id, findingId, assignmentId, note, "
+                                                "createdAt) VALUES (?, 'F', 'A', '', 'x')");
             insert.bind(1, QByteArray(id));
             insert.execute();
         });

@@ -2,6 +2,7 @@
 
 #include <app/MainWindow.h>
 #include <app/ProjectCommands.h>
+#include <app/ProjectSidebarModel.h>
 #include <app/ProjectSidebarView.h>
 #include <app/ProjectView.h>
 #include <app/ProjectViewState.h>
@@ -26,7 +27,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 
@@ -50,7 +50,8 @@ protected:
         Recording recording;
         recording.id = QUuid::createUuid();
         recording.displayName = name;
-        recording.originalRelpath = QStringLiteral("media/%1/original.m4a").arg(recording.id.toString(QUuid::WithoutBraces).toUpper());
+        recording.originalRelpath
+            = QStringLiteral("media/%1/original.m4a").arg(recording.id.toString(QUuid::WithoutBraces).toUpper());
         recording.durationSeconds = 61.5;
         recording.status = status;
         recording.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
@@ -61,7 +62,7 @@ protected:
 
     std::unique_ptr<ProjectViewState> newWindowState()
     {
-        return std::make_unique<ProjectViewState>(*state, *state->currentBundle());
+        return std::make_unique<ProjectViewState>(*state, *state->currentSession());
     }
 
     std::unique_ptr<AppState> state;
@@ -77,10 +78,10 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
     EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
     ASSERT_EQ(window->recordings().size(), 2);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
-    EXPECT_EQ(window->statusOverride(cutOff), RecordingStatusPill::Override::interrupted());
+    EXPECT_EQ(window->statusOverride(cutOff), RecordingStatusOverride::interrupted());
     EXPECT_FALSE(window->statusOverride(done));
     // Live progress wins over the interrupted mark.
-    window->setActiveProgress(cutOff.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
+    window->setActiveProgress(cutOff.id, RecordingStatusOverride::progress(QStringLiteral("Decoding")));
     EXPECT_EQ(window->statusOverride(cutOff)->text(), QStringLiteral("Decoding"));
 
     // A selection already made is kept by a later load.
@@ -134,10 +135,10 @@ TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
         const char *stored;
         bool updated;
     } cases[] = {
-        {"   ", "Ward A", false},
-        {"Ward A", "Ward A", false},
-        {"  Night shift\n", "Night shift", true},
-        {"night shift", "night shift", true}, // a change of letter case is a change
+        { "   ", "Ward A", false },
+        { "Ward A", "Ward A", false },
+        { "  Night shift\n", "Night shift", true },
+        { "night shift", "night shift", true }, // a change of letter case is a change
     };
     for (const auto &row : cases) {
         const Recording before = *database().fetchRecording(recording.id);
@@ -193,7 +194,8 @@ TEST_F(ProjectWindowTest, DeletingTheSelectedRecordingRemovesItsMediaAndFallsBac
 
 TEST_F(ProjectWindowTest, ProjectRenameAndStudyFrameAreStoredTrimmed)
 {
-    database().saveProject(Project{QStringLiteral("Nurses"), QStringLiteral("notes"), {{QStringLiteral("other"), QStringLiteral("kept")}}});
+    database().saveProject(Project {
+        QStringLiteral("Nurses"), QStringLiteral("notes"), { { QStringLiteral("other"), QStringLiteral("kept") } } });
     auto window = newWindowState();
     window->loadProject();
 
@@ -210,9 +212,10 @@ TEST_F(ProjectWindowTest, ProjectRenameAndStudyFrameAreStoredTrimmed)
     EXPECT_EQ(database().fetchProject()->title, QStringLiteral("Night Nurses"));
     EXPECT_EQ(database().fetchProject()->notes, QStringLiteral("notes"));
 
-    EXPECT_TRUE(window->saveStudyFrame(StudyFrame{QStringLiteral("  Why trust?  "), QStringLiteral("Two wards"), QString()}));
+    EXPECT_TRUE(window->saveStudyFrame(
+        StudyFrame { QStringLiteral("  Why trust?  "), QStringLiteral("Two wards"), QString() }));
     EXPECT_EQ(window->studyFrame().researchQuestion, QStringLiteral("Why trust?"));
-    EXPECT_TRUE(window->saveStudyFrame(StudyFrame{QStringLiteral(" "), QString(), QString()}));
+    EXPECT_TRUE(window->saveStudyFrame(StudyFrame { QStringLiteral(" "), QString(), QString() }));
     const Project stored = *database().fetchProject();
     EXPECT_TRUE(stored.studyFrame().isEmpty());
     EXPECT_FALSE(stored.settings.contains(StudyFrame::researchQuestionKey));
@@ -252,13 +255,14 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     view.resize(1180, 760);
     view.show();
     ProjectViewState &window = view.state();
-    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("guide"));
+    using Screen = DestinationTable::Screen;
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::guide);
     EXPECT_NE(qobject_cast<WelcomeGuideView *>(view.router()->currentScreen()), nullptr);
 
     const Recording first = addRecording(QStringLiteral("Ward A"));
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
     window.loadProject();
-    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::dashboard);
     auto *home = qobject_cast<BrevaneEmptyState *>(view.router()->currentScreen());
     ASSERT_NE(home, nullptr);
     QTest::mouseClick(home->actionButton(), Qt::LeftButton);
@@ -268,20 +272,25 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     EXPECT_FALSE(window.isEditingStudyFrame());
 
     window.openRecording(first.id);
-    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("editor:")));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::transcriptEditor);
     QWidget *editor = view.router()->currentScreen();
-    window.setActiveProgress(first.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
-    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("processing:")));
+    window.setActiveProgress(first.id, RecordingStatusOverride::progress(QStringLiteral("Decoding")));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::processing);
+    // Progress redraws the processing pane; it does not build it again.
+    QWidget *processing = view.router()->currentScreen();
+    window.setActiveProgress(first.id, RecordingStatusOverride::progress(QStringLiteral("Recognizing"), {}, 0.5));
+    EXPECT_EQ(view.router()->currentScreen(), processing);
     window.setActiveProgress(first.id, std::nullopt);
     EXPECT_NE(view.router()->currentScreen(), editor);
 
     window.openRecording(failed.id);
-    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("processing:")));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::processing);
     window.openRecording(QUuid::createUuid());
-    EXPECT_TRUE(view.router()->screenKey().startsWith(QStringLiteral("notFound:")));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::recordingNotFound);
 
     window.setSelection(ProjectSidebarItem::codebook());
-    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("Codebook"));
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::destination);
+    EXPECT_EQ(view.router()->currentDestination(), ProjectSidebarItem::codebook());
 }
 
 TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
@@ -290,31 +299,45 @@ TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
     view.resize(1180, 760);
     view.show();
     ProjectSidebarView *sidebar = view.sidebar();
-    EXPECT_EQ(sidebar->sectionTitles(), (QStringList{QStringLiteral("Workspace"), QStringLiteral("Recordings"),
-                                                     QStringLiteral("Analysis"), QStringLiteral("Reports & Privacy")}));
-    QTreeWidgetItem *recordingsSection = sidebar->list()->topLevelItem(1);
-    ASSERT_EQ(recordingsSection->childCount(), 1);
-    EXPECT_EQ(recordingsSection->child(0)->text(0), QStringLiteral("No recordings yet"));
-    EXPECT_FALSE(recordingsSection->child(0)->flags() & Qt::ItemIsSelectable);
+    ProjectSidebarModel *model = sidebar->model();
+    EXPECT_EQ(sidebar->sectionTitles(),
+              (QStringList { QStringLiteral("Workspace"), QStringLiteral("Recordings"), QStringLiteral("Analysis"),
+                             QStringLiteral("Reports & Privacy") }));
+    const auto rowsOf = [model](ProjectSidebarModel::RowKind kind) {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->rowKind(row) == kind)
+                texts.append(model->index(row).data().toString());
+        }
+        return texts;
+    };
+    EXPECT_EQ(rowsOf(ProjectSidebarModel::RowKind::emptyRecordings),
+              QStringList { QStringLiteral("No recordings yet") });
+    EXPECT_EQ(rowsOf(ProjectSidebarModel::RowKind::destination).size(), 11);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool isPlace = model->rowKind(row) == ProjectSidebarModel::RowKind::destination
+            || model->rowKind(row) == ProjectSidebarModel::RowKind::recording;
+        EXPECT_EQ(model->flags(model->index(row)).testFlag(Qt::ItemIsSelectable), isPlace) << row;
+    }
     for (const ProjectSidebarItem &screen : ProjectSidebarItem::screens())
-        EXPECT_NE(sidebar->itemFor(screen), nullptr) << screen.screenTitle().toStdString();
+        EXPECT_TRUE(sidebar->indexFor(screen).isValid()) << int(screen.kind());
 
     const Recording first = addRecording(QStringLiteral("Ward A"));
     const Recording running = addRecording(QStringLiteral("Ward B"), RecordingStatus::imported);
     const Recording cutOff = addRecording(QStringLiteral("Ward C"), RecordingStatus::transcribing);
     view.state().loadProject();
-    ASSERT_EQ(recordingsSection = sidebar->list()->topLevelItem(1), sidebar->list()->topLevelItem(1));
-    EXPECT_EQ(recordingsSection->childCount(), 3);
-    EXPECT_EQ(recordingsSection->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Ward A"));
+    EXPECT_EQ(rowsOf(ProjectSidebarModel::RowKind::recording),
+              (QStringList { QStringLiteral("Ward A"), QStringLiteral("Ward B"), QStringLiteral("Ward C") }));
+    EXPECT_TRUE(rowsOf(ProjectSidebarModel::RowKind::emptyRecordings).isEmpty());
 
     // Clicking a row selects its destination; a menu command moves the highlight.
-    QTreeWidgetItem *codebook = sidebar->itemFor(ProjectSidebarItem::codebook());
-    sidebar->list()->setCurrentItem(codebook);
+    sidebar->list()->setCurrentIndex(sidebar->indexFor(ProjectSidebarItem::codebook()));
     EXPECT_EQ(view.state().selection(), ProjectSidebarItem::codebook());
     state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::recording(first.id)));
-    EXPECT_TRUE(sidebar->itemFor(ProjectSidebarItem::recording(first.id))->isSelected());
+    EXPECT_TRUE(
+        sidebar->list()->selectionModel()->isSelected(sidebar->indexFor(ProjectSidebarItem::recording(first.id))));
 
-    view.state().setActiveProgress(running.id, RecordingStatusPill::Override::progress(QStringLiteral("Decoding")));
+    view.state().setActiveProgress(running.id, RecordingStatusOverride::progress(QStringLiteral("Decoding")));
     for (QAction *action : sidebar->contextMenuFor(running.id)->actions())
         EXPECT_FALSE(action->isEnabled());
     for (QAction *action : sidebar->contextMenuFor(cutOff.id)->actions())
@@ -381,10 +404,11 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
 {
     bool succeed = false;
     QList<StudyFrame> saved;
-    StudyFrameEditorSheet sheet(StudyFrame{QStringLiteral("Why?"), QString(), QString()}, [&](const StudyFrame &frame) {
-        saved.append(frame);
-        return succeed;
-    });
+    StudyFrameEditorSheet sheet(StudyFrame { QStringLiteral("Why?"), QString(), QString() },
+                                [&](const StudyFrame &frame) {
+                                    saved.append(frame);
+                                    return succeed;
+                                });
     sheet.show();
     EXPECT_EQ(sheet.researchQuestionEditor()->toPlainText(), QStringLiteral("Why?"));
     EXPECT_TRUE(sheet.scopeEditor()->toPlainText().isEmpty());
@@ -402,7 +426,7 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 
-    StudyFrameEditorSheet cancelled(StudyFrame{}, [&](const StudyFrame &frame) {
+    StudyFrameEditorSheet cancelled(StudyFrame {}, [&](const StudyFrame &frame) {
         saved.append(frame);
         return true;
     });
@@ -533,13 +557,58 @@ TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
     ASSERT_EQ(view.state().recordings().size(), 1);
     EXPECT_EQ(database().fetchAllRecordings().size(), 1);
     EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
-    EXPECT_EQ(view.router()->screenKey(), QStringLiteral("dashboard"));
+    EXPECT_EQ(view.router()->currentScreenKind(), DestinationTable::Screen::dashboard);
     const Recording sample = view.state().recordings().first();
-    EXPECT_NE(view.sidebar()->itemFor(ProjectSidebarItem::recording(sample.id)), nullptr);
+    EXPECT_TRUE(view.sidebar()->indexFor(ProjectSidebarItem::recording(sample.id)).isValid());
     // The application carries the sample's audio; it is copied into the package.
     const QFileInfo media(state->currentBundle()->filePath(sample.originalRelpath));
     EXPECT_TRUE(media.exists());
     EXPECT_GT(media.size(), 100000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProjectWindowTest, SidebarKeyboardMovesBetweenPlacesAndNeverLosesTheHighlight)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward A"));
+    ProjectView view(*state, newWindowState());
+    view.resize(1180, 760);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.state().loadProject();
+    ProjectSidebarList *list = view.sidebar()->list();
+    list->setFocus();
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
+
+    // Down from Research Home passes the "Recordings" header to the recording, then the "Analysis" header.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::recording(ward.id));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::codebook());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
+    QTest::keyClick(list, Qt::Key_Up); // the first place stays put
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::privacyDashboard());
+
+    // A click on a header or on empty space keeps the highlight on the shown screen.
+    const QModelIndex header = view.sidebar()->model()->index(0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(header).center());
+    const QPoint below(10, list->viewport()->height() - 2);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(view.state().selection(), ProjectSidebarItem::privacyDashboard());
+    EXPECT_TRUE(list->selectionModel()->isSelected(view.sidebar()->indexFor(ProjectSidebarItem::privacyDashboard())));
+
+    // F2 renames the recording the keyboard rests on.
+    view.state().openRecording(ward.id);
+    QTest::keyClick(list, Qt::Key_F2);
+    ASSERT_TRUE(view.state().renamingRecording());
+    EXPECT_EQ(view.state().renamingRecording()->id, ward.id);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ TEST(RecentProjectRowTest, DayLabelNamesTodayAndYesterdayElseMonthAndDay)
 
 TEST(RecentProjectRowTest, NameAndFolderOfAPackage)
 {
-    EXPECT_EQ(RecentProjectRow::projectName(QStringLiteral("/data/A.B.qproj")), QStringLiteral("A.B"));
-    EXPECT_EQ(RecentProjectRow::projectName(QStringLiteral("/data/Nurses.qproj")), QStringLiteral("Nurses"));
+    EXPECT_EQ(AppState::packageName(QStringLiteral("/data/A.B.qproj")), QStringLiteral("A.B"));
+    EXPECT_EQ(AppState::packageName(QStringLiteral("/data/Nurses.qproj")), QStringLiteral("Nurses"));
     EXPECT_EQ(RecentProjectRow::folderLabel(QDir::homePath() + QStringLiteral("/Nurses.qproj")), QStringLiteral("~"));
     EXPECT_EQ(RecentProjectRow::folderLabel(QDir::homePath() + QStringLiteral("/Studies/Nurses.qproj")),
               QStringLiteral("~/Studies"));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ProjectSidebarItem.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class JobRunner;
+class ProjectSession;
+class ProjectViewState;
+class QWidget;
+
+// What a screen is built from: the open project, the window (its navigation callbacks and the state it shares
+// with screens), and the destination shown.
+struct ScreenContext
+{
+    ProjectSession &session;
+    ProjectViewState &window;
+    ProjectSidebarItem destination;
+};
+
+// Builds the screen of a destination as a child of `parent`. Building reads nothing from the store: each screen
+// reads its own data when it comes on screen.
+using ScreenFactory = std::function<QWidget *(const ScreenContext &context, QWidget *parent)>;
+
+// Every destination of the project window in one table: its title, symbol, sidebar section, Ctrl+digit shortcut
+// and the factory of its screen. The sidebar, the View menu, the router and the commands all read it, so a
+// destination is described once.
+class DestinationTable
+{
+public:
+    enum class Section { workspace = 1, recordings, analysis, reportsAndPrivacy };
+    // Which screen a destination shows right now. Research Home is the first-run guide until the project has a
+    // recording; a recording is its transcript editor once transcribed with no run in flight.
+    enum class Screen { guide = 1, dashboard, transcriptEditor, processing, recordingNotFound, destination };
+
+    struct Destination
+    {
+        ProjectSidebarItem item;
+        // As the sidebar and the View menu show it.
+        QString title;
+        // The symbol's name in the project's icon set.
+        QString symbol;
+        Section section;
+        // 1 to 9 for the destinations reached with Ctrl+digit, in sidebar order.
+        std::optional<int> shortcutDigit;
+    };
+
+    DestinationTable() = delete;
+
+    // The fixed destinations (every one but the recordings), in sidebar order.
+    static const QList<Destination> &all();
+    // The entry of a fixed destination; a recording's kind gives an entry with no title or symbol.
+    static const Destination &of(ProjectSidebarItem::Kind kind);
+    static QString sectionTitle(Section section);
+    static QList<Section> sections();
+    // Ctrl+digit, or an empty sequence for a destination without one.
+    static QKeySequence shortcut(ProjectSidebarItem::Kind kind);
+    // The destinations that have a Ctrl+digit, in digit order.
+    static QList<Destination> numbered();
+
+    static Screen screenFor(const ProjectViewState &window, const ProjectSidebarItem &destination);
+    // The screen of a destination; recordings get the editor, the processing pane or "Recording Not Found".
+    static QWidget *buildScreen(const ScreenContext &context, QWidget *parent);
+};

@@ -1,0 +1,150 @@
+#include "ProjectSidebarDelegate.h"
+
+#include "ProjectSidebarModel.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneEyebrow.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneSymbol.h"
+#include "design/RecordingStatusPill.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int horizontalPadding = 10;
+constexpr int iconSize = 16;
+constexpr int iconGap = 8;
+// Destinations and recordings start their text at the same place, so the column reads as one list.
+constexpr int textIndent = horizontalPadding + iconSize + iconGap;
+constexpr int rowHeight = 28;
+
+QFont headerFont()
+{
+    QFont font = BrevaneFont::system(11, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    return font;
+}
+
+QFont rowFont()
+{
+    return BrevaneFont::system(13);
+}
+
+ProjectSidebarModel::RowKind kindOf(const QModelIndex &index)
+{
+    return ProjectSidebarModel::RowKind(index.data(ProjectSidebarModel::RowKindRole).toInt());
+}
+
+std::optional<RecordingStatusOverride> overrideOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const ProjectSidebarModel *>(index.model());
+    return model ? model->statusOverride(index) : std::nullopt;
+}
+
+} // namespace
+
+ProjectSidebarDelegate::ProjectSidebarDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+QSize ProjectSidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int width = option.rect.width();
+    switch (kindOf(index)) {
+    case ProjectSidebarModel::RowKind::section:
+        return { width, QFontMetrics(headerFont()).height() + 16 };
+    case ProjectSidebarModel::RowKind::recording:
+        if (index.data(ProjectSidebarModel::ShowsPillRole).toBool()) {
+            const auto status = RecordingStatus(index.data(ProjectSidebarModel::RecordingStatusRole).toInt());
+            return { width, rowHeight + RecordingStatusPill::sizeFor(status, overrideOf(index)).height() + 2 };
+        }
+        return { width, rowHeight };
+    case ProjectSidebarModel::RowKind::destination:
+    case ProjectSidebarModel::RowKind::emptyRecordings:
+        return { width, rowHeight };
+    }
+    return { width, rowHeight };
+}
+
+void ProjectSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect rect = option.rect;
+    const ProjectSidebarModel::RowKind kind = kindOf(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+
+    if (kind == ProjectSidebarModel::RowKind::section) {
+        painter->setFont(headerFont());
+        painter->setPen(BrevaneColor::accent().current());
+        painter->drawText(rect.adjusted(horizontalPadding, 6, -horizontalPadding, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          BrevaneEyebrow::displayText(text));
+        painter->restore();
+        return;
+    }
+    if (kind == ProjectSidebarModel::RowKind::emptyRecordings) {
+        painter->setFont(BrevaneFont::system(12));
+        painter->setPen(BrevaneColor::inkFaint().current());
+        painter->drawText(rect.adjusted(textIndent, 0, -horizontalPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+        return;
+    }
+
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QPalette &palette = option.palette;
+    const QRect background = rect.adjusted(4, 1, -4, -1);
+    if (selected) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(background), 6, 6);
+        painter->fillPath(shape, palette.color(QPalette::Active, QPalette::Highlight));
+    } else if (option.state.testFlag(QStyle::State_MouseOver)) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(background), 6, 6);
+        painter->fillPath(shape, BrevaneColor::ink().withOpacity(0.06).current());
+    }
+    // Text on the selection takes the palette's own pair, which keeps its contrast in light and dark.
+    const QColor textColour
+        = selected ? palette.color(QPalette::Active, QPalette::HighlightedText) : BrevaneColor::ink().current();
+
+    const QRect titleRect(rect.left() + textIndent, rect.top(), rect.width() - textIndent - horizontalPadding,
+                          rowHeight);
+    if (kind == ProjectSidebarModel::RowKind::destination) {
+        const QString symbol = index.data(ProjectSidebarModel::SymbolRole).toString();
+        const QColor symbolColour = selected ? textColour : BrevaneColor::accent().current();
+        const QPixmap icon
+            = BrevaneSymbol::pixmap(symbol, iconSize, symbolColour, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(
+            QRect(rect.left() + horizontalPadding, rect.top() + (rowHeight - iconSize) / 2, iconSize, iconSize), icon);
+    }
+    painter->setFont(rowFont());
+    painter->setPen(textColour);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(text, Qt::ElideRight, titleRect.width()));
+
+    if (kind == ProjectSidebarModel::RowKind::recording && index.data(ProjectSidebarModel::ShowsPillRole).toBool()) {
+        const auto status = RecordingStatus(index.data(ProjectSidebarModel::RecordingStatusRole).toInt());
+        const std::optional<RecordingStatusOverride> override = overrideOf(index);
+        QSize pill = RecordingStatusPill::sizeFor(status, override);
+        pill.setWidth(std::min(pill.width(), titleRect.width()));
+        const QRect pillRect(titleRect.left(), titleRect.bottom() - 3, pill.width(), pill.height());
+        if (selected) {
+            // The pill's own tint would vanish on the selection colour: give it a paper backing.
+            QPainterPath backing;
+            backing.addRoundedRect(QRectF(pillRect), pillRect.height() / 2.0, pillRect.height() / 2.0);
+            painter->fillPath(backing, BrevaneColor::paper().current());
+        }
+        RecordingStatusPill::paint(*painter, pillRect, status, override, m_spinnerAngle);
+    }
+
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QPen ring(selected ? textColour : BrevaneColor::accent().current(), 1.5);
+        ring.setStyle(selected ? Qt::DotLine : Qt::SolidLine);
+        painter->setPen(ring);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(background).adjusted(1, 1, -1, -1), 5, 5);
+    }
+    painter->restore();
+}

@@ -1,0 +1,267 @@
+#include "AppTestSupport.h"
+
+#include <app/MainWindow.h>
+#include <app/ProjectCommands.h>
+#include <app/ProjectSession.h>
+#include <app/ProjectSidebarModel.h>
+#include <app/ProjectSidebarView.h>
+#include <app/ProjectView.h>
+#include <app/ProjectViewState.h>
+#include <app/RecentProjectRow.h>
+#include <app/RootView.h>
+#include <app/ScreenRouter.h>
+#include <app/WelcomeView.h>
+#include <design/BrevaneText.h>
+#include <models/CodeTreeModel.h>
+#include <models/ProjectListModels.h>
+
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+// Counts what a model tells its views, to check that a change is told once and as narrowly as it can be.
+struct ModelSpies
+{
+    explicit ModelSpies(QAbstractItemModel *model)
+        : changed(model, &QAbstractItemModel::dataChanged)
+        , inserted(model, &QAbstractItemModel::rowsInserted)
+        , removed(model, &QAbstractItemModel::rowsRemoved)
+        , reset(model, &QAbstractItemModel::modelReset)
+    { }
+
+    // {dataChanged, rowsInserted, rowsRemoved, modelReset} since the last look.
+    std::array<qsizetype, 4> take()
+    {
+        const std::array<qsizetype, 4> counts { changed.count(), inserted.count(), removed.count(), reset.count() };
+        changed.clear();
+        inserted.clear();
+        removed.clear();
+        reset.clear();
+        return counts;
+    }
+
+    QSignalSpy changed;
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy reset;
+};
+
+using Counts = std::array<qsizetype, 4>;
+constexpr Counts oneChange { 1, 0, 0, 0 };
+constexpr Counts oneInsert { 0, 1, 0, 0 };
+constexpr Counts oneRemoval { 0, 0, 1, 0 };
+constexpr Counts nothing { 0, 0, 0, 0 };
+
+class ProjectSessionTest : public testing::Test, public QuilletTest::AppStateFixture
+{
+protected:
+    ProjectSessionTest()
+        : state(launch())
+    {
+        EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Nurses"))));
+    }
+
+    ProjectSession &session() const { return *state->currentSession(); }
+
+    Recording addRecording(const QString &name)
+    {
+        Recording recording;
+        recording.id = QUuid::createUuid();
+        recording.displayName = name;
+        recording.originalRelpath = QStringLiteral("media/x/original.wav");
+        recording.durationSeconds = 30;
+        recording.status = RecordingStatus::transcribed;
+        recording.createdAt = QDateTime::currentDateTimeUtc();
+        recording.updatedAt = recording.createdAt;
+        session().insertRecording(recording);
+        return recording;
+    }
+
+    QList<Segment> addLines(const Recording &recording, const QStringList &texts)
+    {
+        QList<Segment> lines;
+        for (const QString &text : texts) {
+            Segment line;
+            line.id = QUuid::createUuid();
+            line.recordingId = recording.id;
+            line.start = double(lines.size());
+            line.end = line.start + 1;
+            line.text = text;
+            line.orderIndex = lines.size();
+            for (const QString &word : text.split(QLatin1Char(' ')))
+                line.words.append(Word { word, line.start, line.end });
+            line.createdAt = QDateTime::currentDateTimeUtc();
+            line.updatedAt = line.createdAt;
+            lines.append(line);
+        }
+        session().commitTranscriptionResult(recording.id, lines, {}, {});
+        return lines;
+    }
+
+    std::unique_ptr<AppState> state;
+};
+
+TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheListsOnce)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward A"));
+    addRecording(QStringLiteral("Ward B"));
+    ProjectView view(*state, std::make_unique<ProjectViewState>(*state, session()));
+    view.resize(1180, 760);
+    view.show();
+    view.state().openRecording(ward.id);
+    QWidget *screen = view.router()->currentScreen();
+    auto *screenTitle = screen->findChild<BrevaneText *>(QStringLiteral("recordingTitle"));
+    ASSERT_NE(screenTitle, nullptr);
+    EXPECT_EQ(screenTitle->text(), QStringLiteral("Ward A"));
+
+    RecordingListModel recordings(session());
+    ModelSpies list(&recordings);
+    ModelSpies sidebar(view.sidebar()->model());
+    QSignalSpy windowRecordings(&view.state(), &ProjectViewState::recordingsChanged);
+
+    // Another screen renames it through the session (the editor's toolbar does, for instance).
+    Recording renamed = *session().fetchRecording(ward.id);
+    renamed.displayName = QStringLiteral("Ward A, nights");
+    session().updateRecording(renamed);
+
+    EXPECT_EQ(windowRecordings.count(), 1);
+    EXPECT_EQ(list.take(), oneChange);
+    EXPECT_EQ(recordings.index(recordings.rowOf(ward.id)).data().toString(), QStringLiteral("Ward A, nights"));
+    EXPECT_EQ(sidebar.take(), oneChange);
+    EXPECT_EQ(view.sidebar()->indexFor(ProjectSidebarItem::recording(ward.id)).data().toString(),
+              QStringLiteral("Ward A, nights"));
+    // The screen showing it keeps its state and shows the new name.
+    EXPECT_EQ(view.router()->currentScreen(), screen);
+    EXPECT_EQ(screenTitle->text(), QStringLiteral("Ward A, nights"));
+
+    // A write that fails changes nothing and tells nobody.
+    Recording missing = renamed;
+    missing.id = QUuid::createUuid();
+    EXPECT_ANY_THROW(session().updateRecording(missing));
+    EXPECT_EQ(windowRecordings.count(), 1);
+    EXPECT_EQ(list.take(), nothing);
+}
+
+TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndOpenRecent)
+{
+    MainWindow window(*state);
+    window.show();
+    ProjectView *view = window.rootView()->projectView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Nurses"));
+
+    view->state().beginProjectRename();
+    view->state().setRenameProjectText(QStringLiteral("Night Nurses"));
+    view->state().saveProjectRename();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Night Nurses"));
+    window.commands()->rebuildOpenRecent();
+    EXPECT_EQ(window.commands()->openRecentMenu()->actions().at(0)->text(), QStringLiteral("Night Nurses"));
+
+    state->closeProject();
+    const QList<RecentProjectRow *> rows = window.rootView()->findChildren<RecentProjectRow *>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->findChild<BrevaneText *>(QStringLiteral("recentProjectName"))->text(),
+              QStringLiteral("Night Nurses"));
+    // The next launch still lists it under its title.
+    const auto relaunched = launch();
+    EXPECT_EQ(relaunched->recentProjectName(relaunched->visibleRecentProjects().first().path),
+              QStringLiteral("Night Nurses"));
+}
+
+TEST_F(ProjectSessionTest, ListModelsTellTheirViewsOnlyWhatChanged)
+{
+    FindingListModel findings(session());
+    MemoListModel memos(session());
+    QuestionListModel questions(session());
+    ModelSpies findingSpies(&findings);
+    ModelSpies memoSpies(&memos);
+    ModelSpies questionSpies(&questions);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    Finding finding { QUuid::createUuid(),
+                      QStringLiteral("Trust is earned"),
+                      QStringLiteral("Claim"),
+                      std::nullopt,
+                      Finding::Status::developing,
+                      now,
+                      now };
+    session().insertFinding(finding);
+    EXPECT_EQ(findingSpies.take(), (Counts { 0, 0, 0, 1 })); // the first row of an empty list resets it
+    Finding second = finding;
+    second.id = QUuid::createUuid();
+    second.title = QStringLiteral("Night shifts isolate");
+    session().insertFinding(second);
+    EXPECT_EQ(findingSpies.take(), oneInsert);
+    finding.title = QStringLiteral("Trust is earned slowly");
+    session().updateFinding(finding);
+    EXPECT_EQ(findingSpies.take(), oneChange);
+    EXPECT_EQ(findings.index(findings.rowOf(finding.id)).data().toString(), QStringLiteral("Trust is earned slowly"));
+    session().deleteFinding(second.id);
+    EXPECT_EQ(findingSpies.take(), oneRemoval);
+    // Findings changed; the memo and question lists heard nothing of it except what a finding delete touches.
+    EXPECT_EQ(questionSpies.take(), nothing);
+
+    ResearchQuestion question { QUuid::createUuid(), QStringLiteral("Why do nurses stay?"), QString(), now, now };
+    session().insertResearchQuestion(question);
+    EXPECT_EQ(questionSpies.take(), (Counts { 0, 0, 0, 1 }));
+    EXPECT_EQ(findingSpies.take(), nothing);
+    EXPECT_EQ(memoSpies.take(), nothing);
+}
+
+TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookItsTree)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward A"));
+    const Recording other = addRecording(QStringLiteral("Ward B"));
+    const QList<Segment> lines = addLines(ward, { QStringLiteral("We stay for each other"), QStringLiteral("Yes") });
+    addLines(other, { QStringLiteral("Elsewhere") });
+
+    TranscriptLineModel transcript(session(), ward.id);
+    ASSERT_EQ(transcript.rowCount(), 2);
+    ModelSpies lineSpies(&transcript);
+    const SegmentSplitResult split = session().splitSegmentCapturingUndo(lines[0].id, 7);
+    // The left part changed, the right part came in, and the line after them moved down one place.
+    EXPECT_EQ(lineSpies.take(), (Counts { 2, 1, 0, 0 }));
+    EXPECT_EQ(transcript.index(1).data().toString(), QStringLiteral("for each other"));
+    session().restoreStructuralSnapshot(split.snapshot);
+    EXPECT_EQ(lineSpies.take(), (Counts { 2, 0, 1, 0 }));
+    // Another recording's edit does not touch this one.
+    const QList<Segment> otherLines = session().fetchRecordingSegments(other.id);
+    Segment edited = otherLines.first();
+    edited.text = QStringLiteral("Elsewhere, later");
+    session().updateSegment(edited);
+    EXPECT_EQ(lineSpies.take(), nothing);
+
+    CodeTreeModel tree(session());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Code parent { QUuid::createUuid(),
+                        QUuid(),
+                        QStringLiteral("Belonging"),
+                        QStringLiteral("#4c7a6b"),
+                        QString(),
+                        std::nullopt,
+                        now,
+                        now };
+    Code child {
+        QUuid::createUuid(), QUuid(), QStringLiteral("Team"), QStringLiteral("#aa5533"), QString(), parent.id, now, now
+    };
+    session().insertCode(parent);
+    session().insertCode(child);
+    ASSERT_EQ(tree.rowCount(), 1);
+    const QModelIndex parentIndex = tree.index(0, 0);
+    ASSERT_EQ(tree.rowCount(parentIndex), 1);
+    EXPECT_EQ(tree.index(0, 0, parentIndex).data().toString(), QStringLiteral("Team"));
+    EXPECT_EQ(tree.parent(tree.indexOf(child.id)), parentIndex);
+
+    ModelSpies treeSpies(&tree);
+    child.name = QStringLiteral("Team spirit");
+    session().updateCode(child);
+    EXPECT_EQ(treeSpies.take(), oneChange);
+    session().setCodeParent(child.id, std::nullopt);
+    EXPECT_EQ(treeSpies.take(), (Counts { 0, 0, 0, 1 }));
+    EXPECT_EQ(tree.rowCount(), 2);
+}
+
+} // namespace
