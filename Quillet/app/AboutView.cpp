@@ -3,6 +3,7 @@
 #include "QuilletApplication.h"
 #include "design/BrevaneFont.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +44,15 @@ AboutView::AboutView(UrlOpener opener, QWidget *parent)
     setObjectName(QStringLiteral("about"));
     setWindowTitle(tr("About Quillet"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A small window of its own: Escape and Ctrl+W close it, as they close any secondary window.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    // Two shortcuts on the same keys would cancel each other out as ambiguous.
+    for (const QKeySequence &keys : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) }) {
+        if (!closeKeys.contains(keys))
+            closeKeys.append(keys);
+    }
+    for (const QKeySequence &keys : std::as_const(closeKeys))
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(28, 24, 28, 24);
@@ -113,8 +125,17 @@ AboutView::AboutView(UrlOpener opener, QWidget *parent)
 AboutView *AboutView::showAbout()
 {
     static QPointer<AboutView> window;
-    if (!window)
+    const bool isNew = !window;
+    if (isNew)
         window = new AboutView;
+    if (isNew || !window->isVisible()) {
+        // Centred over the main window (or the screen), not wherever the window manager would drop it.
+        window->adjustSize();
+        const QWidget *over = QApplication::activeWindow();
+        const QRect area
+            = over && over != window ? over->frameGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -124,7 +145,8 @@ AboutView *AboutView::showAbout()
 QString AboutView::versionLine(const QString &shortVersion, const QString &build)
 {
     return tr("Version %1 (%2)")
-        .arg(shortVersion.isEmpty() ? QStringLiteral("0.0.0") : shortVersion, build.isEmpty() ? QStringLiteral("0") : build);
+        .arg(shortVersion.isEmpty() ? QStringLiteral("0.0.0") : shortVersion,
+             build.isEmpty() ? QStringLiteral("0") : build);
 }
 
 QString AboutView::shortVersion()
@@ -135,7 +157,8 @@ QString AboutView::shortVersion()
 
 QString AboutView::buildNumber()
 {
-    const QVariant build = QCoreApplication::instance() ? QCoreApplication::instance()->property("buildNumber") : QVariant();
+    const QVariant build
+        = QCoreApplication::instance() ? QCoreApplication::instance()->property("buildNumber") : QVariant();
     // Only text counts, as with the version: a number stored there is not a build label.
     if (build.typeId() != QMetaType::QString || build.toString().isEmpty())
         return QStringLiteral("0");
@@ -168,8 +191,8 @@ QUrl AboutView::contactUrl()
 
 QLabel *AboutView::addLink(const QString &title, const QUrl &url, QHBoxLayout *row)
 {
-    auto *link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), title.toHtmlEscaped()),
-                            this);
+    auto *link = new QLabel(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), title.toHtmlEscaped()), this);
     link->setObjectName(QStringLiteral("aboutLink"));
     link->setTextFormat(Qt::RichText);
     link->setFont(BrevaneFont::system(12));

@@ -123,6 +123,20 @@ void AppState::presentOpenProjectPanel()
     emit openProjectPanelRequested();
 }
 
+QString AppState::newProjectRefusal(const QString &packagePath)
+{
+    const QString cleaned = QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
+    for (QString folder = QFileInfo(cleaned).path(); folder != QFileInfo(folder).path();
+         folder = QFileInfo(folder).path()) {
+        if (QFileInfo(folder).suffix().compare(QStringLiteral("qproj"), Qt::CaseInsensitive) == 0)
+            return tr("A project can't be created inside another project (%1). Choose a folder outside it.")
+                .arg(QFileInfo(folder).fileName());
+    }
+    if (QFileInfo::exists(cleaned))
+        return tr("A project already exists at %1.").arg(cleaned);
+    return {};
+}
+
 QString AppState::packageName(const QString &packagePath)
 {
     QString name = QFileInfo(QDir::cleanPath(packagePath)).fileName();
@@ -134,6 +148,12 @@ QString AppState::packageName(const QString &packagePath)
 
 bool AppState::createProject(const QString &packagePath)
 {
+    // A package inside a package would be hidden in the outer one and deleted with its media; the panel says so
+    // before it gets here, and a path from anywhere else is held to the same rule.
+    if (const QString reason = newProjectRefusal(packagePath); !reason.isEmpty()) {
+        presentError(reason);
+        return false;
+    }
     Project project;
     project.title = packageName(packagePath);
     try {

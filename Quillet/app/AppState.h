@@ -66,6 +66,9 @@ public:
     // The version text written into new packages.
     static QString newProjectAppVersion() { return QStringLiteral("0.1.0"); }
     static QString packageName(const QString &packagePath);
+    // Why a new project cannot be made at the path (inside another package, or where something exists already);
+    // empty when it can.
+    static QString newProjectRefusal(const QString &packagePath);
 
 signals:
     void currentBundleChanged();

@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "ProjectCommands.h"
 #include "ProjectOpenPanel.h"
+#include "ProjectSavePanel.h"
 #include "RootView.h"
 
 #include <QCloseEvent>

@@ -3,6 +3,7 @@
 #include "ProjectSidebarModel.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEyebrow.h"
+#include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbol.h"
 #include "design/RecordingStatusPill.h"
@@ -140,11 +141,14 @@ void ProjectSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
 
     if (option.state.testFlag(QStyle::State_HasFocus)) {
-        QPen ring(selected ? textColour : BrevaneColor::accent().current(), 1.5);
-        ring.setStyle(selected ? Qt::DotLine : Qt::SolidLine);
-        painter->setPen(ring);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(background).adjusted(1, 1, -1, -1), 5, 5);
+        if (selected) {
+            // On the selection colour the accent would not show: outline in the selection's own text colour.
+            painter->setPen(QPen(textColour, 1.5, Qt::DotLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(background).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+        } else {
+            BrevaneFocusRing::paint(*painter, QRectF(background), 6);
+        }
     }
     painter->restore();
 }

@@ -6,6 +6,7 @@
 #include "ScreenRouter.h"
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
+#include "design/BrevaneAlert.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -66,12 +67,7 @@ void ProjectView::showLoadError()
     }
     if (!m_state->loadError())
         return;
-    m_errorAlert = new QMessageBox(QMessageBox::Warning, m_state->loadErrorTitle(), m_state->loadError()->message,
-                                   QMessageBox::Ok, this);
-    m_errorAlert->setText(m_state->loadErrorTitle());
-    m_errorAlert->setInformativeText(m_state->loadError()->message);
-    m_errorAlert->setWindowModality(Qt::WindowModal);
-    m_errorAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_errorAlert = BrevaneAlert::error(this, m_state->loadErrorTitle(), m_state->loadError()->message);
     connect(m_errorAlert, &QMessageBox::finished, this, [this] { m_state->dismissLoadError(); });
     m_errorAlert->open();
 }
@@ -94,20 +90,18 @@ void ProjectView::updatePresentations()
 
     if (m_state->pendingDeleteRecording() && !m_deleteConfirmation) {
         const Recording recording = *m_state->pendingDeleteRecording();
-        m_deleteConfirmation = new QMessageBox(this);
-        m_deleteConfirmation->setIcon(QMessageBox::Warning);
-        m_deleteConfirmation->setWindowTitle(tr("Delete This Recording?"));
-        m_deleteConfirmation->setText(tr("Delete This Recording?"));
-        m_deleteConfirmation->setInformativeText(tr("This permanently deletes %1, its transcript, and any codes "
-                                                    "applied to it. The source media file is also "
-                                                    "removed. This can't be undone.")
-                                                     .arg(recording.displayName));
-        QPushButton *remove = m_deleteConfirmation->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-        m_deleteConfirmation->addButton(tr("Cancel"), QMessageBox::RejectRole);
-        m_deleteConfirmation->setWindowModality(Qt::WindowModal);
-        m_deleteConfirmation->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_deleteConfirmation, &QMessageBox::finished, this, [this, remove, recording] {
-            const bool confirmed = m_deleteConfirmation && m_deleteConfirmation->clickedButton() == remove;
+        QPushButton *remove = nullptr;
+        m_deleteConfirmation = BrevaneAlert::confirmDestructive(
+            this, tr("Delete This Recording?"),
+            tr("This permanently deletes %1, its transcript, and any codes applied to it. The source media file is "
+               "also removed. This can't be undone.")
+                .arg(recording.displayName),
+            tr("Delete"), &remove);
+        QMessageBox *box = m_deleteConfirmation;
+        connect(box, &QMessageBox::finished, this, [this, box, remove, recording] {
+            const bool confirmed = box->clickedButton() == remove;
+            // The box is on its way out: a new request gets a box of its own.
+            m_deleteConfirmation.clear();
             m_state->dismissDeleteConfirmation();
             if (confirmed)
                 m_state->deleteRecording(recording);

@@ -1,6 +1,7 @@
 #include "RecentProjectRow.h"
 
 #include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,6 +22,9 @@ RecentProjectRow::RecentProjectRow(const RecentProjects::Entry &entry, const QSt
 {
     setToolTip(entry.path);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab like every other control; Return or Space opens it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(name);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 12, 7);
@@ -91,10 +96,21 @@ QSize RecentProjectRow::minimumSizeHint() const
 
 void RecentProjectRow::paintEvent(QPaintEvent *)
 {
-    if (!m_isHovered)
-        return;
     QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::accent().withOpacity(0.1).current());
+    if (m_isHovered || hasFocus())
+        painter.fillRect(rect(), BrevaneColor::accent().withOpacity(0.1).current());
+    if (BrevaneFocusRing::shows(this))
+        BrevaneFocusRing::paint(painter, QRectF(rect()), 4);
+}
+
+void RecentProjectRow::keyPressEvent(QKeyEvent *event)
+{
+    // Return opens the project, as on a list row; Space already does, as on any button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void RecentProjectRow::enterEvent(QEnterEvent *)

@@ -4,6 +4,7 @@
 #include "ProjectView.h"
 #include "ProjectViewState.h"
 #include "WelcomeView.h"
+#include "design/BrevaneAlert.h"
 
 #include <QMessageBox>
 #include <QStackedLayout>
@@ -68,11 +69,7 @@ void RootView::showPresentedError()
         m_alert->close();
         m_alert->deleteLater();
     }
-    m_alert = new QMessageBox(QMessageBox::Warning, tr("Couldn't Open Project"), tr("Couldn't Open Project"),
-                              QMessageBox::Ok, this);
-    m_alert->setInformativeText(m_appState.presentedError()->message);
-    m_alert->setWindowModality(Qt::WindowModal);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = BrevaneAlert::error(this, tr("Couldn't Open Project"), m_appState.presentedError()->message);
     connect(m_alert, &QMessageBox::finished, this, [this] { m_appState.clearPresentedError(); });
     m_alert->open();
 }

@@ -13,12 +13,14 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,43 @@ QPixmap roundedIcon(int side, qreal devicePixelRatio)
     return rounded;
 }
 
+// The page inside the scroll area: as wide as the window, as tall as the window or as its own minimum, whichever
+// is more, so a short window scrolls the page instead of squeezing it.
+class WelcomePage : public QWidget
+{
+public:
+    explicit WelcomePage(QScrollArea *scroll)
+        : QWidget(scroll)
+        , m_scroll(scroll)
+    {
+        m_scroll->viewport()->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        const QSize viewport = m_scroll->viewport()->size();
+        resize(viewport.width(), std::max(viewport.height(), minimumSizeHint().height()));
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::event(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+            fit();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea *m_scroll;
+};
+
 } // namespace
 
 WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
@@ -58,7 +97,20 @@ WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
     , m_appState(appState)
 {
     setMinimumSize(640, 540);
-    auto *column = new QVBoxLayout(this);
+    // Everything sits in a scroll area: in a short window the list keeps the height of its rows and the page
+    // scrolls, rather than the rows being squeezed while the logo keeps its space.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("welcomeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new WelcomePage(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(32);
     column->addStretch(1);
@@ -170,6 +222,9 @@ void WelcomeView::rebuildRecentProjects()
 
     m_recentSlot->addWidget(m_recentProjectsList, 0, Qt::AlignHCenter);
     m_recentProjectsList->setMinimumWidth(440);
+    // Shown now rather than by the layout's deferred show, so the page's height counts it at once.
+    if (isVisible())
+        m_recentProjectsList->show();
 }
 
 void WelcomeView::paintEvent(QPaintEvent *)

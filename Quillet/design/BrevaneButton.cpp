@@ -1,5 +1,6 @@
 #include "BrevaneButton.h"
 
+#include "BrevaneFocusRing.h"
 #include "BrevaneSymbol.h"
 
 #include <QFontMetrics>
@@ -52,7 +53,7 @@ QSize BrevaneButton::sizeHint() const
     if (!m_symbol.isEmpty())
         contentWidth += lineHeight + symbolSpacing;
     const QMargins padding = m_style.padding();
-    return {contentWidth + padding.left() + padding.right(), lineHeight + padding.top() + padding.bottom()};
+    return { contentWidth + padding.left() + padding.right(), lineHeight + padding.top() + padding.bottom() };
 }
 
 QSize BrevaneButton::minimumSizeHint() const
@@ -90,8 +91,10 @@ void BrevaneButton::paintEvent(QPaintEvent *)
         painter.setPen(labelColour);
         painter.drawText(QRect(textLeft, content.top(), content.right() - textLeft + 1, content.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
-        return;
+    } else {
+        painter.setPen(labelColour);
+        painter.drawText(content, Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, content.width()));
     }
-    painter.setPen(labelColour);
-    painter.drawText(content, Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, content.width()));
+    if (BrevaneFocusRing::shows(this))
+        BrevaneFocusRing::paint(painter, QRectF(rect()), radius);
 }

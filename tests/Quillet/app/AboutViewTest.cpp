@@ -10,7 +10,8 @@ namespace {
 
 TEST(AboutViewTest, VersionLineUsesStandInsForMissingValues)
 {
-    EXPECT_EQ(AboutView::versionLine(QStringLiteral("0.1.0"), QStringLiteral("42")), QStringLiteral("Version 0.1.0 (42)"));
+    EXPECT_EQ(AboutView::versionLine(QStringLiteral("0.1.0"), QStringLiteral("42")),
+              QStringLiteral("Version 0.1.0 (42)"));
     EXPECT_EQ(AboutView::versionLine(QStringLiteral("0.1.0"), QString()), QStringLiteral("Version 0.1.0 (0)"));
     EXPECT_EQ(AboutView::versionLine(QString(), QStringLiteral("42")), QStringLiteral("Version 0.0.0 (42)"));
     EXPECT_EQ(AboutView::versionLine(QString(), QString()), QStringLiteral("Version 0.0.0 (0)"));
@@ -41,7 +42,8 @@ TEST(AboutViewTest, LinksHandTheirAddressesToTheDesktop)
     ASSERT_EQ(links.size(), 3);
     for (QLabel *link : links)
         emit link->linkActivated(link->toolTip());
-    EXPECT_THAT(opened, testing::ElementsAre(AboutView::websiteUrl(), AboutView::privacyUrl(), AboutView::contactUrl()));
+    EXPECT_THAT(opened,
+                testing::ElementsAre(AboutView::websiteUrl(), AboutView::privacyUrl(), AboutView::contactUrl()));
     EXPECT_EQ(AboutView::websiteUrl().scheme(), QStringLiteral("https"));
     EXPECT_EQ(AboutView::privacyUrl().path(), QStringLiteral("/privacy"));
     EXPECT_EQ(AboutView::contactUrl().scheme(), QStringLiteral("mailto"));
@@ -60,8 +62,8 @@ TEST(AboutViewTest, FixedWidthAndTheWholeCreditsParagraphShown)
     EXPECT_GE(credits->height(), credits->heightForWidth(credits->width()));
     EXPECT_LE(view.findChild<QLabel *>(QStringLiteral("aboutTagline"))->width(), 360);
     // The components the application really ships with, each with its licence.
-    for (const char *component : {"Qt 6 (LGPL-3.0)", "SQLite (public domain)", "FFmpeg (LGPL-2.1-or-later)",
-                                  "PocketSphinx (BSD-2-Clause)", "OpenBLAS (BSD-3-Clause)", "Whisper models (MIT)."})
+    for (const char *component : { "Qt 6 (LGPL-3.0)", "SQLite (public domain)", "FFmpeg (LGPL-2.1-or-later)",
+                                   "PocketSphinx (BSD-2-Clause)", "OpenBLAS (BSD-3-Clause)", "Whisper models (MIT)." })
         EXPECT_TRUE(credits->text().contains(QString::fromUtf8(component))) << component;
 }
 
@@ -75,6 +77,26 @@ TEST(AboutViewTest, ChoosingAboutTwiceLeavesOneWindow)
         aboutWindows += window->objectName() == QStringLiteral("about") && window->isVisible();
     EXPECT_EQ(aboutWindows, 1);
     first->close();
+}
+
+TEST(AboutViewTest, OpensCentredOverTheWindowAndClosesWithEscapeOrCtrlW)
+{
+    QWidget main;
+    main.setGeometry(200, 150, 1000, 700);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (const QKeySequence &keys : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) }) {
+        AboutView *about = AboutView::showAbout();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        EXPECT_LE((about->geometry().center() - main.frameGeometry().center()).manhattanLength(), 4);
+        about->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+        QTest::keySequence(about, keys);
+        EXPECT_FALSE(about->isVisible()) << keys.toString().toStdString();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    }
 }
 
 } // namespace

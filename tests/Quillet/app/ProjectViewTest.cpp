@@ -394,6 +394,20 @@ TEST_F(ProjectWindowTest, DeleteConfirmationDeletesOnlyOnDelete)
     EXPECT_TRUE(database().fetchRecording(recording.id));
     EXPECT_FALSE(view.state().pendingDeleteRecording());
 
+    // Return takes the default button, which is Cancel: nothing is deleted by a stray key.
+    view.state().requestRecordingDeletion(*view.state().recording(recording.id));
+    ASSERT_NE(view.deleteConfirmation(), nullptr);
+    EXPECT_EQ(view.deleteConfirmation()->defaultButton()->text(), QStringLiteral("Cancel"));
+    QTest::keyClick(view.deleteConfirmation(), Qt::Key_Return);
+    EXPECT_TRUE(database().fetchRecording(recording.id));
+    EXPECT_FALSE(view.state().pendingDeleteRecording());
+    // The title fits: the box is at least as wide as its title in the title bar.
+    view.state().requestRecordingDeletion(*view.state().recording(recording.id));
+    view.deleteConfirmation()->adjustSize();
+    EXPECT_GT(
+        view.deleteConfirmation()->width(),
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Delete This Recording? \u2014 Quillet")));
+
     view.state().requestRecordingDeletion(*view.state().recording(recording.id));
     click(QStringLiteral("Delete"));
     EXPECT_FALSE(database().fetchRecording(recording.id));

@@ -1,14 +1,18 @@
 #include "AppTestSupport.h"
 
+#include <app/ProjectSavePanel.h>
 #include <app/RecentProjectRow.h>
 #include <app/WelcomeView.h>
 #include <design/BrevaneButton.h>
 
 #include <BrevaneData/QProjectBundle.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -117,6 +121,73 @@ TEST_F(WelcomeViewTest, ButtonsAskForTheirPanelsAndAFailedOpenKeepsTheEntry)
     EXPECT_FALSE(state->currentBundle());
     EXPECT_TRUE(state->presentedError());
     EXPECT_EQ(state->recentProjects().entries.size(), 1);
+}
+
+TEST_F(WelcomeViewTest, RecentProjectsAreReachedAndOpenedFromTheKeyboardAndKeepTheirHeight)
+{
+    auto state = launch();
+    QStringList paths;
+    for (int index = 0; index < 5; ++index) {
+        paths.prepend(packagePath(QStringLiteral("Study %1").arg(index)));
+        ASSERT_TRUE(state->createProject(paths.first()));
+    }
+    state->closeProject();
+
+    WelcomeView view(*state);
+    // A short window: the rows keep their height and the page scrolls instead.
+    view.resize(700, 540);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    const QList<RecentProjectRow *> rows = view.findChildren<RecentProjectRow *>();
+    ASSERT_EQ(rows.size(), 5);
+    for (RecentProjectRow *row : rows)
+        EXPECT_GE(row->height(), row->sizeHint().height());
+
+    view.newProjectButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.openProjectButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows.first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows.at(1));
+    QTest::keyClick(rows.at(1), Qt::Key_Return);
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(RecentProjects::key(QUrl::fromLocalFile(state->currentBundle()->rootURL())),
+              RecentProjects::key(QUrl::fromLocalFile(paths.at(1))));
+}
+
+TEST_F(WelcomeViewTest, ANewProjectIsNeverMadeInsideAnotherOrOverOne)
+{
+    auto state = launch();
+    const QString outer = packagePath(QStringLiteral("Outer"));
+    ASSERT_TRUE(state->createProject(outer));
+    state->closeProject();
+    state->clearPresentedError();
+
+    EXPECT_FALSE(state->createProject(outer + QStringLiteral("/Inner.qproj")));
+    ASSERT_TRUE(state->presentedError());
+    EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("inside another project"));
+    EXPECT_FALSE(QFileInfo::exists(outer + QStringLiteral("/Inner.qproj")));
+    EXPECT_FALSE(state->createProject(outer));
+    EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("already exists"));
+
+    // The panel: typing the name of an existing project refuses it instead of browsing into it.
+    ProjectSavePanel panel;
+    QSignalSpy chosen(&panel, &ProjectSavePanel::packageChosen);
+    panel.setDirectory(QFileInfo(outer).path());
+    panel.selectFile(QStringLiteral("Outer.qproj"));
+    panel.show();
+    panel.accept();
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_TRUE(panel.isVisible());
+    auto *alert = panel.findChild<QMessageBox *>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Create Project"));
+    alert->close();
+    panel.selectFile(QStringLiteral("Fresh"));
+    panel.accept();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), QFileInfo(outer).path() + QStringLiteral("/Fresh.qproj"));
 }
 
 } // namespace

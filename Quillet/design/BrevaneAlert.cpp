@@ -1,0 +1,60 @@
+#include "BrevaneAlert.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
+
+namespace {
+
+QMessageBox *makeBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &message)
+{
+    auto *box = new QMessageBox(parent);
+    box->setIcon(icon);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+} // namespace
+
+QMessageBox *BrevaneAlert::error(QWidget *parent, const QString &title, const QString &message)
+{
+    QMessageBox *box = makeBox(parent, QMessageBox::Warning, title, message);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    fitTitle(box);
+    return box;
+}
+
+QMessageBox *BrevaneAlert::confirmDestructive(QWidget *parent, const QString &title, const QString &message,
+                                              const QString &destructiveTitle, QPushButton **destructiveButton)
+{
+    QMessageBox *box = makeBox(parent, QMessageBox::Warning, title, message);
+    QPushButton *destroy = box->addButton(destructiveTitle, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    // The default button takes Return; give it the keyboard too, so the focus ring shows where Return goes.
+    cancel->setFocus();
+    if (destructiveButton)
+        *destructiveButton = destroy;
+    fitTitle(box);
+    return box;
+}
+
+void BrevaneAlert::fitTitle(QMessageBox *box)
+{
+    // The title bar also shows the application's name after the title, plus its buttons and the icon.
+    const QString shown = box->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+    const int wanted = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(shown) + 160;
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QMessageBox;
+class QPushButton;
+class QWidget;
+
+// The window's alerts, one way for every screen: window-modal, the fixed title ("Couldn't Save Code") as the
+// window title and the heading, the message as plain text (it may carry what a researcher or a model wrote), and
+// wide enough that the window manager does not cut the title short. Each deletes itself when closed.
+class BrevaneAlert
+{
+public:
+    BrevaneAlert() = delete;
+
+    // An error with a single "OK"; open it with open() and react to finished().
+    static QMessageBox *error(QWidget *parent, const QString &title, const QString &message);
+
+    // A confirmation of something that cannot be undone: Cancel is the default and the Escape button, so Return
+    // never destroys anything by accident. `destructiveButton` receives the button that confirms.
+    static QMessageBox *confirmDestructive(QWidget *parent, const QString &title, const QString &message,
+                                           const QString &destructiveTitle, QPushButton **destructiveButton);
+
+    // Widens a message box so its window title fits the title bar.
+    static void fitTitle(QMessageBox *box);
+};
