@@ -1,6 +1,6 @@
-// The screen of every destination. Each screen family builds its own screen here from the context the router
-// gives; nothing else in the window knows a screen's type.
-#include "DestinationTable.h"
+// The screen of every destination: the router's dispatch to each screen family's builder, and the stand-ins
+// for screens not yet built.
+#include "ScreenFamilies.h"
 
 #include "ProjectSession.h"
 #include "ProjectViewState.h"
@@ -27,14 +27,17 @@ QString notBuiltMessage()
     return translated("This screen is not part of this build of Quillet yet.");
 }
 
-// Stands in for a screen that a later part of Quillet provides: it names the destination and nothing more.
-QWidget *destinationPlaceholder(const ProjectSidebarItem &destination, QWidget *parent)
+} // namespace
+
+QWidget *ScreenFamilies::destinationPlaceholder(const ProjectSidebarItem &destination, QWidget *parent)
 {
     const DestinationTable::Destination &entry = DestinationTable::of(destination.kind());
     auto *state = new BrevaneEmptyState(entry.symbol, entry.title, notBuiltMessage(), std::nullopt, {}, parent);
     state->setObjectName(QStringLiteral("placeholder"));
     return state;
 }
+
+namespace {
 
 // A recording's screen until the transcript editor and the processing screen exist: its name and its status
 // pill, both kept in step with the window (a rename, a run's progress).
@@ -87,34 +90,37 @@ private:
     RecordingStatusPill *m_pill;
 };
 
-QWidget *researchHome(const ScreenContext &context, QWidget *parent)
+} // namespace
+
+QWidget *ScreenFamilies::recordingPlaceholder(ProjectViewState &window, const QUuid &recordingId,
+                                              const QString &screenName, QWidget *parent)
 {
-    ProjectViewState &window = context.window;
-    if (DestinationTable::screenFor(window, context.destination) == DestinationTable::Screen::guide)
-        return new WelcomeGuideView([&window] { window.requestImport(); }, [&window] { window.seedSampleProject(); },
-                                    parent);
-    // Until the dashboard exists its one editing action, the study frame, is reachable from here.
-    const DestinationTable::Destination &entry = DestinationTable::of(ProjectSidebarItem::Kind::researchHome);
-    auto *home = new BrevaneEmptyState(
-        entry.symbol, entry.title, notBuiltMessage(), translated("Edit Study Frame\u2026"),
-        [&window] { window.setEditingStudyFrame(true); }, parent);
-    home->setObjectName(QStringLiteral("placeholder"));
-    return home;
+    return new RecordingPlaceholder(window, recordingId, screenName, parent);
 }
+
+namespace {
 
 QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
 {
-    const QUuid recordingId = context.destination.recordingId();
     switch (DestinationTable::screenFor(context.window, context.destination)) {
     case DestinationTable::Screen::transcriptEditor:
-        return new RecordingPlaceholder(context.window, recordingId, translated("Transcript editor"), parent);
+        return ScreenFamilies::transcriptEditor(context, parent);
     case DestinationTable::Screen::processing:
-        return new RecordingPlaceholder(context.window, recordingId, translated("Recording processing"), parent);
+        return ScreenFamilies::recordingProcessing(context, parent);
     default:
         return new BrevaneEmptyState(QStringLiteral("questionmark.folder"), translated("Recording Not Found"),
                                      translated("This recording is no longer in the project."), std::nullopt, {},
                                      parent);
     }
+}
+
+QWidget *researchHomeOrGuide(const ScreenContext &context, QWidget *parent)
+{
+    ProjectViewState &window = context.window;
+    if (DestinationTable::screenFor(window, context.destination) == DestinationTable::Screen::guide)
+        return new WelcomeGuideView([&window] { window.requestImport(); }, [&window] { window.seedSampleProject(); },
+                                    parent);
+    return ScreenFamilies::researchHome(context, parent);
 }
 
 } // namespace
@@ -124,20 +130,29 @@ QWidget *DestinationTable::buildScreen(const ScreenContext &context, QWidget *pa
     using Kind = ProjectSidebarItem::Kind;
     switch (context.destination.kind()) {
     case Kind::researchHome:
-        return researchHome(context, parent);
+        return researchHomeOrGuide(context, parent);
     case Kind::recording:
         return recordingScreen(context, parent);
     case Kind::interviewProfiles:
+        return ScreenFamilies::interviewProfiles(context, parent);
     case Kind::caseComparison:
+        return ScreenFamilies::caseComparison(context, parent);
     case Kind::researchMemos:
+        return ScreenFamilies::researchMemos(context, parent);
     case Kind::researchQuestions:
+        return ScreenFamilies::researchQuestions(context, parent);
     case Kind::codebook:
+        return ScreenFamilies::codebook(context, parent);
     case Kind::findings:
+        return ScreenFamilies::findings(context, parent);
     case Kind::browseByCode:
+        return ScreenFamilies::browseByCode(context, parent);
     case Kind::semanticSearch:
+        return ScreenFamilies::semanticSearch(context, parent);
     case Kind::exports:
+        return ScreenFamilies::exports(context, parent);
     case Kind::privacyDashboard:
-        return destinationPlaceholder(context.destination, parent);
+        return ScreenFamilies::privacyDashboard(context, parent);
     }
-    return destinationPlaceholder(context.destination, parent);
+    return ScreenFamilies::destinationPlaceholder(context.destination, parent);
 }

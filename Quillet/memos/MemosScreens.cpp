@@ -1,0 +1,7 @@
+// This family's screens as the router builds them.
+#include "app/ScreenFamilies.h"
+
+QWidget *ScreenFamilies::researchMemos(const ScreenContext &context, QWidget *parent)
+{
+    return destinationPlaceholder(context.destination, parent);
+}
