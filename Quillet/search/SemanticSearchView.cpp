@@ -13,6 +13,7 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -154,7 +155,9 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SemanticSearchState::DisplayResult &result = rowOf(index);
-    const int width = std::max(option.rect.width(), 320);
+    // Rows take the viewport's width, so the passage wraps instead of widening the list.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = std::max(view ? view->viewport()->width() - 2 * 2 : option.rect.width(), 320);
     const int textWidth = width - 8 - 2 * rowPadding - labelWidth(result.relevanceLabel) - 8;
     const int height = passageHeight(result.text, textWidth) + lineGap
         + std::max(QFontMetrics(sourceFont()).height(), QFontMetrics(BrevaneFont::system(11)).height() + 4)
@@ -285,6 +288,7 @@ void SemanticSearchView::buildContent()
            "again."),
         tr("Check Again"), [this] { m_state.probeAgain(); });
     unavailable->setObjectName(QStringLiteral("unavailableState"));
+    m_checkAgain = unavailable->actionButton();
     m_content->addWidget(unavailable);
 
     auto *searching = new QWidget;
@@ -317,6 +321,7 @@ void SemanticSearchView::buildContent()
     m_list->setItemDelegate(delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setUniformItemSizes(false);
     m_list->setMouseTracking(true);
@@ -382,7 +387,22 @@ void SemanticSearchView::refresh()
         m_content->setCurrentIndex(idlePage);
         break;
     }
+    placeFocus();
     showAlertIfNeeded();
+}
+
+void SemanticSearchView::placeFocus()
+{
+    // Keyboard focus stays on this screen's next useful control: the field when a search can be typed, else
+    // "Check Again". Without this a disabled field hands focus back to the window, and Return lands elsewhere.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusHere = focused && isAncestorOf(focused) && focused->isEnabled() && focused->isVisible();
+    if (!isVisible() || (focusHere && focused != m_field))
+        return;
+    if (m_field->isEnabled())
+        m_field->setFocus();
+    else if (m_content->currentIndex() == unavailablePage && m_checkAgain)
+        m_checkAgain->setFocus();
 }
 
 void SemanticSearchView::showAlertIfNeeded()
@@ -407,7 +427,7 @@ void SemanticSearchView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_state.appear();
-    m_field->setFocus();
+    placeFocus();
 }
 
 void SemanticSearchView::hideEvent(QHideEvent *event)

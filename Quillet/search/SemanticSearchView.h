@@ -63,6 +63,7 @@ private:
     QWidget *buildBanner();
     void buildContent();
     void refresh();
+    void placeFocus();
     void showAlertIfNeeded();
     void openIndex(const QModelIndex &index);
 
@@ -77,6 +78,7 @@ private:
     BrevaneText *m_progressLine = nullptr;
     QListView *m_list = nullptr;
     QWidget *m_noResults = nullptr;
+    BrevaneButton *m_checkAgain = nullptr;
     QWidget *m_noResultsPage = nullptr;
     QUuid m_shownAlert;
 };
