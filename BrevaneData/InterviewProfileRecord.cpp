@@ -15,7 +15,7 @@ InterviewProfile InterviewProfileRecord::read(RowReader &row)
     profile.recordingId = row.uuid();
     profile.caseLabel = row.text();
     profile.context = row.text();
-    profile.attributes = InterviewAttribute::decodeList(row.utf8());
+    profile.attributes = row.json(&InterviewAttribute::decodeList);
     profile.updatedAt = row.date();
     return profile;
 }

@@ -10,6 +10,9 @@ namespace PackageLayout {
 inline const QString metaFileName = QStringLiteral("meta.json");
 inline const QString databaseFileName = QStringLiteral("project.sqlite");
 inline const QString mediaFolderName = QStringLiteral("media");
+// Held (QLockFile) while a process has the package open, so that a second process is turned away instead of
+// failing at random on a busy database.
+inline const QString lockFileName = QStringLiteral(".project.lock");
 
 // "media/<upper-case recording id>": everything imported for one recording.
 QString mediaFolderRelpath(const QUuid &recordingId);

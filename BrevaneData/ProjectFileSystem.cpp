@@ -1,11 +1,57 @@
 #include "ProjectFileSystem.h"
 
 #include "FileSystemError.h"
+#include "QProjectBundleError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+// Refuses what cannot name a place inside a package however the disk looks: empty, absolute, or climbing out.
+void checkRelativeForm(const QString &relativePath)
+{
+    const QStringList components = relativePath.split(QLatin1Char('/'));
+    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath) || components.contains(QStringLiteral(".."))
+        || QDir::cleanPath(relativePath) == QStringLiteral("."))
+        throw QProjectBundleError::unsafeRelativePath(relativePath);
+}
+
+// Whether `path`, with every link along it resolved, lies at or under the package. Only the part of the path
+// that exists can be resolved; what follows it cannot be a link yet.
+bool resolvesInside(const QString &canonicalRoot, const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return false;
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    // A dangling link resolves nowhere; treat it as leaving the package.
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        return false;
+    return resolved == canonicalRoot || resolved.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+// The package folder with every link resolved; nothing while the package does not exist yet (the sample
+// project installs its media before anything else is there), when no link inside it can exist either.
+std::optional<QString> canonicalRootOf(const QString &packageRoot)
+{
+    const QString canonical = QFileInfo(packageRoot).canonicalFilePath();
+    if (canonical.isEmpty())
+        return std::nullopt;
+    return canonical;
+}
+
+} // namespace
 
 const ProjectFileSystem &ProjectFileSystem::standard()
 {
@@ -33,9 +79,23 @@ void ProjectFileSystem::makePath(const QString &path) const
 void ProjectFileSystem::writeFileAtomically(const QString &path, const QByteArray &contents) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit())
-        throw FileSystemError(QStringLiteral("The file \"%1\" could not be written (%2).").arg(path, file.errorString()),
-                              path);
+    // Unbuffered, and written until every byte is down: on a full disk a buffered write fails only inside
+    // commit(), which then puts a short file in place and reports success, and a short write reports no error
+    // at all. Writing the rest again makes the system say why it stopped; cancelling keeps the previous file.
+    const auto fail = [&](const QString &reason) {
+        file.cancelWriting();
+        throw FileSystemError(QStringLiteral("The file \"%1\" could not be written (%2).").arg(path, reason), path);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(file.errorString());
+    for (qint64 written = 0; written < contents.size();) {
+        const qint64 step = file.write(contents.constData() + written, contents.size() - written);
+        if (step <= 0)
+            fail(file.errorString());
+        written += step;
+    }
+    if (!file.commit())
+        fail(file.errorString());
 }
 
 QByteArray ProjectFileSystem::readFile(const QString &path) const
@@ -64,4 +124,28 @@ void ProjectFileSystem::removeRecursively(const QString &path) const
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)
         throw FileSystemError(QStringLiteral("\"%1\" could not be removed.").arg(path), path);
+}
+
+QString ProjectFileSystem::pathInPackage(const QString &packageRoot, const QString &relativePath) const
+{
+    checkRelativeForm(relativePath);
+    const QString path = QDir(packageRoot).filePath(relativePath);
+    const std::optional<QString> root = canonicalRootOf(packageRoot);
+    if (root && !resolvesInside(*root, path))
+        throw QProjectBundleError::unsafeRelativePath(relativePath);
+    return path;
+}
+
+void ProjectFileSystem::removeFromPackage(const QString &packageRoot, const QString &relativePath) const
+{
+    checkRelativeForm(relativePath);
+    const QString path = QDir::cleanPath(QDir(packageRoot).filePath(relativePath));
+    // The entry itself may be a link pointing anywhere: removeRecursively removes the link, not its target. The
+    // folder holding it must really be inside the package, or "inside" would be somewhere else on the disk.
+    const std::optional<QString> root = canonicalRootOf(packageRoot);
+    if (!root)
+        return;
+    if (!resolvesInside(*root, QFileInfo(path).absolutePath()))
+        throw QProjectBundleError::unsafeRelativePath(relativePath);
+    removeRecursively(path);
 }

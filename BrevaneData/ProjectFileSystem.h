@@ -23,4 +23,15 @@ public:
     virtual void copyFile(const QString &from, const QString &to) const;
     // Removes a file, or a folder with everything in it; nothing at the path is not an error.
     virtual void removeRecursively(const QString &path) const;
+
+    // The one way into a package for a path the package itself names (a stored relpath, media/<id>): the
+    // absolute path of `relativePath` under `packageRoot`. A package may come from anyone, so an absolute path, a
+    // ".." component, or a symbolic link anywhere along the way that resolves outside the package is refused with
+    // QProjectBundleError::unsafeRelativePath; links that stay inside the package are fine.
+    QString pathInPackage(const QString &packageRoot, const QString &relativePath) const;
+    // The one way to remove anything inside a package: removes the file, folder or link at `relativePath`. A
+    // link is removed itself, never what it points at; a folder's contents are removed without following the
+    // links in it; and when a folder along the way resolves outside the package nothing is removed and
+    // QProjectBundleError::unsafeRelativePath is thrown. Nothing at the path is not an error.
+    void removeFromPackage(const QString &packageRoot, const QString &relativePath) const;
 };

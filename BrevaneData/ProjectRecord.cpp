@@ -12,7 +12,7 @@ std::optional<Project> ProjectRecord::fetch(SqliteConnection &db)
     Project project;
     project.title = row.text();
     project.notes = row.text();
-    project.settings = Project::decodeSettings(row.utf8());
+    project.settings = row.json(&Project::decodeSettings);
     return project;
 }
 

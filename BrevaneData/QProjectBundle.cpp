@@ -2,15 +2,22 @@
 
 #include "PackageLayout.h"
 #include "QProjectBundleError.h"
+#include "SqliteError.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+
+#include <sqlite3.h>
 
 namespace {
 
 using PackageLayout::databaseFileName;
+using PackageLayout::lockFileName;
 using PackageLayout::mediaFolderName;
 using PackageLayout::metaFileName;
 
@@ -56,10 +63,58 @@ std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
     return queue;
 }
 
+// The package's lock, shared by every handle of this process on it: a process that opens its own package again
+// (the window reopening it) must not lock itself out, while any other process is turned away.
+std::shared_ptr<QLockFile> lockPackage(const QString &path)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<QLockFile>> held;
+    const std::lock_guard guard(mutex);
+    const QString key = QFileInfo(path).canonicalFilePath();
+    if (std::shared_ptr<QLockFile> shared = held[key].lock())
+        return shared;
+
+    auto lock = std::make_shared<QLockFile>(joined(path, lockFileName));
+    // A project stays open for hours: only a holder that has ended (QLockFile checks the process on this host)
+    // makes a lock stale, never its age.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            QString holder;
+            if (lock->getLockInfo(&pid, &host, &application)) {
+                holder = QStringLiteral("process %1").arg(pid);
+                if (!application.isEmpty())
+                    holder = application + QStringLiteral(", ") + holder;
+                if (!host.isEmpty())
+                    holder += QStringLiteral(" on ") + host;
+            }
+            throw QProjectBundleError::openElsewhere(reportedPath(path), holder);
+        }
+        // A package on read-only media cannot hold a lock file; nothing else can write to it either, so it
+        // opens without one.
+        return nullptr;
+    }
+    held[key] = lock;
+    return lock;
+}
+
+// An interrupted copy or sync leaves project.sqlite with no bytes at all; SQLite would take that for a new,
+// empty database. Its write-ahead log could still hold the pages, so only a file without one counts as empty.
+bool isEmptyDatabaseFile(const QString &databasePath)
+{
+    const QFileInfo log(databasePath + QStringLiteral("-wal"));
+    return QFileInfo(databasePath).size() == 0 && (!log.exists() || log.size() == 0);
+}
+
 } // namespace
 
-QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta)
+QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta,
+                               std::shared_ptr<QLockFile> lock)
     : m_root(std::move(root))
+    , m_lock(std::move(lock))
     , m_database(std::move(database))
     , m_meta(std::move(meta))
 { }
@@ -74,12 +129,13 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
     const QString madeFolder = outermostMissingFolder(path, fileSystem);
     try {
         fileSystem.makePath(path);
+        std::shared_ptr<QLockFile> lock = lockPackage(path);
         fileSystem.makePath(joined(path, mediaFolderName));
         BrevaneDatabase database(migratedNewDatabase(joined(path, databaseFileName)));
         database.saveProject(project);
         QProjectMeta meta { currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc() };
         fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
-        return QProjectBundle(root, std::move(database), std::move(meta));
+        return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock));
     } catch (...) {
         // The database connection of the failed attempt is closed by now; take back every folder and file this
         // call made, so the researcher can retry at the same place.
@@ -93,9 +149,12 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
 QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem &fileSystem)
 {
     const QString path = reportedPath(root);
+    if (!fileSystem.exists(path))
+        throw QProjectBundleError::bundleNotFound(path);
     const QString metaPath = joined(path, metaFileName);
     if (!fileSystem.exists(metaPath))
         throw QProjectBundleError::metaFileMissing(path);
+    std::shared_ptr<QLockFile> lock = lockPackage(path);
 
     QProjectMeta meta;
     try {
@@ -113,8 +172,16 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
     const QString databasePath = joined(path, databaseFileName);
     if (!fileSystem.exists(databasePath))
         throw QProjectBundleError::databaseFileMissing(path);
-    BrevaneDatabase database(std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly));
-    return QProjectBundle(root, std::move(database), std::move(meta));
+    if (isEmptyDatabaseFile(databasePath))
+        throw QProjectBundleError::databaseFileEmpty(path);
+    try {
+        BrevaneDatabase database(
+            std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly));
+        return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock));
+    } catch (const SqliteError &error) {
+        const bool damaged = error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
+        throw QProjectBundleError::databaseUnreadable(path, error.message(), damaged);
+    }
 }
 
 QString QProjectBundle::sqliteURL() const
@@ -139,8 +206,10 @@ QString QProjectBundle::mediaDirectory(const QUuid &recordingId) const
 
 QString QProjectBundle::filePath(const QString &relativePath) const
 {
-    const QStringList components = relativePath.split(QLatin1Char('/'));
-    if (relativePath.isEmpty() || QDir::isAbsolutePath(relativePath) || components.contains(QStringLiteral("..")))
-        throw QProjectBundleError::unsafeRelativePath(relativePath);
-    return joined(m_root, relativePath);
+    return ProjectFileSystem::standard().pathInPackage(m_root, relativePath);
+}
+
+void QProjectBundle::removeFromPackage(const QString &relativePath, const ProjectFileSystem &fileSystem) const
+{
+    fileSystem.removeFromPackage(m_root, relativePath);
 }

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
+
+class QLockFile;
+
 // The handle of one open project package: a folder holding meta.json, project.sqlite and media/<recording id>/.
 // It is a value: copies share the one database connection, which closes when the last copy is gone, and
 // closing a project is dropping its handle.
@@ -21,7 +25,10 @@ public:
     static QProjectBundle create(const QString &root, const Project &project, const QString &appVersion,
                                  const ProjectFileSystem &fileSystem = ProjectFileSystem::standard());
     // Opens an existing package: checks meta.json and its schema version before the database is touched, then
-    // brings the database up to date.
+    // brings the database up to date. The package's lock is held while any copy of the handle lives: another
+    // process opening it meanwhile is refused with openElsewhere (a lock left by a process that has ended is
+    // taken over); further opens in this process share it. A missing, empty or unreadable database is refused
+    // before anything in the package changes.
     static QProjectBundle open(const QString &root,
                                const ProjectFileSystem &fileSystem = ProjectFileSystem::standard());
 
@@ -36,14 +43,21 @@ public:
     // media/<upper-case id> under the root; computed only, nothing is created or checked.
     QString mediaDirectory(const QUuid &recordingId) const;
     // The absolute path of a file named relative to the package root, such as a recording's originalRelpath.
-    // The relative path comes from the package, which may have been handed over by anyone: an absolute path or
-    // a ".." component is refused with QProjectBundleError::unsafeRelativePath instead of being followed.
+    // The relative path comes from the package, which may have been handed over by anyone: an absolute path, a
+    // ".." component or a link that resolves outside the package is refused with
+    // QProjectBundleError::unsafeRelativePath instead of being followed (ProjectFileSystem::pathInPackage).
     QString filePath(const QString &relativePath) const;
+    // Removes a file or folder of the package, such as a recording's media/<id>, without ever following a link
+    // out of it (ProjectFileSystem::removeFromPackage). Every removal inside a package goes through here.
+    void removeFromPackage(const QString &relativePath,
+                           const ProjectFileSystem &fileSystem = ProjectFileSystem::standard()) const;
 
 private:
-    QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta);
+    QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta, std::shared_ptr<QLockFile> lock);
 
     QString m_root;
+    // Declared before the database so that the connection closes before the lock is given up.
+    std::shared_ptr<QLockFile> m_lock;
     BrevaneDatabase m_database;
     QProjectMeta m_meta;
 };

@@ -59,6 +59,46 @@ QProjectBundleError QProjectBundleError::unsafeRelativePath(const QString &relat
                                relativePath, {}, 0, 0);
 }
 
+QProjectBundleError QProjectBundleError::bundleNotFound(const QString &path)
+{
+    return QProjectBundleError(Case::bundleNotFound,
+                               QStringLiteral("The project %1 was not found. It may have been moved, renamed or "
+                                              "deleted.")
+                                   .arg(path),
+                               path, {}, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::databaseFileEmpty(const QString &path)
+{
+    return QProjectBundleError(Case::databaseFileEmpty,
+                               QStringLiteral("The project %1 cannot be opened because its database (project.sqlite) "
+                                              "is empty. An interrupted copy or sync leaves it like this; open the "
+                                              "project from a complete copy or backup.")
+                                   .arg(path),
+                               path, {}, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::databaseUnreadable(const QString &path, const QString &reason, bool damaged)
+{
+    const QString problem
+        = damaged ? QStringLiteral("is damaged or is not a project database") : QStringLiteral("could not be read");
+    return QProjectBundleError(Case::databaseUnreadable,
+                               QStringLiteral("The project %1 cannot be opened because its database (project.sqlite) "
+                                              "%2. (SQLite: %3)")
+                                   .arg(path, problem, reason),
+                               path, reason, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::openElsewhere(const QString &path, const QString &holder)
+{
+    const QString by = holder.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(holder);
+    return QProjectBundleError(Case::openElsewhere,
+                               QStringLiteral("The project %1 is open elsewhere%2. Close it there, then open it "
+                                              "again.")
+                                   .arg(path, by),
+                               path, holder, 0, 0);
+}
+
 bool operator==(const QProjectBundleError &left, const QProjectBundleError &right)
 {
     return left.m_case == right.m_case && left.m_path == right.m_path && left.m_reason == right.m_reason

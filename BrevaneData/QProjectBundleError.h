@@ -16,6 +16,15 @@ public:
         databaseFileMissing,
         // A path stored in the package would lead outside it.
         unsafeRelativePath,
+        // Nothing at all is at the path: the project was moved, renamed or deleted.
+        bundleNotFound,
+        // project.sqlite holds no bytes (an interrupted copy or sync leaves this): opening it would pass off an
+        // empty project as the study.
+        databaseFileEmpty,
+        // SQLite could not read project.sqlite; `reason` holds SQLite's own words.
+        databaseUnreadable,
+        // Another process holds the package's lock; `reason` says which, when its lock file tells.
+        openElsewhere,
     };
 
     static QProjectBundleError bundleAlreadyExists(const QString &path);
@@ -24,6 +33,12 @@ public:
     static QProjectBundleError unsupportedSchemaVersion(qint64 found, qint64 supported);
     static QProjectBundleError databaseFileMissing(const QString &path);
     static QProjectBundleError unsafeRelativePath(const QString &relativePath);
+    static QProjectBundleError bundleNotFound(const QString &path);
+    static QProjectBundleError databaseFileEmpty(const QString &path);
+    // `damaged`: SQLite found no database, or a corrupt one, in the file (rather than failing to read it).
+    static QProjectBundleError databaseUnreadable(const QString &path, const QString &reason, bool damaged);
+    // `holder` names the other process ("process 4242 on host ward-pc"), or is empty when unknown.
+    static QProjectBundleError openElsewhere(const QString &path, const QString &holder);
 
     Case errorCase() const { return m_case; }
     QString path() const { return m_path; }

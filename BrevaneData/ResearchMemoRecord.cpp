@@ -24,7 +24,7 @@ ResearchMemo ResearchMemoRecord::read(RowReader &row)
     memo.kind = row.enumeration<ResearchMemo::Kind>();
     memo.researchQuestionId = row.optionalUuid();
     memo.focusedFindingId = row.optionalUuid();
-    memo.caseIds = ResearchMemo::decodeCaseIds(row.utf8());
+    memo.caseIds = row.json(&ResearchMemo::decodeCaseIds);
     memo.createdAt = row.date();
     memo.updatedAt = row.date();
     return memo;

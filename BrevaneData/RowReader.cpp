@@ -71,13 +71,13 @@ std::optional<QDateTime> RowReader::optionalDate()
 
 qint64 RowReader::integer()
 {
-    requireValue();
+    requireNumber();
     return m_statement.integer(m_column++);
 }
 
 double RowReader::real()
 {
-    requireValue();
+    requireNumber();
     return m_statement.real(m_column++);
 }
 
@@ -92,10 +92,26 @@ void RowReader::requireValue()
         failColumn(m_column, "is empty");
 }
 
+// SQLite hands out text such as 'abc' in a numeric column as 0; a number that is not there is refused instead.
+void RowReader::requireNumber()
+{
+    requireValue();
+    if (!m_statement.isNumber(m_column))
+        failColumn(m_column, "is not a number");
+}
+
 void RowReader::failColumn(int column, const char *problem) const
 {
-    throw DataConversionError::decoding(QStringLiteral("The project holds a value that cannot be read: %1.%2 %3.")
-                                            .arg(QString::fromLatin1(m_table),
-                                                 QString::fromUtf8(m_statement.columnName(column)),
-                                                 QString::fromLatin1(problem)));
+    failColumn(column, QString::fromLatin1(problem));
+}
+
+void RowReader::failColumn(int column, const QString &problem) const
+{
+    // Every table's SELECT starts with its id: naming the row lets the damage be found.
+    QString row;
+    if (column > 0 && m_statement.columnName(0) == "id" && !m_statement.isNull(0))
+        row = QStringLiteral(" (row %1)").arg(m_statement.text(0));
+    throw DataConversionError::decoding(
+        QStringLiteral("The project holds a value that cannot be read: %1.%2%3 %4.")
+            .arg(QString::fromLatin1(m_table), QString::fromUtf8(m_statement.columnName(column)), row, problem));
 }

@@ -199,8 +199,9 @@ QUuid SampleProjectSeeder::seed(const BrevaneDatabase &database) const
 void SampleProjectSeeder::installSampleMedia(const QString &sourcePath, const QUuid &recordingId,
                                              const QString &packageRoot, const ProjectFileSystem &fileSystem) const
 {
-    const QString destination = QDir(packageRoot).filePath(sampleMediaRelpath(recordingId));
+    const QString relpath = sampleMediaRelpath(recordingId);
+    const QString destination = fileSystem.pathInPackage(packageRoot, relpath);
     fileSystem.makePath(QFileInfo(destination).absolutePath());
-    fileSystem.removeRecursively(destination);
+    fileSystem.removeFromPackage(packageRoot, relpath);
     fileSystem.copyFile(sourcePath, destination);
 }

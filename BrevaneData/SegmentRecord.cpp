@@ -27,7 +27,7 @@ Segment SegmentRecord::read(RowReader &row)
     segment.end = row.real();
     segment.text = row.text();
     segment.orderIndex = row.integer();
-    segment.words = WordsColumn::decode(row.utf8());
+    segment.words = row.json(&WordsColumn::decode);
     segment.edited = row.boolean();
     segment.createdAt = row.date();
     segment.updatedAt = row.date();

@@ -34,6 +34,7 @@ SqliteConnection::SqliteConnection(const QString &path, OpenMode mode)
         throw SqliteError(result, extended, message);
     }
     sqlite3_extended_result_codes(m_handle, 1);
+    sqlite3_busy_timeout(m_handle, busyTimeoutMilliseconds);
     try {
         // No table declares a foreign key, but enforcement stays on so that one added later is honoured.
         execute("PRAGMA foreign_keys = ON");

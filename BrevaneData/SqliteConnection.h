@@ -44,6 +44,10 @@ public:
         ExistingOnly,        // a missing file is an error
     };
 
+    // How long a statement waits for another connection (another process on the same package) to finish its
+    // transaction before it fails as busy.
+    static constexpr int busyTimeoutMilliseconds = 5000;
+
     explicit SqliteConnection(const QString &path, OpenMode mode = OpenMode::CreateIfMissing);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;

@@ -112,6 +112,12 @@ QByteArray SqliteStatement::columnName(int column) const
     return QByteArray(sqlite3_column_name(m_statement, column));
 }
 
+bool SqliteStatement::isNumber(int column) const
+{
+    const int type = sqlite3_column_type(m_statement, column);
+    return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+}
+
 bool SqliteStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;

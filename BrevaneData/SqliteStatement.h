@@ -44,6 +44,8 @@ public:
 
     int columnCount() const;
     QByteArray columnName(int column) const;
+    // Whether the column holds an integer or a real, rather than text, a blob or NULL.
+    bool isNumber(int column) const;
     bool isNull(int column) const;
     QString text(int column) const;
     // The column's UTF-8 bytes without a copy; valid until the next step or reset.

@@ -26,11 +26,12 @@ SynthesisCandidate SynthesisCandidateRecord::read(RowReader &row)
     candidate.researchQuestionId = row.uuid();
     candidate.claim = row.text();
     candidate.uncertainty = row.text();
-    const QByteArray links = row.utf8();
-    // Text that is not UTF-8 cannot be JSON at all; anything else that fails is the JSON reader's to report.
-    if (QString::fromUtf8(links).toUtf8() != links)
-        throw SynthesisCandidateError(SynthesisCandidateError::Case::invalidEvidenceLinksJSON);
-    candidate.evidenceLinks = SynthesisCandidate::decodeEvidenceLinks(links);
+    candidate.evidenceLinks = row.json([](const QByteArray &links) {
+        // Text that is not UTF-8 cannot be JSON at all; anything else that fails is the JSON reader's to report.
+        if (QString::fromUtf8(links).toUtf8() != links)
+            throw SynthesisCandidateError(SynthesisCandidateError::Case::invalidEvidenceLinksJSON);
+        return SynthesisCandidate::decodeEvidenceLinks(links);
+    });
     candidate.model = row.text();
     candidate.promptHash = row.text();
     candidate.rawResponse = row.text();

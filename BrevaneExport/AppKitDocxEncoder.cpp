@@ -78,15 +78,42 @@ QByteArray runPropertiesXml(const TextAttributes &attributes)
     return "<w:rPr>" + properties + "</w:rPr>";
 }
 
-QByteArray paragraphPropertiesXml(const TextAttributes &attributes)
+QByteArray paragraphPropertiesXml(const TextAttributes &attributes, bool rightToLeft)
 {
-    if (!attributes.indentPoints || !std::isfinite(*attributes.indentPoints)) {
+    QByteArray properties;
+    // The schema orders w:bidi before w:ind.
+    if (rightToLeft) {
+        properties += "<w:bidi/>";
+    }
+    if (attributes.indentPoints && std::isfinite(*attributes.indentPoints)) {
+        // Head indent and first-line head indent are equal, so the whole paragraph moves in: a left indent with
+        // no first-line offset. Twentieths of a point.
+        const double twips = std::clamp(*attributes.indentPoints * 20.0, 0.0, 31680.0);
+        properties += "<w:ind w:left=\"" + QByteArray::number(std::lround(twips)) + "\"/>";
+    }
+    if (properties.isEmpty()) {
         return {};
     }
-    // Head indent and first-line head indent are equal, so the whole paragraph moves in: a left indent with
-    // no first-line offset. Twentieths of a point.
-    const double twips = std::clamp(*attributes.indentPoints * 20.0, 0.0, 31680.0);
-    return "<w:pPr><w:ind w:left=\"" + QByteArray::number(std::lround(twips)) + "\"/></w:pPr>";
+    return "<w:pPr>" + properties + "</w:pPr>";
+}
+
+// The paragraph direction of the Unicode bidirectional algorithm: that of the first strong character (letters
+// of Arabic and Hebrew are right to left, Latin ones left to right); nothing while only neutral characters
+// (digits, punctuation, spaces) have been seen.
+std::optional<bool> firstStrongIsRightToLeft(QStringView text)
+{
+    for (const char32_t codePoint : text.toUcs4()) {
+        switch (QChar::direction(codePoint)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 // Writes word/document.xml as UTF-8, collecting the paragraphs while the runs are walked character by character.
@@ -105,6 +132,9 @@ public:
             return;
         }
         startParagraphIfNeeded(attributes);
+        if (!m_rightToLeft) {
+            m_rightToLeft = firstStrongIsRightToLeft(text);
+        }
         if (!m_lastRunAttributes || !(*m_lastRunAttributes == attributes)) {
             m_lastRunAttributes = attributes;
             m_lastRunProperties = runPropertiesXml(attributes);
@@ -137,11 +167,13 @@ public:
     {
         startParagraphIfNeeded(attributes);
         m_body += "<w:p>";
-        m_body += m_paragraphProperties;
+        // Right-to-left text in a left-to-right paragraph is laid out backwards by LibreOffice and Word alike.
+        m_body += paragraphPropertiesXml(m_paragraphAttributes, m_rightToLeft.value_or(false));
         m_body += m_paragraph;
         m_body += "</w:p>";
         m_paragraph.resize(0);
         m_paragraphStarted = false;
+        m_rightToLeft.reset();
         ++m_paragraphCount;
     }
 
@@ -162,14 +194,15 @@ private:
     {
         if (!m_paragraphStarted) {
             // A paragraph takes its indent from its first character, as a word processor does.
-            m_paragraphProperties = paragraphPropertiesXml(attributes);
+            m_paragraphAttributes = attributes;
             m_paragraphStarted = true;
         }
     }
 
     QByteArray m_body;
     QByteArray m_paragraph;
-    QByteArray m_paragraphProperties;
+    TextAttributes m_paragraphAttributes;
+    std::optional<bool> m_rightToLeft;
     std::optional<TextAttributes> m_lastRunAttributes;
     QByteArray m_lastRunProperties;
     QString m_scratch;

@@ -2,6 +2,7 @@
 
 #include "ExportError.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -14,6 +15,9 @@ constexpr quint16 versionTwoPointZero = 20;
 constexpr quint16 storedMethod = 0;
 // Bit 11 tells readers the name is UTF-8; without it many tools decode non-ASCII names as code page 437.
 constexpr quint16 utf8NameFlag = 0x0800;
+// "Version made by": the high byte names the host whose conventions the names and attributes follow.
+constexpr quint16 unixHost = 3;
+constexpr quint32 regularFileMode = 0100644; // -rw-r--r--, in the high half of the external attributes
 constexpr qint64 maximumMembers = std::numeric_limits<quint16>::max();
 constexpr qint64 maximumNameBytes = std::numeric_limits<quint16>::max();
 constexpr qint64 maximum32BitValue = std::numeric_limits<quint32>::max();
@@ -118,12 +122,20 @@ QByteArray MinimalZipWriter::finalize() const
         throw ExportError(QStringLiteral("The archive would be larger than 4 GB."));
     }
 
+    // Info-ZIP's unzip reads names from an MS-DOS host in the DOS code page, whatever bit 11 says, and garbles
+    // every non-ASCII name. An archive holding one declares the Unix host (with ordinary file modes, which that
+    // host requires); all-ASCII archives keep the MS-DOS host and stay byte for byte as they always were.
+    const bool anyUtf8Name = std::any_of(m_entries.begin(), m_entries.end(),
+                                         [](const Entry &entry) { return entry.flags & utf8NameFlag; });
+    const quint16 madeBy = anyUtf8Name ? quint16(unixHost << 8 | versionTwoPointZero) : versionTwoPointZero;
+    const quint32 externalAttributes = anyUtf8Name ? regularFileMode << 16 : 0;
+
     QByteArray archive;
     archive.reserve(directoryOffset + directorySize + 22);
     archive.append(m_buffer);
     for (const Entry &entry : m_entries) {
         appendUInt32LE(archive, centralHeaderSignature);
-        appendUInt16LE(archive, versionTwoPointZero); // made by: 2.0 on an MS-DOS host, so no permissions
+        appendUInt16LE(archive, madeBy);
         appendUInt16LE(archive, versionTwoPointZero); // needed to extract
         appendUInt16LE(archive, entry.flags);
         appendUInt16LE(archive, storedMethod);
@@ -137,7 +149,7 @@ QByteArray MinimalZipWriter::finalize() const
         appendUInt16LE(archive, 0); // comment length
         appendUInt16LE(archive, 0); // disk number start
         appendUInt16LE(archive, 0); // internal attributes
-        appendUInt32LE(archive, 0); // external attributes
+        appendUInt32LE(archive, externalAttributes);
         appendUInt32LE(archive, entry.offset);
         archive.append(entry.name);
     }

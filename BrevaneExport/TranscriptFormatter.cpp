@@ -88,6 +88,40 @@ QString escapedForWebVtt(const QString &text)
     return escaped;
 }
 
+// U+FDD0..U+FDEF and the last two code points of every plane are noncharacters: not for interchange, dropped by
+// strict parsers with the whole file (the XML parts drop U+FFFE and U+FFFF for the same reason).
+bool isNoncharacter(char32_t codePoint)
+{
+    return (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) || (codePoint & 0xFFFE) == 0xFFFE;
+}
+
+QString withoutNoncharacters(const QString &text)
+{
+    QList<uint> codePoints = text.toUcs4();
+    const qsizetype before = codePoints.size();
+    codePoints.removeIf([](uint codePoint) { return isNoncharacter(codePoint); });
+    return codePoints.size() == before
+        ? text
+        : QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+}
+
+// SubRip has no escapes: a text line holding "-->" after a line holding a number reads as the start of a new cue
+// in ffmpeg and most players. Shortening every arrow keeps the words and leaves no timing line to find (repeated,
+// because "--->" shortened once is "-->" again).
+QString withoutTimingArrows(QString text)
+{
+    while (text.contains(QStringLiteral("-->"))) {
+        text.replace(QStringLiteral("-->"), QStringLiteral("->"));
+    }
+    return text;
+}
+
+// A cue whose stored times are out of order is shown as an instant at its start rather than rejected.
+double cueEnd(const Segment &segment)
+{
+    return std::max(segment.start, segment.end);
+}
+
 } // namespace
 
 QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Speaker> &speakers)
@@ -103,9 +137,9 @@ QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Spe
         text += u'\n';
         text += Timecode::timecode(segment->start, u',');
         text += QStringLiteral(" --> ");
-        text += Timecode::timecode(segment->end, u',');
+        text += Timecode::timecode(cueEnd(*segment), u',');
         text += u'\n';
-        text += foldedLineBreaks(labelledText(*segment, names));
+        text += withoutTimingArrows(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
         text += u'\n';
     }
     return text;
@@ -119,9 +153,9 @@ QString TranscriptFormatter::vtt(const QList<Segment> &segments, const QList<Spe
         text += u'\n';
         text += Timecode::timecode(segment->start, u'.');
         text += QStringLiteral(" --> ");
-        text += Timecode::timecode(segment->end, u'.');
+        text += Timecode::timecode(cueEnd(*segment), u'.');
         text += u'\n';
-        text += escapedForWebVtt(foldedLineBreaks(labelledText(*segment, names)));
+        text += escapedForWebVtt(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
         text += u'\n';
     }
     return text;

@@ -2,7 +2,7 @@
 
 #include <BrevaneData/ResearchMemoRecord.h>
 
-#include <BrevaneModel/ModelDataError.h>
+#include <BrevaneData/DataConversionError.h>
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
@@ -39,11 +39,11 @@ TEST_F(BrevaneDatabaseAnalysisTest, aDamagedJsonColumnFailsTheWholeRead)
 {
     m_database.saveInterviewProfile(InterviewProfile{id(1), QString(), QString(), {}, at(9)});
     execute("UPDATE interview_profile SET attributesJSON = ''");
-    EXPECT_THROW(m_database.fetchAllInterviewProfiles(), ModelDataError);
+    EXPECT_THROW(m_database.fetchAllInterviewProfiles(), DataConversionError);
 
     m_database.insertResearchMemo(memo(id(2)));
     execute(R"(UPDATE research_memo SET caseIdsJSON = '{"a":1}')");
-    EXPECT_THROW(m_database.fetchAllResearchMemos(), ModelDataError);
+    EXPECT_THROW(m_database.fetchAllResearchMemos(), DataConversionError);
 }
 
 TEST_F(BrevaneDatabaseAnalysisTest, memosKeepTheirCaseOrderAndListNewestChangeFirst)

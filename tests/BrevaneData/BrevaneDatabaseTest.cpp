@@ -100,6 +100,46 @@ TEST_F(BrevaneDatabaseTest, aDamagedRowFailsTheWholeRead)
     }
 }
 
+// A damaged value is refused with a message that says where it is: table, column and row.
+TEST_F(BrevaneDatabaseTest, aValueThatDoesNotReadNamesItsTableColumnAndRow)
+{
+    m_database.insertRecording(recording(id(1)));
+    m_database.insertSegment(segment(id(2), id(1), 0));
+    struct Damage
+    {
+        const char *sql;
+        const char *where;
+        const char *problem;
+    };
+    const QString prefix = QStringLiteral("The project holds a value that cannot be read: ");
+    for (const Damage damage : {
+             Damage { "UPDATE recording SET durationSeconds = 'abc'", "recording.durationSeconds (row %1)",
+                      " is not a number." },
+             Damage { "UPDATE segment SET orderIndex = 'first'", "segment.orderIndex (row %2)", " is not a number." },
+             Damage { R"(UPDATE segment SET wordsJSON = '[{"text":"a","start":"x","end":1}]')",
+                      "segment.wordsJSON (row %2)", " does not hold the JSON it should (" },
+             Damage { "UPDATE segment SET wordsJSON = '[{'", "segment.wordsJSON (row %2)",
+                      " does not hold the JSON it should (" },
+         }) {
+        execute(damage.sql);
+        const QString where = QString::fromUtf8(damage.where)
+                                  .replace(QStringLiteral("%1"), id(1).toString(QUuid::WithoutBraces).toUpper())
+                                  .replace(QStringLiteral("%2"), id(2).toString(QUuid::WithoutBraces).toUpper());
+        try {
+            m_database.fetchRecording(id(1));
+            m_database.fetchAllSegments();
+            ADD_FAILURE() << damage.sql;
+        } catch (const DataConversionError &error) {
+            EXPECT_TRUE(error.message().startsWith(prefix + where + QString::fromUtf8(damage.problem)))
+                << error.message().toStdString();
+        }
+        execute("DELETE FROM recording");
+        execute("DELETE FROM segment");
+        m_database.insertRecording(recording(id(1)));
+        m_database.insertSegment(segment(id(2), id(1), 0));
+    }
+}
+
 TEST_F(BrevaneDatabaseTest, diarizationTurnsRoundTrip)
 {
     const DiarizationSegment turn { id(1), id(9), QStringLiteral("SPEAKER_01"), 1.25, 3.5 };

@@ -3,7 +3,7 @@
 #include <BrevaneData/BrevaneDatabaseError.h>
 #include <BrevaneData/SqliteError.h>
 
-#include <BrevaneModel/ModelDataError.h>
+#include <BrevaneData/DataConversionError.h>
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
@@ -115,7 +115,7 @@ TEST_F(BrevaneDatabaseTranscriptionTest, aMemoWhoseCasesDoNotReadStopsTheDelete)
 {
     m_database.insertResearchMemo(memo(id(80)));
     execute("UPDATE research_memo SET caseIdsJSON = ''");
-    EXPECT_THROW(m_database.deleteRecordingCascade(id(1)), ModelDataError);
+    EXPECT_THROW(m_database.deleteRecordingCascade(id(1)), DataConversionError);
     EXPECT_EQ(rowCounts(), QStringLiteral("2 segments, 1 speakers, 1 turns, 1 assignments, 1 links"));
     EXPECT_EQ(count("recording"), 1);
 }

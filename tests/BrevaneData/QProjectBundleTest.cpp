@@ -1,15 +1,24 @@
 #include <BrevaneData/FileSystemError.h>
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneData/QProjectBundleError.h>
+#include <BrevaneData/SqliteConnection.h>
 #include <BrevaneData/SqliteError.h>
 
+#include <support/FileSizeLimit.h>
 #include <support/TemporaryFolder.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using testing::ElementsAre;
 
@@ -67,7 +76,7 @@ TEST_F(QProjectBundleTest, createMakesAPackageOfExactlyMetaDatabaseAndEmptyMedia
     const QProjectBundle bundle = QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0"));
 
     EXPECT_THAT(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
-                ElementsAre("media", "meta.json", "project.sqlite"));
+                ElementsAre(".project.lock", "media", "meta.json", "project.sqlite"));
     EXPECT_TRUE(QDir(m_root + QStringLiteral("/media")).isEmpty());
     const QString metaText = QString::fromUtf8(readAll(m_root + QStringLiteral("/meta.json")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral(
@@ -124,10 +133,11 @@ TEST_F(QProjectBundleTest, openOfSomethingWithoutMetaJsonNamesThePackageRoot)
     const QString emptyFolder = m_folder.filePath(QStringLiteral("Empty.qproj"));
     QDir().mkpath(emptyFolder);
     const QString plainFile = m_folder.writeFile(QStringLiteral("Plain.qproj"), "not a folder");
-    for (const QString &path : {emptyFolder, m_folder.filePath(QStringLiteral("Nowhere.qproj")), plainFile}) {
+    for (const QString &path : { emptyFolder, plainFile }) {
         const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(path); });
         EXPECT_EQ(error, QProjectBundleError::metaFileMissing(path));
-        EXPECT_EQ(error.message(), path + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."));
+        EXPECT_EQ(error.message(),
+                  path + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."));
     }
 }
 
@@ -199,11 +209,133 @@ TEST_F(QProjectBundleTest, openUpgradesAnOlderDatabaseInPlaceAndNeverRewritesMet
     EXPECT_EQ(readAll(m_root + QStringLiteral("/meta.json")), metaBefore);
 }
 
-TEST_F(QProjectBundleTest, openOfAFileThatIsNotADatabasePassesTheDatabaseErrorOn)
+TEST_F(QProjectBundleTest, openRefusalsNameTheProjectAndTheProblem)
 {
     createPackage();
+    const QString nowhere = m_folder.filePath(QStringLiteral("Nowhere.qproj"));
+    QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(nowhere); });
+    EXPECT_EQ(error, QProjectBundleError::bundleNotFound(nowhere));
+    EXPECT_EQ(error.message(),
+              QStringLiteral("The project ") + nowhere
+                  + QStringLiteral(" was not found. It may have been moved, renamed or deleted."));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
     m_folder.writeFile(QStringLiteral("Study.qproj/project.sqlite"), QByteArray(2048, 'x'));
-    EXPECT_THROW(QProjectBundle::open(m_root), SqliteError);
+    error = bundleErrorOf([&] { QProjectBundle::open(m_root); });
+    EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::databaseUnreadable);
+    EXPECT_EQ(error.message(),
+              QStringLiteral("The project ") + m_root
+                  + QStringLiteral(" cannot be opened because its database (project.sqlite) is "
+                                   "damaged or is not a project database. (SQLite: file is not a "
+                                   "database)"));
+    EXPECT_EQ(readAll(m_root + QStringLiteral("/project.sqlite")), QByteArray(2048, 'x'));
+}
+
+TEST_F(QProjectBundleTest, aZeroByteDatabaseIsRefusedAndLeftAsItWas)
+{
+    createPackage();
+    const QString databasePath = m_root + QStringLiteral("/project.sqlite");
+    m_folder.writeFile(QStringLiteral("Study.qproj/project.sqlite"), QByteArray());
+    const QByteArray metaBefore = readAll(m_root + QStringLiteral("/meta.json"));
+
+    const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root); });
+    EXPECT_EQ(error, QProjectBundleError::databaseFileEmpty(m_root));
+    EXPECT_TRUE(error.message().contains(QStringLiteral("is empty"))) << error.message().toStdString();
+    EXPECT_EQ(QFileInfo(databasePath).size(), 0);
+    EXPECT_EQ(readAll(m_root + QStringLiteral("/meta.json")), metaBefore);
+    EXPECT_THAT(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                ElementsAre("media", "meta.json", "project.sqlite"));
+}
+
+// Another process on the package: a real process (it only has to be alive) named in a lock file written exactly
+// as QLockFile writes its own.
+class PackageLockTest : public QProjectBundleTest
+{
+protected:
+    PackageLockTest()
+    {
+        createPackage();
+        other.start(QStringLiteral("sleep"), { QStringLiteral("60") });
+        EXPECT_TRUE(other.waitForStarted());
+    }
+
+    ~PackageLockTest() override
+    {
+        other.kill();
+        other.waitForFinished();
+    }
+
+    void lockAsOtherProcess()
+    {
+        QLockFile model(m_folder.filePath(QStringLiteral("model.lock")));
+        ASSERT_TRUE(model.tryLock(0));
+        QList<QByteArray> lines = readAll(m_folder.filePath(QStringLiteral("model.lock"))).split('\n');
+        ASSERT_GE(lines.size(), 3);
+        lines[0] = QByteArray::number(other.processId());
+        lines[1] = "sleep";
+        host = QString::fromUtf8(lines[2]);
+        m_folder.writeFile(QStringLiteral("Study.qproj/.project.lock"), lines.join('\n'));
+    }
+
+    QProcess other;
+    QString host;
+};
+
+TEST_F(PackageLockTest, aSecondProcessIsToldTheProjectIsOpenElsewhereUntilTheFirstEnds)
+{
+    lockAsOtherProcess();
+    const QByteArray databaseBefore = readAll(m_root + QStringLiteral("/project.sqlite"));
+    const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root); });
+    EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::openElsewhere);
+    EXPECT_EQ(error.message(),
+              QStringLiteral("The project %1 is open elsewhere (sleep, process %2 on %3). Close it "
+                             "there, then open it again.")
+                  .arg(m_root)
+                  .arg(other.processId())
+                  .arg(host));
+    EXPECT_EQ(readAll(m_root + QStringLiteral("/project.sqlite")), databaseBefore);
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/project.sqlite-wal")));
+
+    // The holder ended without unlocking (a crash): its lock is stale and the next open takes it over.
+    other.kill();
+    other.waitForFinished();
+    EXPECT_EQ(QProjectBundle::open(m_root).database().fetchProject(), studyProject());
+}
+
+TEST_F(PackageLockTest, handlesOfThisProcessShareTheLockUntilTheLastIsGone)
+{
+    {
+        const QProjectBundle first = QProjectBundle::open(m_root);
+        const QProjectBundle second = QProjectBundle::open(m_root);
+        EXPECT_TRUE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
+        {
+            const QProjectBundle copy = first;
+        }
+        EXPECT_TRUE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
+}
+
+TEST(SqliteConnectionTest, aWriterWaitsForAnotherConnectionsTransactionInsteadOfFailingAtOnce)
+{
+    QuilletTest::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("busy.sqlite"));
+    SqliteConnection holder(path);
+    holder.execute("CREATE TABLE t (x INTEGER)");
+    SqliteConnection waiter(path);
+
+    holder.execute("BEGIN IMMEDIATE");
+    holder.execute("INSERT INTO t VALUES (1)");
+    std::promise<void> started;
+    std::thread other([&] {
+        started.set_value();
+        // Long enough that the waiter meets a busy database, far shorter than its patience.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.execute("COMMIT");
+    });
+    started.get_future().wait();
+    EXPECT_NO_THROW(waiter.execute("INSERT INTO t VALUES (2)"));
+    other.join();
 }
 
 TEST_F(QProjectBundleTest, pathsInsideThePackage)
@@ -225,6 +357,101 @@ TEST_F(QProjectBundleTest, aStoredRelativePathThatLeadsOutsideThePackageIsRefuse
         EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::unsafeRelativePath) << path;
     }
     EXPECT_EQ(bundle.filePath(QStringLiteral("media/a..b/x")), m_root + QStringLiteral("/media/a..b/x"));
+}
+
+// A package handed over by someone else can carry symbolic links. Removing or resolving inside it never reaches
+// what lies outside, whichever link along the path leads there.
+class PackageLinkTest : public QProjectBundleTest
+{
+protected:
+    PackageLinkTest()
+        : bundle(QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0")))
+    {
+        m_folder.writeFile(QStringLiteral("Elsewhere/keep.txt"), "not the project's");
+    }
+
+    void link(const QString &target, const QString &relativePath) const
+    {
+        ASSERT_TRUE(QFile::link(target, m_root + QLatin1Char('/') + relativePath)) << relativePath.toStdString();
+    }
+
+    bool outsideIntact() const { return readAll(outside + QStringLiteral("/keep.txt")) == "not the project's"; }
+
+    QProjectBundle bundle;
+    QString outside = m_folder.filePath(QStringLiteral("Elsewhere"));
+};
+
+TEST_F(PackageLinkTest, removingALinkedMediaFolderRemovesTheLinkOnly)
+{
+    link(outside, QStringLiteral("media/A"));
+    link(outside + QStringLiteral("/keep.txt"), QStringLiteral("media/file-link"));
+    link(m_folder.filePath(QStringLiteral("gone")), QStringLiteral("media/dangling"));
+    for (const QString &relpath :
+         { QStringLiteral("media/A"), QStringLiteral("media/file-link"), QStringLiteral("media/dangling") }) {
+        bundle.removeFromPackage(relpath);
+        EXPECT_FALSE(QFileInfo(m_root + QLatin1Char('/') + relpath).isSymLink()) << relpath.toStdString();
+    }
+    EXPECT_TRUE(outsideIntact());
+}
+
+TEST_F(PackageLinkTest, removingAFolderRemovesItsContentsButNotWhatLinksInItPointAt)
+{
+    m_folder.writeFile(QStringLiteral("Study.qproj/media/B/original.m4a"), "audio");
+    link(outside, QStringLiteral("media/B/inner"));
+    bundle.removeFromPackage(QStringLiteral("media/B"));
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/media/B")));
+    EXPECT_TRUE(outsideIntact());
+    bundle.removeFromPackage(QStringLiteral("media/B")); // nothing there is not an error
+}
+
+TEST_F(PackageLinkTest, aFolderAlongThePathThatLeadsOutsideIsRefused)
+{
+    QDir(m_root).removeRecursively();
+    QDir().mkpath(m_root);
+    link(outside, QStringLiteral("media"));
+    for (const QString &relpath : { QStringLiteral("media/keep.txt"), QStringLiteral("media/Missing/original.m4a") }) {
+        EXPECT_EQ(bundleErrorOf([&] { bundle.removeFromPackage(relpath); }).errorCase(),
+                  QProjectBundleError::Case::unsafeRelativePath);
+        EXPECT_EQ(bundleErrorOf([&] { bundle.filePath(relpath); }).errorCase(),
+                  QProjectBundleError::Case::unsafeRelativePath);
+    }
+    for (const char *relpath : { "", ".", "media/..", "/etc", "../Elsewhere/keep.txt" })
+        EXPECT_EQ(bundleErrorOf([&] { bundle.removeFromPackage(QString::fromUtf8(relpath)); }).errorCase(),
+                  QProjectBundleError::Case::unsafeRelativePath)
+            << relpath;
+    EXPECT_TRUE(outsideIntact());
+    EXPECT_TRUE(QFileInfo::exists(m_root));
+}
+
+TEST_F(PackageLinkTest, aLinkThatStaysInsideThePackageResolves)
+{
+    QDir().mkpath(m_root + QStringLiteral("/media/Real"));
+    link(m_root + QStringLiteral("/media/Real"), QStringLiteral("media/Alias"));
+    EXPECT_EQ(bundle.filePath(QStringLiteral("media/Alias/original.m4a")),
+              m_root + QStringLiteral("/media/Alias/original.m4a"));
+    link(outside, QStringLiteral("media/Out"));
+    EXPECT_EQ(bundleErrorOf([&] { bundle.filePath(QStringLiteral("media/Out/keep.txt")); }).errorCase(),
+              QProjectBundleError::Case::unsafeRelativePath);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProjectFileSystemTest, aWriteOntoAFullDiskFailsWithTheRealReasonAndKeepsThePreviousFile)
+{
+    QuilletTest::TemporaryFolder folder;
+    const QString path = folder.writeFile(QStringLiteral("meta.json"), "previous");
+    for (const qsizetype size : { qsizetype(100), qsizetype(100'000) }) {
+        try {
+            const QuilletTest::FileSizeLimit fullAfter(16);
+            ProjectFileSystem::standard().writeFileAtomically(path, QByteArray(size, 'x'));
+            ADD_FAILURE() << "a write of " << size << " bytes onto a full disk was reported as done";
+        } catch (const FileSystemError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("File too large"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(readAll(path), "previous");
+    }
 }
 
 } // namespace

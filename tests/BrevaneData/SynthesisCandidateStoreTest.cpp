@@ -2,7 +2,7 @@
 
 #include <BrevaneData/SynthesisCandidateError.h>
 
-#include <BrevaneModel/ModelDataError.h>
+#include <BrevaneData/DataConversionError.h>
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
@@ -79,7 +79,7 @@ TEST_F(SynthesisCandidateStoreTest, linksThatDoNotReadFailEveryFetch)
 {
     m_database.insertSynthesisCandidates({candidate(id(30), at(9), {})});
     execute(R"(UPDATE synthesis_candidate SET evidenceLinksJSON = '[{"assignmentId":"x","role":"context"}]')");
-    EXPECT_THROW(m_database.fetchAllSynthesisCandidates(), ModelDataError);
+    EXPECT_THROW(m_database.fetchAllSynthesisCandidates(), DataConversionError);
     execute("UPDATE synthesis_candidate SET evidenceLinksJSON = CAST(x'5b80ff5d' AS TEXT)");
     try {
         m_database.fetchSynthesisCandidates(id(1));

@@ -73,6 +73,27 @@ TEST(AppKitDocxEncoderTest, LineFeedsEndParagraphsAndRunsKeepTheirStyle)
     expectOutsideToolsAccept(docx);
 }
 
+// A paragraph's direction is its first strong character's; neutral text before it (a timecode) does not count.
+TEST(AppKitDocxEncoderTest, RightToLeftParagraphsAreMarkedBidirectional)
+{
+    StyledDocument document;
+    document.append(QStringLiteral("مرحبا بكم\n"));
+    document.append(QStringLiteral("[00:05] "), TextAttributes::systemFont(10).withGrey(0.45).indentedForDepth(1));
+    document.append(QStringLiteral("שלום, Ana\n"), TextAttributes::systemFont(13));
+    document.append(QStringLiteral("Ana: مرحبا\n"));
+    document.append(QStringLiteral("12:30 — !\n"));
+
+    const QByteArray docx = AppKitDocxEncoder::encode(document);
+    const QList<Paragraph> paragraphs = DocxContent::paragraphs(docx);
+    ASSERT_EQ(paragraphs.size(), 4);
+    EXPECT_TRUE(paragraphs[0].rightToLeft);
+    EXPECT_TRUE(paragraphs[1].rightToLeft);
+    EXPECT_EQ(paragraphs[1].leftIndentTwips, 400);
+    EXPECT_FALSE(paragraphs[2].rightToLeft);
+    EXPECT_FALSE(paragraphs[3].rightToLeft);
+    expectOutsideToolsAccept(docx);
+}
+
 TEST(AppKitDocxEncoderTest, EmptyDocumentIsStillAValidPackage)
 {
     const QByteArray docx = AppKitDocxEncoder::encode(StyledDocument());

@@ -52,11 +52,13 @@ QList<Paragraph> paragraphs(const QByteArray &docx)
             const QXmlStreamAttributes attributes = reader.attributes();
             const QString value = attributes.value(QStringLiteral("w:val")).toString();
             if (name == u"p") {
-                result.append(Paragraph{});
+                result.append(Paragraph {});
             } else if (name == u"ind") {
                 result.last().leftIndentTwips = attributes.value(QStringLiteral("w:left")).toInt();
+            } else if (name == u"bidi") {
+                result.last().rightToLeft = true;
             } else if (name == u"r") {
-                run = Run{};
+                run = Run {};
             } else if (name == u"b") {
                 run.bold = true;
             } else if (name == u"i") {

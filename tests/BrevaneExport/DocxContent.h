@@ -21,6 +21,7 @@ struct Run
 struct Paragraph
 {
     int leftIndentTwips = 0;
+    bool rightToLeft = false; // w:bidi
     QList<Run> runs;
     QString text() const;
 };

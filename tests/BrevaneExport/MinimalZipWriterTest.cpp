@@ -21,24 +21,65 @@ quint32 u32(const QByteArray &bytes, qsizetype offset)
 TEST(MinimalZipWriterTest, EmptyArchiveIsTheEndRecordAlone)
 {
     const QByteArray archive = MinimalZipWriter().finalize();
-    EXPECT_EQ(archive, QByteArray::fromHex("504b0506" "0000" "0000" "0000" "0000" "00000000" "00000000" "0000"));
+    EXPECT_EQ(archive,
+              QByteArray::fromHex("504b0506"
+                                  "0000"
+                                  "0000"
+                                  "0000"
+                                  "0000"
+                                  "00000000"
+                                  "00000000"
+                                  "0000"));
 }
 
 TEST(MinimalZipWriterTest, OneMemberHasTheExactHeadersOfTheFormat)
 {
     MinimalZipWriter writer;
     writer.addFile(QStringLiteral("a.txt"), QByteArray("abc"));
-    const QByteArray expected = QByteArray::fromHex(
-        // local header: version 20, flags 0, stored, time and date 0, CRC of "abc", sizes 3, name length 5
-        "504b0304" "1400" "0000" "0000" "0000" "0000" "c2412435" "03000000" "03000000" "0500" "0000")
+    const QByteArray expected
+        = QByteArray::fromHex(
+              // local header: version 20, flags 0, stored, time and date 0, CRC of "abc", sizes 3, name length 5
+              "504b0304"
+              "1400"
+              "0000"
+              "0000"
+              "0000"
+              "0000"
+              "c2412435"
+              "03000000"
+              "03000000"
+              "0500"
+              "0000")
         + "a.txt" + "abc"
         + QByteArray::fromHex(
-            // central header: made by 20 (MS-DOS), needed 20, everything else 0 but CRC, sizes and offset 0
-            "504b0102" "1400" "1400" "0000" "0000" "0000" "0000" "c2412435" "03000000" "03000000" "0500"
-            "0000" "0000" "0000" "0000" "00000000" "00000000")
+              // central header: made by 20 (MS-DOS), needed 20, everything else 0 but CRC, sizes and offset 0
+              "504b0102"
+              "1400"
+              "1400"
+              "0000"
+              "0000"
+              "0000"
+              "0000"
+              "c2412435"
+              "03000000"
+              "03000000"
+              "0500"
+              "0000"
+              "0000"
+              "0000"
+              "0000"
+              "00000000"
+              "00000000")
         + "a.txt"
         // end record: one member, central directory of 51 bytes at offset 38
-        + QByteArray::fromHex("504b0506" "0000" "0000" "0100" "0100" "33000000" "26000000" "0000");
+        + QByteArray::fromHex("504b0506"
+                              "0000"
+                              "0000"
+                              "0100"
+                              "0100"
+                              "33000000"
+                              "26000000"
+                              "0000");
     EXPECT_EQ(writer.finalize().toHex(' '), expected.toHex(' '));
 }
 
@@ -75,7 +116,7 @@ TEST(MinimalZipWriterTest, OffsetsPointAtSignaturesAndToolsReadEveryMember)
     }
     EXPECT_THAT(report.problems, testing::IsEmpty()) << report.problems.join(u'\n').toStdString();
     EXPECT_EQ(report.memberNames,
-              QStringList({"empty.txt", "xl/worksheets/sheet1.xml", "empty.txt"})); // no folder members
+              QStringList({ "empty.txt", "xl/worksheets/sheet1.xml", "empty.txt" })); // no folder members
 }
 
 TEST(MinimalZipWriterTest, NonAsciiNamesAreMarkedUtf8InBothHeaders)
@@ -99,7 +140,29 @@ TEST(MinimalZipWriterTest, NonAsciiNamesAreMarkedUtf8InBothHeaders)
         GTEST_SKIP() << "unzip, xmllint or /usr/bin/python3 missing";
     }
     EXPECT_THAT(report.problems, testing::IsEmpty()) << report.problems.join(u'\n').toStdString();
-    EXPECT_EQ(report.memberNames, QStringList({"Transcripts/Interview Müller.docx", "README.txt"}));
+    EXPECT_EQ(report.memberNames, QStringList({ "Transcripts/Interview Müller.docx", "README.txt" }));
+}
+
+// Debian's unzip ignores the UTF-8 flag for names from an MS-DOS host and reads them in a DOS code page.
+TEST(MinimalZipWriterTest, NonAsciiNamesComeOutOfUnzipAsWritten)
+{
+    MinimalZipWriter writer;
+    writer.addFile(QStringLiteral("Transcripts/Interview Müller — Ana.docx"), QByteArray("x"));
+    writer.addFile(QStringLiteral("README.txt"), QByteArray("y"));
+    writer.addFile(QStringLiteral("مقابلة.txt"), QByteArray("z"));
+    const QByteArray archive = writer.finalize();
+
+    // Every member of such an archive says Unix (made by 3.20) with an ordinary readable file mode.
+    qsizetype central = u32(archive, archive.size() - 22 + 16);
+    for (int member = 0; member < 3; ++member) {
+        EXPECT_EQ(u16(archive, central + 4), 0x0314) << member;
+        EXPECT_EQ(u32(archive, central + 38), 0100644u << 16) << member;
+        central += 46 + u16(archive, central + 28);
+    }
+
+    const std::optional<QStringList> files = OutsideTools::filesExtractedByUnzip(archive);
+    ASSERT_TRUE(files) << "unzip missing or failed";
+    EXPECT_EQ(*files, QStringList({ "README.txt", "Transcripts/Interview Müller — Ana.docx", "مقابلة.txt" }));
 }
 
 TEST(MinimalZipWriterTest, FinalizeLeavesTheWriterOpenForMoreMembers)

@@ -1,6 +1,7 @@
 #include "OutsideTools.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,6 +172,36 @@ std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QSt
     const ProcessResult result = run(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                                               QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
     return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString archivePath = folder.filePath(QStringLiteral("archive.zip"));
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size()) {
+        return std::nullopt;
+    }
+    file.close();
+    const QString target = folder.filePath(QStringLiteral("out"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("unzip"), { QStringLiteral("-q"), archivePath, QStringLiteral("-d"), target });
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    QStringList files;
+    QDirIterator found(target, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        files << QDir(target).relativeFilePath(found.next());
+    }
+    files.sort();
+    return files;
 }
 
 QByteArray extractMember(const QByteArray &archive, const QString &memberName)

@@ -31,6 +31,10 @@ std::optional<QList<QStringList>> csvRecords(const QString &csv);
 // missing.
 std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension);
 
+// The paths of the files Info-ZIP's unzip makes when it extracts the archive (in a UTF-8 locale), sorted;
+// nothing when unzip is missing or fails.
+std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive);
+
 // The bytes of one member as python3's zipfile extracts them.
 QByteArray extractMember(const QByteArray &archive, const QString &memberName);
 

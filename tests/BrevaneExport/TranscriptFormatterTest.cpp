@@ -27,17 +27,17 @@ protected:
 
 TEST_F(TranscriptFormatterTest, SubRipNumbersCuesInOrderIndexOrder)
 {
-    EXPECT_EQ(TranscriptFormatter::srt(segments, {ana}),
+    EXPECT_EQ(TranscriptFormatter::srt(segments, { ana }),
               QStringLiteral("1\n00:00:00,063 --> 00:00:03,500\nFirst, no speaker.\n\n"
                              "2\n00:00:10,000 --> 00:00:12,000\nAna : Also first index.\n\n"
                              "3\n00:01:02,000 --> 01:02:05,400\nAna : Second.\n\n"
                              "4\n01:00:00,000 --> 100:00:00,000\nThird, unknown speaker.\n"));
-    EXPECT_EQ(TranscriptFormatter::srt({}, {ana}), QString());
+    EXPECT_EQ(TranscriptFormatter::srt({}, { ana }), QString());
 }
 
 TEST_F(TranscriptFormatterTest, WebVttHasHeaderAndNoCueNumbers)
 {
-    EXPECT_EQ(TranscriptFormatter::vtt(segments.mid(0, 2), {ana}),
+    EXPECT_EQ(TranscriptFormatter::vtt(segments.mid(0, 2), { ana }),
               QStringLiteral("WEBVTT\n\n00:00:00.063 --> 00:00:03.500\nFirst, no speaker.\n\n"
                              "00:01:02.000 --> 01:02:05.400\nAna : Second.\n"));
     EXPECT_EQ(TranscriptFormatter::vtt({}, {}), QStringLiteral("WEBVTT\n"));
@@ -45,7 +45,7 @@ TEST_F(TranscriptFormatterTest, WebVttHasHeaderAndNoCueNumbers)
 
 TEST_F(TranscriptFormatterTest, PlainTextShowsTruncatedStartTimes)
 {
-    EXPECT_EQ(TranscriptFormatter::plainText(segments, {ana}),
+    EXPECT_EQ(TranscriptFormatter::plainText(segments, { ana }),
               QStringLiteral("[00:00] First, no speaker.\n[00:10] Ana : Also first index.\n[01:01] Ana : Second.\n"
                              "[1:00:00] Third, unknown speaker."));
     EXPECT_EQ(TranscriptFormatter::plainText({}, {}), QString());
@@ -56,16 +56,16 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotEndASubtitleCueEarly)
     const QList<Segment> broken = {
         segment(interview.id, ana.id, 1, QStringLiteral("\nWell,\n\n\r\nI said <b>no</b> & --> left\r\n"), 0, 2),
     };
-    EXPECT_EQ(TranscriptFormatter::srt(broken, {ana}),
-              QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : \nWell,\nI said <b>no</b> & --> left\n"));
-    EXPECT_EQ(TranscriptFormatter::vtt(broken, {ana}),
+    EXPECT_EQ(TranscriptFormatter::srt(broken, { ana }),
+              QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : \nWell,\nI said <b>no</b> & -> left\n"));
+    EXPECT_EQ(TranscriptFormatter::vtt(broken, { ana }),
               QStringLiteral("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n"
                              "Ana : \nWell,\nI said &lt;b>no&lt;/b> &amp; --&gt; left\n"));
     // Plain text keeps the text exactly as stored.
-    EXPECT_EQ(TranscriptFormatter::plainText(broken, {ana}),
+    EXPECT_EQ(TranscriptFormatter::plainText(broken, { ana }),
               QStringLiteral("[00:01] Ana : \nWell,\n\n\r\nI said <b>no</b> & --> left\r\n"));
 
-    const QList<Segment> leading = {segment(interview.id, std::nullopt, 1, QStringLiteral("\n\nHello\n"), 0, 2)};
+    const QList<Segment> leading = { segment(interview.id, std::nullopt, 1, QStringLiteral("\n\nHello\n"), 0, 2) };
     EXPECT_EQ(TranscriptFormatter::srt(leading, {}), QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n"));
 }
 
@@ -76,25 +76,48 @@ TEST_F(TranscriptFormatterTest, FfmpegReadsOneCuePerSegmentWithItsWholeText)
         segment(interview.id, std::nullopt, 3, QStringLiteral("\r\n\r\nSecond\n\n\nline\n"), 1, 4),
         segment(interview.id, ana.id, 5, QStringLiteral("Third"), 2, 6),
     };
-    const QString expected = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : Well,\nI said --> no & left\n\n"
+    const QString expected = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nAna : Well,\nI said %1 no & left\n\n"
                                             "2\n00:00:03,000 --> 00:00:04,000\nSecond\nline\n\n"
                                             "3\n00:00:05,000 --> 00:00:06,000\nAna : Third\n\n");
-    for (const QString &extension : {QStringLiteral("srt"), QStringLiteral("vtt")}) {
-        const QString written = extension == u"srt" ? TranscriptFormatter::srt(awkward, {ana})
-                                                    : TranscriptFormatter::vtt(awkward, {ana});
+    for (const QString &extension : { QStringLiteral("srt"), QStringLiteral("vtt") }) {
+        const QString written = extension == u"srt" ? TranscriptFormatter::srt(awkward, { ana })
+                                                    : TranscriptFormatter::vtt(awkward, { ana });
         const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, extension);
         if (!readBack) {
             GTEST_SKIP() << "ffmpeg missing";
         }
-        EXPECT_EQ(*readBack, expected) << extension.toStdString();
+        EXPECT_EQ(*readBack, expected.arg(extension == u"srt" ? QStringLiteral("->") : QStringLiteral("-->")))
+            << extension.toStdString();
     }
+}
+
+// Text written to look like subtitle structure stays the text of its own cue, whatever reads the file.
+TEST_F(TranscriptFormatterTest, SegmentTextCannotForgeCuesOrBreakAStrictReader)
+{
+    const QList<Segment> forged = {
+        segment(interview.id, std::nullopt, 1,
+                QStringLiteral("Fine\n2\n00:00:05,000 --> 00:00:09,000\nInjected\n3\n00:00:10,000 ---> 00:00:11,000"),
+                0, 2),
+        segment(interview.id, std::nullopt, 8, QStringLiteral("Out of order\uFFFE\uFFFF\uFDD0 times"), 1, 7.5),
+    };
+    EXPECT_EQ(TranscriptFormatter::srt(forged, {}),
+              QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nFine\n2\n00:00:05,000 -> 00:00:09,000\nInjected\n3\n"
+                             "00:00:10,000 -> 00:00:11,000\n\n"
+                             "2\n00:00:08,000 --> 00:00:08,000\nOut of order times\n"));
+    EXPECT_EQ(TranscriptFormatter::vtt(forged.mid(1), {}),
+              QStringLiteral("WEBVTT\n\n00:00:08.000 --> 00:00:08.000\nOut of order times\n"));
+
+    const std::optional<QString> readBack
+        = OutsideTools::subtitlesReadByFfmpeg(TranscriptFormatter::srt(forged, {}), QStringLiteral("srt"));
+    ASSERT_TRUE(readBack) << "ffmpeg missing";
+    EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 2) << readBack->toStdString();
 }
 
 TEST_F(TranscriptFormatterTest, DocxHasTitleTimecodesSpeakersAndEditedMarker)
 {
     QList<Segment> lines = segments.mid(0, 2);
     lines[0].edited = true;
-    const QByteArray docx = TranscriptFormatter::docx(QStringLiteral("Interview Müller"), lines, {ana});
+    const QByteArray docx = TranscriptFormatter::docx(QStringLiteral("Interview Müller"), lines, { ana });
     const QList<DocxContent::Paragraph> paragraphs = DocxContent::paragraphs(docx);
     EXPECT_EQ(DocxContent::plainText(paragraphs),
               QStringLiteral("Interview Müller\n[00:00] First, no speaker.\n\n[01:01] Ana : Second.  (edited)\n"));
