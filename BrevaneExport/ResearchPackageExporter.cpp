@@ -82,6 +82,12 @@ private:
     qsizetype m_done = 0;
 };
 
+// "Quillet 1.2"; just "Quillet" for a build that carries no version.
+QString toolName(const QString &version)
+{
+    return version.isEmpty() ? QStringLiteral("Quillet") : QStringLiteral("Quillet ") + version;
+}
+
 QString readmeText(const ResearchPackageExporter::Contents &contents, const QStringList &transcriptFileNames)
 {
     const QLocale locale = QLocale::system();
@@ -92,7 +98,7 @@ QString readmeText(const ResearchPackageExporter::Contents &contents, const QStr
         QStringLiteral("Project: ") + contents.project.title,
         QStringLiteral("Generated: ") + locale.toString(now.date(), QLocale::LongFormat) + QStringLiteral(", ")
             + locale.toString(now.time(), QLocale::ShortFormat),
-        QStringLiteral("Prepared with: Quillet ") + contents.toolVersion,
+        QStringLiteral("Prepared with: ") + toolName(contents.toolVersion),
         QString(),
         QStringLiteral("This package was generated entirely on-device. No audio, transcripts, or coding data were "
                        "transmitted to any cloud service or third party at any point during recording, "
@@ -198,7 +204,7 @@ QByteArray ResearchPackageExporter::packageZip(const Contents &contents, const P
                                          contents.findingEvidence,
                                          contents.researchMemos,
                                          contents.synthesisCandidates,
-                                         QStringLiteral("Quillet ") + contents.toolVersion };
+                                         toolName(contents.toolVersion) };
     const QByteArray reportPdf = MethodologyReportFormatter::pdf(report);
 
     steps.next(QStringLiteral("Codebook"));
