@@ -49,6 +49,20 @@ void FileExport::writeData(const QString &filePath, const QByteArray &data)
 void FileExport::presentSavePanel(const QString &suggestedName, const QString &fileExtension, ErrorHandler onError,
                                   WriteStep write)
 {
+    chooseLocation(suggestedName, fileExtension,
+                   [onError = std::move(onError), write = std::move(write)](const QString &filePath) {
+                       try {
+                           write(filePath);
+                       } catch (const std::exception &error) {
+                           if (onError) {
+                               onError(error);
+                           }
+                       }
+                   });
+}
+
+void FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen)
+{
     // A fresh top-level panel per save: two saves started one after the other get two independent panels.
     auto *panel = new QFileDialog(nullptr);
     panel->setAttribute(Qt::WA_DeleteOnClose);
@@ -56,27 +70,20 @@ void FileExport::presentSavePanel(const QString &suggestedName, const QString &f
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setOption(QFileDialog::ReadOnly, false); // folders may be created from the panel
 
-    const QMimeType type =
-        QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + fileExtension, QMimeDatabase::MatchExtension);
+    const QMimeType type
+        = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + fileExtension, QMimeDatabase::MatchExtension);
     if (type.isValid() && !type.isDefault()) {
-        panel->setMimeTypeFilters({type.name()});
+        panel->setMimeTypeFilters({ type.name() });
         panel->setDefaultSuffix(fileExtension);
     }
     panel->selectFile(proposedFileName(suggestedName, fileExtension));
 
-    QObject::connect(panel, &QFileDialog::finished, panel,
-                     [panel, onError = std::move(onError), write = std::move(write)](int result) {
-                         const QStringList chosen = panel->selectedFiles();
-                         if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) {
-                             return;
-                         }
-                         try {
-                             write(chosen.first());
-                         } catch (const std::exception &error) {
-                             if (onError) {
-                                 onError(error);
-                             }
-                         }
-                     });
+    QObject::connect(panel, &QFileDialog::finished, panel, [panel, onChosen = std::move(onChosen)](int result) {
+        const QStringList chosen = panel->selectedFiles();
+        if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) {
+            return;
+        }
+        onChosen(chosen.first());
+    });
     panel->show();
 }

@@ -17,6 +17,7 @@ class FileExport
 public:
     using ErrorHandler = std::function<void(const std::exception &error)>;
     using WriteStep = std::function<void(const QString &filePath)>;
+    using LocationHandler = std::function<void(const QString &filePath)>;
 
     FileExport() = delete;
 
@@ -26,6 +27,10 @@ public:
                          ErrorHandler onError);
     static void saveData(const QByteArray &data, const QString &suggestedName, const QString &fileExtension,
                          ErrorHandler onError);
+
+    // Only the panel: `onChosen` gets the confirmed location, for content that is built and written afterwards
+    // (on the job runner, with progress). Cancelling calls nothing.
+    static void chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen);
 
     // The name the panel proposes: the suggested name, a full stop and the extension, always appended.
     static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);

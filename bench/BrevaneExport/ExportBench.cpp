@@ -4,6 +4,8 @@
 // Besides the time, each benchmark reports the size of what it produced and the peak heap it held above what
 // was in use before the run, to show that memory follows the output.
 
+#include "BenchProject.h"
+
 #include <BrevaneExport/CodedQuotesFormatter.h>
 #include <BrevaneExport/QuoteTableFormatter.h>
 #include <BrevaneExport/ThemeMatrixFormatter.h>
@@ -23,94 +25,8 @@
 
 namespace {
 
-struct Project
-{
-    QList<Recording> recordings;
-    QList<Speaker> speakers;
-    QList<Segment> segments;
-    QList<Code> codes;
-    QList<CodeAssignment> assignments;
-    QList<CodedQuoteRow> quoteRows;
-};
-
-Project makeProject()
-{
-    QRandomGenerator random(20'240'601);
-    Project project;
-    for (int index = 0; index < 200; ++index) {
-        Recording recording;
-        recording.id = QUuid::createUuid();
-        recording.displayName = QStringLiteral("Interview %1").arg(index + 1, 3, 10, QChar(u'0'));
-        project.recordings << recording;
-        for (int voice = 0; voice < 2; ++voice) {
-            project.speakers << Speaker{QUuid::createUuid(), recording.id, QStringLiteral("SPEAKER_0%1").arg(voice),
-                                        voice == 0 ? QStringLiteral("Interviewer") : QStringLiteral("Participant %1").arg(index + 1),
-                                        QStringLiteral("#336699")};
-        }
-        for (int line = 0; line < 500; ++line) {
-            Segment segment;
-            segment.id = QUuid::createUuid();
-            segment.recordingId = recording.id;
-            segment.speakerId = project.speakers.at(index * 2 + line % 2).id;
-            segment.start = line * 7.3;
-            segment.end = segment.start + 6.9;
-            segment.orderIndex = line;
-            segment.text = QStringLiteral("We talked about the cost of care, the waiting lists and whether anyone "
-                                          "would listen, \"honestly\", line %1.").arg(line);
-            project.segments << segment;
-        }
-    }
-    for (int parent = 0; parent < 30; ++parent) {
-        Code code;
-        code.id = QUuid::createUuid();
-        code.name = QStringLiteral("Theme %1").arg(parent + 1);
-        code.colorHex = QStringLiteral("#aa5500");
-        code.definition = QStringLiteral("What participants said about theme %1.").arg(parent + 1);
-        project.codes << code;
-        for (int child = 0; child < 4; ++child) {
-            Code subcode = code;
-            subcode.id = QUuid::createUuid();
-            subcode.name = QStringLiteral("Aspect %1.%2").arg(parent + 1).arg(child + 1);
-            subcode.parentId = code.id;
-            project.codes << subcode;
-        }
-    }
-
-    QHash<QUuid, const Recording *> recordingById;
-    for (const Recording &recording : project.recordings) {
-        recordingById.insert(recording.id, &recording);
-    }
-    QHash<QUuid, const Speaker *> speakerById;
-    for (const Speaker &speaker : project.speakers) {
-        speakerById.insert(speaker.id, &speaker);
-    }
-    for (int index = 0; index < 22'000; ++index) {
-        const Segment &segment = project.segments.at(random.bounded(qsizetype(project.segments.size())));
-        const Code &code = project.codes.at(random.bounded(qsizetype(project.codes.size())));
-        CodeAssignment assignment;
-        assignment.id = QUuid::createUuid();
-        assignment.segmentId = segment.id;
-        assignment.codeId = code.id;
-        assignment.status = index < 20'000 ? CodeAssignmentStatus::accepted : CodeAssignmentStatus::rejected;
-        assignment.source = index < 20'000 ? CodeAssignmentSource::manual : CodeAssignmentSource::aiSuggested;
-        if (index >= 20'000) {
-            assignment.aiRationale = QStringLiteral("Mentions waiting, twice");
-        }
-        assignment.rangeStart = random.bounded(20);
-        assignment.rangeEnd = assignment.rangeStart + 40;
-        project.assignments << assignment;
-
-        project.quoteRows << CodedQuoteRow{code.name,
-                                           assignment.quotedText(segment.text),
-                                           recordingById.value(segment.recordingId)->displayName,
-                                           Timecode::shortTimecode(segment.start),
-                                           speakerById.value(*segment.speakerId)->displayName,
-                                           rawValue(assignment.status),
-                                           rawValue(assignment.source),
-                                           assignment.aiRationale};
-    }
-    return project;
-}
+using BenchProject::makeProject;
+using BenchProject::Project;
 
 const Project &project()
 {
@@ -120,16 +36,15 @@ const Project &project()
 
 // Heap bytes in use, counted by wrapping the C allocator: Qt's containers allocate with malloc, so this sees
 // every byte the formatters hold, which the resident set (already grown by the fixture) does not show.
-std::atomic<qint64> heapInUse{0};
-std::atomic<qint64> heapPeak{0};
+std::atomic<qint64> heapInUse { 0 };
+std::atomic<qint64> heapPeak { 0 };
 
 void countAllocation(void *block)
 {
     if (block) {
         const qint64 now = heapInUse += qint64(malloc_usable_size(block));
         qint64 peak = heapPeak.load(std::memory_order_relaxed);
-        while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-        }
+        while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) { }
     }
 }
 
@@ -150,17 +65,13 @@ public:
         heapPeak = m_start;
     }
 
-    double growthMegabytes() const
-    {
-        return double(heapPeak.load() - m_start) / (1024.0 * 1024.0);
-    }
+    double growthMegabytes() const { return double(heapPeak.load() - m_start) / (1024.0 * 1024.0); }
 
 private:
     qint64 m_start = 0;
 };
 
-template<typename Produce>
-void run(benchmark::State &state, Produce produce)
+template<typename Produce> void run(benchmark::State &state, Produce produce)
 {
     const Project &data = project();
     (void)data;
@@ -184,8 +95,7 @@ void codeByRecordingMatrix(benchmark::State &state)
 {
     run(state, [] {
         const Project &data = project();
-        return ThemeMatrixFormatter::codeByRecordingCSV(data.codes, data.assignments, data.segments,
-                                                        data.recordings);
+        return ThemeMatrixFormatter::codeByRecordingCSV(data.codes, data.assignments, data.segments, data.recordings);
     });
 }
 
@@ -201,8 +111,8 @@ void workbookXlsx(benchmark::State &state)
 {
     run(state, [] {
         const Project &data = project();
-        return WorkbookFormatter::xlsx(QStringLiteral("Benchmark study"), data.codes, data.assignments,
-                                       data.segments, data.recordings, data.speakers);
+        return WorkbookFormatter::xlsx(QStringLiteral("Benchmark study"), data.codes, data.assignments, data.segments,
+                                       data.recordings, data.speakers);
     });
 }
 
@@ -210,8 +120,8 @@ void quotationTableDocx(benchmark::State &state)
 {
     run(state, [] {
         const Project &data = project();
-        return QuoteTableFormatter::docx(QStringLiteral("Benchmark study"), data.codes, data.assignments,
-                                         data.segments, data.recordings, data.speakers);
+        return QuoteTableFormatter::docx(QStringLiteral("Benchmark study"), data.codes, data.assignments, data.segments,
+                                         data.recordings, data.speakers);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace OutsideTools {
 
@@ -72,7 +73,7 @@ with open(sys.argv[1], newline="", encoding="utf-8") as table:
 bool available()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()
-           && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty() && QFile::exists(python);
+        && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty() && QFile::exists(python);
 }
 
 ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
@@ -91,12 +92,12 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
     }
     file.close();
 
-    const ProcessResult unzip = run(QStringLiteral("unzip"), {QStringLiteral("-t"), archivePath});
+    const ProcessResult unzip = run(QStringLiteral("unzip"), { QStringLiteral("-t"), archivePath });
     if (unzip.exitCode != 0) {
         report.problems << QStringLiteral("unzip -t: ") + QString::fromUtf8(unzip.output);
     }
 
-    QStringList pythonArguments{QStringLiteral("-c"), QString::fromUtf8(pythonReader), archivePath};
+    QStringList pythonArguments { QStringLiteral("-c"), QString::fromUtf8(pythonReader), archivePath };
     if (lintXmlParts) {
         pythonArguments << folder.path();
     }
@@ -119,7 +120,7 @@ ArchiveReport checkArchive(const QByteArray &archive, bool lintXmlParts)
     }
     if (!xmlParts.isEmpty()) {
         // One xmllint run for all parts; its messages name the failing part's file.
-        const ProcessResult lint = run(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + xmlParts);
+        const ProcessResult lint = run(QStringLiteral("xmllint"), QStringList { QStringLiteral("--noout") } + xmlParts);
         if (lint.exitCode != 0) {
             report.problems << QStringLiteral("xmllint: ") + QString::fromUtf8(lint.output);
         }
@@ -140,7 +141,7 @@ std::optional<QList<QStringList>> csvRecords(const QString &csv)
     }
     file.write(csv.toUtf8());
     file.close();
-    const ProcessResult result = run(python, {QStringLiteral("-c"), QString::fromUtf8(pythonCsv), path});
+    const ProcessResult result = run(python, { QStringLiteral("-c"), QString::fromUtf8(pythonCsv), path });
     if (result.exitCode != 0) {
         return std::nullopt;
     }
@@ -169,8 +170,9 @@ std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QSt
     }
     file.write(subtitles.toUtf8());
     file.close();
-    const ProcessResult result = run(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                              QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-")});
+    const ProcessResult result = run(ffmpeg,
+                                     { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                       QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-") });
     return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -214,7 +216,74 @@ QByteArray extractMember(const QByteArray &archive, const QString &memberName)
     }
     file.write(archive);
     file.close();
-    return run(python, {QStringLiteral("-c"), QString::fromUtf8(pythonExtract), archivePath, memberName}).output;
+    return run(python, { QStringLiteral("-c"), QString::fromUtf8(pythonExtract), archivePath, memberName }).output;
+}
+
+namespace {
+
+std::optional<QByteArray> runPdftotext(const QByteArray &pdf, const QStringList &options)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(pdf);
+    file.close();
+    QProcess process;
+    process.start(tool, options + QStringList { path, QStringLiteral("-") });
+    if (!process.waitForStarted(10'000) || !process.waitForFinished(60'000) || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+std::optional<QString> pdfText(const QByteArray &pdf)
+{
+    const std::optional<QByteArray> output = runPdftotext(pdf, { QStringLiteral("-enc"), QStringLiteral("UTF-8") });
+    if (!output) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(*output);
+}
+
+std::optional<QList<PdfPage>> pdfWords(const QByteArray &pdf)
+{
+    const std::optional<QByteArray> output
+        = runPdftotext(pdf, { QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8") });
+    if (!output) {
+        return std::nullopt;
+    }
+    QList<PdfPage> pages;
+    QXmlStreamReader reader(*output);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement()) {
+            continue;
+        }
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.name() == u"page") {
+            pages.append(PdfPage { attributes.value(QLatin1String("width")).toDouble(),
+                                   attributes.value(QLatin1String("height")).toDouble(),
+                                   {} });
+        } else if (reader.name() == u"word" && !pages.isEmpty()) {
+            PdfWord word;
+            word.xMin = attributes.value(QLatin1String("xMin")).toDouble();
+            word.yMin = attributes.value(QLatin1String("yMin")).toDouble();
+            word.xMax = attributes.value(QLatin1String("xMax")).toDouble();
+            word.yMax = attributes.value(QLatin1String("yMax")).toDouble();
+            word.text = reader.readElementText();
+            pages.last().words.append(word);
+        }
+    }
+    return pages;
 }
 
 } // namespace OutsideTools

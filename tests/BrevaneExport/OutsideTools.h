@@ -13,9 +13,9 @@ namespace OutsideTools {
 struct ArchiveReport
 {
     bool toolsAvailable = false;
-    QStringList problems;     // empty when every tool accepted the archive
-    QStringList memberNames;  // as python3 reads them, in archive order
-    QList<int> memberFlags;   // general purpose flags as python3 reads them
+    QStringList problems; // empty when every tool accepted the archive
+    QStringList memberNames; // as python3 reads them, in archive order
+    QList<int> memberFlags; // general purpose flags as python3 reads them
 };
 
 bool available();
@@ -37,5 +37,19 @@ std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive);
 
 // The bytes of one member as python3's zipfile extracts them.
 QByteArray extractMember(const QByteArray &archive, const QString &memberName);
+
+// A PDF as poppler-utils read it; nothing when the tool is missing or refuses the file.
+struct PdfWord
+{
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0; // points, y from the top edge
+};
+struct PdfPage
+{
+    double width = 0, height = 0;
+    QList<PdfWord> words;
+};
+std::optional<QString> pdfText(const QByteArray &pdf); // pdftotext -layout-less plain text
+std::optional<QList<PdfPage>> pdfWords(const QByteArray &pdf); // pdftotext -bbox
 
 } // namespace OutsideTools

@@ -1,0 +1,5 @@
+#include "ExportCancelled.h"
+
+ExportCancelled::ExportCancelled()
+    : ExportError(QStringLiteral("The export was cancelled."))
+{ }

@@ -1,0 +1,487 @@
+#include "ExportsView.h"
+
+#include "ExportProgressBar.h"
+#include "ExportWriter.h"
+#include "MethodologyReportView.h"
+#include "ReportSymbols.h"
+
+#include "design/BrevaneAccentButtonStyle.h"
+#include "design/BrevaneAlert.h"
+#include "design/BrevaneButton.h"
+#include "design/BrevaneCard.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneEyebrow.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneSymbolView.h"
+#include "design/BrevaneText.h"
+
+#include <BrevaneExport/Timecode.h>
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A preview of the start of a file: monospaced, selectable, at most eight lines, on paper in a rounded hairline.
+class PreviewBox : public QWidget
+{
+public:
+    explicit PreviewBox(QWidget *parent)
+        : QWidget(parent)
+        , m_text(new QPlainTextEdit(this))
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPixelSize(10);
+        m_text->setFont(font);
+        m_text->setReadOnly(true);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_text->setFrameShape(QFrame::NoFrame);
+        m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_text->document()->setDocumentMargin(0);
+        m_text->setAccessibleName(QStringLiteral("Preview"));
+        m_text->viewport()->setAutoFillBackground(false);
+        m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
+                                  .arg(BrevaneColor::inkSoft().current().name()));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->addWidget(m_text);
+    }
+
+    void setText(const QString &text)
+    {
+        if (m_text->toPlainText() == text) {
+            return;
+        }
+        m_text->setPlainText(text);
+        const int lines = std::clamp(int(text.count(u'\n')) + 1, 1, 8);
+        m_text->setFixedHeight(lines * QFontMetrics(m_text->font()).lineSpacing() + 4);
+    }
+
+    QString text() const { return m_text->toPlainText(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(BrevaneColor::paperLine().current(), 1));
+        painter.setBrush(BrevaneColor::paper().current());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+private:
+    QPlainTextEdit *m_text;
+};
+
+class Paper : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), BrevaneColor::paper().current());
+    }
+};
+
+QString plural(qsizetype count, const QString &singular, const QString &pluralForm)
+{
+    return count == 1 ? singular : pluralForm;
+}
+
+} // namespace
+
+ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new ExportsState(session, this))
+    , m_sections(new QTabBar(this))
+    , m_progress(new ExportProgressBar(m_state->writer(), this))
+{
+    ReportSymbols::ensureRegistered();
+    setWindowTitle(tr("Reports & Exports"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(20, 20, 20, 8);
+    headerLayout->setSpacing(4);
+    auto *intro = new BrevaneText(tr("Export your coding for write-up and analysis. Everything is generated on this "
+                                     "computer from the current project."),
+                                  BrevaneFont::system(13), BrevaneColor::inkSoft(), header);
+    intro->setWordWrap(true);
+    headerLayout->addWidget(intro);
+    for (ExportsState::Section section : ExportsState::sections()) {
+        m_sections->addTab(ExportsState::title(section));
+    }
+    m_sections->setAccessibleName(tr("Section"));
+    m_sections->setDrawBase(false);
+    m_sections->setExpanding(false);
+    m_sections->setCurrentIndex(int(ExportsState::sections().indexOf(m_state->selectedSection())));
+    headerLayout->addWidget(m_sections, 0, Qt::AlignLeft);
+    layout->addWidget(header);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_body, 1);
+    layout->addWidget(m_progress);
+
+    connect(m_sections, &QTabBar::currentChanged, this, [this](int index) {
+        m_state->setSelectedSection(ExportsState::sections().value(index, ExportsState::Section::matrices));
+    });
+    connect(m_state, &ExportsState::sectionChanged, this, [this] {
+        m_sections->setCurrentIndex(int(ExportsState::sections().indexOf(m_state->selectedSection())));
+        buildSection();
+    });
+    connect(m_state, &ExportsState::changed, this, &ExportsView::refresh);
+    connect(m_state, &ExportsState::loadErrorChanged, this, &ExportsView::showLoadError);
+    connect(m_state, &ExportsState::saveErrorChanged, this, &ExportsView::showSaveError);
+    buildSection();
+}
+
+void ExportsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        m_state->load();
+    }
+}
+
+void ExportsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), BrevaneColor::paper().current());
+}
+
+void ExportsView::buildSection()
+{
+    m_refreshers.clear();
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+        m_methodology = nullptr;
+    }
+    const ExportsState::Section section = m_state->selectedSection();
+    if (section == ExportsState::Section::methodology) {
+        auto *column = new QWidget(this);
+        auto *columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(20, 0, 20, 20);
+        m_methodology = new MethodologyReportView(m_state->session(), column);
+        columnLayout->addWidget(m_methodology);
+        m_content = column;
+        m_body->addWidget(m_content);
+        return;
+    }
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new Paper(scroll);
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(20, 12, 20, 20);
+    columnLayout->setSpacing(12);
+    if (section == ExportsState::Section::codebook || section == ExportsState::Section::matrices
+        || section == ExportsState::Section::quotations) {
+        columnLayout->addWidget(scopeSummaryCard());
+        columnLayout->addWidget(scopeOptionsCard());
+    }
+
+    ExportsState *state = m_state;
+    const auto codedCard = [&](const QString &icon, const QString &title, const QString &subtitle,
+                               const QString &action, std::function<QString()> preview, void (ExportsState::*run)()) {
+        columnLayout->addWidget(exportCard(
+            icon, title, subtitle, action, std::move(preview), [state] { return state->canExportCodedWork(); },
+            ExportsState::codedWorkHint(), [state, run] { (state->*run)(); }));
+    };
+    switch (section) {
+    case ExportsState::Section::transcripts:
+        columnLayout->addWidget(transcriptList());
+        break;
+    case ExportsState::Section::codebook:
+        codedCard(
+            QStringLiteral("tag"), tr("Codebook — Word Document"),
+            tr("Every code with its definition, hierarchy, and accepted usage count — a standalone artifact for "
+               "a collaborator or reviewer, independent of any transcript or matrix."),
+            tr("Export Word"), [state] { return state->codebookPreview(); }, &ExportsState::exportCodebookWord);
+        codedCard(
+            QStringLiteral("tag"), tr("Codebook — CSV"),
+            tr("The same codebook as a flat CSV — for spreadsheet tools or scripts."), tr("Export CSV"),
+            [state] { return state->codebookPreview(); }, &ExportsState::exportCodebookCSV);
+        break;
+    case ExportsState::Section::matrices:
+        codedCard(
+            QStringLiteral("tablecells"), tr("Code Matrix — Codes × Recordings"),
+            tr("A CSV grid of how many accepted quotes each code has in each recording, with row and column "
+               "totals. Pivot-ready for Excel."),
+            tr("Export CSV"), [state] { return state->matrixByRecordingPreview(); },
+            &ExportsState::exportMatrixByRecording);
+        codedCard(
+            QStringLiteral("person.2"), tr("Code Matrix — Codes × Speakers"),
+            tr("The same frequency grid broken down by speaker instead of recording — see which codes each "
+               "participant drives."),
+            tr("Export CSV"), [state] { return state->matrixBySpeakerPreview(); },
+            &ExportsState::exportMatrixBySpeaker);
+        codedCard(
+            QStringLiteral("tablecells.badge.ellipsis"), tr("Excel Workbook — All Matrices, Codebook & Summary"),
+            tr("A single .xlsx with every matrix, the full codebook, and a project summary — one file for "
+               "spreadsheet analysis instead of juggling separate CSVs."),
+            tr("Export Excel"), [state] { return state->workbookPreview(); }, &ExportsState::exportWorkbook);
+        break;
+    case ExportsState::Section::quotations:
+        codedCard(
+            QStringLiteral("doc.richtext"), tr("Quote Table — Word Document"),
+            tr("Every accepted quote grouped under its code with definition and citation (speaker · recording "
+               "· timecode) — the quotations appendix for a write-up."),
+            tr("Export Word"), [state] { return state->quoteTablePreview(); }, &ExportsState::exportQuoteTable);
+        break;
+    case ExportsState::Section::fullPackage:
+        columnLayout->addWidget(exportCard(
+            QStringLiteral("archivebox"), tr("Full Research Package"),
+            tr("Everything this project can produce, bundled into one self-describing .zip — transcripts, codebook, "
+               "matrices, quotations, methodology report, and the full audit trail — ready to hand to an IRB or a "
+               "collaborator."),
+            tr("Export Full Package"), [state] { return state->fullPackagePreview(); },
+            [state] { return state->canExportPackage(); }, ExportsState::packageHint(),
+            [state] { state->exportFullPackage(); }));
+        break;
+    case ExportsState::Section::methodology:
+        break;
+    }
+    columnLayout->addStretch(1);
+    scroll->setWidget(column);
+    m_content = scroll;
+    m_body->addWidget(m_content);
+    refresh();
+}
+
+void ExportsView::refresh()
+{
+    for (const std::function<void()> &refresher : std::as_const(m_refreshers)) {
+        refresher();
+    }
+}
+
+QWidget *ExportsView::exportCard(const QString &icon, const QString &title, const QString &subtitle,
+                                 const QString &actionTitle, std::function<QString()> preview,
+                                 std::function<bool()> isEnabled, const QString &disabledHint,
+                                 std::function<void()> action)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto *symbol = new BrevaneSymbolView(icon, 22, BrevaneColor::accent(), content);
+    symbol->setFixedWidth(32);
+    top->addWidget(symbol, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(new BrevaneText(title, BrevaneFont::serif(15, QFont::DemiBold), BrevaneColor::ink(), content));
+    auto *description = new BrevaneText(subtitle, BrevaneFont::system(12), BrevaneColor::inkSoft(), content);
+    description->setWordWrap(true);
+    texts->addWidget(description);
+    top->addLayout(texts, 1);
+    auto *button = new BrevaneButton(actionTitle, BrevaneAccentButtonStyle(), content);
+    button->setAccessibleName(actionTitle + QStringLiteral(": ") + title);
+    top->addWidget(button, 0, Qt::AlignTop);
+    column->addLayout(top);
+
+    auto *previewColumn = new QVBoxLayout;
+    previewColumn->setSpacing(4);
+    previewColumn->addWidget(
+        new BrevaneText(tr("Preview"), BrevaneFont::system(11, QFont::DemiBold), BrevaneColor::inkFaint(), content));
+    auto *box = new PreviewBox(content);
+    previewColumn->addWidget(box);
+    column->addLayout(previewColumn);
+
+    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    m_refreshers.append([button, box, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
+        const bool enabled = isEnabled();
+        button->setEnabled(enabled);
+        button->setToolTip(enabled ? ExportsState::enabledHint() : disabledHint);
+        box->setText(preview());
+    });
+    return brevaneCard(content);
+}
+
+QWidget *ExportsView::scopeSummaryCard()
+{
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    QList<std::pair<BrevaneText *, BrevaneText *>> metrics;
+    for (int index = 0; index < 4; ++index) {
+        auto *metric = new QVBoxLayout;
+        metric->setSpacing(2);
+        auto *value = new BrevaneText(QString(), BrevaneFont::serif(22, QFont::DemiBold), BrevaneColor::ink(), content);
+        QFont labelFont = BrevaneFont::system(10, QFont::Bold);
+        labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+        auto *label = new BrevaneText(QString(), labelFont, BrevaneColor::inkFaint(), content);
+        metric->addWidget(value);
+        metric->addWidget(label);
+        row->addLayout(metric, 1);
+        metrics.append(std::make_pair(value, label));
+    }
+    ExportsState *state = m_state;
+    m_refreshers.append([state, metrics] {
+        const qsizetype codes = state->scopedCodes().size();
+        const qsizetype quotes = state->acceptedAssignmentsForScope().size();
+        const qsizetype recordings = state->scopedRecordings().size();
+        const qsizetype speakers = state->scopedSpeakers().size();
+        const std::pair<qsizetype, QString> figures[] = {
+            { codes, plural(codes, QStringLiteral("code"), QStringLiteral("codes")) },
+            { quotes, QStringLiteral("accepted quotes") },
+            { recordings, plural(recordings, QStringLiteral("recording"), QStringLiteral("recordings")) },
+            { speakers, plural(speakers, QStringLiteral("speaker"), QStringLiteral("speakers")) },
+        };
+        for (int index = 0; index < 4; ++index) {
+            metrics[index].first->setText(QString::number(figures[index].first));
+            metrics[index].second->setText(figures[index].second.toUpper());
+        }
+    });
+    return brevaneCard(content);
+}
+
+QWidget *ExportsView::scopeOptionsCard()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new BrevaneEyebrow(tr("Export Scope"), content));
+    auto *unused = new QCheckBox(tr("Include unused codes as empty rows/sections"), content);
+    unused->setToolTip(tr("Leave coverage gaps visible in the exported artifact."));
+    auto *uncoded = new QCheckBox(tr("Include uncoded recordings and speakers"), content);
+    uncoded->setToolTip(tr("Keep columns for sources with zero accepted quotes in scope."));
+    column->addWidget(unused);
+    column->addWidget(uncoded);
+    column->addWidget(new BrevaneText(tr("Previews below update with this scope before you save a file."),
+                                      BrevaneFont::system(11), BrevaneColor::inkSoft(), content));
+    ExportsState *state = m_state;
+    connect(unused, &QCheckBox::toggled, state, &ExportsState::setIncludeUnusedCodes);
+    connect(uncoded, &QCheckBox::toggled, state, &ExportsState::setIncludeUncodedSources);
+    m_refreshers.append([state, unused, uncoded] {
+        unused->setChecked(state->includeUnusedCodes());
+        uncoded->setChecked(state->includeUncodedSources());
+    });
+    return brevaneCard(content);
+}
+
+QWidget *ExportsView::transcriptList()
+{
+    auto *holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    ExportsState *state = m_state;
+    // The rows follow the recordings; they are rebuilt only when the list itself changes.
+    auto shownKey = std::make_shared<QStringList>();
+    auto current = std::make_shared<QPointer<QWidget>>();
+    m_refreshers.append([state, holder, holderLayout, shownKey, current] {
+        QStringList key;
+        for (const Recording &recording : state->recordings()) {
+            key << recording.id.toString() + recording.displayName + QString::number(recording.durationSeconds);
+        }
+        if (*current && key == *shownKey) {
+            return;
+        }
+        *shownKey = key;
+        delete current->data();
+        QWidget *shown = nullptr;
+        if (state->recordings().isEmpty()) {
+            shown = new BrevaneText(tr("No recordings in this project yet."), BrevaneFont::system(13),
+                                    BrevaneColor::inkSoft(), holder);
+        } else {
+            auto *rows = new QWidget;
+            auto *rowsLayout = new QVBoxLayout(rows);
+            rowsLayout->setContentsMargins(0, 0, 0, 0);
+            rowsLayout->setSpacing(0);
+            const QList<Recording> &recordings = state->recordings();
+            for (qsizetype index = 0; index < recordings.size(); ++index) {
+                const Recording &recording = recordings[index];
+                auto *row = new QWidget(rows);
+                auto *rowLayout = new QHBoxLayout(row);
+                rowLayout->setContentsMargins(0, 4, 0, 4);
+                auto *texts = new QVBoxLayout;
+                texts->setSpacing(2);
+                auto *name = new BrevaneText(recording.displayName, BrevaneFont::system(13, QFont::Medium),
+                                             BrevaneColor::ink(), row);
+                name->setTextFormat(Qt::PlainText);
+                name->setElideMode(Qt::ElideRight);
+                texts->addWidget(name);
+                texts->addWidget(new BrevaneText(Timecode::shortTimecode(recording.durationSeconds),
+                                                 BrevaneFont::system(11), BrevaneColor::inkSoft(), row));
+                rowLayout->addLayout(texts, 1);
+                auto *save = new BrevaneButton(tr("Save As"), BrevaneGhostButtonStyle(), row);
+                save->setSymbol(QStringLiteral("arrow.down.doc"));
+                save->setAccessibleName(tr("Save %1 as").arg(recording.displayName));
+                auto *menu = new QMenu(save);
+                const QUuid id = recording.id;
+                const std::pair<QString, ExportsState::TranscriptFormat> formats[] = {
+                    { tr("Word (.docx)"), ExportsState::TranscriptFormat::docx },
+                    { tr("SRT (.srt)"), ExportsState::TranscriptFormat::srt },
+                    { tr("WebVTT (.vtt)"), ExportsState::TranscriptFormat::vtt },
+                    { tr("Plain Text (.txt)"), ExportsState::TranscriptFormat::plainText },
+                };
+                for (const auto &[label, format] : formats) {
+                    menu->addAction(label, state,
+                                    [state, id, format = format] { state->exportTranscript(id, format); });
+                }
+                connect(save, &QAbstractButton::clicked, save,
+                        [save, menu] { menu->popup(save->mapToGlobal(QPoint(0, save->height()))); });
+                rowLayout->addWidget(save, 0, Qt::AlignVCenter);
+                rowsLayout->addWidget(row);
+                if (index + 1 < recordings.size()) {
+                    auto *divider = new QFrame(rows);
+                    divider->setFrameShape(QFrame::HLine);
+                    divider->setObjectName(QStringLiteral("divider"));
+                    rowsLayout->addWidget(divider);
+                }
+            }
+            shown = brevaneCard(rows, holder);
+        }
+        holderLayout->addWidget(shown);
+        *current = shown;
+    });
+    return holder;
+}
+
+void ExportsView::showLoadError()
+{
+    const std::optional<AppAlertError> &error = m_state->loadError();
+    if (!error) {
+        return;
+    }
+    QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Read Project Data"), error->message);
+    connect(alert, &QDialog::finished, m_state, &ExportsState::dismissLoadError);
+    alert->open();
+}
+
+void ExportsView::showSaveError()
+{
+    const std::optional<AppAlertError> &error = m_state->saveError();
+    if (!error) {
+        return;
+    }
+    QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Export"), error->message);
+    connect(alert, &QDialog::finished, m_state, &ExportsState::dismissSaveError);
+    alert->open();
+}

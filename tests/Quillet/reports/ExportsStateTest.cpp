@@ -1,0 +1,246 @@
+#include "ReportsTestSupport.h"
+
+#include <reports/ExportsState.h>
+
+#include <BrevaneData/SampleProjectSeeder.h>
+
+#include <gmock/gmock.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+using testing::HasSubstr;
+
+class ExportsStateTest : public testing::Test, public QuilletTest::ReportsFixture
+{
+protected:
+    ExportsStateTest()
+        : exports(session())
+    { }
+
+    void load()
+    {
+        exports.load();
+        settle();
+    }
+
+    ExportsState exports;
+};
+
+TEST_F(ExportsStateTest, AnEmptyProjectOffersOnlyWhatItCanExport)
+{
+    EXPECT_EQ(exports.selectedSection(), ExportsState::Section::matrices);
+    EXPECT_TRUE(exports.includeUnusedCodes());
+    EXPECT_TRUE(exports.includeUncodedSources());
+    EXPECT_EQ(exports.projectTitle(), QStringLiteral("Quillet"));
+    load();
+    EXPECT_EQ(exports.projectTitle(), QStringLiteral("Pilot"));
+    EXPECT_FALSE(exports.canExportCodedWork());
+    EXPECT_FALSE(exports.canExportPackage());
+    EXPECT_EQ(exports.quoteTablePreview(), QStringLiteral("No accepted coded quotes in the current scope."));
+    EXPECT_TRUE(exports.fullPackagePreview().startsWith(
+        QStringLiteral("Everything: 0 recording transcripts, 0 codes, 0 accepted coded quotes, ")));
+    EXPECT_EQ(exports.workbookPreview(),
+              QStringLiteral("4 sheets: Codes × Recordings, Codes × Speakers, Codebook, "
+                             "Summary — 0 codes, 0 recordings, 0 speakers in current "
+                             "scope."));
+
+    // A recording alone is enough for the package, not for the coded exports.
+    addRecording(QStringLiteral("Only one"));
+    settle();
+    EXPECT_TRUE(exports.canExportPackage());
+    EXPECT_FALSE(exports.canExportCodedWork());
+}
+
+TEST_F(ExportsStateTest, ScopeOptionsNarrowTheCodedExportsButNeverThePackage)
+{
+    const Recording coded = addRecording(QStringLiteral("Coded"));
+    const Recording pendingOnly = addRecording(QStringLiteral("Pending only"));
+    const QList<Segment> codedLines = addLines(coded,
+                                               { { QStringLiteral("Ana"), QStringLiteral("I never felt judged") },
+                                                 { QStringLiteral("Ben"), QStringLiteral("We waited for months") } });
+    const QList<Segment> pendingLines = addLines(pendingOnly, { { QStringLiteral("Cy"), QStringLiteral("Maybe so") } });
+    const Code trust = addCode(QStringLiteral("Trust"));
+    const Code undecided = addCode(QStringLiteral("Undecided"));
+    code(codedLines[0], trust);
+    code(codedLines[1], trust, CodeAssignmentStatus::rejected);
+    code(pendingLines[0], trust, CodeAssignmentStatus::pending);
+    code(codedLines[1], undecided, CodeAssignmentStatus::pending);
+    load();
+
+    const QString packagePreview = exports.fullPackagePreview();
+    EXPECT_EQ(exports.scopedCodes().size(), 2);
+    EXPECT_EQ(exports.scopedAssignments().size(), 4);
+    EXPECT_EQ(exports.acceptedAssignmentsForScope().size(), 1);
+    EXPECT_TRUE(exports.canExportCodedWork());
+
+    QSignalSpy changed(&exports, &ExportsState::changed);
+    exports.setIncludeUnusedCodes(false);
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(exports.scopedCodes().size(), 1);
+    EXPECT_EQ(exports.scopedCodes()[0].name, QStringLiteral("Trust"));
+    EXPECT_EQ(exports.scopedAssignments().size(), 3); // Trust keeps its rejected and pending decisions
+    EXPECT_THAT(exports.codebookPreview().toStdString(), testing::Not(HasSubstr("Undecided")));
+    EXPECT_THAT(exports.workbookPreview().toStdString(), HasSubstr("— 1 code, 2 recordings, 3 speakers"));
+
+    exports.setIncludeUncodedSources(false);
+    ASSERT_EQ(exports.scopedRecordings().size(), 1);
+    EXPECT_EQ(exports.scopedRecordings()[0].displayName, QStringLiteral("Coded"));
+    ASSERT_EQ(exports.scopedSpeakers().size(), 1);
+    EXPECT_EQ(exports.scopedSpeakers()[0].displayName, QStringLiteral("Ana"));
+    EXPECT_EQ(exports.quoteTablePreview(), QStringLiteral("Trust — “I ne” (Ana · Coded · 00:00)"));
+    EXPECT_EQ(exports.fullPackagePreview(), packagePreview);
+}
+
+TEST_F(ExportsStateTest, PreviewsShowTheFirstLinesAndCountTheRest)
+{
+    EXPECT_EQ(ExportsState::previewCSV(QStringLiteral("h\r\n1\r\n2\r\n3\r\n4"), 5), QStringLiteral("h\n1\n2\n3\n4"));
+    EXPECT_EQ(ExportsState::previewCSV(QStringLiteral("h\r\n1\r\n2\r\n3\r\n4\r\n5"), 5),
+              QStringLiteral("h\n1\n2\n3\n4\n… +1 more rows"));
+    EXPECT_EQ(ExportsState::previewCSV(QStringLiteral("h\n\"a\nb\"\n1"), 5), QStringLiteral("h\n\"a\nb\"\n1"));
+
+    const Recording interview = addRecording(QStringLiteral("Interview 2"));
+    QList<std::pair<std::optional<QString>, QString>> texts;
+    for (int index = 0; index < 6; ++index) {
+        texts.append({ index == 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Ana")),
+                       QStringLiteral("Line %1 text").arg(index) });
+    }
+    const QList<Segment> lines = addLines(interview, texts);
+    const Code trust = addCode(QStringLiteral("Trust"));
+    for (int index = 0; index < 5; ++index) {
+        code(lines[index], trust);
+    }
+    load();
+    EXPECT_EQ(exports.quoteTablePreview(),
+              QStringLiteral("Trust — “Line” (Interview 2 · 00:00)\n"
+                             "Trust — “Line” (Ana · Interview 2 · 01:01)\n"
+                             "Trust — “Line” (Ana · Interview 2 · 02:02)\n"
+                             "Trust — “Line” (Ana · Interview 2 · 03:03)\n"
+                             "… +1 more quotes"));
+}
+
+TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfter)
+{
+    const Recording first = addRecording(QStringLiteral("First"));
+    addLines(first, { { std::nullopt, QStringLiteral("Old line") } });
+    load();
+    ASSERT_EQ(exports.segments().size(), 1);
+
+    addCode(QStringLiteral("New code"));
+    settle();
+    ASSERT_TRUE(runSql(QStringLiteral("ALTER TABLE segment RENAME TO segment_elsewhere;")));
+    const Recording second = addRecording(QStringLiteral("Second"));
+    exports.load();
+    settle();
+
+    ASSERT_TRUE(exports.loadError().has_value());
+    EXPECT_FALSE(exports.loadError()->message.isEmpty());
+    EXPECT_EQ(exports.codes().size(), 1);
+    EXPECT_EQ(exports.segments().size(), 1);
+    EXPECT_EQ(exports.recordings().size(), 1); // read after the failing step: still the older list
+    exports.dismissLoadError();
+    EXPECT_FALSE(exports.loadError().has_value());
+    Q_UNUSED(second);
+}
+
+TEST_F(ExportsStateTest, ExportsAreWrittenWhereTheResearcherChose)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview 3"));
+    const QList<Segment> lines = addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello, there") } });
+    const Code trust = addCode(QStringLiteral("Trust"));
+    code(lines[0], trust);
+    load();
+
+    chooseFor(exports.writer(), QStringLiteral("codebook.csv"));
+    exports.exportCodebookCSV();
+    settle();
+    EXPECT_EQ(read(folder.filePath(QStringLiteral("codebook.csv"))),
+              QByteArray("Code,Definition,Color,Usage Count (Accepted)\r\nTrust,,#aa3300,1"));
+
+    chooseFor(exports.writer(), QStringLiteral("interview.srt"));
+    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::srt);
+    settle();
+    EXPECT_THAT(read(folder.filePath(QStringLiteral("interview.srt"))).toStdString(), HasSubstr("Ana: Hello, there"));
+
+    chooseFor(exports.writer(), QStringLiteral("package.zip"));
+    exports.exportFullPackage();
+    settle();
+    const QString listing
+        = toolOutput(QStringLiteral("unzip"), { QStringLiteral("-l"), folder.filePath(QStringLiteral("package.zip")) });
+    EXPECT_THAT(listing.toStdString(), HasSubstr("Transcripts/Interview 3.docx"));
+    EXPECT_THAT(listing.toStdString(), HasSubstr("Methodology Report.pdf"));
+    EXPECT_THAT(
+        toolOutput(QStringLiteral("unzip"), { QStringLiteral("-t"), folder.filePath(QStringLiteral("package.zip")) })
+            .toStdString(),
+        HasSubstr("No errors detected"));
+    EXPECT_EQ(proposed,
+              QStringList({ QStringLiteral("Pilot — Codebook.csv"), QStringLiteral("Interview 3.srt"),
+                            QStringLiteral("Pilot — Research Package.zip") }));
+    EXPECT_FALSE(exports.saveError().has_value());
+}
+
+TEST_F(ExportsStateTest, AFailedWriteAlertsAndACancelledOneLeavesNothing)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview"));
+    addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Words") } });
+    load();
+
+    exports.writer().setLocationChooser([this](const QString &, const QString &, auto onChosen) {
+        onChosen(folder.filePath(QStringLiteral("missing folder/package.zip")));
+    });
+    exports.exportFullPackage();
+    settle();
+    ASSERT_TRUE(exports.saveError().has_value());
+    EXPECT_THAT(exports.saveError()->message.toStdString(), HasSubstr("package.zip"));
+    exports.dismissSaveError();
+
+    chooseFor(exports.writer(), QStringLiteral("cancelled.zip"));
+    exports.exportFullPackage();
+    exports.writer().cancel();
+    settle();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("cancelled.zip"))));
+    EXPECT_FALSE(exports.saveError().has_value());
+    EXPECT_FALSE(exports.writer().isWriting());
+}
+
+TEST_F(ExportsStateTest, TheSampleProjectPackagesWholeAndReadsBackWithRealTools)
+{
+    SampleProjectSeeder().seed(session().bundle().database());
+    load();
+    ASSERT_TRUE(exports.canExportPackage());
+    ASSERT_TRUE(exports.canExportCodedWork());
+
+    chooseFor(exports.writer(), QStringLiteral("sample.zip"));
+    exports.exportFullPackage();
+    settle();
+    const QString archive = folder.filePath(QStringLiteral("sample.zip"));
+    const QString listing
+        = toolOutput(QStringLiteral("/usr/bin/python3"),
+                     { QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\n"
+                                      "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                                      "    print(z.testzip())\n"
+                                      "    print('\\n'.join(z.namelist()))\n"
+                                      "    open(sys.argv[2], 'wb').write(z.read('Methodology Report.pdf'))\n"
+                                      "    print(z.read('README.txt').decode('utf-8'))\n"),
+                       archive, folder.filePath(QStringLiteral("report.pdf")) });
+    const QStringList lines = listing.split(u'\n');
+    ASSERT_GE(lines.size(), 9) << listing.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("None")); // no member fails its CRC
+    EXPECT_EQ(lines.mid(1, 6),
+              QStringList({ QStringLiteral("README.txt"), QStringLiteral("Methodology Report.pdf"),
+                            QStringLiteral("Codebook.docx"), QStringLiteral("Matrices.xlsx"),
+                            QStringLiteral("Quotations.docx"), QStringLiteral("Coded Quotes (Audit Trail).csv") }));
+    const QString transcript = lines[7];
+    EXPECT_TRUE(transcript.startsWith(QStringLiteral("Transcripts/"))) << transcript.toStdString();
+    EXPECT_TRUE(listing.contains(transcript + QStringLiteral(" — full transcript of this recording.")));
+
+    const QString report = toolOutput(QStringLiteral("pdftotext"),
+                                      { folder.filePath(QStringLiteral("report.pdf")), QStringLiteral("-") });
+    EXPECT_THAT(report.toStdString(), HasSubstr("Methodology Report"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("Total Recordings: 1"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("AI Suggestion Acceptance Rate"));
+}
+
+} // namespace
