@@ -78,7 +78,9 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
                                           &CodeBrowserState::exportAllCodedQuotes);
     connect(m_exportButton, &BrevaneButton::clicked, this, [this] {
         showExportActions();
-        m_exportMenu->popup(m_exportButton->mapToGlobal(QPoint(0, m_exportButton->height())));
+        // Opened under the button, right edges aligned, so it stays inside the window.
+        const int left = m_exportButton->width() - m_exportMenu->sizeHint().width();
+        m_exportMenu->popup(m_exportButton->mapToGlobal(QPoint(left, m_exportButton->height())));
     });
     header->addWidget(m_exportButton);
     stack->addLayout(header);
@@ -163,7 +165,11 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_quotesPage);
 
-    auto *split = new BrevaneHSplit(220, 420, 360, 240, m_codeList, m_detail, this);
+    auto *rail = new QWidget(this);
+    auto *railLayout = new QVBoxLayout(rail);
+    railLayout->setContentsMargins(12, 4, 4, 8);
+    railLayout->addWidget(m_codeList);
+    auto *split = new BrevaneHSplit(220, 420, 360, 240, rail, m_detail, this);
     split->rememberRailWidth(QStringLiteral("browseByCode/railWidth"));
     stack->addWidget(split, 1);
 
@@ -241,7 +247,9 @@ void CodeBrowserView::showQuotes()
 
 void CodeBrowserView::showExportActions()
 {
+    // "&" in a menu title marks a mnemonic; the title's own ampersand is shown as written.
     QString title = m_state->selectedExportTitle();
+    title.replace(u'&', QStringLiteral("&&"));
     m_exportSelected->setText(title);
     m_exportSelected->setEnabled(m_state->canExportSelected() && !m_state->isExporting());
     m_exportAll->setEnabled(m_state->canExport() && !m_state->isExporting());

@@ -102,9 +102,9 @@ void CodeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (selected || hovered) {
-        QColor fill = BrevaneColor::accentSoft().current();
-        if (!selected)
-            fill.setAlphaF(fill.alphaF() * 0.5f);
+        // A light wash of the accent: the row stays readable in ink.
+        QColor fill = BrevaneColor::accent().current();
+        fill.setAlphaF(selected ? 0.16f : 0.07f);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(row).adjusted(2, 1, -2, -1), 6, 6);

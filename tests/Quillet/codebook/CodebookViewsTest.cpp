@@ -164,6 +164,9 @@ TEST_F(CodebookViewsTest, AQuoteOpensItsContextAndItsTranscriptThroughTheWindow)
     EXPECT_EQ(view->detailPage(), QStringLiteral("quotes"));
     EXPECT_TRUE(view->exportSelectedAction()->isEnabled());
     EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code\u2019s Quotes (CSV)\u2026"));
+    // With a sub-code the title carries an ampersand, which a menu must not take for a mnemonic.
+    addCode(QStringLiteral("Child"), code.id);
+    EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code && Sub-codes\u2019 Quotes (CSV)\u2026"));
 
     const QModelIndex quote = view->quoteModel()->index(0);
     const int closedHeight = view->quoteList()->visualRect(quote).height();
