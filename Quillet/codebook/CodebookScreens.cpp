@@ -1,12 +1,34 @@
 // This family's screens as the router builds them.
+#include "CodeBrowserView.h"
+#include "CodebookView.h"
+
+#include "app/ProjectViewState.h"
 #include "app/ScreenFamilies.h"
+
+#include <BrevaneAI/OllamaServer.h>
+
+#include <QPointer>
 
 QWidget *ScreenFamilies::codebook(const ScreenContext &context, QWidget *parent)
 {
-    return destinationPlaceholder(context.destination, parent);
+    return new CodebookView(context.session, OllamaServer::defaultBaseUrl(), parent);
 }
 
 QWidget *ScreenFamilies::browseByCode(const ScreenContext &context, QWidget *parent)
 {
-    return destinationPlaceholder(context.destination, parent);
+    ProjectViewState *window = &context.window;
+    return new CodeBrowserView(
+        context.session,
+        [window = QPointer<ProjectViewState>(window)](const QUuid &recordingId, const QUuid &segmentId) {
+            // Opening a transcript replaces this screen: the call is queued so the button that asked is not
+            // destroyed under its own click.
+            QMetaObject::invokeMethod(
+                window,
+                [window, recordingId, segmentId] {
+                    if (window)
+                        window->openSegment(recordingId, segmentId);
+                },
+                Qt::QueuedConnection);
+        },
+        parent);
 }

@@ -143,6 +143,8 @@ QVariant CodeTreeModel::data(const QModelIndex &index, int role) const
         return shown->colorHex;
     case DepthRole:
         return m_nodes[int(index.internalId())].depth;
+    case DefinitionRole:
+        return shown->definition;
     default:
         return {};
     }

@@ -17,6 +17,7 @@ public:
     static constexpr int IdRole = Qt::UserRole + 1;
     static constexpr int ColorRole = Qt::UserRole + 2;
     static constexpr int DepthRole = Qt::UserRole + 3;
+    static constexpr int DefinitionRole = Qt::UserRole + 4;
 
     explicit CodeTreeModel(ProjectSession &session, QObject *parent = nullptr);
 

@@ -1,0 +1,212 @@
+#include "CodebookState.h"
+
+#include "CodeHierarchy.h"
+#include "LocalModelAccess.h"
+
+#include "app/ProjectSession.h"
+
+#include <BrevaneAI/OllamaCodeSuggestionProvider.h>
+
+#include <QScopedValueRollback>
+
+CodebookState::CodebookState(ProjectSession &session, const QUrl &localModelUrl, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_localModelUrl(localModelUrl)
+    , m_alertTitle(tr("Couldn't Read Codebook"))
+{
+    connect(&m_session, &ProjectSession::codesChanged, this, &CodebookState::reloadAfterAnnouncement);
+}
+
+QList<CodeTreeRow> CodebookState::treeRows() const
+{
+    return CodeHierarchy::flattenedTree(m_codes);
+}
+
+bool CodebookState::canDiscoverThemes() const
+{
+    return LocalModelAccess::isUsable(m_aiEnvironment);
+}
+
+QString CodebookState::discoverThemesHelp() const
+{
+    if (!canDiscoverThemes())
+        return LocalModelAccess::needsLocalAiHelp();
+    return tr("Let the local AI read your transcripts and propose recurring themes as candidate codes. You review "
+              "each one.");
+}
+
+QString CodebookState::themeDiscoveryModel() const
+{
+    return LocalModelAccess::modelFor(m_aiEnvironment);
+}
+
+void CodebookState::dismissAlert()
+{
+    if (!m_alert)
+        return;
+    m_alert.reset();
+    emit alertChanged();
+}
+
+void CodebookState::appear()
+{
+    loadCodes();
+    OllamaCodeSuggestionProvider::probeEnvironment(m_localModelUrl)
+        .then(this, [this](const std::optional<OllamaEnvironment> &environment) { setAiEnvironment(environment); });
+}
+
+void CodebookState::loadCodes()
+{
+    try {
+        m_codes = CodeHierarchy::sortedByName(m_session.fetchAllCodes());
+    } catch (const std::exception &error) {
+        raise(tr("Couldn't Read Codebook"), error);
+        return;
+    }
+    emit codesChanged();
+}
+
+void CodebookState::setAiEnvironment(const std::optional<OllamaEnvironment> &environment)
+{
+    m_aiEnvironment = environment;
+    emit aiEnvironmentChanged();
+}
+
+void CodebookState::presentNewCode()
+{
+    m_isPresentingNewCode = true;
+    m_editingCode.reset();
+    emit presentationChanged();
+}
+
+void CodebookState::presentEdit(const Code &code)
+{
+    m_isPresentingNewCode = false;
+    m_editingCode = code;
+    emit presentationChanged();
+}
+
+void CodebookState::presentThemeDiscovery()
+{
+    if (!canDiscoverThemes())
+        return;
+    m_isShowingThemeDiscovery = true;
+    emit presentationChanged();
+}
+
+void CodebookState::dismissCodeForm()
+{
+    if (!m_isPresentingNewCode && !m_editingCode)
+        return;
+    m_isPresentingNewCode = false;
+    m_editingCode.reset();
+    emit presentationChanged();
+}
+
+void CodebookState::dismissThemeDiscovery()
+{
+    if (!m_isShowingThemeDiscovery)
+        return;
+    m_isShowingThemeDiscovery = false;
+    emit presentationChanged();
+}
+
+void CodebookState::requestDelete(const Code &code)
+{
+    m_pendingDelete = code;
+    emit presentationChanged();
+}
+
+void CodebookState::dismissDelete()
+{
+    if (!m_pendingDelete)
+        return;
+    m_pendingDelete.reset();
+    emit presentationChanged();
+}
+
+QString CodebookState::deleteMessage(const Code &code) const
+{
+    const auto subcodes
+        = std::count_if(m_codes.cbegin(), m_codes.cend(), [&](const Code &other) { return other.parentId == code.id; });
+    QString text = tr("This permanently deletes \u201C") + code.name;
+    if (subcodes == 0) {
+        text += tr("\u201D. ");
+    } else {
+        text += tr("\u201D. Its %1 %2 will move to the top level, not be deleted. ")
+                    .arg(subcodes)
+                    .arg(subcodes == 1 ? tr("sub-code") : tr("sub-codes"));
+    }
+    text += tr("Transcript segments already coded with it will lose this tag. This can\u2019t be undone.");
+    return text;
+}
+
+void CodebookState::deleteCode(const Code &code)
+{
+    try {
+        const QScopedValueRollback writing(m_isWriting, true);
+        // A code already gone is no failure: the reload below drops it from the list.
+        m_session.deleteCodePromotingChildren(code.id);
+    } catch (const std::exception &error) {
+        raise(tr("Couldn't Delete Code"), error);
+        return;
+    }
+    loadCodes();
+}
+
+QList<Code> CodebookState::mergeTargets(const Code &source) const
+{
+    QList<Code> targets;
+    for (const Code &code : m_codes) {
+        if (code.id != source.id)
+            targets.append(code);
+    }
+    return targets;
+}
+
+void CodebookState::requestMerge(const Code &source, const Code &target)
+{
+    m_pendingMerge = MergePlan { source, target };
+    emit presentationChanged();
+}
+
+void CodebookState::dismissMerge()
+{
+    if (!m_pendingMerge)
+        return;
+    m_pendingMerge.reset();
+    emit presentationChanged();
+}
+
+QString CodebookState::mergeMessage(const MergePlan &plan)
+{
+    return tr("\u201C%1\u201D will be merged into \u201C%2\u201D. Its coded quotes move to \u201C%2\u201D, any "
+              "sub-codes are re-nested under it, and \u201C%1\u201D is deleted. This can\u2019t be undone.")
+        .arg(plan.source.name, plan.target.name);
+}
+
+void CodebookState::mergeCodes(const MergePlan &plan)
+{
+    try {
+        const QScopedValueRollback writing(m_isWriting, true);
+        m_session.mergeCode(plan.source.id, plan.target.id);
+    } catch (const std::exception &error) {
+        raise(tr("Couldn't Merge Codes"), error);
+        return;
+    }
+    loadCodes();
+}
+
+void CodebookState::reloadAfterAnnouncement()
+{
+    if (!m_isWriting)
+        loadCodes();
+}
+
+void CodebookState::raise(const QString &title, const std::exception &error)
+{
+    m_alertTitle = title;
+    m_alert = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
+    emit alertChanged();
+}

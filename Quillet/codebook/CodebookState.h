@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/AppAlertError.h"
+
+#include <BrevaneAI/OllamaEnvironment.h>
+#include <BrevaneExport/CodeTreeRow.h>
+#include <BrevaneModel/Code.h>
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+class ProjectSession;
+
+// The codebook screen without its widgets: every code of the project, the tree it is shown as, deleting and
+// merging with their confirmations, the sheets it presents and the local model probe that enables theme
+// discovery. Reads and writes go through the project session; any codebook change the session announces (a
+// sheet's save, another screen's edit) reloads the codes.
+class CodebookState : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct MergePlan
+    {
+        Code source;
+        Code target;
+    };
+
+    CodebookState(ProjectSession &session, const QUrl &localModelUrl, QObject *parent = nullptr);
+
+    ProjectSession &session() const { return m_session; }
+    QUrl localModelUrl() const { return m_localModelUrl; }
+
+    // Every code, by name (stable, so equal names keep the store's order).
+    const QList<Code> &codes() const { return m_codes; }
+    QList<CodeTreeRow> treeRows() const;
+
+    const std::optional<OllamaEnvironment> &aiEnvironment() const { return m_aiEnvironment; }
+    bool canDiscoverThemes() const;
+    QString discoverThemesHelp() const;
+    // The model the theme discovery sheet is given.
+    QString themeDiscoveryModel() const;
+
+    const std::optional<AppAlertError> &alert() const { return m_alert; }
+    // Set by the operation that failed last; it outlives the alert it titled.
+    const QString &alertTitle() const { return m_alertTitle; }
+    void dismissAlert();
+
+    // Shown: codes read now, then the local server probed in the background.
+    void appear();
+    void loadCodes();
+    // Call when the probe's answer arrives (appear() does this itself).
+    void setAiEnvironment(const std::optional<OllamaEnvironment> &environment);
+
+    // Sheets the screen presents.
+    bool isPresentingNewCode() const { return m_isPresentingNewCode; }
+    const std::optional<Code> &editingCode() const { return m_editingCode; }
+    bool isShowingThemeDiscovery() const { return m_isShowingThemeDiscovery; }
+    void presentNewCode();
+    void presentEdit(const Code &code);
+    void presentThemeDiscovery();
+    // Any sheet closed, however.
+    void dismissCodeForm();
+    void dismissThemeDiscovery();
+
+    // Delete, confirmed first.
+    const std::optional<Code> &pendingDelete() const { return m_pendingDelete; }
+    void requestDelete(const Code &code);
+    void dismissDelete();
+    QString deleteMessage(const Code &code) const;
+    void deleteCode(const Code &code);
+
+    // Merge, confirmed first.
+    const std::optional<MergePlan> &pendingMerge() const { return m_pendingMerge; }
+    // Every other code, in name order; empty when the code is the only one.
+    QList<Code> mergeTargets(const Code &source) const;
+    void requestMerge(const Code &source, const Code &target);
+    void dismissMerge();
+    static QString mergeMessage(const MergePlan &plan);
+    void mergeCodes(const MergePlan &plan);
+
+signals:
+    void codesChanged();
+    void aiEnvironmentChanged();
+    void alertChanged();
+    // A sheet or confirmation was opened or closed.
+    void presentationChanged();
+
+private:
+    void reloadAfterAnnouncement();
+    void raise(const QString &title, const std::exception &error);
+
+    ProjectSession &m_session;
+    QUrl m_localModelUrl;
+    QList<Code> m_codes;
+    std::optional<OllamaEnvironment> m_aiEnvironment;
+    std::optional<AppAlertError> m_alert;
+    QString m_alertTitle;
+    bool m_isPresentingNewCode = false;
+    std::optional<Code> m_editingCode;
+    bool m_isShowingThemeDiscovery = false;
+    std::optional<Code> m_pendingDelete;
+    std::optional<MergePlan> m_pendingMerge;
+    // While the screen's own write runs, the session's announcement is left to the write's own reload.
+    bool m_isWriting = false;
+};

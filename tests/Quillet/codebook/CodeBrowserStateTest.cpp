@@ -1,0 +1,246 @@
+#include "CodebookFixture.h"
+
+#include "../../BrevaneExport/OutsideTools.h"
+
+#include <codebook/CodeBrowserState.h>
+#include <exports/FileExport.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using QuilletTest::CodebookFixture;
+
+QStringList texts(const QList<CodeQuote> &quotes)
+{
+    QStringList result;
+    for (const CodeQuote &quote : quotes)
+        result << quote.text;
+    return result;
+}
+
+class CodeBrowserStateTest : public CodebookFixture
+{
+protected:
+    CodeBrowserStateTest()
+        : browser(session(), [this](const QUuid &recordingId, const QUuid &segmentId) {
+            opened.append({ recordingId, segmentId });
+        })
+    {
+        // Exports land in a file of the test's own, read back by python3's csv module.
+        browser.setSaveText([this](const QString &text, const QString &name, const auto &onError) {
+            suggestedNames << name;
+            try {
+                FileExport::writeText(folder.filePath(QStringLiteral("export.csv")), text);
+            } catch (const std::exception &error) {
+                onError(QString::fromUtf8(error.what()));
+            }
+        });
+    }
+
+    // Exports one way and returns the records as python3 reads the file.
+    QList<QStringList> exported(void (CodeBrowserState::*exportIt)())
+    {
+        (browser.*exportIt)();
+        EXPECT_TRUE(state->jobs().waitForIdle(5000));
+        QCoreApplication::processEvents();
+        QFile file(folder.filePath(QStringLiteral("export.csv")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<QList<QStringList>> records = OutsideTools::csvRecords(QString::fromUtf8(file.readAll()));
+        EXPECT_TRUE(records.has_value()) << "python3 could not read the export";
+        return records.value_or(QList<QStringList> {});
+    }
+
+    CodeBrowserState browser;
+    QList<std::pair<QUuid, QUuid>> opened;
+    QStringList suggestedNames;
+};
+
+TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingStandsAlone)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const Speaker ana = addSpeaker(ward, QStringLiteral("Ana"));
+    const Speaker ben = addSpeaker(ward, QStringLiteral("Ben"));
+    const QList<Segment> lines
+        = addLines(ward,
+                   { QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("Before it."),
+                     QStringLiteral("Nights are long."), QStringLiteral("  Very long. "), QStringLiteral("After it."),
+                     QStringLiteral("Later: rotas change."), QStringLiteral("Rotas again.") },
+                   { ana.id });
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    const Code pending = addCode(QStringLiteral("Pending only"), fatigue.id);
+    const CodeAssignment first = addAssignment(lines[4], fatigue);
+    addAssignment(lines[5], fatigue);
+    addAssignment(lines[7], fatigue, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 7, 19 });
+    addAssignment(lines[8], fatigue);
+    addAssignment(lines[1], pending, CodeAssignmentStatus::pending);
+    addAssignment(lines[2], pending, CodeAssignmentStatus::rejected);
+    browser.loadData();
+    EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noSelection);
+
+    browser.setSelectedCodeId(fatigue.id);
+    const QList<CodeQuote> quotes = browser.shownQuotes();
+    EXPECT_THAT(texts(quotes),
+                testing::ElementsAre(QStringLiteral("Nights are long. Very long."), QStringLiteral("rotas change"),
+                                     QStringLiteral("Rotas again.")));
+    ASSERT_EQ(quotes.size(), 3);
+    EXPECT_EQ(quotes[0].id, first.id);
+    EXPECT_EQ(quotes[0].timecode, QStringLiteral("00:40\u201300:59"));
+    // The code has a sub-code and sub-codes are included, so the source names the code.
+    EXPECT_EQ(browser.sourceLine(quotes[0]), QStringLiteral("Ana \u00B7 Fatigue \u00B7 Ward \u00B7 00:40\u201300:59"));
+    EXPECT_EQ(browser.previousContext(quotes[0]),
+              (CodeQuote::Context { QStringLiteral("Before it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(browser.nextContext(quotes[0]),
+              (CodeQuote::Context { QStringLiteral("After it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(browser.nextContext(quotes[2]), std::nullopt);
+
+    browser.openInTranscript(quotes[0]);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], std::make_pair(ward.id, lines[4].id));
+
+    // Only pending and rejected coding: nothing to show; the message depends on sub-codes being included.
+    browser.setSelectedCodeId(pending.id);
+    EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noQuotes);
+    EXPECT_EQ(browser.noQuotesMessage(), QStringLiteral("No transcript segments have been coded with this code yet."));
+    EXPECT_FALSE(browser.canExportSelected());
+    EXPECT_TRUE(browser.canExport());
+
+    // A passage of two speakers names none in its source and shows both in its text.
+    const QList<Segment> dialogue = addLines(addRecording(QStringLiteral("Talk")),
+                                             { QStringLiteral("Tired?"), QStringLiteral("Very.") }, { ana.id, ben.id });
+    addAssignment(dialogue[0], pending);
+    addAssignment(dialogue[1], pending);
+    browser.setSelectedCodeId(pending.id);
+    ASSERT_EQ(browser.shownQuotes().size(), 1);
+    EXPECT_EQ(browser.shownQuotes()[0].text, QStringLiteral("Ana: Tired?\nBen: Very."));
+    EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("Talk \u00B7 00:00\u201300:19"));
+}
+
+TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
+{
+    const Recording beta = addRecording(QStringLiteral("Beta"));
+    const Recording alpha = addRecording(QStringLiteral("alpha"));
+    const Code parent = addCode(QStringLiteral("Parent"));
+    const Code child = addCode(QStringLiteral("Child"), parent.id);
+    const QList<Segment> betaLines = addLines(beta, { QStringLiteral("b0"), QStringLiteral("b1") });
+    const QList<Segment> alphaLines = addLines(alpha, { QStringLiteral("a0"), QStringLiteral("a1") });
+    addAssignment(betaLines[0], parent);
+    addAssignment(alphaLines[0], parent);
+    addAssignment(alphaLines[1], child);
+    // A line whose recording has gone sorts last.
+    const QList<Segment> lost = addLines(addRecording(QStringLiteral("Lost")), { QStringLiteral("l0") });
+    addAssignment(lost[0], parent);
+    runSql(QStringLiteral("DELETE FROM recording WHERE displayName = 'Lost'"));
+    browser.loadData();
+    browser.setSelectedCodeId(parent.id);
+
+    ASSERT_TRUE(browser.selectedHasSubcodes());
+    EXPECT_THAT(
+        texts(browser.shownQuotes()),
+        testing::ElementsAre(QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("b0"), QStringLiteral("l0")));
+    EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[1]), QStringLiteral("Child \u00B7 alpha \u00B7 00:10"));
+    EXPECT_EQ(browser.shownQuotes()[3].recordingName, QStringLiteral("Unknown Recording"));
+    EXPECT_EQ(browser.selectedExportTitle(), QStringLiteral("This Code & Sub-codes\u2019 Quotes (CSV)\u2026"));
+    EXPECT_EQ(browser.selectedExportName(), QStringLiteral("Parent and Sub-codes Quotes"));
+
+    browser.setIncludeSubcodes(false);
+    EXPECT_THAT(texts(browser.shownQuotes()),
+                testing::ElementsAre(QStringLiteral("a0"), QStringLiteral("b0"), QStringLiteral("l0")));
+    EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("alpha \u00B7 00:00"));
+    EXPECT_EQ(browser.selectedExportTitle(), QStringLiteral("This Code\u2019s Quotes (CSV)\u2026"));
+    EXPECT_EQ(browser.selectedExportName(), QStringLiteral("Parent Quotes"));
+
+    // Expansion survives choosing another code and back.
+    const QUuid opened = browser.shownQuotes()[0].id;
+    browser.toggleExpanded(opened);
+    browser.setSelectedCodeId(child.id);
+    browser.setSelectedCodeId(parent.id);
+    EXPECT_TRUE(browser.isExpanded(opened));
+}
+
+TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatWasReadBeforeIt)
+{
+    const QList<Segment> lines = addLines(addRecording(QStringLiteral("R")), { QStringLiteral("x") });
+    addAssignment(lines[0], addCode(QStringLiteral("Kept")));
+    browser.loadData();
+    ASSERT_EQ(browser.segments().size(), 1);
+    // Written behind the session's back, so nothing reloads before the failing read.
+    runSql(QStringLiteral("INSERT INTO code (id, projectId, name, colorHex, definition, createdAt, updatedAt) VALUES "
+                          "('6F9619FF-8B86-D011-B42D-00C04FC964FF', '6F9619FF-8B86-D011-B42D-00C04FC964F0', 'Added', "
+                          "'#123456', '', '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000');"
+                          "INSERT INTO recording SELECT '6F9619FF-8B86-D011-B42D-00C04FC96400', projectId, 'Second', "
+                          "originalRelpath, durationSeconds, sourceKind, status, language, model, createdAt, updatedAt "
+                          "FROM recording; DROP TABLE segment;"));
+
+    browser.loadData();
+    ASSERT_TRUE(browser.loadError());
+    EXPECT_EQ(browser.codes().size(), 2);
+    EXPECT_EQ(browser.assignments().size(), 1);
+    EXPECT_EQ(browser.segments().size(), 1);
+    EXPECT_EQ(browser.recordings().size(), 1);
+    browser.setSelectedCodeId(browser.codes().at(1).id);
+    EXPECT_EQ(browser.shownQuotes().size(), 1);
+}
+
+TEST_F(CodeBrowserStateTest, TheSelectedCodesQuotesExportAsShown)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward, \"east\""));
+    const QList<Segment> lines = addLines(ward, { QStringLiteral("One."), QStringLiteral("Two,\nthree.") },
+                                          { addSpeaker(ward, QStringLiteral("Ana")).id });
+    const Code trust = addCode(QStringLiteral("Trust"));
+    addAssignment(lines[0], trust);
+    addAssignment(lines[1], trust);
+    browser.loadData();
+    browser.setSelectedCodeId(trust.id);
+
+    const QList<QStringList> records = exported(&CodeBrowserState::exportSelectedCodeQuotes);
+    EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Trust Quotes") });
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].join(u'|'),
+              QStringLiteral("Code|Quote|Recording|Timecode|Speaker|Status|Source|AI Rationale"));
+    EXPECT_EQ(records[1],
+              (QStringList { QStringLiteral("Trust"), QStringLiteral("One. Two,\nthree."),
+                             QStringLiteral("Ward, \"east\""), QStringLiteral("00:00\u201300:19"),
+                             QStringLiteral("Ana"), QStringLiteral("accepted"), QString(), QString() }));
+}
+
+TEST_F(CodeBrowserStateTest, TheAuditTrailListsEveryDecisionInAConsistentOrder)
+{
+    const Recording b = addRecording(QStringLiteral("b"));
+    const Recording a = addRecording(QStringLiteral("A"));
+    const QList<Segment> bLines = addLines(b, { QStringLiteral("b line") });
+    const QList<Segment> aLines = addLines(a, { QStringLiteral("a line") });
+    const Code upper = addCode(QStringLiteral("Beta"));
+    const Code lower = addCode(QStringLiteral("beta"));
+    const Code alpha = addCode(QStringLiteral("alpha"));
+    // Interleaved on purpose: rows of names that differ only in case must not mix.
+    addAssignment(bLines[0], upper);
+    addAssignment(aLines[0], lower);
+    addAssignment(aLines[0], upper, CodeAssignmentStatus::rejected, std::pair<qint64, qint64> { 0, 1 },
+                  CodeAssignmentSource::aiSuggested, QStringLiteral("Mentions \"beta\", twice"));
+    addAssignment(bLines[0], lower, CodeAssignmentStatus::pending);
+    addAssignment(bLines[0], alpha);
+    // Coding of a deleted code or line is left out.
+    addAssignment(bLines[0], addCode(QStringLiteral("Deleted")));
+    runSql(QStringLiteral("DELETE FROM code WHERE name = 'Deleted'"));
+    browser.loadData();
+
+    const QList<QStringList> records = exported(&CodeBrowserState::exportAllCodedQuotes);
+    EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Quillet Coded Quotes") });
+    QStringList summary;
+    for (const QStringList &record : records.mid(1))
+        summary << record.mid(0, 3).join(u'/') + u' ' + record.mid(5).join(u'/');
+    // Either case variant may come first, but each keeps its rows together, recordings in name order.
+    ASSERT_EQ(summary.size(), 5);
+    EXPECT_EQ(summary[0], QStringLiteral("alpha/b line/b accepted/manual/"));
+    const bool upperFirst = summary[1].startsWith(QStringLiteral("Beta"));
+    const QStringList upperRows { QStringLiteral("Beta/a/A rejected/aiSuggested/Mentions \"beta\", twice"),
+                                  QStringLiteral("Beta/b line/b accepted/manual/") };
+    const QStringList lowerRows { QStringLiteral("beta/a line/A accepted/manual/"),
+                                  QStringLiteral("beta/b line/b pending/manual/") };
+    EXPECT_EQ(summary.mid(1), upperFirst ? upperRows + lowerRows : lowerRows + upperRows);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "CodebookFixture.h"
+
+#include <app/ProjectViewState.h>
+#include <app/ScreenFamilies.h>
+#include <codebook/CodeBrowserView.h>
+#include <codebook/CodeFormSheet.h>
+#include <codebook/CodeFormState.h>
+#include <codebook/CodeQuoteDelegate.h>
+#include <codebook/CodeQuoteListModel.h>
+#include <codebook/CodeRowDelegate.h>
+#include <codebook/CodebookState.h>
+#include <codebook/CodebookView.h>
+#include <codebook/ThemeDiscoverySheet.h>
+#include <codebook/ThemeDiscoveryState.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <models/CodeTreeModel.h>
+#include <support/http/FakeOllamaServer.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+using QuilletTest::CodebookFixture;
+using QuilletTest::FakeOllamaServer;
+
+const QUrl nobodyListens(QStringLiteral("http://127.0.0.1:9"));
+
+QMessageBox *openMessageBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+class CodebookViewsTest : public CodebookFixture
+{
+};
+
+TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConfirmation)
+{
+    CodebookView view(session(), nobodyListens);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(view.emptyState()->isVisible());
+
+    QTest::mouseClick(view.emptyState()->actionButton(), Qt::LeftButton);
+    CodeFormSheet *sheet = view.codeForm();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    EXPECT_EQ(sheet->parentPicker()->count(), 1); // "None (top level)" alone
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("  Fatigue "));
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!view.codeForm());
+    ASSERT_EQ(view.state().codes().size(), 1);
+    EXPECT_EQ(view.state().codes().first().name, QStringLiteral("Fatigue"));
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.model()->rowCount(), 1);
+
+    // The trash button asks first; Return keeps the code, because Cancel is the default.
+    const QRect row = view.tree()->visualRect(view.model()->index(0, 0));
+    QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
+    QMessageBox *confirmation = openMessageBox();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->text(), QStringLiteral("Delete This Code?"));
+    EXPECT_EQ(confirmation->informativeText(), view.state().deleteMessage(view.state().codes().first()));
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    QTRY_VERIFY(!view.state().pendingDelete());
+    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+
+    QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
+    confirmation = openMessageBox();
+    ASSERT_NE(confirmation, nullptr);
+    for (QAbstractButton *button : confirmation->buttons()) {
+        if (button->text() == QStringLiteral("Delete"))
+            button->click();
+    }
+    QTRY_VERIFY(session().fetchAllCodes().isEmpty());
+    EXPECT_TRUE(view.emptyState()->isVisible());
+}
+
+TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
+{
+    const Code parent = addCode(QStringLiteral("Parent"));
+    CodebookView view(session(), nobodyListens);
+    std::unique_ptr<QMenu> menu(view.contextMenuFor(view.model()->index(0, 0)));
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << action->text();
+    EXPECT_THAT(titles, testing::ElementsAre(QStringLiteral("Edit\u2026"), QString(), QStringLiteral("Delete\u2026")));
+
+    addCode(QStringLiteral("Child & co"), parent.id);
+    menu.reset(view.contextMenuFor(view.model()->index(0, 0)));
+    QMenu *merge = menu->actions().at(1)->menu();
+    ASSERT_NE(merge, nullptr);
+    ASSERT_EQ(merge->actions().size(), 1);
+    EXPECT_EQ(merge->actions().first()->text(), QStringLiteral("Child && co"));
+    merge->actions().first()->trigger();
+    ASSERT_TRUE(view.state().pendingMerge());
+    EXPECT_EQ(view.state().pendingMerge()->target.name, QStringLiteral("Child & co"));
+    QMessageBox *confirmation = openMessageBox();
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->reject();
+    QTRY_VERIFY(!view.state().pendingMerge());
+    EXPECT_EQ(session().fetchAllCodes().size(), 2);
+}
+
+TEST_F(CodebookViewsTest, TheFormShowsAnUnknownParentAsUnknownAndKeepsIt)
+{
+    const QUuid gone = QUuid::createUuid();
+    const Code orphan = addCode(QStringLiteral("Orphan"), gone);
+    addCode(QStringLiteral("Other"));
+    auto *sheet = new CodeFormSheet(session(), orphan);
+    sheet->show();
+    EXPECT_EQ(sheet->parentPicker()->currentIndex(), -1);
+    EXPECT_EQ(sheet->parentPicker()->currentText(), QString());
+    QTest::keyClicks(sheet->nameField(), QStringLiteral(" again"));
+    // Another screen adds a code meanwhile: the list follows, the choice stays unknown.
+    addCode(QStringLiteral("Newcomer"));
+    EXPECT_EQ(sheet->parentPicker()->count(), 3);
+    EXPECT_EQ(sheet->parentPicker()->currentIndex(), -1);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    const Code saved = *session().fetchCode(orphan.id);
+    EXPECT_EQ(saved.name, QStringLiteral("Orphan again"));
+    EXPECT_EQ(saved.parentId, gone);
+}
+
+TEST_F(CodebookViewsTest, AQuoteOpensItsContextAndItsTranscriptThroughTheWindow)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const QList<Segment> lines
+        = addLines(ward, { QStringLiteral("Before."), QStringLiteral("Coded line."), QStringLiteral("After.") });
+    const Code code = addCode(QStringLiteral("Fatigue"));
+    addAssignment(lines[1], code);
+    ProjectViewState window(*state, session());
+    const ScreenContext context { session(), window, ProjectSidebarItem::browseByCode() };
+    std::unique_ptr<QWidget> screen(ScreenFamilies::browseByCode(context, nullptr));
+    auto *view = qobject_cast<CodeBrowserView *>(screen.get());
+    ASSERT_NE(view, nullptr);
+    view->resize(1000, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_EQ(view->detailPage(), QStringLiteral("noSelection"));
+    EXPECT_FALSE(view->exportSelectedAction()->isEnabled());
+
+    QTest::mouseClick(view->codeList()->viewport(), Qt::LeftButton, {},
+                      view->codeList()->visualRect(view->codeList()->model()->index(0, 0)).center());
+    ASSERT_EQ(view->state().selectedCodeId(), code.id);
+    EXPECT_EQ(view->detailPage(), QStringLiteral("quotes"));
+    EXPECT_TRUE(view->exportSelectedAction()->isEnabled());
+    EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code\u2019s Quotes (CSV)\u2026"));
+    // With a sub-code the title carries an ampersand, which a menu must not take for a mnemonic.
+    addCode(QStringLiteral("Child"), code.id);
+    EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code && Sub-codes\u2019 Quotes (CSV)\u2026"));
+
+    const QModelIndex quote = view->quoteModel()->index(0);
+    const int closedHeight = view->quoteList()->visualRect(quote).height();
+    QTest::mouseClick(view->quoteList()->viewport(), Qt::LeftButton, {},
+                      view->quoteDelegate()->contextButtonRect(view->quoteList()->visualRect(quote), quote).center());
+    EXPECT_TRUE(view->state().isExpanded(view->state().shownQuotes().first().id));
+    QTRY_VERIFY(view->quoteList()->visualRect(quote).height() > closedHeight);
+
+    QTest::mouseClick(view->quoteList()->viewport(), Qt::LeftButton, {},
+                      view->quoteDelegate()->openButtonRect(view->quoteList()->visualRect(quote), quote).center());
+    // Queued: the screen is still whole when the click returns.
+    EXPECT_FALSE(window.pendingScrollSegmentId());
+    QTRY_COMPARE(window.pendingScrollSegmentId(), std::optional<QUuid>(lines[1].id));
+    EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(ward.id));
+}
+
+TEST_F(CodebookViewsTest, ThemeSheetAddsACardsThemeAndReturnCloses)
+{
+    addLines(addRecording(QStringLiteral("Ward")), { QStringLiteral("Nights are long.") });
+    FakeOllamaServer server;
+    server.answerEveryGenerate(FakeOllamaServer::generateAnswer(QStringLiteral(
+        "{\"themes\": [{\"name\": \"Fatigue\", \"definition\": \"Tiredness.\", \"quote\": \"long\"}]}")));
+    QWidget host;
+    host.show();
+    auto *sheet = new ThemeDiscoverySheet(session(), {}, QStringLiteral("qwen2.5:3b"), server.baseUrl(), &host);
+    sheet->open();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->state().phase(), ThemeDiscoveryState::Phase::reviewing, 10000);
+    EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Close"));
+
+    QList<BrevaneButton *> buttons = sheet->cardButtons(QStringLiteral("Fatigue"));
+    ASSERT_EQ(buttons.size(), 2);
+    QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    QTRY_COMPARE(sheet->closeButton()->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(sheet->cardButtons(QStringLiteral("Fatigue")).isEmpty()); // "Added", no buttons
+
+    QPointer<ThemeDiscoverySheet> watched(sheet);
+    sheet->closeButton()->setFocus();
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QTRY_VERIFY(!watched);
+}
+
+} // namespace
