@@ -18,7 +18,10 @@ ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *
     , m_jobs(jobs)
 { }
 
-ProjectSession::~ProjectSession() = default;
+ProjectSession::~ProjectSession()
+{
+    emit closing();
+}
 
 void ProjectSession::replaceBundle(const QProjectBundle &bundle)
 {

@@ -1,0 +1,103 @@
+#include "EvidencePickerState.h"
+
+#include <BrevaneModel/TextService.h>
+
+EvidencePickerState::EvidencePickerState(QList<EvidenceOption> options, EvidenceSelectionContext context,
+                                         AddFunction onAdd, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_context(std::move(context))
+    , m_onAdd(std::move(onAdd))
+    , m_caseLens(m_context.defaultCaseLens())
+    , m_role(m_context.defaultRole())
+{ }
+
+void EvidencePickerState::setSelectedID(const std::optional<QUuid> &assignmentId)
+{
+    if (assignmentId == m_selectedID)
+        return;
+    m_selectedID = assignmentId;
+    emit selectionChanged();
+}
+
+void EvidencePickerState::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit filterChanged();
+    emit selectionChanged();
+}
+
+void EvidencePickerState::setCaseLens(EvidenceCaseLens lens)
+{
+    if (lens == m_caseLens)
+        return;
+    m_caseLens = lens;
+    emit filterChanged();
+    emit selectionChanged();
+}
+
+void EvidencePickerState::setRole(FindingEvidence::Role role)
+{
+    if (role == m_role)
+        return;
+    m_role = role;
+    emit roleChanged();
+}
+
+void EvidencePickerState::setNote(const QString &note)
+{
+    m_note = note;
+}
+
+QList<EvidenceOption> EvidencePickerState::filteredOptions() const
+{
+    const QString query = TextService::trimmed(m_searchText);
+    QList<EvidenceOption> shown;
+    for (const EvidenceOption &option : m_options) {
+        const bool isLinked = m_context.linkedRecordingIDs.contains(option.recordingID);
+        if ((m_caseLens == EvidenceCaseLens::newCases && isLinked)
+            || (m_caseLens == EvidenceCaseLens::representedCases && !isLinked))
+            continue;
+        if (!query.isEmpty() && !option.matches(query))
+            continue;
+        shown.append(option);
+    }
+    return shown;
+}
+
+std::optional<EvidenceOption> EvidencePickerState::selectedOption() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const EvidenceOption &option : filteredOptions())
+        if (option.assignmentId == *m_selectedID)
+            return option;
+    return std::nullopt;
+}
+
+QString EvidencePickerState::emptyDescription() const
+{
+    switch (m_caseLens) {
+    case EvidenceCaseLens::all:
+        return tr("Try a different search term, or create accepted coded excerpts before attaching evidence.");
+    case EvidenceCaseLens::newCases:
+        return tr("Every available excerpt is already from a represented case. Return to all material or bring "
+                  "another interview into the reading.");
+    case EvidenceCaseLens::representedCases:
+        return tr("No available excerpt comes from a case already represented in this finding.");
+    }
+    return {};
+}
+
+bool EvidencePickerState::attach()
+{
+    const std::optional<EvidenceOption> option = selectedOption();
+    if (!option || m_hasAttached)
+        return false;
+    m_hasAttached = true;
+    if (m_onAdd)
+        m_onAdd(*option, m_role, TextService::trimmed(m_note));
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "EvidenceCaseLens.h"
+#include "EvidenceOption.h"
+#include "EvidenceSelectionContext.h"
+
+#include <BrevaneModel/FindingEvidence.h>
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+// The evidence picker for one finding: the options in the order given, narrowed by the case lens and the typed
+// search, one selected option, the role and a note. A selection the filter hides stays remembered but counts as no
+// selection until the filter shows it again. Attaching hands the choice to the caller; storing it is the caller's.
+class EvidencePickerState : public QObject
+{
+    Q_OBJECT
+
+public:
+    using AddFunction = std::function<void(const EvidenceOption &, FindingEvidence::Role, const QString &note)>;
+
+    // The lens and role start where the context says (one-sided findings start on "Complicates", findings that
+    // already reach some interviews on "New cases").
+    EvidencePickerState(QList<EvidenceOption> options, EvidenceSelectionContext context, AddFunction onAdd,
+                        QObject *parent = nullptr);
+
+    const QList<EvidenceOption> &options() const { return m_options; }
+    const EvidenceSelectionContext &context() const { return m_context; }
+    const std::optional<QUuid> &selectedID() const { return m_selectedID; }
+    const QString &searchText() const { return m_searchText; }
+    EvidenceCaseLens caseLens() const { return m_caseLens; }
+    FindingEvidence::Role role() const { return m_role; }
+    const QString &note() const { return m_note; }
+
+    void setSelectedID(const std::optional<QUuid> &assignmentId);
+    void setSearchText(const QString &text);
+    void setCaseLens(EvidenceCaseLens lens);
+    void setRole(FindingEvidence::Role role);
+    void setNote(const QString &note);
+
+    QList<EvidenceOption> filteredOptions() const;
+    std::optional<EvidenceOption> selectedOption() const;
+    bool canAttach() const { return selectedOption().has_value(); }
+    // The empty list's description for the current lens.
+    QString emptyDescription() const;
+    // Whether the brief offers the case lens: only while some interview is not represented.
+    bool showsCaseLens() const { return m_context.unrepresentedCaseCount() >= 1; }
+
+    // Hands the selected option, the role and the trimmed note to the caller once; false when nothing shown is
+    // selected (then nothing is handed over).
+    bool attach();
+
+signals:
+    void filterChanged();
+    void selectionChanged();
+    void roleChanged();
+
+private:
+    QList<EvidenceOption> m_options;
+    EvidenceSelectionContext m_context;
+    AddFunction m_onAdd;
+    std::optional<QUuid> m_selectedID;
+    QString m_searchText;
+    EvidenceCaseLens m_caseLens;
+    FindingEvidence::Role m_role;
+    QString m_note;
+    bool m_hasAttached = false;
+};

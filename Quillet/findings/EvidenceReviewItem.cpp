@@ -1,0 +1,29 @@
+#include "EvidenceReviewItem.h"
+
+#include "AttachedEvidence.h"
+#include "EvidenceSources.h"
+
+#include <BrevaneModel/TextService.h>
+
+#include <QLocale>
+
+#include <cmath>
+
+QString EvidenceReviewItem::excerpt() const
+{
+    const QString quoted = TextService::trimmed(assignment.quotedText(segment.text));
+    return quoted.isEmpty() ? TextService::trimmed(segment.text) : quoted;
+}
+
+QString EvidenceReviewItem::sourceLine() const
+{
+    return evidenceSourceLine(caseLabel, code.name,
+                              speaker ? std::optional<QString>(speaker->displayName) : std::nullopt,
+                              recording.displayName, evidenceTimecode(segment.start));
+}
+
+QString EvidenceReviewItem::secondsLabel() const
+{
+    const double seconds = std::isfinite(segment.start) ? std::nearbyint(segment.start) : 0.0;
+    return QLocale().toString(qint64(seconds)) + QStringLiteral("s");
+}

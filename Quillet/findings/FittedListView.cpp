@@ -1,0 +1,64 @@
+#include "FittedListView.h"
+
+#include <QResizeEvent>
+#include <QTimer>
+
+FittedListView::FittedListView(QWidget *parent)
+    : QListView(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setResizeMode(QListView::Adjust);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSpacing(0);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FittedListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(model, signal, this, &FittedListView::refit);
+    connect(model, &QAbstractItemModel::modelReset, this, &FittedListView::refit);
+    connect(model, &QAbstractItemModel::dataChanged, this, &FittedListView::refit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &FittedListView::refit);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &FittedListView::refit);
+    refit();
+}
+
+int FittedListView::contentHeight() const
+{
+    if (!model())
+        return 0;
+    int height = 0;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        height += sizeHintForIndex(model()->index(row, 0)).height();
+    return height;
+}
+
+QSize FittedListView::sizeHint() const
+{
+    return { QListView::sizeHint().width(), contentHeight() };
+}
+
+QSize FittedListView::minimumSizeHint() const
+{
+    return { 0, contentHeight() };
+}
+
+void FittedListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        refit();
+}
+
+void FittedListView::refit()
+{
+    const int height = contentHeight();
+    if (height != this->height())
+        setFixedHeight(height);
+    doItemsLayout();
+}

@@ -1,0 +1,156 @@
+// The findings screen and its sheets with real widgets over a real package, reached as the window reaches them.
+#include "FindingsFixture.h"
+
+#include <app/ProjectViewState.h>
+#include <app/ScreenRouter.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <findings/AttachEvidenceSheet.h>
+#include <findings/EvidenceDecisionPanel.h>
+#include <findings/EvidencePickerSheet.h>
+#include <findings/FindingDetailView.h>
+#include <findings/FindingFormSheet.h>
+#include <findings/FindingsView.h>
+#include <findings/FindingsWorkspaceState.h>
+#include <models/ProjectListModels.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+class FindingsViewTest : public FindingsFixture
+{
+protected:
+    FindingsView *openFindings(ProjectViewState &window, ScreenRouter &router)
+    {
+        window.setSelection(ProjectSidebarItem::findings());
+        router.show();
+        QCoreApplication::processEvents();
+        return qobject_cast<FindingsView *>(router.currentScreen());
+    }
+};
+
+TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenFromTheRail)
+{
+    const Finding older = addFinding(QStringLiteral("Older"), 30);
+    addFinding(QStringLiteral("Latest"), 5);
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    window.openFinding(older.id);
+    FindingsView *view = qobject_cast<FindingsView *>(router.currentScreen());
+    router.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->state().selectedFindingId(), older.id);
+    EXPECT_EQ(window.pendingFindingId(), std::nullopt) << "the hand-off serves one visit";
+    EXPECT_EQ(view->currentDetail(), view->detail());
+    EXPECT_EQ(view->detail()->titleField()->text(), QStringLiteral("Older"));
+
+    QTest::mouseClick(view->newFindingButton(), Qt::LeftButton);
+    auto *sheet = qobject_cast<FindingFormSheet *>(view->presentedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->createButton()->isEnabled());
+    QTest::keyClicks(sheet->titleField(), QStringLiteral("   "));
+    EXPECT_FALSE(sheet->createButton()->isEnabled()) << "a blank title cannot be created";
+    sheet->titleField()->setText(QStringLiteral("  Export is hidden  "));
+    sheet->claimEditor()->setPlainText(QStringLiteral("\nUsers cannot find export.\n\n"));
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    const Finding created = session().fetchAllFindings().first();
+    EXPECT_EQ(created.title, QStringLiteral("Export is hidden"));
+    EXPECT_EQ(created.claim, QStringLiteral("Users cannot find export."));
+    EXPECT_EQ(created.status, Finding::Status::developing);
+    EXPECT_EQ(view->state().selectedFindingId(), created.id);
+    EXPECT_EQ(view->findingList()->currentIndex().row(), 0);
+    EXPECT_EQ(view->presentedSheet(), nullptr);
+}
+
+TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheFirst)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    addFinding(QStringLiteral("Second"), 30);
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QLineEdit *title = view->detail()->titleField();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("First, typed"));
+    EXPECT_EQ(view->state().editor().saveStatus(), AutosaveStatus::saving);
+
+    const QModelIndex second = view->findingList()->model()->index(1, 0);
+    QTest::mouseClick(view->findingList()->viewport(), Qt::LeftButton, {},
+                      view->findingList()->visualRect(second).center());
+    EXPECT_EQ(title->text(), QStringLiteral("Second"));
+    bool stored = false;
+    for (const Finding &finding : session().fetchAllFindings())
+        stored |= finding.id == first.id && finding.title == QStringLiteral("First, typed");
+    EXPECT_TRUE(stored);
+}
+
+TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
+{
+    const Finding finding = addFinding(QStringLiteral("Kept"));
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    view->detail()->claimEditor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view->detail()->claimEditor(), QStringLiteral(" and more"));
+    window.setSelection(ProjectSidebarItem::codebook());
+    EXPECT_EQ(session().fetchAllFindings().first().claim, QStringLiteral("Claim of Kept and more"));
+    Q_UNUSED(finding);
+}
+
+TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    FindingsWorkspaceState workspace(session(), std::nullopt, {});
+    workspace.loadData();
+    EvidencePickerSheet sheet(workspace.evidenceOptions(), workspace.evidenceSelectionContext(),
+                              [&](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
+                                  workspace.addEvidence(option, role, note);
+                              });
+    sheet.show();
+    QListView *list = sheet.optionList();
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_TRUE(sheet.attachButton()->isEnabled());
+    const QString chosen = sheet.state().selectedOption()->codeName;
+
+    QTest::keyClicks(sheet.searchField(), QStringLiteral("no such words"));
+    EXPECT_FALSE(sheet.attachButton()->isEnabled());
+    EXPECT_EQ(sheet.emptyState()->isVisible(), true);
+    sheet.searchField()->clear();
+    EXPECT_TRUE(sheet.attachButton()->isEnabled());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+
+    QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
+    ASSERT_EQ(session().fetchEvidence(finding.id).size(), 1);
+    EXPECT_EQ(workspace.attachedEvidence().first().codeName, chosen);
+}
+
+TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const CodeAssignment coded = acceptedSampleCoding().first();
+    AttachEvidenceSheet sheet(session(), coded.id);
+    sheet.show();
+    EvidenceDecisionPanel *panel = sheet.decisionPanel();
+    EXPECT_TRUE(panel->controls()->isVisible());
+    EXPECT_FALSE(panel->noFindingBox()->isVisible());
+    QTest::keyClicks(panel->noteEditor(), QStringLiteral("seen twice"));
+    QTest::mouseClick(panel->attachButton(), Qt::LeftButton);
+    const QList<FindingEvidence> links = session().fetchEvidence(finding.id);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first().assignmentId, coded.id);
+    EXPECT_EQ(links.first().note, QStringLiteral("seen twice"));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+// The findings workspace against a real package: loading and selection, the autosave that follows the selection,
+// the writes of findings and evidence links, and what a failed read or write leaves behind.
+#include "FindingsFixture.h"
+
+#include <findings/FindingsWorkspaceState.h>
+#include <models/ProjectListModels.h>
+
+#include <QSignalSpy>
+
+namespace {
+
+using Role = FindingEvidence::Role;
+
+// Fires the editor's autosave countdown by hand.
+class ManualTimer : public AutosaveTimer
+{
+public:
+    explicit ManualTimer(std::function<void()> *timeout)
+        : m_timeout(timeout)
+    { }
+    void start(std::chrono::milliseconds, std::function<void()> timeout) override { *m_timeout = std::move(timeout); }
+    void cancel() override { *m_timeout = nullptr; }
+    bool isActive() const override { return bool(*m_timeout); }
+
+private:
+    std::function<void()> *m_timeout;
+};
+
+class FindingsWorkspaceStateTest : public FindingsFixture
+{
+protected:
+    std::unique_ptr<FindingsWorkspaceState> makeWorkspace(std::optional<QUuid> initialFindingID = std::nullopt)
+    {
+        auto workspace = std::make_unique<FindingsWorkspaceState>(
+            session(), initialFindingID,
+            [this](const QUuid &recordingId, const QUuid &segmentId) {
+                opened.append({ recordingId, segmentId });
+            },
+            std::make_unique<ManualTimer>(&countdown));
+        workspace->loadData();
+        return workspace;
+    }
+
+    void fireAutosave()
+    {
+        ASSERT_TRUE(countdown);
+        auto timeout = std::move(countdown);
+        countdown = nullptr;
+        timeout();
+    }
+
+    Finding stored(const QUuid &findingId) const
+    {
+        for (const Finding &finding : session().fetchAllFindings())
+            if (finding.id == findingId)
+                return finding;
+        ADD_FAILURE() << "no stored finding";
+        return {};
+    }
+
+    std::function<void()> countdown;
+    QList<std::pair<QUuid, QUuid>> opened;
+};
+
+TEST_F(FindingsWorkspaceStateTest, selectionStartsAtTheRequestedFindingElseTheLatest)
+{
+    const Finding older = addFinding(QStringLiteral("Older"), 30);
+    const Finding latest = addFinding(QStringLiteral("Latest"), 5);
+
+    EXPECT_EQ(makeWorkspace(older.id)->selectedFindingId(), older.id);
+    EXPECT_EQ(makeWorkspace(QUuid::createUuid())->selectedFindingId(), latest.id);
+    EXPECT_EQ(makeWorkspace()->selectedFindingId(), latest.id);
+}
+
+TEST_F(FindingsWorkspaceStateTest, anEmptyProjectSelectsNothing)
+{
+    const auto workspace = makeWorkspace();
+    EXPECT_TRUE(workspace->findings().isEmpty());
+    EXPECT_EQ(workspace->selectedFindingId(), std::nullopt);
+    EXPECT_TRUE(workspace->evidence().isEmpty());
+    EXPECT_EQ(workspace->evidenceSelectionContext().findingTitle, QStringLiteral("this finding"));
+    EXPECT_TRUE(workspace->canAddEvidence()) << "the sample's accepted coding can be attached once a finding exists";
+}
+
+TEST_F(FindingsWorkspaceStateTest, anEditSavedWithinASecondOfSwitchingLandsOnTheEditedFinding)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    const auto workspace = makeWorkspace();
+    FindingEditorState &editor = workspace->editor();
+    ASSERT_EQ(editor.finding()->id, first.id);
+
+    editor.setTitle(QStringLiteral("  First, revised  "));
+    editor.setClaim(QStringLiteral("A claim typed just now"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saving);
+    EXPECT_EQ(stored(first.id).title, QStringLiteral("First")) << "nothing is written before the countdown ends";
+
+    ASSERT_TRUE(workspace->select(second.id));
+    EXPECT_EQ(stored(first.id).title, QStringLiteral("First, revised"));
+    EXPECT_EQ(stored(first.id).claim, QStringLiteral("A claim typed just now"));
+    EXPECT_EQ(stored(second.id).title, QStringLiteral("Second")) << "nothing is saved for the finding just loaded";
+    EXPECT_EQ(editor.title(), QStringLiteral("Second"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
+    EXPECT_FALSE(countdown) << "no save is pending for the new finding";
+    EXPECT_EQ(workspace->findings().first().id, first.id) << "the edited finding moved to the top of the rail";
+}
+
+TEST_F(FindingsWorkspaceStateTest, editsSaveOnceAfterTheQuietPeriodAndKeepWhatIsTypedMeanwhile)
+{
+    const Finding older = addFinding(QStringLiteral("Older"), 30);
+    addFinding(QStringLiteral("Latest"), 5);
+    const auto workspace = makeWorkspace(older.id);
+    FindingEditorState &editor = workspace->editor();
+
+    editor.setClaim(QStringLiteral("Claim of Older   ")); // only trailing spaces: nothing to save
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
+    EXPECT_FALSE(countdown);
+
+    editor.setTitle(QString());
+    editor.setStatus(Finding::Status::supported);
+    fireAutosave();
+    EXPECT_EQ(stored(older.id).title, QStringLiteral("Untitled finding"));
+    EXPECT_EQ(stored(older.id).status, Finding::Status::supported);
+    EXPECT_EQ(editor.title(), QString()) << "the field keeps what was typed";
+    EXPECT_EQ(workspace->findings().first().id, older.id);
+    EXPECT_EQ(workspace->selectedFindingId(), older.id);
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
+}
+
+TEST_F(FindingsWorkspaceStateTest, aRefusedSaveKeepsThePaneOnTheUnsavedFinding)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    const auto workspace = makeWorkspace();
+    FindingEditorState &editor = workspace->editor();
+    editor.setTitle(QStringLiteral("Unsaved title"));
+
+    refuseWritesTo("finding");
+    EXPECT_FALSE(workspace->select(second.id));
+    EXPECT_EQ(workspace->selectedFindingId(), first.id);
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::failed);
+    EXPECT_EQ(editor.title(), QStringLiteral("Unsaved title"));
+    ASSERT_TRUE(workspace->saveError());
+    EXPECT_THAT(workspace->saveError()->message.toStdString(), testing::HasSubstr("disk is full"));
+
+    allowWritesTo("finding");
+    ASSERT_TRUE(workspace->select(second.id)) << "the retry on the next switch stores the draft";
+    EXPECT_EQ(stored(first.id).title, QStringLiteral("Unsaved title"));
+}
+
+TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndWhenTheProjectCloses)
+{
+    const Finding finding = addFinding(QStringLiteral("Kept"));
+    {
+        const auto workspace = makeWorkspace();
+        workspace->editor().setClaim(QStringLiteral("typed before leaving"));
+    }
+    EXPECT_EQ(stored(finding.id).claim, QStringLiteral("typed before leaving"));
+
+    const auto workspace = makeWorkspace();
+    workspace->editor().setClaim(QStringLiteral("typed before closing"));
+    appState->closeProject();
+    EXPECT_EQ(workspace->session(), nullptr);
+    ASSERT_TRUE(appState->openProject(packagePath(QStringLiteral("Findings"))));
+    EXPECT_EQ(stored(finding.id).claim, QStringLiteral("typed before closing"));
+}
+
+TEST_F(FindingsWorkspaceStateTest, creatingSelectsTheNewFindingAfterSavingThePreviousOne)
+{
+    const Finding existing = addFinding(QStringLiteral("Existing"));
+    const auto workspace = makeWorkspace();
+    workspace->editor().setTitle(QStringLiteral("Existing, edited"));
+
+    workspace->createFinding(QStringLiteral("Fresh"), QString(), std::nullopt, Finding::Status::needsMoreEvidence);
+    ASSERT_EQ(workspace->findings().first().title, QStringLiteral("Fresh"));
+    EXPECT_EQ(workspace->selectedFindingId(), workspace->findings().first().id);
+    EXPECT_EQ(workspace->editor().title(), QStringLiteral("Fresh"));
+    EXPECT_TRUE(workspace->evidence().isEmpty());
+    EXPECT_EQ(stored(existing.id).title, QStringLiteral("Existing, edited"));
+}
+
+TEST_F(FindingsWorkspaceStateTest, deletingSelectsTheLatestRemainingFinding)
+{
+    const Finding middle = addFinding(QStringLiteral("Middle"), 20);
+    const Finding latest = addFinding(QStringLiteral("Latest"), 5);
+    addFinding(QStringLiteral("Oldest"), 40);
+    addLink(middle.id, acceptedSampleCoding().first().id);
+    const auto workspace = makeWorkspace(middle.id);
+
+    workspace->requestDelete(middle);
+    ASSERT_TRUE(workspace->pendingDeleteFinding());
+    workspace->confirmDelete();
+    EXPECT_EQ(workspace->selectedFindingId(), latest.id);
+    EXPECT_EQ(workspace->findings().size(), 2);
+    EXPECT_TRUE(session().fetchEvidence(middle.id).isEmpty());
+    EXPECT_FALSE(workspace->pendingDeleteFinding());
+}
+
+TEST_F(FindingsWorkspaceStateTest, anAutosaveForADeletedFindingWritesNothingAndSucceeds)
+{
+    const auto workspace = makeWorkspace();
+    const FindingDraft draft { QUuid::createUuid(), QStringLiteral("Gone"), QString(), std::nullopt,
+                               Finding::Status::developing };
+    EXPECT_TRUE(workspace->saveFinding(draft));
+    EXPECT_TRUE(session().fetchAllFindings().isEmpty());
+}
+
+TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughTheSelectedFinding)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const auto workspace = makeWorkspace();
+    const int offered = int(workspace->evidenceOptions().size());
+    ASSERT_EQ(offered, 4);
+
+    const EvidenceOption option = workspace->evidenceOptions().first();
+    workspace->addEvidence(option, Role::complicates, QStringLiteral("first reading"));
+    ASSERT_EQ(workspace->attachedEvidence().size(), 1);
+    EXPECT_EQ(workspace->attachedEvidence().first().text, option.text);
+    EXPECT_EQ(workspace->evidenceOptions().size(), offered - 1);
+    workspace->addEvidence(option, Role::supports, QString());
+    EXPECT_EQ(workspace->attachedEvidence().size(), 1) << "an existing link stores nothing and says nothing";
+    EXPECT_FALSE(workspace->saveError());
+
+    const FindingEvidence link = workspace->evidence().first();
+    workspace->updateEvidence(link, Role::context, QStringLiteral("situates it"));
+    EXPECT_EQ(session().fetchEvidence(finding.id).first().role, Role::context);
+    EXPECT_EQ(session().fetchEvidence(finding.id).first().createdAt, link.createdAt);
+
+    workspace->openEvidence(workspace->attachedEvidence().first());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().first, sampleRecordingId);
+
+    workspace->removeEvidence(link);
+    EXPECT_TRUE(workspace->evidence().isEmpty());
+    EXPECT_EQ(workspace->evidenceOptions().size(), offered);
+}
+
+TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseTheSaveAlert)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const CodeAssignment coded = acceptedSampleCoding().first();
+    const FindingEvidence link = addLink(finding.id, coded.id);
+    const auto workspace = makeWorkspace();
+
+    refuseWritesTo("finding_evidence");
+    workspace->removeEvidence(link);
+    ASSERT_TRUE(workspace->saveError());
+    EXPECT_EQ(workspace->evidence().size(), 1);
+    workspace->dismissSaveError();
+
+    allowWritesTo("finding_evidence");
+    session().deleteFinding(finding.id);
+    workspace->addEvidence(workspace->evidenceOptions().first(), Role::supports, QString());
+    ASSERT_TRUE(workspace->saveError());
+    EXPECT_EQ(workspace->saveError()->message, QStringLiteral("This finding no longer exists."));
+}
+
+TEST_F(FindingsWorkspaceStateTest, aLinkWhoseExcerptWasDeletedStaysAsAMissingSourceThatOpensNothing)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const QList<CodeAssignment> coded = acceptedSampleCoding();
+    addLink(finding.id, coded[0].id);
+    addLink(finding.id, coded[1].id, Role::complicates);
+    // The excerpt's line is gone, but the link row is kept (as when rows were written by another version).
+    executeBehindTheStore("DELETE FROM \"segment\" WHERE id = '"
+                          + coded[1].segmentId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "'");
+    const auto workspace = makeWorkspace();
+
+    const QList<AttachedEvidence> attached = workspace->attachedEvidence();
+    ASSERT_EQ(attached.size(), 2);
+    EXPECT_TRUE(attached[1].isMissingSource());
+    workspace->openEvidence(attached[1]);
+    EXPECT_TRUE(opened.isEmpty());
+    const FindingEvidenceSummary summary = workspace->evidenceSummary();
+    EXPECT_EQ(summary.total, 2);
+    EXPECT_EQ(summary.recordingCount, 1);
+    EXPECT_EQ(workspace->evidenceSelectionContext().linkedRecordingIDs, QSet<QUuid> { sampleRecordingId });
+}
+
+TEST_F(FindingsWorkspaceStateTest, aFailedReadKeepsWhatCameBeforeIt)
+{
+    const Finding first = addFinding(QStringLiteral("First"));
+    const auto workspace = makeWorkspace();
+    ASSERT_EQ(workspace->selectedFindingId(), first.id);
+
+    // Written behind the session, so only the next load sees them.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    session().storeForJobs().insertFinding(Finding { QUuid::createUuid(), QStringLiteral("Second"), QString(),
+                                                     std::nullopt, Finding::Status::developing, now, now });
+    session().storeForJobs().insertResearchQuestion(
+        ResearchQuestion { QUuid::createUuid(), QStringLiteral("Why?"), QString(), now, now });
+    executeBehindTheStore("ALTER TABLE \"research_question\" RENAME TO \"research_question_away\"");
+    workspace->loadData();
+    ASSERT_TRUE(workspace->loadError());
+    EXPECT_EQ(workspace->findings().size(), 2) << "the findings were read before the failure";
+    EXPECT_TRUE(workspace->researchQuestions().isEmpty()) << "the failing read keeps its previous value";
+    EXPECT_EQ(workspace->selectedFindingId(), first.id);
+}
+
+TEST_F(FindingsWorkspaceStateTest, theRailNamesTheQuestionOrCrossCutting)
+{
+    const ResearchQuestion question { QUuid::createUuid(), QStringLiteral("How do nurses decide?"), QString(),
+                                      QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc() };
+    session().insertResearchQuestion(question);
+    const Finding answered = addFinding(QStringLiteral("Answered"), 0, question.id);
+    const Finding orphaned = addFinding(QStringLiteral("Orphaned"), 5, QUuid::createUuid());
+    const auto workspace = makeWorkspace();
+    EXPECT_EQ(workspace->questionLine(answered), QStringLiteral("Q \u00B7 How do nurses decide?"));
+    EXPECT_EQ(workspace->questionLine(orphaned), QStringLiteral("Cross-cutting"));
+    EXPECT_EQ(workspace->editor().questionNote(), QStringLiteral("This finding contributes to this inquiry thread."));
+}
+
+TEST_F(FindingsWorkspaceStateTest, closingTheReviewQueueReadsEverythingAgainAndKeepsTheSelection)
+{
+    const Finding older = addFinding(QStringLiteral("Older"), 30);
+    addFinding(QStringLiteral("Latest"), 5);
+    const auto workspace = makeWorkspace(older.id);
+    workspace->setPresentingEvidenceReviewQueue(true);
+    addLink(older.id, acceptedSampleCoding().first().id);
+    workspace->setPresentingEvidenceReviewQueue(false);
+    EXPECT_EQ(workspace->selectedFindingId(), older.id);
+    EXPECT_EQ(workspace->evidence().size(), 1);
+}
+
+TEST_F(FindingsWorkspaceStateTest, theEvidenceMapFilterNarrowsTheCardsAndResetsOnSwitch)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    const Recording other = addRecording(QStringLiteral("Ward interview"));
+    const CodeAssignment otherLine = addCodedLine(other.id, 12, QStringLiteral("Nights are quieter."));
+    addLink(first.id, acceptedSampleCoding().first().id);
+    addLink(first.id, otherLine.id);
+    const auto workspace = makeWorkspace();
+    FindingEditorState &editor = workspace->editor();
+    ASSERT_EQ(editor.evidence().size(), 2);
+
+    editor.setSelectedRecordingID(other.id);
+    ASSERT_EQ(editor.visibleEvidence().size(), 1);
+    EXPECT_EQ(editor.evidenceSectionDescription(), QStringLiteral("Showing the exact excerpts from Ward interview."));
+    workspace->removeEvidence(editor.visibleEvidence().first().link);
+    EXPECT_TRUE(editor.visibleEvidence().isEmpty());
+    EXPECT_EQ(editor.selectedRecordingID(), other.id) << "only Show All or a switch clears the filter";
+    EXPECT_EQ(editor.evidenceSectionDescription(),
+              QStringLiteral("Each card is a live link to its exact coded range, not copied text."));
+
+    workspace->select(second.id);
+    EXPECT_EQ(editor.selectedRecordingID(), std::nullopt);
+}
+
+} // namespace
