@@ -18,7 +18,10 @@ ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *
     , m_jobs(jobs)
 { }
 
-ProjectSession::~ProjectSession() = default;
+ProjectSession::~ProjectSession()
+{
+    emit closing();
+}
 
 void ProjectSession::replaceBundle(const QProjectBundle &bundle)
 {
@@ -459,6 +462,15 @@ int ProjectSession::deletePendingSynthesisCandidates(const QUuid &forResearchQue
     if (deleted > 0)
         announce(ProjectChange::synthesisCandidates);
     return deleted;
+}
+
+int ProjectSession::replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
+                                                      const QList<SynthesisCandidate> &candidates)
+{
+    const int replaced = store().replacePendingSynthesisCandidates(forResearchQuestionId, candidates);
+    if (replaced > 0 || !candidates.isEmpty())
+        announce(ProjectChange::synthesisCandidates);
+    return replaced;
 }
 
 Finding ProjectSession::acceptSynthesisCandidate(const QUuid &id, const QString &title,
