@@ -126,9 +126,12 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     m_title = new QLineEdit(m_hero);
     m_title->setObjectName(QStringLiteral("memoTitle"));
     m_title->setFrame(false);
-    m_title->setFont(BrevaneFont::serif(24, QFont::DemiBold));
+    m_title->setFont(BrevaneFont::serif(22, QFont::DemiBold));
     m_title->setPlaceholderText(tr("Give this memo a working title"));
     m_title->setAccessibleName(tr("Memo title"));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::Base, Qt::transparent);
+    m_title->setPalette(titlePalette);
     heroLeft->addWidget(m_title);
     heroTop->addLayout(heroLeft, 1);
     m_kind = new QComboBox(m_hero);
@@ -195,7 +198,10 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     m_body->setObjectName(QStringLiteral("memoBody"));
     m_body->setAccessibleName(tr("Memo writing"));
     m_body->setFont(BrevaneFont::serif(15));
-    m_body->setMinimumHeight(260);
+    m_body->setMinimumHeight(220);
+    QPalette bodyPalette = m_body->palette();
+    bodyPalette.setColor(QPalette::Base, BrevaneColor::paper().current());
+    m_body->setPalette(bodyPalette);
     m_body->setTabChangesFocus(true);
     writingLayout->addWidget(m_body);
     column->addWidget(brevaneCard(writing, page));
@@ -253,8 +259,11 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
 void MemoEditorView::showMemo()
 {
     m_isFilling = true;
-    if (m_title->text() != m_state.title())
+    if (m_title->text() != m_state.title()) {
         m_title->setText(m_state.title());
+        // A long title reads from its beginning, not from where the cursor was left.
+        m_title->setCursorPosition(0);
+    }
     if (m_body->toPlainText() != m_state.bodyText())
         m_body->setPlainText(m_state.bodyText());
     m_kind->setCurrentIndex(m_kind->findData(int(m_state.kind())));

@@ -2,6 +2,7 @@
 
 #include "MemoEditorView.h"
 #include "MemoRailDelegate.h"
+#include "RailEmptyState.h"
 #include "ResearchMemosState.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
@@ -70,7 +71,7 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     footer->setContentsMargins(8, 0, 8, 0);
     railLayout->addWidget(footer);
     m_railStack->addWidget(m_railList);
-    m_railEmpty = new BrevaneEmptyState(
+    m_railEmpty = new RailEmptyState(
         QStringLiteral("square.and.pencil"), tr("Make the Reasoning Visible"),
         tr("Write an analytic memo when a pattern appears, a reflexive memo when your "
            "position matters, or a methodological memo when you make a study decision."),

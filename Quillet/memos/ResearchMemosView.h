@@ -6,7 +6,7 @@
 #include <memory>
 
 class BrevaneButton;
-class BrevaneEmptyState;
+class RailEmptyState;
 class MemoEditorView;
 class QListView;
 class QMessageBox;
@@ -28,7 +28,7 @@ public:
     QListView *rail() const { return m_rail; }
     MemoEditorView *editor() const { return m_editor; }
     QStackedWidget *detail() const { return m_detail; }
-    BrevaneEmptyState *railEmptyState() const { return m_railEmpty; }
+    RailEmptyState *railEmptyState() const { return m_railEmpty; }
     QWidget *noMemosState() const { return m_noMemos; }
     QWidget *noSelectionState() const { return m_noSelection; }
     QMessageBox *openAlert() const { return m_alert; }
@@ -52,7 +52,7 @@ private:
     QListView *m_rail;
     QStackedWidget *m_railStack;
     QWidget *m_railList;
-    BrevaneEmptyState *m_railEmpty;
+    RailEmptyState *m_railEmpty;
     QStackedWidget *m_detail;
     MemoEditorView *m_editor;
     QWidget *m_noMemos;

@@ -17,6 +17,7 @@
 #include "design/BrevaneText.h"
 #include "memos/MemoText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -195,9 +196,7 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
     m_question->setFont(BrevaneFont::serif(22, QFont::Medium));
     m_question->setFrameShape(QFrame::NoFrame);
     m_question->setTabChangesFocus(true);
-    const int questionLine = QFontMetrics(m_question->font()).lineSpacing();
-    m_question->setMinimumHeight(2 * questionLine + 12);
-    m_question->setMaximumHeight(5 * questionLine + 12);
+    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_question->viewport()->setAutoFillBackground(false);
     card->addWidget(m_question);
     auto *rule = new QWidget(questionCard);
@@ -297,6 +296,7 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
     column->addStretch(1);
 
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
+        fitQuestionHeight();
         if (!m_isFilling)
             m_state.detail().setQuestionText(m_question->toPlainText());
     });
@@ -343,6 +343,20 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
 }
 
 QuestionDetailView::~QuestionDetailView() = default;
+
+void QuestionDetailView::fitQuestionHeight()
+{
+    // The question grows with its text from two lines to five, then scrolls.
+    const int lineSpacing = QFontMetrics(m_question->font()).lineSpacing();
+    const int lines = std::clamp(int(m_question->document()->documentLayout()->documentSize().height()), 2, 5);
+    m_question->setFixedHeight(lines * lineSpacing + 2 * int(m_question->document()->documentMargin()) + 6);
+}
+
+void QuestionDetailView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitQuestionHeight();
+}
 
 void QuestionDetailView::showQuestion()
 {

@@ -38,7 +38,11 @@ public:
     QWidget *noFindingsPlaceholder() const { return m_noFindings; }
     BrevaneText *noMemosText() const { return m_noMemos; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void fitQuestionHeight();
     void showQuestion();
     void refresh();
 

@@ -18,6 +18,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "memos/RailEmptyState.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -30,6 +31,8 @@
 
 namespace {
 
+constexpr int structureTextWidth = 500;
+
 // The invitation shown while the project has no question: a faintly tinted card with the accent outline.
 class ResearchStructureCard : public QWidget
 {
@@ -38,6 +41,7 @@ public:
         : QWidget(parent)
     {
         setMaximumWidth(620);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
     }
 
 protected:
@@ -96,7 +100,7 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
     m_rail->viewport()->setAutoFillBackground(false);
     railLayout->addWidget(m_rail, 1);
     m_railStack->addWidget(m_railList);
-    m_railEmpty = new BrevaneEmptyState(
+    m_railEmpty = new RailEmptyState(
         QStringLiteral("questionmark.circle"), tr("No Questions Yet"),
         tr("Add a question when your project needs more than one clear line of "
            "inquiry."),
@@ -132,6 +136,11 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
         BrevaneFont::system(13), BrevaneColor::inkSoft(), structure);
     explanation->setWordWrap(true);
     structureLayout->addWidget(explanation);
+    // Wrapped texts in a centred card only get their full height at a known width.
+    for (BrevaneText *wrapped : { headline, explanation }) {
+        wrapped->setFixedWidth(structureTextWidth);
+        wrapped->setMinimumHeight(wrapped->heightForWidth(structureTextWidth));
+    }
     m_writeQuestion = new BrevaneButton(tr("Write a Research Question"), BrevaneAccentButtonStyle(), structure);
     m_writeQuestion->setSymbol(QStringLiteral("plus"));
     structureLayout->addWidget(m_writeQuestion, 0, Qt::AlignLeft);

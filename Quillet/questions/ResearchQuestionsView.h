@@ -11,7 +11,7 @@
 #include <memory>
 
 class BrevaneButton;
-class BrevaneEmptyState;
+class RailEmptyState;
 class QListView;
 class QStackedWidget;
 class QuestionDetailView;
@@ -30,7 +30,7 @@ public:
     ResearchQuestionsState &state() const { return m_state; }
     BrevaneButton *newQuestionButton() const { return m_newQuestion; }
     QListView *rail() const { return m_rail; }
-    BrevaneEmptyState *railEmptyState() const { return m_railEmpty; }
+    RailEmptyState *railEmptyState() const { return m_railEmpty; }
     QStackedWidget *detailStack() const { return m_detailStack; }
     QuestionDetailView *detail() const { return m_detail; }
     QWidget *noSelectionState() const { return m_noSelection; }
@@ -60,7 +60,7 @@ private:
     QListView *m_rail;
     QStackedWidget *m_railStack;
     QWidget *m_railList;
-    BrevaneEmptyState *m_railEmpty;
+    RailEmptyState *m_railEmpty;
     QStackedWidget *m_detailStack;
     QuestionDetailView *m_detail;
     QWidget *m_noSelection;

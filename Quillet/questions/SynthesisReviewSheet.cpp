@@ -127,7 +127,7 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
     running->addWidget(spinner, 0, Qt::AlignHCenter);
     m_runningText = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), m_running);
     m_runningText->setAlignment(Qt::AlignHCenter);
-    running->addWidget(m_runningText, 0, Qt::AlignHCenter);
+    running->addWidget(m_runningText);
     auto *stop = new BrevaneButton(tr("Cancel"), BrevaneGhostButtonStyle(), m_running);
     stop->setToolTip(tr("Stop drafting and close; nothing is stored"));
     running->addWidget(stop, 0, Qt::AlignHCenter);
@@ -212,6 +212,10 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *reading = new QWidget(scroll);
+    reading->setAutoFillBackground(true);
+    QPalette readingPalette = reading->palette();
+    readingPalette.setColor(QPalette::Window, BrevaneColor::paper().current());
+    reading->setPalette(readingPalette);
     m_readingPage = reading;
     scroll->setWidget(reading);
     auto *readingLayout = new QVBoxLayout(reading);
@@ -336,6 +340,7 @@ void SynthesisReviewSheet::confirmRunAgain()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    BrevaneAlert::fitTitle(box);
     connect(box, &QMessageBox::finished, this, [this, box, again] {
         if (box->clickedButton() == again)
             m_state->startRun(true);
