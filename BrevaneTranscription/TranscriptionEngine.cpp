@@ -304,13 +304,14 @@ TranscriptionPipelineResult TranscriptionEngine::transcribe(const QString &audio
     return result;
 }
 
+QString TranscriptionEngine::defaultModelsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brevane/models");
+}
+
 QString TranscriptionEngine::speechModelsDirectory() const
 {
-    QString folder = m_settings.modelsFolder;
-    if (folder.isEmpty()) {
-        folder
-            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Brevane/models");
-    }
+    const QString folder = m_settings.modelsFolder.isEmpty() ? defaultModelsFolder() : m_settings.modelsFolder;
     if (!QDir().mkpath(folder)) {
         throw TranscriptionError(QStringLiteral("The folder for speech models, %1, could not be created.")
                                      .arg(QDir::toNativeSeparators(folder)));

@@ -59,6 +59,8 @@ public:
                                                    const TranscriptionProgressCallback &onProgress = {},
                                                    const CancellationToken &cancellation = CancellationToken());
 
+    // Where speech models are kept unless the settings name another folder: the user's data folder.
+    static QString defaultModelsFolder();
     // The models folder, created when missing. Throws TranscriptionError when it cannot be created.
     QString speechModelsDirectory() const;
     // Whether the speech model's folder is present (creating the models folder); false when it cannot be made.

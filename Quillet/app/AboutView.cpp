@@ -1,7 +1,9 @@
 #include "AboutView.h"
 
 #include "QuilletApplication.h"
+#include "QuilletVersion.h"
 #include "design/BrevaneFont.h"
+#include "help/UpdateChecker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -151,8 +153,7 @@ QString AboutView::versionLine(const QString &shortVersion, const QString &build
 
 QString AboutView::shortVersion()
 {
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0.0.0") : version;
+    return UpdateChecker::currentVersion();
 }
 
 QString AboutView::buildNumber()
@@ -176,17 +177,17 @@ QString AboutView::creditsText()
 
 QUrl AboutView::websiteUrl()
 {
-    return QUrl(QStringLiteral("https://brevane.org"));
+    return UpdateChecker::productSite();
 }
 
 QUrl AboutView::privacyUrl()
 {
-    return QUrl(QStringLiteral("https://brevane.org/privacy"));
+    return QUrl(UpdateChecker::productSite().toString() + QStringLiteral("/privacy"));
 }
 
 QUrl AboutView::contactUrl()
 {
-    return QUrl(QStringLiteral("mailto:quillet@brevane.org"));
+    return QUrl(QStringLiteral("mailto:" QUILLET_FEEDBACK_ADDRESS));
 }
 
 QLabel *AboutView::addLink(const QString &title, const QUrl &url, QHBoxLayout *row)

@@ -6,6 +6,7 @@
 #include "ProjectOpenPanel.h"
 #include "ProjectSavePanel.h"
 #include "RootView.h"
+#include "help/BetaCommands.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -26,7 +27,8 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
     setCentralWidget(m_rootView);
     m_commands = new ProjectCommands(m_appState, menuBar(), this);
     connect(m_commands, &ProjectCommands::quitRequested, this, &QMainWindow::close);
-    connect(m_commands, &ProjectCommands::aboutRequested, this, [] { AboutView::showAbout(); });
+    auto *help = new BetaCommands(menuBar(), this);
+    connect(help, &BetaCommands::aboutRequested, this, [] { AboutView::showAbout(); });
     connect(&m_appState, &AppState::newProjectPanelRequested, this, &MainWindow::presentNewProjectPanel);
     connect(&m_appState, &AppState::openProjectPanelRequested, this, &MainWindow::presentOpenProjectPanel);
 }

@@ -45,10 +45,6 @@ ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject 
         m_sectionActions.append(action);
     }
 
-    QMenu *help = menuBar->addMenu(tr("&Help"));
-    m_about = help->addAction(tr("About Quillet"), this, [this] { emit aboutRequested(); });
-    m_about->setMenuRole(QAction::AboutRole);
-
     connect(&m_appState, &AppState::currentBundleChanged, this, &ProjectCommands::updateEnabledStates);
     connect(&m_appState, &AppState::recentProjectsChanged, this, &ProjectCommands::rebuildOpenRecent);
     updateEnabledStates();

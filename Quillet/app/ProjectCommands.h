@@ -33,7 +33,6 @@ public:
     QAction *exportReportsAction() const { return m_exportReports; }
     QAction *closeProjectAction() const { return m_closeProject; }
     QAction *quitAction() const { return m_quit; }
-    QAction *aboutAction() const { return m_about; }
     const QList<QAction *> &sectionActions() const { return m_sectionActions; }
     QMenu *openRecentMenu() const { return m_openRecent; }
     // Builds "Open Recent" from the packages that exist now; also done each time the menu opens.
@@ -41,7 +40,6 @@ public:
 
 signals:
     void quitRequested();
-    void aboutRequested();
 
 private:
     void updateEnabledStates();
@@ -54,6 +52,5 @@ private:
     QAction *m_exportReports;
     QAction *m_closeProject;
     QAction *m_quit;
-    QAction *m_about;
     QList<QAction *> m_sectionActions;
 };

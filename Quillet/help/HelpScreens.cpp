@@ -1,7 +1,9 @@
 // This family's screens as the router builds them.
+#include "PrivacyDashboardView.h"
+#include "app/ProjectSession.h"
 #include "app/ScreenFamilies.h"
 
 QWidget *ScreenFamilies::privacyDashboard(const ScreenContext &context, QWidget *parent)
 {
-    return destinationPlaceholder(context.destination, parent);
+    return new PrivacyDashboardView(context.session.rootURL(), parent);
 }

@@ -1,0 +1,302 @@
+#include "SemanticSearchState.h"
+
+#include "app/JobRunner.h"
+#include "app/ProjectSession.h"
+
+#include <BrevaneAI/OllamaCodeSuggestionProvider.h>
+#include <BrevaneAI/OllamaServer.h>
+#include <BrevaneAI/SemanticSearchProvider.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QHash>
+
+#include <cmath>
+
+namespace {
+
+const QString fallbackChatModel = QStringLiteral("qwen2.5:3b");
+
+// Runs one search to its end on this worker thread: the provider answers through this thread's event loop, and a
+// cancel of the job cancels the search from that same thread.
+SemanticSearchResponse runSearchHere(const SemanticSearchProvider &provider, const QString &query,
+                                     const QList<Segment> &segments, const QStringList &installedModels,
+                                     const QString &cacheFilePath, const JobContext &context)
+{
+    QEventLoop loop;
+    QFutureWatcher<SemanticSearchResponse> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    QFuture<SemanticSearchResponse> future
+        = provider.search(query, segments, installedModels, cacheFilePath, [&context](const SemanticSearchProgress &p) {
+              const double fraction = p.total > 0 ? double(p.completed) / p.total : 0.0;
+              context.reportProgress(fraction, SemanticSearchState::describe(p));
+          });
+    watcher.setFuture(future);
+    const CancellationToken::Subscription onCancel = context.cancellation().onCancelled([&watcher] {
+        QMetaObject::invokeMethod(
+            &watcher, [&watcher] { watcher.cancel(); }, Qt::QueuedConnection);
+    });
+    if (!future.isFinished())
+        loop.exec();
+    // A failed search throws its error here; a cancelled one throws QUnhandledException or has no result, and the
+    // job counts as cancelled either way because its token is set.
+    if (context.isCancelled())
+        return {};
+    return future.result();
+}
+
+} // namespace
+
+QString SemanticSearchState::DisplayResult::sourceLine() const
+{
+    QStringList parts;
+    if (!speakerName.isEmpty())
+        parts.append(speakerName);
+    parts.append(recordingName);
+    parts.append(timecode);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+SemanticSearchState::SemanticSearchState(ProjectSession &session, OpenSegment onOpenSegment, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_onOpenSegment(std::move(onOpenSegment))
+    , m_baseUrl(OllamaServer::defaultBaseUrl())
+{ }
+
+SemanticSearchState::~SemanticSearchState()
+{
+    if (m_searchJob)
+        m_searchJob->cancel();
+}
+
+void SemanticSearchState::setRequestTimeouts(std::chrono::milliseconds embedding, std::chrono::milliseconds screening)
+{
+    m_timeouts = std::make_pair(embedding, screening);
+}
+
+SemanticSearchState::Content SemanticSearchState::content() const
+{
+    if (!m_didProbe)
+        return Content::probing;
+    if (!m_environment)
+        return Content::unavailable;
+    if (m_isSearching)
+        return Content::searching;
+    if (m_hasSearched && !m_results.isEmpty())
+        return Content::results;
+    if (m_hasSearched)
+        return Content::noResults;
+    return Content::idle;
+}
+
+bool SemanticSearchState::canSearch() const
+{
+    return m_environment.has_value() && !m_isSearching && !m_query.trimmed().isEmpty();
+}
+
+QString SemanticSearchState::searchButtonToolTip() const
+{
+    if (m_environment)
+        return tr("Find transcript passages related to your query by meaning, across every recording.");
+    return tr("Semantic search needs the local Ollama server running (`ollama serve`).");
+}
+
+QString SemanticSearchState::noResultsMessage() const
+{
+    return tr("No transcript segments came back for \u201C%1\u201D. Try rephrasing, or broaden the topic.")
+        .arg(m_query);
+}
+
+void SemanticSearchState::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    emit changed();
+}
+
+void SemanticSearchState::appear()
+{
+    if (!m_didProbe)
+        probeAgain();
+}
+
+void SemanticSearchState::disappear()
+{
+    cancelSearch();
+}
+
+void SemanticSearchState::probeAgain()
+{
+    m_didProbe = false;
+    const int generation = ++m_probeGeneration;
+    emit changed();
+    OllamaCodeSuggestionProvider::probeEnvironment(m_baseUrl).then(
+        this, [this, generation](const std::optional<OllamaEnvironment> &environment) {
+            if (generation != m_probeGeneration)
+                return;
+            m_environment = environment;
+            m_didProbe = true;
+            emit changed();
+        });
+}
+
+void SemanticSearchState::runSearch()
+{
+    if (!m_environment || m_isSearching)
+        return;
+    const QString query = m_query.trimmed();
+    if (query.isEmpty())
+        return;
+    m_isSearching = true;
+    m_progressText = tr("Preparing\u2026");
+    m_results.clear();
+    m_coverageNote.reset();
+    m_hasSearched = true;
+    emit changed();
+
+    SemanticSearchProvider provider(m_environment->preferredSuggestionModel().value_or(fallbackChatModel), m_baseUrl);
+    if (m_timeouts)
+        provider = provider.withRequestTimeouts(m_timeouts->first, m_timeouts->second);
+    const QStringList installedModels = m_environment->installedModels();
+    const QString cachePath = cacheFilePath(m_session.rootURL());
+    BrevaneDatabase store = m_session.storeForJobs();
+    m_searchJob = m_session.jobs().start(
+        this,
+        [store, provider, query, installedModels, cachePath](const JobContext &context) -> Outcome {
+            const QList<Segment> segments = store.fetchAllSegments();
+            const QList<Recording> recordings = store.fetchAllRecordings();
+            const QList<Speaker> speakers = store.fetchAllSpeakers();
+            const SemanticSearchResponse response
+                = runSearchHere(provider, query, segments, installedModels, cachePath, context);
+            return { display(response.results, segments, recordings, speakers), coverageNote(response.strategy) };
+        },
+        [this](Outcome outcome) {
+            m_results = std::move(outcome.rows);
+            m_coverageNote = std::move(outcome.note);
+        });
+    connect(m_searchJob, &Job::progressed, this, [this](double, const QString &text) {
+        if (!m_isSearching || text.isEmpty())
+            return;
+        m_progressText = text;
+        emit changed();
+    });
+    connect(m_searchJob, &Job::cancelled, this, [this] { m_hasSearched = false; });
+    connect(m_searchJob, &Job::failed, this,
+            [this](const QString &message) { m_searchError = AppAlertError::fromMessage(message); });
+    connect(m_searchJob, &Job::ended, this, &SemanticSearchState::finishSearch);
+}
+
+void SemanticSearchState::finishSearch()
+{
+    m_isSearching = false;
+    m_progressText.reset();
+    m_searchJob = nullptr;
+    emit changed();
+}
+
+void SemanticSearchState::cancelSearch()
+{
+    if (m_searchJob)
+        m_searchJob->cancel();
+}
+
+void SemanticSearchState::dismissError()
+{
+    if (!m_searchError)
+        return;
+    m_searchError.reset();
+    emit changed();
+}
+
+void SemanticSearchState::openResult(const DisplayResult &result) const
+{
+    if (m_onOpenSegment)
+        m_onOpenSegment(result.recordingId, result.segmentId);
+}
+
+QList<SemanticSearchState::DisplayResult> SemanticSearchState::display(const QList<SemanticSearchResult> &results,
+                                                                       const QList<Segment> &segments,
+                                                                       const QList<Recording> &recordings,
+                                                                       const QList<Speaker> &speakers)
+{
+    // When an id repeats, the first row with it wins.
+    QHash<QUuid, const Segment *> segmentById;
+    for (const Segment &segment : segments) {
+        if (!segmentById.contains(segment.id))
+            segmentById.insert(segment.id, &segment);
+    }
+    QHash<QUuid, QString> recordingNames;
+    for (const Recording &recording : recordings) {
+        if (!recordingNames.contains(recording.id))
+            recordingNames.insert(recording.id, recording.displayName);
+    }
+    QHash<QUuid, QString> speakerNames;
+    for (const Speaker &speaker : speakers) {
+        if (!speakerNames.contains(speaker.id))
+            speakerNames.insert(speaker.id, speaker.displayName);
+    }
+    QList<DisplayResult> rows;
+    for (const SemanticSearchResult &result : results) {
+        const Segment *segment = segmentById.value(result.segmentId);
+        if (!segment)
+            continue;
+        DisplayResult row;
+        row.id = segment->id;
+        row.segmentId = segment->id;
+        row.recordingId = segment->recordingId;
+        row.text = segment->text;
+        row.recordingName = recordingNames.value(segment->recordingId, tr("Unknown Recording"));
+        row.speakerName = segment->speakerId ? speakerNames.value(*segment->speakerId) : QString();
+        row.timecode = timecode(segment->start);
+        row.relevanceLabel = relevanceLabel(result.relevance);
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::optional<QString> SemanticSearchState::coverageNote(const SemanticSearchStrategy &strategy)
+{
+    if (strategy.kind != SemanticSearchStrategy::Kind::LlmScreening)
+        return std::nullopt;
+    return tr("Scanned %1 of %2 segments (no embedding model installed \u2014 pull nomic-embed-text for full "
+              "coverage).")
+        .arg(strategy.scannedSegments)
+        .arg(strategy.totalSegments);
+}
+
+QString SemanticSearchState::describe(const SemanticSearchProgress &progress)
+{
+    if (progress.kind == SemanticSearchProgress::Kind::Indexing)
+        return tr("Indexing %1/%2\u2026").arg(progress.completed).arg(progress.total);
+    return tr("Scanning %1/%2 segments\u2026").arg(progress.completed).arg(progress.total);
+}
+
+QString SemanticSearchState::timecode(double startSeconds)
+{
+    // Whole seconds toward zero; a start that is not a number or lies before the recording reads as its start.
+    const qint64 total
+        = std::isfinite(startSeconds) && startSeconds > 0 ? static_cast<qint64>(std::min(startSeconds, 1.0e12)) : 0;
+    const qint64 minutes = (total / 60) % 60;
+    const qint64 seconds = total % 60;
+    if (total < 3600)
+        return QString::asprintf("%02lld:%02lld", minutes, seconds);
+    return QString::asprintf("%lld:%02lld:%02lld", total / 3600, minutes, seconds);
+}
+
+QString SemanticSearchState::relevanceLabel(const SemanticSearchResult::Relevance &relevance)
+{
+    if (relevance.kind == SemanticSearchResult::Relevance::Kind::Matched)
+        return tr("Relevant");
+    const double score = relevance.score;
+    const long percent = (std::isnan(score) || score >= 1.0) ? 100 : std::lround(std::max(score, 0.0) * 100.0);
+    return tr("%1% match").arg(percent);
+}
+
+QString SemanticSearchState::cacheFilePath(const QString &packageRoot)
+{
+    return QDir(packageRoot).filePath(QStringLiteral("embeddings-cache.json"));
+}

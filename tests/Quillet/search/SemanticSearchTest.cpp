@@ -1,0 +1,280 @@
+#include "../app/AppTestSupport.h"
+
+#include <app/ProjectSession.h>
+#include <search/SemanticSearchState.h>
+#include <search/SemanticSearchView.h>
+#include <support/http/FakeOllamaServer.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <limits>
+
+using QuilletTest::FakeOllamaServer;
+using QuilletTest::TestHttpResponse;
+using Content = SemanticSearchState::Content;
+
+namespace {
+
+Segment line(const QUuid &recordingId, std::optional<QUuid> speakerId, double start, const QString &text, int order)
+{
+    Segment segment;
+    segment.id = QUuid::createUuid();
+    segment.recordingId = recordingId;
+    segment.speakerId = speakerId;
+    segment.start = start;
+    segment.end = start + 2;
+    segment.text = text;
+    segment.orderIndex = order;
+    segment.createdAt = QDateTime::currentDateTimeUtc();
+    segment.updatedAt = segment.createdAt;
+    return segment;
+}
+
+TEST(SemanticSearchRulesTest, TimecodesRelevanceAndProgressRead)
+{
+    const std::pair<double, const char *> starts[] = {
+        { 0.4, "00:00" },      { 59.9, "00:59" }, { 3599.9, "59:59" },       { 3600, "1:00:00" },
+        { 36000, "10:00:00" }, { -5, "00:00" },   { std::nan(""), "00:00" }, { 252, "04:12" },
+    };
+    for (const auto &[start, text] : starts)
+        EXPECT_EQ(SemanticSearchState::timecode(start), QString::fromUtf8(text)) << start;
+
+    using Relevance = SemanticSearchResult::Relevance;
+    const std::pair<double, const char *> scores[] = {
+        { 1.3, "100% match" },          { 0.995, "100% match" },
+        { 0.125, "13% match" },         { 0.8734, "87% match" },
+        { 0.004, "0% match" },          { -0.2, "0% match" },
+        { std::nan(""), "100% match" }, { -std::numeric_limits<double>::infinity(), "0% match" },
+    };
+    for (const auto &[score, text] : scores)
+        EXPECT_EQ(SemanticSearchState::relevanceLabel(Relevance::similarity(score)), QString::fromUtf8(text)) << score;
+    EXPECT_EQ(SemanticSearchState::relevanceLabel(Relevance::matched()), QStringLiteral("Relevant"));
+
+    EXPECT_EQ(SemanticSearchState::describe(SemanticSearchProgress::indexing(3, 40)),
+              QStringLiteral("Indexing 3/40\u2026"));
+    EXPECT_EQ(SemanticSearchState::describe(SemanticSearchProgress::screening(20, 120)),
+              QStringLiteral("Scanning 20/120 segments\u2026"));
+    EXPECT_EQ(SemanticSearchState::coverageNote(SemanticSearchStrategy::llmScreening(QStringLiteral("m"), 120, 120)),
+              QStringLiteral("Scanned 120 of 120 segments (no embedding model installed \u2014 pull nomic-embed-text "
+                             "for full coverage)."));
+    EXPECT_FALSE(SemanticSearchState::coverageNote(SemanticSearchStrategy::embedding(QStringLiteral("nomic"))));
+}
+
+TEST(SemanticSearchRulesTest, RowsKeepTheProvidersOrderAndNameWhatIsKnown)
+{
+    Recording interview;
+    interview.id = QUuid::createUuid();
+    interview.displayName = QStringLiteral("Interview 3");
+    Speaker speaker;
+    speaker.id = QUuid::createUuid();
+    speaker.displayName = QStringLiteral("Speaker 2");
+    const Segment spoken = line(interview.id, speaker.id, 252, QStringLiteral("Money was tight."), 0);
+    const Segment unnamed = line(interview.id, QUuid::createUuid(), 10, QStringLiteral("We moved."), 1);
+    const Segment orphan = line(QUuid::createUuid(), std::nullopt, 3700, QStringLiteral("Alone."), 2);
+    using Relevance = SemanticSearchResult::Relevance;
+    const QList<SemanticSearchResult> results {
+        { orphan.id, Relevance::matched() },
+        { QUuid::createUuid(), Relevance::matched() },
+        { spoken.id, Relevance::similarity(0.91) },
+        { unnamed.id, Relevance::similarity(0.5) },
+    };
+    const QList<SemanticSearchState::DisplayResult> rows
+        = SemanticSearchState::display(results, { spoken, unnamed, orphan }, { interview }, { speaker });
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].sourceLine(), QStringLiteral("Unknown Recording \u00B7 1:01:40"));
+    EXPECT_EQ(rows[1].sourceLine(), QStringLiteral("Speaker 2 \u00B7 Interview 3 \u00B7 04:12"));
+    EXPECT_EQ(rows[1].relevanceLabel, QStringLiteral("91% match"));
+    EXPECT_EQ(rows[2].sourceLine(), QStringLiteral("Interview 3 \u00B7 00:10"));
+}
+
+// A real project with two recordings, searched against the local test server.
+class SemanticSearchTest : public testing::Test, public QuilletTest::AppStateFixture
+{
+protected:
+    SemanticSearchTest()
+        : app(launch())
+    {
+        EXPECT_TRUE(app->createProject(packagePath(QStringLiteral("Search"))));
+        for (const QString &name : { QStringLiteral("Ward A"), QStringLiteral("Ward B") }) {
+            Recording recording;
+            recording.id = QUuid::createUuid();
+            recording.displayName = name;
+            recording.originalRelpath = QStringLiteral("media/x/original.wav");
+            recording.status = RecordingStatus::transcribed;
+            recording.createdAt = QDateTime::currentDateTimeUtc();
+            recording.updatedAt = recording.createdAt;
+            session().insertRecording(recording);
+            QList<Segment> lines;
+            for (const QString &text : { QStringLiteral("Rent went up again and money was tight."),
+                                         QStringLiteral("I felt alone on the night shift."),
+                                         QStringLiteral("The new rota helped a little.") })
+                lines.append(line(recording.id, std::nullopt, 30.0 * lines.size(), name + QStringLiteral(": ") + text,
+                                  int(lines.size())));
+            session().commitTranscriptionResult(recording.id, lines, {}, {});
+        }
+    }
+
+    ProjectSession &session() const { return *app->currentSession(); }
+
+    std::unique_ptr<SemanticSearchState> makeState()
+    {
+        auto state
+            = std::make_unique<SemanticSearchState>(session(), [this](const QUuid &recording, const QUuid &segment) {
+                  opened.append({ recording, segment });
+              });
+        state->setServer(server.baseUrl());
+        state->setRequestTimeouts(std::chrono::milliseconds(3000), std::chrono::milliseconds(3000));
+        return state;
+    }
+
+    void probe(SemanticSearchState &state)
+    {
+        state.appear();
+        EXPECT_EQ(state.content(), Content::probing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.didProbe(); }, 10000));
+    }
+
+    void searchFor(SemanticSearchState &state, const QString &query)
+    {
+        state.setQuery(query);
+        state.runSearch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isSearching(); }, 20000));
+    }
+
+    FakeOllamaServer server;
+    std::unique_ptr<AppState> app;
+    QList<std::pair<QUuid, QUuid>> opened;
+};
+
+TEST_F(SemanticSearchTest, NoServerLeavesTheScreenUnavailableUntilItAnswers)
+{
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    state->setServer(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    probe(*state);
+    EXPECT_EQ(state->content(), Content::unavailable);
+    EXPECT_FALSE(state->canSearch());
+    EXPECT_THAT(state->searchButtonToolTip().toStdString(), testing::HasSubstr("ollama serve"));
+
+    server.setInstalledModels({ QStringLiteral("llama3.2:3b") });
+    state->setServer(server.baseUrl());
+    state->probeAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->didProbe(); }, 10000));
+    EXPECT_EQ(state->content(), Content::idle);
+    // A query of blanks is no search.
+    state->setQuery(QStringLiteral("  \n "));
+    EXPECT_FALSE(state->canSearch());
+    state->runSearch();
+    EXPECT_FALSE(state->hasSearched());
+}
+
+TEST_F(SemanticSearchTest, EmbeddingSearchFindsRowsOpensThemAndReusesTheCache)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text:latest"), QStringLiteral("llama3.2:3b") });
+    // The query means the same as one line of Ward B, and nothing else comes close.
+    const QList<double> meaning { 0, 0, 0, 0, 0, 0, 0, 0, 50 };
+    server.setEmbedding(QStringLiteral("money was tight"), meaning);
+    server.setEmbedding(QStringLiteral("Ward B: Rent went up again and money was tight."), meaning);
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    probe(*state);
+    QStringList progress;
+    QObject::connect(state.get(), &SemanticSearchState::changed, [&] {
+        if (state->progressText())
+            progress.append(*state->progressText());
+    });
+    searchFor(*state, QStringLiteral("  money was tight  "));
+    EXPECT_EQ(state->content(), Content::results);
+    EXPECT_FALSE(state->coverageNote());
+    ASSERT_FALSE(state->results().isEmpty());
+    EXPECT_EQ(state->results().first().text, QStringLiteral("Ward B: Rent went up again and money was tight."));
+    EXPECT_EQ(state->results().first().relevanceLabel, QStringLiteral("100% match"));
+    EXPECT_THAT(progress, testing::Contains(QStringLiteral("Preparing\u2026")));
+    EXPECT_TRUE(QFile::exists(SemanticSearchState::cacheFilePath(session().rootURL())));
+
+    state->openResult(state->results().first());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().second, state->results().first().segmentId);
+
+    // The second search embeds only the query: every line's vector comes from the cache.
+    const int embeddedBefore = server.embeddingCount();
+    searchFor(*state, QStringLiteral("alone at night"));
+    EXPECT_EQ(server.embeddingCount() - embeddedBefore, 1);
+    EXPECT_EQ(state->content(), Content::results);
+}
+
+TEST_F(SemanticSearchTest, ScreeningSearchShowsItsCoverageAndEmptyAnswersSayNoPassages)
+{
+    server.setInstalledModels({ QStringLiteral("llama3.2:3b") });
+    server.answerEveryGenerate(QStringLiteral("{\"relevant\": []}"));
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    probe(*state);
+    searchFor(*state, QStringLiteral("holidays "));
+    EXPECT_EQ(state->content(), Content::noResults);
+    EXPECT_EQ(
+        state->coverageNote(),
+        SemanticSearchState::coverageNote(SemanticSearchStrategy::llmScreening(QStringLiteral("llama3.2:3b"), 6, 6)));
+    // The message quotes the field exactly as typed.
+    EXPECT_EQ(state->noResultsMessage(),
+              QStringLiteral("No transcript segments came back for \u201Cholidays \u201D. "
+                             "Try rephrasing, or broaden the topic."));
+}
+
+TEST_F(SemanticSearchTest, AFailureAlertsAndACancelDoesNot)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
+    server.answerEveryEmbedding(TestHttpResponse::json(R"({"error":"model crashed"})", 500));
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    probe(*state);
+    searchFor(*state, QStringLiteral("money"));
+    ASSERT_TRUE(state->searchError());
+    EXPECT_FALSE(state->searchError()->message.isEmpty());
+    EXPECT_EQ(state->content(), Content::noResults);
+    state->dismissError();
+    EXPECT_FALSE(state->searchError());
+
+    TestHttpResponse slow = FakeOllamaServer::embeddingAnswer({ 0.1, 0.2, 0.3 });
+    slow.delayMilliseconds = 1500;
+    server.answerEveryEmbedding(slow);
+    state->setQuery(QStringLiteral("money"));
+    state->runSearch();
+    EXPECT_EQ(state->content(), Content::searching);
+    state->cancelSearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isSearching(); }, 10000));
+    EXPECT_FALSE(state->searchError());
+    EXPECT_FALSE(state->hasSearched());
+    EXPECT_EQ(state->content(), Content::idle);
+    EXPECT_FALSE(state->progressText());
+}
+
+TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
+    SemanticSearchView view(session(), [this](const QUuid &recording, const QUuid &segment) {
+        opened.append({ recording, segment });
+    });
+    view.state().setServer(server.baseUrl());
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.state().didProbe(); }, 10000));
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QTest::keyClicks(field, QStringLiteral("rota"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.state().isSearching(); }, 20000));
+    auto *list = view.findChild<QListView *>(QStringLiteral("resultList"));
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 6);
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      SearchResultDelegate::openLinkRect(row.adjusted(4, 3, -4, -3)).center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().second, view.state().results().first().segmentId);
+}
+
+} // namespace
