@@ -198,6 +198,10 @@ public:
     // Newest first.
     QList<SynthesisCandidate> fetchAllSynthesisCandidates() const;
     int deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId) const;
+    // A new batch in place of the question's undecided drafts, in one write: when storing the batch fails, the
+    // drafts it was to replace are still there. Returns how many drafts were replaced.
+    int replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
+                                          const QList<SynthesisCandidate> &candidates) const;
     // Creates the finding with one evidence link per cited excerpt (an excerpt cited twice is linked once) and
     // marks the candidate accepted. Without an edited claim the finding takes the drafted one.
     Finding acceptSynthesisCandidate(const QUuid &id, const QString &title, const std::optional<QString> &editedClaim,

@@ -64,14 +64,35 @@ QList<SynthesisCandidate> BrevaneDatabase::fetchAllSynthesisCandidates() const
     return m_dbQueue->read([](SqliteConnection &db) { return Candidates::fetch(db, "ORDER BY \"createdAt\" DESC"); });
 }
 
+namespace {
+
+int deletePending(SqliteConnection &db, const QUuid &forResearchQuestionId)
+{
+    SqliteStatement remove =
+        db.prepare(R"(DELETE FROM "synthesis_candidate" WHERE "researchQuestionId" = ? AND "status" = 'pending')");
+    remove.bind(1, ColumnText::uuid(forResearchQuestionId));
+    remove.execute();
+    return int(db.changes());
+}
+
+} // namespace
+
 int BrevaneDatabase::deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId) const
 {
+    return m_dbQueue->write([&](SqliteConnection &db) { return deletePending(db, forResearchQuestionId); });
+}
+
+int BrevaneDatabase::replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
+                                                       const QList<SynthesisCandidate> &candidates) const
+{
+    // As for an insert, every candidate is encoded before anything is deleted.
+    for (const SynthesisCandidate &candidate : candidates)
+        SynthesisCandidate::encodeEvidenceLinks(candidate.evidenceLinks);
     return m_dbQueue->write([&](SqliteConnection &db) {
-        SqliteStatement remove =
-            db.prepare(R"(DELETE FROM "synthesis_candidate" WHERE "researchQuestionId" = ? AND "status" = 'pending')");
-        remove.bind(1, ColumnText::uuid(forResearchQuestionId));
-        remove.execute();
-        return int(db.changes());
+        const int replaced = deletePending(db, forResearchQuestionId);
+        for (const SynthesisCandidate &candidate : candidates)
+            Candidates::insert(db, candidate);
+        return replaced;
     });
 }
 

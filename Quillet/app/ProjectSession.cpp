@@ -464,6 +464,15 @@ int ProjectSession::deletePendingSynthesisCandidates(const QUuid &forResearchQue
     return deleted;
 }
 
+int ProjectSession::replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
+                                                      const QList<SynthesisCandidate> &candidates)
+{
+    const int replaced = store().replacePendingSynthesisCandidates(forResearchQuestionId, candidates);
+    if (replaced > 0 || !candidates.isEmpty())
+        announce(ProjectChange::synthesisCandidates);
+    return replaced;
+}
+
 Finding ProjectSession::acceptSynthesisCandidate(const QUuid &id, const QString &title,
                                                  const std::optional<QString> &editedClaim, const QString &decisionNote,
                                                  const QDateTime &acceptedAt)

@@ -139,11 +139,16 @@ public:
 
     void insertSynthesisCandidates(const QList<SynthesisCandidate> &candidates);
     int deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId);
+    int replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
+                                          const QList<SynthesisCandidate> &candidates);
     Finding acceptSynthesisCandidate(const QUuid &id, const QString &title, const std::optional<QString> &editedClaim,
                                      const QString &decisionNote, const QDateTime &acceptedAt);
     bool dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt);
 
 signals:
+    // The project is closing: the last moment to store what editors still hold. The session is fully usable
+    // while this is emitted, and gone right after.
+    void closing();
     // Every change, with what it touched; the specific signals below follow it.
     void changed(ProjectChanges changes, const QUuid &recordingId);
     void projectChanged();

@@ -1,7 +1,22 @@
 // This family's screens as the router builds them.
+#include "ResearchQuestionsState.h"
+#include "ResearchQuestionsView.h"
+#include "app/ProjectViewState.h"
 #include "app/ScreenFamilies.h"
 
 QWidget *ScreenFamilies::researchQuestions(const ScreenContext &context, QWidget *parent)
 {
-    return destinationPlaceholder(context.destination, parent);
+    ProjectViewState &window = context.window;
+    auto state = std::make_unique<ResearchQuestionsState>(context.session);
+    ResearchQuestionsState::Navigation navigation;
+    navigation.onOpenFindings = [&window] { window.setSelection(ProjectSidebarItem::findings()); };
+    navigation.onOpenFinding = [&window](const QUuid &findingId) { window.openFinding(findingId); };
+    navigation.onOpenMemo = [&window](const QUuid &memoId) { window.openMemo(memoId); };
+    navigation.onOpenSegment
+        = [&window](const QUuid &recordingId, const QUuid &segmentId) { window.openSegment(recordingId, segmentId); };
+    navigation.onQuestionsChanged = [&window] { window.refreshDashboardStats(); };
+    state->setNavigation(std::move(navigation));
+    auto *view = new ResearchQuestionsView(std::move(state), parent);
+    view->state().loadData();
+    return view;
 }

@@ -1,0 +1,224 @@
+#include "MemoEditorState.h"
+
+#include "MemoText.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+MemoEditorState::MemoEditorState(std::unique_ptr<AutosaveTimer> timer, QObject *parent)
+    : QObject(parent)
+    , m_autosave(AutosaveControllerBase::editorDelay, std::move(timer))
+{
+    connect(&m_autosave, &AutosaveControllerBase::statusChanged, this, &MemoEditorState::statusChanged);
+}
+
+// A pending draft dies with the controller; whoever owns the editor flushes before it goes.
+MemoEditorState::~MemoEditorState() = default;
+
+void MemoEditorState::setContext(const QList<Finding> &findings, const QList<ResearchQuestion> &researchQuestions,
+                                 const QList<MemoCase> &cases, const StudyFrame &studyFrame)
+{
+    m_findings = findings;
+    m_researchQuestions = researchQuestions;
+    m_cases = cases;
+    m_studyFrame = studyFrame;
+    emit contextChanged();
+}
+
+void MemoEditorState::showMemo(const ResearchMemo &memo)
+{
+    if (m_memo && m_memo->id == memo.id) {
+        if (!(*m_memo == memo)) {
+            m_memo = memo;
+            emit storedMemoChanged();
+        }
+        return;
+    }
+    // The flush comes first: the draft it stores carries the id of the memo being left.
+    if (m_memo)
+        flushShownMemo();
+    m_memo = memo;
+    reset();
+}
+
+void MemoEditorState::leave()
+{
+    if (!m_memo)
+        return;
+    flushShownMemo();
+    m_memo.reset();
+    m_fields = {};
+    m_autosave.load(MemoDraft {});
+    emit memoReplaced();
+}
+
+bool MemoEditorState::flushAll()
+{
+    m_autosave.flush();
+    for (auto kept = m_keptDrafts.begin(); kept != m_keptDrafts.end();) {
+        if (m_onSave && m_onSave(draftOf(kept.key(), kept.value())))
+            kept = m_keptDrafts.erase(kept);
+        else
+            ++kept;
+    }
+    return m_keptDrafts.isEmpty() && m_autosave.status() != AutosaveStatus::failed;
+}
+
+void MemoEditorState::flushShownMemo()
+{
+    m_autosave.flush();
+    if (m_autosave.status() == AutosaveStatus::failed)
+        m_keptDrafts.insert(m_memo->id, m_fields);
+    else
+        m_keptDrafts.remove(m_memo->id);
+}
+
+MemoEditorState::Fields MemoEditorState::fieldsOf(const ResearchMemo &memo)
+{
+    return Fields { memo.title,
+                    memo.body,
+                    memo.kind,
+                    memo.researchQuestionId,
+                    memo.focusedFindingId,
+                    QSet<QUuid>(memo.caseIds.cbegin(), memo.caseIds.cend()),
+                    memo.caseIds };
+}
+
+void MemoEditorState::reset()
+{
+    m_fields = fieldsOf(*m_memo);
+    m_autosave.load(draft());
+    // Writing that could not be stored when this memo was left comes back, pending again.
+    if (const auto kept = m_keptDrafts.constFind(m_memo->id); kept != m_keptDrafts.cend()) {
+        m_fields = kept.value();
+        m_fields.storedCaseIDs = m_memo->caseIds;
+        m_keptDrafts.erase(kept);
+        edited();
+    }
+    emit memoReplaced();
+}
+
+void MemoEditorState::edited()
+{
+    if (!m_memo)
+        return;
+    m_autosave.edit(draft(), [this](const MemoDraft &value) { return m_onSave && m_onSave(value); });
+    emit fieldsChanged();
+}
+
+void MemoEditorState::setTitle(const QString &title)
+{
+    if (title == m_fields.title)
+        return;
+    m_fields.title = title;
+    edited();
+}
+
+void MemoEditorState::setBodyText(const QString &bodyText)
+{
+    if (bodyText == m_fields.bodyText)
+        return;
+    m_fields.bodyText = bodyText;
+    edited();
+}
+
+void MemoEditorState::setKind(ResearchMemo::Kind kind)
+{
+    if (kind == m_fields.kind)
+        return;
+    m_fields.kind = kind;
+    edited();
+}
+
+void MemoEditorState::setResearchQuestionID(const std::optional<QUuid> &id)
+{
+    if (id == m_fields.researchQuestionID)
+        return;
+    m_fields.researchQuestionID = id;
+    edited();
+}
+
+void MemoEditorState::setFocusedFindingID(const std::optional<QUuid> &id)
+{
+    if (id == m_fields.focusedFindingID)
+        return;
+    m_fields.focusedFindingID = id;
+    edited();
+}
+
+void MemoEditorState::toggleCase(const QUuid &recordingID)
+{
+    if (!m_fields.linkedCaseIDs.remove(recordingID))
+        m_fields.linkedCaseIDs.insert(recordingID);
+    edited();
+}
+
+MemoDraft MemoEditorState::draft() const
+{
+    return draftOf(m_memo ? m_memo->id : QUuid(), m_fields);
+}
+
+MemoDraft MemoEditorState::draftOf(const QUuid &id, const Fields &fields) const
+{
+    MemoDraft result;
+    result.id = id;
+    result.title = fields.title.trimmed();
+    if (result.title.isEmpty())
+        result.title = QCoreApplication::translate("MemoText", "Untitled memo");
+    result.body = fields.bodyText.trimmed();
+    result.kind = fields.kind;
+    result.researchQuestionID = fields.researchQuestionID;
+    result.focusedFindingID = fields.focusedFindingID;
+    QSet<QUuid> offered;
+    for (const MemoCase &memoCase : m_cases) {
+        offered.insert(memoCase.recordingID);
+        if (fields.linkedCaseIDs.contains(memoCase.recordingID))
+            result.caseIDs.append(memoCase.recordingID);
+    }
+    // A link to a recording the case list does not hold (the list failed to load, or is behind the store) is the
+    // researcher's, not the editor's, to remove: it is kept, after the offered cases, in its stored order.
+    for (const QUuid &stored : fields.storedCaseIDs) {
+        if (!offered.contains(stored) && fields.linkedCaseIDs.contains(stored) && !result.caseIDs.contains(stored))
+            result.caseIDs.append(stored);
+    }
+    return result;
+}
+
+std::optional<ResearchQuestion> MemoEditorState::selectedResearchQuestion() const
+{
+    if (!m_fields.researchQuestionID)
+        return std::nullopt;
+    for (const ResearchQuestion &question : m_researchQuestions) {
+        if (question.id == *m_fields.researchQuestionID)
+            return question;
+    }
+    return std::nullopt;
+}
+
+QString MemoEditorState::researchQuestionFocusLine() const
+{
+    const std::optional<ResearchQuestion> question = selectedResearchQuestion();
+    if (!question)
+        return {};
+    if (question->focus.isEmpty())
+        return tr("This memo belongs to the reasoning trail for this inquiry thread.");
+    return question->focus;
+}
+
+int MemoEditorState::wordCount() const
+{
+    return MemoText::wordCount(m_fields.bodyText);
+}
+
+QString MemoEditorState::metaLine() const
+{
+    const int words = wordCount();
+    QString line = QString::number(words) + (words == 1 ? tr(" word") : tr(" words"));
+    if (m_memo) {
+        const QLocale locale;
+        const QDateTime updated = m_memo->updatedAt.toLocalTime();
+        line += tr(" · updated ") + locale.toString(updated.date(), QLocale::ShortFormat) + u' '
+            + locale.toString(updated.time(), QLocale::ShortFormat);
+    }
+    return line;
+}

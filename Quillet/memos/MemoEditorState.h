@@ -1,0 +1,121 @@
+#pragma once
+
+#include "MemoCase.h"
+#include "MemoDraft.h"
+
+#include <BrevaneModel/AutosaveController.h>
+#include <BrevaneModel/Finding.h>
+#include <BrevaneModel/ResearchMemo.h>
+#include <BrevaneModel/ResearchQuestion.h>
+#include <BrevaneModel/StudyFrame.h>
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+// The memo editor's rules: the fields of the memo shown, the draft they make, and the autosave that stores it a
+// second after the last edit. One editor serves every memo the workspace selects: a switch first stores what the
+// previous memo still holds, then loads the next.
+//
+// Writing is never thrown away. When a draft cannot be stored as its memo is left, the editor keeps it; showing
+// that memo again brings the writing back and tries to store it again, and flushAll() (before the screen goes or
+// the project closes) tries every kept draft once more.
+class MemoEditorState : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SaveFunction = std::function<bool(const MemoDraft &)>;
+
+    explicit MemoEditorState(std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
+                             QObject *parent = nullptr);
+    ~MemoEditorState() override;
+
+    // The workspace's write; `true` when the draft is stored.
+    void setOnSave(SaveFunction onSave) { m_onSave = std::move(onSave); }
+    // What the menus and the case grid offer; the case list also orders every draft's cases.
+    void setContext(const QList<Finding> &findings, const QList<ResearchQuestion> &researchQuestions,
+                    const QList<MemoCase> &cases, const StudyFrame &studyFrame);
+
+    // Shows a memo. The same memo again (re-read after a save) only refreshes what is stored, keeping the fields;
+    // another memo is a switch: what the shown memo holds is stored first.
+    void showMemo(const ResearchMemo &memo);
+    // The pane shows no memo any more: what the shown memo holds is stored.
+    void leave();
+    // Stores what is pending and every draft kept from a failed save; true when nothing is left unsaved.
+    bool flushAll();
+
+    const std::optional<ResearchMemo> &memo() const { return m_memo; }
+    const QList<Finding> &findings() const { return m_findings; }
+    const QList<ResearchQuestion> &researchQuestions() const { return m_researchQuestions; }
+    const QList<MemoCase> &cases() const { return m_cases; }
+    const StudyFrame &studyFrame() const { return m_studyFrame; }
+
+    const QString &title() const { return m_fields.title; }
+    const QString &bodyText() const { return m_fields.bodyText; }
+    ResearchMemo::Kind kind() const { return m_fields.kind; }
+    const std::optional<QUuid> &researchQuestionID() const { return m_fields.researchQuestionID; }
+    const std::optional<QUuid> &focusedFindingID() const { return m_fields.focusedFindingID; }
+    const QSet<QUuid> &linkedCaseIDs() const { return m_fields.linkedCaseIDs; }
+
+    void setTitle(const QString &title);
+    void setBodyText(const QString &bodyText);
+    void setKind(ResearchMemo::Kind kind);
+    void setResearchQuestionID(const std::optional<QUuid> &id);
+    void setFocusedFindingID(const std::optional<QUuid> &id);
+    void toggleCase(const QUuid &recordingID);
+
+    MemoDraft draft() const;
+    std::optional<ResearchQuestion> selectedResearchQuestion() const;
+    // The line under the selected question: its focus, or a reminder of what the link means when it has none.
+    QString researchQuestionFocusLine() const;
+    int wordCount() const;
+    // "12 words · updated <date>".
+    QString metaLine() const;
+    AutosaveStatus status() const { return m_autosave.status(); }
+    const AutosaveController<MemoDraft> &autosave() const { return m_autosave; }
+    // Memos whose writing could not be stored when they were left.
+    QList<QUuid> keptDraftIDs() const { return m_keptDrafts.keys(); }
+
+signals:
+    // Another memo is shown (or none): every field has new contents.
+    void memoReplaced();
+    // The stored memo was read again (its update time moved); the fields are unchanged.
+    void storedMemoChanged();
+    void fieldsChanged();
+    void contextChanged();
+    void statusChanged(AutosaveStatus status);
+
+private:
+    struct Fields
+    {
+        QString title;
+        QString bodyText;
+        ResearchMemo::Kind kind = ResearchMemo::Kind::analytic;
+        std::optional<QUuid> researchQuestionID;
+        std::optional<QUuid> focusedFindingID;
+        QSet<QUuid> linkedCaseIDs;
+        // The cases as stored, for the order of links to recordings the case list does not hold.
+        QList<QUuid> storedCaseIDs;
+    };
+
+    static Fields fieldsOf(const ResearchMemo &memo);
+    MemoDraft draftOf(const QUuid &id, const Fields &fields) const;
+    void reset();
+    void edited();
+    // Flushes the shown memo; a failure keeps its fields for the next time it is shown.
+    void flushShownMemo();
+
+    AutosaveController<MemoDraft> m_autosave;
+    SaveFunction m_onSave;
+    std::optional<ResearchMemo> m_memo;
+    Fields m_fields;
+    QHash<QUuid, Fields> m_keptDrafts;
+    QList<Finding> m_findings;
+    QList<ResearchQuestion> m_researchQuestions;
+    QList<MemoCase> m_cases;
+    StudyFrame m_studyFrame;
+};

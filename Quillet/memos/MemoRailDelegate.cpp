@@ -1,0 +1,108 @@
+#include "MemoRailDelegate.h"
+
+#include "MemoKindColour.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
+#include "design/BrevaneFont.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int dotSize = 8;
+
+QFont titleFont()
+{
+    return BrevaneFont::system(13, QFont::DemiBold);
+}
+
+QFont kindFont()
+{
+    QFont font = BrevaneFont::system(9, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    return font;
+}
+
+QFont contextFont(MemoRailRow::Context context)
+{
+    return BrevaneFont::system(11, context == MemoRailRow::Context::researchQuestion ? QFont::Medium : QFont::Normal);
+}
+
+const BrevaneColorPair &contextColour(MemoRailRow::Context context)
+{
+    switch (context) {
+    case MemoRailRow::Context::researchQuestion:
+        return BrevaneColor::accent();
+    case MemoRailRow::Context::focusedFinding:
+    case MemoRailRow::Context::cases:
+        return BrevaneColor::inkSoft();
+    case MemoRailRow::Context::preview:
+        break;
+    }
+    return BrevaneColor::inkFaint();
+}
+
+} // namespace
+
+MemoRailDelegate::MemoRailDelegate(std::function<MemoRailRow(const QModelIndex &)> rowAt, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_rowAt(std::move(rowAt))
+{ }
+
+QSize MemoRailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    const int height = QFontMetrics(titleFont()).height() + QFontMetrics(kindFont()).height()
+        + QFontMetrics(BrevaneFont::system(11)).height() + 2 * 8 + 6;
+    return { option.rect.width(), height };
+}
+
+void MemoRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const MemoRailRow row = m_rowAt(index);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF background = QRectF(option.rect).adjusted(4, 2, -4, -2);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    QPainterPath shape;
+    shape.addRoundedRect(background, 8, 8);
+    if (selected)
+        painter->fillPath(shape, BrevaneColor::accent().withOpacity(0.14).current());
+    else if (option.state.testFlag(QStyle::State_MouseOver))
+        painter->fillPath(shape, BrevaneColor::ink().withOpacity(0.05).current());
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (option.state.testFlag(QStyle::State_HasFocus) && view && BrevaneFocusRing::shows(view))
+        BrevaneFocusRing::paint(*painter, background, 8);
+
+    const QColor kindColour = memoKindColour(row.memo.kind).current();
+    const int left = option.rect.left() + padding;
+    const int width = option.rect.width() - 2 * padding;
+    int y = option.rect.top() + 8;
+
+    const QFontMetrics titleMetrics(titleFont());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kindColour);
+    painter->drawEllipse(QRectF(left, y + (titleMetrics.height() - dotSize) / 2.0, dotSize, dotSize));
+    painter->setFont(titleFont());
+    painter->setPen(BrevaneColor::ink().current());
+    const int titleLeft = left + dotSize + 6;
+    painter->drawText(QRect(titleLeft, y, width - dotSize - 6, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(row.title(), Qt::ElideRight, width - dotSize - 6));
+    y += titleMetrics.height() + 3;
+
+    const QFontMetrics kindMetrics(kindFont());
+    painter->setFont(kindFont());
+    painter->setPen(kindColour);
+    painter->drawText(QRect(left, y, width, kindMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, row.kindLine());
+    y += kindMetrics.height() + 3;
+
+    const MemoRailRow::Context context = row.context();
+    const QFontMetrics contextMetrics(contextFont(context));
+    painter->setFont(contextFont(context));
+    painter->setPen(contextColour(context).current());
+    painter->drawText(QRect(left, y, width, contextMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      contextMetrics.elidedText(row.contextLine(), Qt::ElideRight, width));
+    painter->restore();
+}

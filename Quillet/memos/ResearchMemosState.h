@@ -1,0 +1,108 @@
+#pragma once
+
+#include "MemoCase.h"
+#include "MemoDraft.h"
+#include "MemoEditorState.h"
+#include "MemoRailRow.h"
+
+#include "app/AppAlertError.h"
+#include "models/ProjectListModels.h"
+
+#include <BrevaneModel/InterviewProfile.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/StudyFrame.h>
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class ProjectSession;
+
+// The Research Memos screen: every memo of the project in a rail, the selected one in the memo editor, and the
+// writes the editor cannot make itself (create, autosave, delete after confirmation). What a memo can link to
+// (findings, questions, cases, the study frame) follows the session's announcements.
+//
+// The editor's writing is stored before the screen goes and before the project closes; a failure then is
+// reported like any other failed save.
+class ResearchMemosState : public QObject
+{
+    Q_OBJECT
+
+public:
+    ResearchMemosState(ProjectSession &session, std::optional<QUuid> initialMemoID,
+                       std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
+                       QObject *parent = nullptr);
+    ~ResearchMemosState() override;
+
+    // Navigation the editor asks for; the project window's.
+    void setNavigation(std::function<void(const QUuid &)> onOpenFinding, std::function<void(const QUuid &)> onOpenCase);
+
+    // Reads everything the screen shows and fixes the selection; runs when the screen is built.
+    void loadData();
+    void createMemo();
+    // The editor's autosave: `true` when stored (or when the memo is gone, so there is nothing to store).
+    bool saveMemo(const MemoDraft &draft);
+    void select(const std::optional<QUuid> &memoID);
+    // The editor's "Delete Memo": asks for confirmation first.
+    void requestDeleteSelected();
+    void confirmDelete();
+    void cancelDelete();
+    void deleteMemo(const ResearchMemo &memo);
+    void openFinding(const QUuid &findingID) const;
+    void openCase(const QUuid &recordingID) const;
+    // Stores the editor's writing now (the screen is going); false when some of it could not be stored.
+    bool flushEdits();
+    void dismissLoadError();
+    void dismissSaveError();
+
+    MemoListModel &memoModel() { return m_memoModel; }
+    const QList<ResearchMemo> &memos() const { return m_memoModel.rows(); }
+    const QList<Finding> &findings() const { return m_findings; }
+    const QList<ResearchQuestion> &researchQuestions() const { return m_researchQuestions; }
+    const QList<Recording> &recordings() const { return m_recordings; }
+    const QList<InterviewProfile> &profiles() const { return m_profiles; }
+    const StudyFrame &studyFrame() const { return m_studyFrame; }
+    const std::optional<QUuid> &selectedMemoID() const { return m_selectedMemoID; }
+    std::optional<ResearchMemo> selectedMemo() const;
+    const std::optional<ResearchMemo> &pendingDeleteMemo() const { return m_pendingDeleteMemo; }
+    const std::optional<AppAlertError> &loadError() const { return m_loadError; }
+    const std::optional<AppAlertError> &saveError() const { return m_saveError; }
+    QList<MemoCase> memoCases() const;
+    MemoRailRow railRow(const ResearchMemo &memo) const;
+    MemoEditorState &editor() { return m_editor; }
+
+    // "“<title>” will be permanently removed. …"
+    static QString deleteConfirmationMessage(const ResearchMemo &memo);
+
+signals:
+    void selectionChanged();
+    void loadErrorChanged();
+    void saveErrorChanged();
+    void pendingDeleteChanged();
+
+private:
+    void reloadContext();
+    void pushContextToEditor();
+    void syncEditor();
+    void failSave(const std::exception &error);
+
+    ProjectSession &m_session;
+    std::optional<QUuid> m_initialMemoID;
+    MemoListModel m_memoModel;
+    MemoEditorState m_editor;
+    std::function<void(const QUuid &)> m_onOpenFinding;
+    std::function<void(const QUuid &)> m_onOpenCase;
+    QList<Finding> m_findings;
+    QList<ResearchQuestion> m_researchQuestions;
+    QList<Recording> m_recordings;
+    QList<InterviewProfile> m_profiles;
+    StudyFrame m_studyFrame;
+    std::optional<QUuid> m_selectedMemoID;
+    std::optional<ResearchMemo> m_pendingDeleteMemo;
+    std::optional<AppAlertError> m_loadError;
+    std::optional<AppAlertError> m_saveError;
+    // Set while this screen writes: its own writes resync the editor themselves, once they are complete.
+    bool m_isWriting = false;
+    bool m_sessionClosed = false;
+};

@@ -1,0 +1,127 @@
+#include "CandidateQueue.h"
+
+#include "SynthesisReviewState.h"
+
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
+#include "design/BrevaneFont.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+QVariant CandidateQueueModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return row(index.row()).claim;
+    if (role == IdRole)
+        return idData(index);
+    return {};
+}
+
+namespace {
+
+constexpr int padding = 12;
+constexpr int claimLines = 3;
+
+QFont monospace(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont claimFont()
+{
+    return BrevaneFont::system(13);
+}
+
+// The claim on at most three lines, the last cut with an ellipsis when the claim runs on.
+QStringList claimLinesFor(const QString &claim, int width)
+{
+    QTextLayout layout(claim, claimFont());
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < claimLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(claim.mid(line.textStart(), line.textLength()).trimmed());
+        if (lines.size() == claimLines && line.textStart() + line.textLength() < claim.size())
+            lines.last() = QFontMetrics(claimFont()).elidedText(claim.mid(line.textStart()), Qt::ElideRight, width);
+    }
+    layout.endLayout();
+    return lines;
+}
+
+const SynthesisCandidate *candidateOf(const QModelIndex &index)
+{
+    const auto *model = dynamic_cast<const CandidateQueueModel *>(index.model());
+    return model ? &model->row(index.row()) : nullptr;
+}
+
+} // namespace
+
+QSize CandidateQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const SynthesisCandidate *candidate = candidateOf(index);
+    const int width = std::max(120, option.rect.width() - 2 * padding);
+    const int lines = candidate ? int(claimLinesFor(candidate->claim, width).size()) : 1;
+    return { option.rect.width(),
+             10 + QFontMetrics(monospace(10, true)).height() + 4
+                 + std::max(1, lines) * QFontMetrics(claimFont()).lineSpacing() + 4
+                 + QFontMetrics(BrevaneFont::system(11)).height() + 12 };
+}
+
+void CandidateQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const SynthesisCandidate *candidate = candidateOf(index);
+    if (!candidate)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF background = QRectF(option.rect).adjusted(4, 2, -4, -2);
+    QPainterPath shape;
+    shape.addRoundedRect(background, 8, 8);
+    if (option.state.testFlag(QStyle::State_Selected))
+        painter->fillPath(shape, BrevaneColor::accent().withOpacity(0.14).current());
+    else if (option.state.testFlag(QStyle::State_MouseOver))
+        painter->fillPath(shape, BrevaneColor::ink().withOpacity(0.05).current());
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (option.state.testFlag(QStyle::State_HasFocus) && view && BrevaneFocusRing::shows(view))
+        BrevaneFocusRing::paint(*painter, background, 8);
+
+    const int left = option.rect.left() + padding;
+    const int width = option.rect.width() - 2 * padding;
+    int y = option.rect.top() + 10;
+    const QFont pendingFont = monospace(10, true);
+    const int headerHeight = QFontMetrics(pendingFont).height();
+    painter->setFont(pendingFont);
+    painter->setPen(BrevaneColor::accent().current());
+    painter->drawText(QRect(left, y, width, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, tr("PENDING"));
+    painter->setFont(monospace(10, false));
+    painter->setPen(BrevaneColor::inkFaint().current());
+    painter->drawText(QRect(left, y, width, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
+                      SynthesisReviewState::excerptCount(*candidate));
+    y += headerHeight + 4;
+    painter->setFont(claimFont());
+    painter->setPen(BrevaneColor::ink().current());
+    const int lineSpacing = QFontMetrics(claimFont()).lineSpacing();
+    for (const QString &line : claimLinesFor(candidate->claim, width)) {
+        painter->drawText(QRect(left, y, width, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineSpacing;
+    }
+    y += 4;
+    painter->setFont(BrevaneFont::system(11));
+    painter->setPen(BrevaneColor::inkSoft().current());
+    painter->drawText(QRect(left, y, width, QFontMetrics(painter->font()).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      SynthesisReviewState::roleCounts(*candidate));
+    painter->restore();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "models/KeyedRowsModel.h"
+
+#include <BrevaneModel/SynthesisCandidate.h>
+
+#include <QStyledItemDelegate>
+
+// The undecided drafts of a synthesis review, in queue order.
+class CandidateQueueModel : public KeyedRowsModel<SynthesisCandidate>
+{
+public:
+    using KeyedRowsModel::KeyedRowsModel;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+};
+
+// One queue entry: "PENDING" with its excerpt count, the claim on three lines at most, and its role counts.
+class CandidateQueueDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "QuestionDetailState.h"
+#include "QuestionDraft.h"
+#include "QuestionReadingPulse.h"
+
+#include "app/AppAlertError.h"
+#include "app/JobRunner.h"
+#include "models/ProjectListModels.h"
+
+#include <BrevaneAI/OllamaEnvironment.h>
+#include <BrevaneModel/ResearchMemo.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ProjectSession;
+class SynthesisReviewState;
+
+// The Research Questions screen: every question in a rail with its thread reading, the selected one in the
+// autosaving detail, the writes (create, save, delete after confirmation), the probe of the local model server
+// and the synthesis review of the selected question. It reads everything again after its own writes and when the
+// session announces a change to what it shows.
+class ResearchQuestionsState : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Navigation
+    {
+        std::function<void()> onOpenFindings;
+        std::function<void(const QUuid &)> onOpenFinding;
+        std::function<void(const QUuid &)> onOpenMemo;
+        std::function<void(const QUuid &, const QUuid &)> onOpenSegment;
+        std::function<void()> onQuestionsChanged;
+    };
+
+    // The local model server the researcher runs on this computer.
+    static QUrl defaultServerUrl() { return QUrl(QStringLiteral("http://127.0.0.1:11434/")); }
+
+    ResearchQuestionsState(ProjectSession &session, QUrl serverUrl = defaultServerUrl(),
+                           std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
+                           QObject *parent = nullptr);
+    ~ResearchQuestionsState() override;
+
+    void setNavigation(Navigation navigation) { m_navigation = std::move(navigation); }
+    const Navigation &navigation() const { return m_navigation; }
+
+    void loadData();
+    // Asks the local server which models it has, on the job runner; a server that is not found is asked again the
+    // next time the screen is built.
+    void probeServer();
+    void createQuestion(const QString &question, const QString &focus);
+    bool saveQuestion(const QuestionDraft &draft);
+    void select(const std::optional<QUuid> &questionID);
+    void requestDeleteSelected();
+    void confirmDelete();
+    void cancelDelete();
+    void deleteQuestion(const ResearchQuestion &question);
+    void dismissLoadError();
+    void dismissSaveError();
+    // Stores the detail's pending edit (the screen is going or the project closing).
+    void flushEdits();
+
+    QuestionListModel &questionModel() { return m_questionModel; }
+    const QList<ResearchQuestion> &questions() const { return m_questionModel.rows(); }
+    const QList<Finding> &findings() const { return m_findings; }
+    const QList<ResearchMemo> &memos() const { return m_memos; }
+    const std::optional<QUuid> &selectedQuestionID() const { return m_selectedQuestionID; }
+    std::optional<ResearchQuestion> selectedQuestion() const;
+    QList<Finding> findings(const ResearchQuestion &question) const;
+    QList<ResearchMemo> memos(const ResearchQuestion &question) const;
+    QuestionReadingPulse readingPulse(const ResearchQuestion &question) const;
+    // "1 finding · 3 excerpts".
+    QString railCounts(const ResearchQuestion &question) const;
+    const std::optional<ResearchQuestion> &pendingDeleteQuestion() const { return m_pendingDeleteQuestion; }
+    const std::optional<AppAlertError> &loadError() const { return m_loadError; }
+    const std::optional<AppAlertError> &saveError() const { return m_saveError; }
+    const std::optional<OllamaEnvironment> &aiEnvironment() const { return m_aiEnvironment; }
+    bool isProbing() const { return bool(m_probe); }
+    // The model synthesis would use: the server's preferred one, none without a server or models.
+    std::optional<QString> synthesisModel() const;
+    // Enough linked evidence (three links of any role) for the selected question to offer synthesis.
+    bool canSynthesize() const;
+    // Whether "Synthesize Findings" is enabled, with its hover help and the caption under it.
+    struct SynthesisOffer
+    {
+        bool isEnabled = false;
+        QString help;
+        QString caption;
+    };
+    SynthesisOffer synthesisOffer() const;
+    // The review of the selected question's drafts; none without a selected question or a model.
+    std::unique_ptr<SynthesisReviewState> makeSynthesisReview();
+    QuestionDetailState &detail() { return m_detail; }
+    ProjectSession &session() const { return m_session; }
+
+    static QString deleteConfirmationMessage(const ResearchQuestion &question);
+
+signals:
+    void dataChanged();
+    void selectionChanged();
+    void loadErrorChanged();
+    void saveErrorChanged();
+    void pendingDeleteChanged();
+    void aiEnvironmentChanged();
+
+private:
+    bool readAll();
+    void changedElsewhere();
+    void syncDetail();
+    void afterWrite();
+    void failSave(const std::exception &error);
+
+    ProjectSession &m_session;
+    QUrl m_serverUrl;
+    Navigation m_navigation;
+    QuestionListModel m_questionModel;
+    QuestionDetailState m_detail;
+    QList<Finding> m_findings;
+    QList<ResearchMemo> m_memos;
+    QList<FindingEvidence> m_evidence;
+    QList<CodeAssignment> m_assignments;
+    QList<Segment> m_segments;
+    QList<Recording> m_recordings;
+    std::optional<QUuid> m_selectedQuestionID;
+    std::optional<ResearchQuestion> m_pendingDeleteQuestion;
+    std::optional<AppAlertError> m_loadError;
+    std::optional<AppAlertError> m_saveError;
+    std::optional<OllamaEnvironment> m_aiEnvironment;
+    QPointer<Job> m_probe;
+    bool m_isWriting = false;
+    bool m_sessionClosed = false;
+};

@@ -1,0 +1,138 @@
+#include "InquiryFixture.h"
+
+#include <design/AutosaveStatusLabel.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <design/BrevaneText.h>
+#include <memos/MemoCaseChip.h>
+#include <memos/MemoEditorView.h>
+#include <memos/RailEmptyState.h>
+#include <memos/ResearchMemosState.h>
+#include <memos/ResearchMemosView.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+class ResearchMemosViewTest : public testing::Test, public InquiryFixture
+{
+protected:
+    void open()
+    {
+        auto timer = std::make_unique<ManualTimer>();
+        this->timer = timer.get();
+        view = std::make_unique<ResearchMemosView>(
+            std::make_unique<ResearchMemosState>(session(), std::nullopt, std::move(timer)));
+        view->resize(1100, 800);
+        view->state().loadData();
+        view->show();
+    }
+
+    void clickRow(int row)
+    {
+        QListView *rail = view->rail();
+        const QRect rect = rail->visualRect(rail->model()->index(row, 0));
+        QTest::mouseClick(rail->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    ManualTimer *timer = nullptr;
+    std::unique_ptr<ResearchMemosView> view;
+};
+
+TEST_F(ResearchMemosViewTest, AnEmptyProjectOffersTheFirstMemoAndOpensItInTheEditor)
+{
+    open();
+    EXPECT_EQ(view->detail()->currentWidget(), view->noMemosState());
+    ASSERT_TRUE(view->railEmptyState()->actionButton());
+    EXPECT_TRUE(view->railEmptyState()->isVisible());
+
+    QTest::mouseClick(view->railEmptyState()->actionButton(), Qt::LeftButton);
+
+    EXPECT_EQ(view->detail()->currentWidget(), view->editor());
+    EXPECT_EQ(view->editor()->titleField()->text(), QStringLiteral("Untitled memo"));
+    EXPECT_EQ(view->rail()->currentIndex().row(), 0);
+    EXPECT_EQ(view->editor()->statusLabel()->text(), QStringLiteral("Saved"));
+}
+
+TEST_F(ResearchMemosViewTest, WritingThenClickingAnotherMemoStoresTheWritingUnderTheFirstMemo)
+{
+    const ResearchMemo second = addMemo(QStringLiteral("Second"), 1, QStringLiteral("Second body"));
+    const ResearchMemo first = addMemo(QStringLiteral("First"), 2);
+    open();
+    MemoEditorView *editor = view->editor();
+    ASSERT_EQ(editor->titleField()->text(), QStringLiteral("First"));
+
+    editor->bodyEditor()->setFocus();
+    QTest::keyClicks(editor->bodyEditor(), QStringLiteral("Night staff improvise"));
+    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Saving…"));
+    EXPECT_EQ(editor->metaLine()->text().left(7), QStringLiteral("3 words"));
+    clickRow(1);
+
+    EXPECT_EQ(storedMemo(first.id).body, QStringLiteral("Night staff improvise"));
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Second"));
+    EXPECT_EQ(editor->bodyEditor()->toPlainText(), QStringLiteral("Second body"));
+    EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Saved"));
+    EXPECT_EQ(storedMemo(second.id).updatedAt, second.updatedAt);
+}
+
+TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
+{
+    const ResearchQuestion question = addQuestion(QStringLiteral("How is trust built?"));
+    const ResearchMemo memo = addMemo(QStringLiteral("Links"), 1);
+    open();
+    MemoEditorView *editor = view->editor();
+    ASSERT_EQ(editor->caseChips().size(), 1);
+    EXPECT_FALSE(editor->noCasesText()->isVisible());
+    EXPECT_FALSE(editor->openFindingButton()->isVisible());
+
+    editor->kindMenu()->setCurrentIndex(1);
+    EXPECT_EQ(editor->guidanceText()->text(),
+              QStringLiteral("Record how your position, assumptions, or encounter may shape the reading."));
+    editor->questionMenu()->setCurrentIndex(1);
+    EXPECT_TRUE(editor->focusLine()->isVisible());
+    QTest::mouseClick(editor->caseChips().first(), Qt::LeftButton);
+    EXPECT_TRUE(editor->caseChips().first()->isLinked());
+    timer->fire();
+
+    const ResearchMemo stored = storedMemo(memo.id);
+    EXPECT_EQ(stored.kind, ResearchMemo::Kind::reflexive);
+    EXPECT_EQ(stored.researchQuestionId, question.id);
+    EXPECT_EQ(stored.caseIds, QList<QUuid> { sampleRecording });
+}
+
+TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)
+{
+    const ResearchMemo memo = addMemo(QStringLiteral("Doomed"), 1);
+    open();
+
+    QTest::mouseClick(view->editor()->deleteButton(), Qt::LeftButton);
+    QMessageBox *confirmation = view->deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    EXPECT_EQ(confirmation->informativeText(), ResearchMemosState::deleteConfirmationMessage(memo));
+    EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel));
+    confirmation->defaultButton()->click();
+    EXPECT_EQ(session().fetchAllResearchMemos().size(), 1);
+
+    QTest::mouseClick(view->editor()->deleteButton(), Qt::LeftButton);
+    confirmation = view->deleteConfirmation();
+    ASSERT_TRUE(confirmation);
+    for (QAbstractButton *button : confirmation->buttons()) {
+        if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole)
+            button->click();
+    }
+    EXPECT_TRUE(session().fetchAllResearchMemos().isEmpty());
+    EXPECT_EQ(view->detail()->currentWidget(), view->noMemosState());
+}
+
+} // namespace

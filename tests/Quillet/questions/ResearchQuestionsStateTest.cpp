@@ -1,0 +1,163 @@
+#include "../memos/InquiryFixture.h"
+
+#include <app/JobRunner.h>
+#include <questions/ResearchQuestionsState.h>
+#include <questions/SynthesisReviewState.h>
+#include <support/http/FakeOllamaServer.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gmock/gmock.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+class ResearchQuestionsStateTest : public testing::Test, public InquiryFixture
+{
+protected:
+    std::unique_ptr<ResearchQuestionsState> open(const QUrl &server = QUrl(QStringLiteral("http://127.0.0.1:9/")))
+    {
+        auto timer = std::make_unique<ManualTimer>();
+        this->timer = timer.get();
+        auto questions = std::make_unique<ResearchQuestionsState>(session(), server, std::move(timer));
+        ResearchQuestionsState::Navigation navigation;
+        navigation.onQuestionsChanged = [this] { ++questionsChanged; };
+        questions->setNavigation(std::move(navigation));
+        questions->loadData();
+        return questions;
+    }
+
+    ResearchQuestion stored(const QUuid &id) const
+    {
+        for (const ResearchQuestion &question : session().fetchAllResearchQuestions()) {
+            if (question.id == id)
+                return question;
+        }
+        ADD_FAILURE() << "no question";
+        return {};
+    }
+
+    ManualTimer *timer = nullptr;
+    int questionsChanged = 0;
+};
+
+TEST_F(ResearchQuestionsStateTest, CreatingSelectsTheNewQuestionAndDeletingFallsBackToTheOldest)
+{
+    auto empty = open();
+    EXPECT_FALSE(empty->selectedQuestionID());
+    empty.reset();
+
+    const ResearchQuestion oldest = addQuestion(QStringLiteral("Oldest?"), {}, 1);
+    const ResearchQuestion middle = addQuestion(QStringLiteral("Middle?"), {}, 2);
+    auto questions = open();
+    EXPECT_EQ(questions->selectedQuestionID(), oldest.id);
+
+    questions->createQuestion(QStringLiteral("Newest?"), QStringLiteral("Look at handovers"));
+    ASSERT_EQ(questions->questions().size(), 3);
+    EXPECT_EQ(questions->selectedQuestion()->question, QStringLiteral("Newest?"));
+    EXPECT_EQ(questions->questions().last().id, *questions->selectedQuestionID());
+    EXPECT_EQ(questionsChanged, 1);
+
+    questions->select(middle.id);
+    questions->requestDeleteSelected();
+    EXPECT_EQ(ResearchQuestionsState::deleteConfirmationMessage(*questions->pendingDeleteQuestion()),
+              QStringLiteral("“Middle?” will be removed. Its findings stay in the project as visible cross-cutting "
+                             "findings, ready to be reassigned."));
+    questions->confirmDelete();
+    EXPECT_EQ(questions->selectedQuestionID(), oldest.id);
+    EXPECT_EQ(questions->questions().size(), 2);
+    EXPECT_EQ(questionsChanged, 2);
+}
+
+TEST_F(ResearchQuestionsStateTest, TheDetailAutosavesTrimmedTextAndStoresTheLeftQuestionAtASwitch)
+{
+    const ResearchQuestion first = addQuestion(QStringLiteral("First?"), QStringLiteral("Old focus"), 1);
+    const ResearchQuestion second = addQuestion(QStringLiteral("Second?"), {}, 2);
+    auto questions = open();
+    QuestionDetailState &detail = questions->detail();
+
+    // Showing and switching without typing writes nothing.
+    questions->select(second.id);
+    questions->select(first.id);
+    EXPECT_EQ(stored(first.id).updatedAt, first.updatedAt);
+
+    detail.setQuestionText(QStringLiteral("   "));
+    detail.setFocus(QStringLiteral(" \n "));
+    EXPECT_EQ(detail.draft(), (QuestionDraft { first.id, QStringLiteral("First?"), QString() }));
+    timer->fire();
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("First?"));
+    EXPECT_EQ(stored(first.id).focus, QString());
+
+    detail.setQuestionText(QStringLiteral("  How do handovers work?\n"));
+    questions->select(second.id);
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("How do handovers work?"));
+    EXPECT_EQ(detail.questionText(), QStringLiteral("Second?"));
+    EXPECT_EQ(detail.status(), AutosaveStatus::saved);
+    EXPECT_TRUE(questions->saveQuestion(QuestionDraft { QUuid::createUuid(), QStringLiteral("Gone"), {} }));
+}
+
+TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinkedEvidence)
+{
+    const ResearchQuestion question = addQuestion(QStringLiteral("Trust?"));
+    auto questions = open();
+    EXPECT_EQ(questions->railCounts(question), QStringLiteral("0 findings · 0 excerpts"));
+
+    const Finding finding = addFinding(QStringLiteral("Trust is earned"), question.id);
+    const QList<CodeAssignment> excerpts = addCodedInterview(
+        QStringLiteral("Ward A"), { QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") });
+    link(finding, excerpts[0]);
+    EXPECT_EQ(questions->railCounts(question), QStringLiteral("1 finding · 1 excerpt"));
+
+    link(finding, excerpts[1], FindingEvidence::Role::context);
+    EXPECT_FALSE(questions->canSynthesize());
+    link(finding, excerpts[2], FindingEvidence::Role::complicates);
+    EXPECT_TRUE(questions->canSynthesize());
+    // Without a local model there is nothing to offer, however much evidence there is.
+    EXPECT_FALSE(questions->synthesisOffer().isEnabled);
+    EXPECT_EQ(questions->synthesisOffer().caption,
+              QStringLiteral("Local AI is not ready. Start Ollama and install a supported model such as qwen2.5:3b — "
+                             "Quillet will not download models automatically."));
+    EXPECT_FALSE(questions->makeSynthesisReview());
+}
+
+TEST_F(ResearchQuestionsStateTest, TheProbeFindsThePreferredModelOfTheLocalServer)
+{
+    FakeOllamaServer server;
+    server.setInstalledModels({ QStringLiteral("llama3:8b"), QStringLiteral("qwen2.5:3b") });
+    addQuestion(QStringLiteral("Trust?"));
+    auto questions = open(server.baseUrl());
+    QSignalSpy found(questions.get(), &ResearchQuestionsState::aiEnvironmentChanged);
+
+    questions->probeServer();
+    ASSERT_TRUE(found.wait(10000));
+    EXPECT_EQ(questions->synthesisModel(), QStringLiteral("qwen2.5:3b"));
+    EXPECT_EQ(server.tagsCount(), 1);
+    EXPECT_TRUE(questions->makeSynthesisReview());
+
+    auto unreachable = open();
+    QSignalSpy nothing(unreachable.get(), &ResearchQuestionsState::aiEnvironmentChanged);
+    unreachable->probeServer();
+    ASSERT_TRUE(nothing.wait(10000));
+    EXPECT_FALSE(unreachable->aiEnvironment());
+    EXPECT_FALSE(unreachable->synthesisModel());
+}
+
+TEST_F(ResearchQuestionsStateTest, AFailedReadKeepsTheNewListsAndReportsIt)
+{
+    addQuestion(QStringLiteral("Kept?"));
+    addFinding(QStringLiteral("Read"));
+    execute("ALTER TABLE finding_evidence RENAME TO finding_evidence_gone");
+    auto timer = std::make_unique<ManualTimer>();
+    ResearchQuestionsState questions(session(), QUrl(), std::move(timer));
+
+    questions.loadData();
+
+    ASSERT_TRUE(questions.loadError());
+    EXPECT_EQ(questions.questions().size(), 1);
+    EXPECT_EQ(questions.findings().size(), 1);
+    EXPECT_FALSE(questions.selectedQuestionID());
+}
+
+} // namespace

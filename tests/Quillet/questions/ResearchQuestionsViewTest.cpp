@@ -1,0 +1,129 @@
+#include "../memos/InquiryFixture.h"
+
+#include <app/JobRunner.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <design/BrevaneText.h>
+#include <memos/RailEmptyState.h>
+#include <questions/QuestionDetailView.h>
+#include <questions/ResearchQuestionFormSheet.h>
+#include <questions/ResearchQuestionsState.h>
+#include <questions/ResearchQuestionsView.h>
+#include <questions/SynthesisReviewSheet.h>
+#include <questions/SynthesisReviewState.h>
+#include <support/http/FakeOllamaServer.h>
+
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+class ResearchQuestionsViewTest : public testing::Test, public InquiryFixture
+{
+protected:
+    void open()
+    {
+        auto state
+            = std::make_unique<ResearchQuestionsState>(session(), server.baseUrl(), std::make_unique<ManualTimer>());
+        ResearchQuestionsState::Navigation navigation;
+        navigation.onOpenFinding = [this](const QUuid &id) { openedFindings.append(id); };
+        state->setNavigation(std::move(navigation));
+        view = std::make_unique<ResearchQuestionsView>(std::move(state));
+        view->resize(1200, 800);
+        view->state().loadData();
+        view->show();
+    }
+
+    FakeOllamaServer server;
+    std::unique_ptr<ResearchQuestionsView> view;
+    QList<QUuid> openedFindings;
+};
+
+TEST_F(ResearchQuestionsViewTest, TheFirstQuestionIsWrittenInTheSheetAndSelected)
+{
+    open();
+    EXPECT_EQ(view->detailStack()->currentWidget(), view->emptyWorkspace());
+    EXPECT_TRUE(view->railEmptyState()->isVisible());
+
+    QTest::mouseClick(view->emptyWorkspaceButton(), Qt::LeftButton);
+    ResearchQuestionFormSheet *sheet = view->newQuestionSheet();
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->questionEditor(), QStringLiteral("   "));
+    EXPECT_FALSE(sheet->createButton()->isEnabled());
+    QTest::keyClick(sheet->questionEditor(), Qt::Key_Return);
+    EXPECT_TRUE(session().fetchAllResearchQuestions().isEmpty());
+
+    sheet->questionEditor()->setPlainText(QStringLiteral("\n  How do nurses learn the ward?  "));
+    sheet->focusEditor()->setPlainText(QStringLiteral("  Compare  night   and day \n"));
+    QTest::keyClick(sheet->questionEditor(), Qt::Key_Return);
+
+    const QList<ResearchQuestion> stored = session().fetchAllResearchQuestions();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].question, QStringLiteral("How do nurses learn the ward?"));
+    EXPECT_EQ(stored[0].focus, QStringLiteral("Compare  night   and day"));
+    EXPECT_EQ(view->detailStack()->currentWidget(), view->detail());
+    EXPECT_EQ(view->detail()->questionEditor()->toPlainText(), QStringLiteral("How do nurses learn the ward?"));
+    EXPECT_TRUE(view->detail()->noFindingsPlaceholder()->isVisible());
+    EXPECT_EQ(view->detail()->readingHeadline()->text(), QStringLiteral("No finding is carrying this question yet."));
+}
+
+TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFinding)
+{
+    server.setInstalledModels({ QStringLiteral("qwen2.5:3b") });
+    const ResearchQuestion question = addQuestion(QStringLiteral("How is trust built?"));
+    const Finding finding = addFinding(QStringLiteral("Trust at handover"), question.id);
+    const QList<CodeAssignment> wardA
+        = addCodedInterview(QStringLiteral("Ward A"), { QStringLiteral("At the bedside."), QStringLiteral("Twice.") });
+    const QList<CodeAssignment> wardB = addCodedInterview(QStringLiteral("Ward B"), { QStringLiteral("A formality.") });
+    link(finding, wardA[0]);
+    link(finding, wardA[1]);
+    link(finding, wardB[0], FindingEvidence::Role::complicates);
+    server.answerEveryGenerate(
+        QStringLiteral(
+            R"({"candidates":[{"claim":"Bedside handover builds trust","evidence":[{"id":"%1","role":"supports"},{"id":"%2","role":"complicates"}],"uncertainty":"Two wards."}],"insufficient_material":null})")
+            .arg(wardA[0].id.toString(QUuid::WithoutBraces), wardB[0].id.toString(QUuid::WithoutBraces)));
+    open();
+    QSignalSpy probed(&view->state(), &ResearchQuestionsState::aiEnvironmentChanged);
+    ASSERT_TRUE(probed.wait(10000));
+    ASSERT_TRUE(view->detail()->synthesizeButton()->isEnabled());
+
+    QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
+    SynthesisReviewSheet *sheet = view->synthesisSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->pages()->currentWidget(), sheet->runningPage());
+    EXPECT_FALSE(sheet->runAgainButton()->isEnabled());
+    QSignalSpy phase(&sheet->state(), &SynthesisReviewState::phaseChanged);
+    ASSERT_TRUE(phase.wait(15000));
+
+    ASSERT_EQ(sheet->pages()->currentWidget(), sheet->reviewPage());
+    EXPECT_EQ(sheet->queueCount()->text(), QStringLiteral("1"));
+    EXPECT_EQ(sheet->claimEditor()->toPlainText(), QStringLiteral("Bedside handover builds trust"));
+    ASSERT_EQ(sheet->evidenceCards().size(), 2);
+    sheet->claimEditor()->setPlainText(QStringLiteral("  \n"));
+    EXPECT_FALSE(sheet->acceptButton()->isEnabled());
+    EXPECT_TRUE(sheet->dismissButton()->isEnabled());
+    sheet->claimEditor()->setPlainText(QStringLiteral("Bedside handover builds trust, mostly"));
+
+    QTest::mouseClick(sheet->acceptButton(), Qt::LeftButton);
+
+    ASSERT_EQ(openedFindings.size(), 1);
+    bool found = false;
+    for (const Finding &stored : session().fetchAllFindings()) {
+        if (stored.id == openedFindings[0]) {
+            found = true;
+            EXPECT_EQ(stored.claim, QStringLiteral("Bedside handover builds trust, mostly"));
+            EXPECT_EQ(stored.title, QStringLiteral("Bedside handover builds trust"));
+        }
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(sheet->queueCount()->text(), QStringLiteral("0"));
+}
+
+} // namespace
