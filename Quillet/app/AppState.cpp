@@ -154,6 +154,8 @@ bool AppState::createProject(const QString &packagePath)
         presentError(reason);
         return false;
     }
+    if (!savePendingEdits())
+        return false;
     Project project;
     project.title = packageName(packagePath);
     try {
@@ -169,6 +171,8 @@ bool AppState::createProject(const QString &packagePath)
 
 bool AppState::openProject(const QString &packagePath)
 {
+    if (!savePendingEdits())
+        return false;
     try {
         QProjectBundle bundle = QProjectBundle::open(packagePath);
         setCurrentBundle(std::move(bundle));
@@ -180,8 +184,23 @@ bool AppState::openProject(const QString &packagePath)
     return true;
 }
 
+void AppState::setPendingEditsSaver(QObject *owner, std::function<bool()> save)
+{
+    m_pendingEditsOwner = owner;
+    m_savePendingEdits = std::move(save);
+}
+
+bool AppState::savePendingEdits()
+{
+    if (!m_session || !m_pendingEditsOwner || !m_savePendingEdits)
+        return true;
+    return m_savePendingEdits();
+}
+
 void AppState::closeProject()
 {
+    if (!savePendingEdits())
+        return;
     setCurrentBundle(std::nullopt);
     setPendingCommand(std::nullopt);
     m_recentProjects.recordClosed();

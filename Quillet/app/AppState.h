@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +65,13 @@ public:
     void closeProject();
     void clearRecentProjects();
 
+    // The open project's window saves the edits its screens still hold (a case file typed a moment ago) when
+    // asked; the registration ends with `owner`.
+    void setPendingEditsSaver(QObject *owner, std::function<bool()> save);
+    // Asked before the project closes, another replaces it, or the application quits. False when a save failed:
+    // the project stays open so that its window can show why.
+    bool savePendingEdits();
+
     // The version text written into new packages.
     static QString newProjectAppVersion() { return QStringLiteral("0.1.0"); }
     static QString packageName(const QString &packagePath);
@@ -95,4 +104,6 @@ private:
     std::optional<AppAlertError> m_presentedError;
     std::optional<ProjectCommand> m_pendingCommand;
     RecentProjects m_recentProjects;
+    QPointer<QObject> m_pendingEditsOwner;
+    std::function<bool()> m_savePendingEdits;
 };

@@ -45,6 +45,11 @@ void MainWindow::bringForward()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Quitting saves what editors still hold while the project window can still show a failure.
+    if (!m_appState.savePendingEdits()) {
+        event->ignore();
+        return;
+    }
     m_appState.settings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     event->accept();
     emit closed();

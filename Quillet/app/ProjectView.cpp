@@ -46,6 +46,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     connect(m_state.get(), &ProjectViewState::projectTitleChanged, this,
             [this] { setWindowTitle(m_state->projectTitle()); });
     setWindowTitle(m_state->projectTitle());
+    appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
 }
 
 ProjectView::~ProjectView() = default;

@@ -1,6 +1,7 @@
 #include "ProjectViewState.h"
 
 #include "AppState.h"
+#include "JobRunner.h"
 #include "ProjectSession.h"
 
 #include <BrevaneData/SampleProjectSeeder.h>
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QtDebug>
 
 #include <exception>
 
@@ -34,6 +36,8 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     // Another screen renamed a recording, imported one or changed the project's header.
     connect(&m_session, &ProjectSession::recordingsChanged, this, &ProjectViewState::reloadRecordings);
     connect(&m_session, &ProjectSession::projectChanged, this, &ProjectViewState::reloadProjectHeader);
+    // The research-questions screen created, saved or deleted a question.
+    connect(&m_session, &ProjectSession::questionsChanged, this, &ProjectViewState::refreshDashboardStats);
 }
 
 ProjectViewState::~ProjectViewState() = default;
@@ -390,7 +394,51 @@ void ProjectViewState::reloadRecordings()
 void ProjectViewState::refreshDashboardStats()
 {
     ++m_dashboardStatsLoadCount;
-    emit dashboardStatsChanged();
+    if (m_dashboardStatsJob)
+        m_dashboardStatsJob->cancel();
+    const BrevaneDatabase store = m_session.storeForJobs();
+    m_dashboardStatsJob = m_session.jobs().start(
+        this, [store](const JobContext &) { return ProjectDashboardStats::compute(store); },
+        [this](ProjectDashboardStats stats) {
+            m_dashboardStats = std::move(stats);
+            emit dashboardStatsChanged();
+        });
+    Job *job = m_dashboardStatsJob;
+    connect(job, &Job::failed, this, [this](const QString &message) {
+        // Research Home then shows an empty study until the next computation; the researcher sees no alert.
+        qWarning().noquote() << "Research Home statistics could not be read:" << message;
+        m_dashboardStats = ProjectDashboardStats::empty();
+        emit dashboardStatsChanged();
+    });
+}
+
+void ProjectViewState::presentError(const QString &title, const QString &message)
+{
+    showError(title, message);
+}
+
+void ProjectViewState::addPendingEditsSaver(QObject *owner, std::function<bool()> save)
+{
+    m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
+}
+
+bool ProjectViewState::savePendingEdits()
+{
+    bool allSaved = true;
+    for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
+        if (!m_pendingEditsSavers[index].first) {
+            m_pendingEditsSavers.removeAt(index);
+            continue;
+        }
+        if (!m_pendingEditsSavers[index].second())
+            allSaved = false;
+    }
+    if (allSaved || m_heldCloseForFailedSave) {
+        m_heldCloseForFailedSave = false;
+        return true;
+    }
+    m_heldCloseForFailedSave = true;
+    return false;
 }
 
 void ProjectViewState::showError(const QString &title, const QString &message)

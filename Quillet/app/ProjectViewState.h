@@ -3,17 +3,21 @@
 #include "AppAlertError.h"
 #include "ProjectSidebarItem.h"
 #include "RecordingStatusOverride.h"
+#include "home/ProjectDashboardStats.h"
 
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class AppState;
+class Job;
 class ProjectSession;
 
 // Everything the project window keeps beyond one screen: the project's title and study frame, its
@@ -52,6 +56,8 @@ public:
     const std::optional<QUuid> &pendingMemoId() const { return m_pendingMemoId; }
     // How many times Research Home's statistics were computed; they are recomputed on the same occasions.
     int dashboardStatsLoadCount() const { return m_dashboardStatsLoadCount; }
+    // The statistics Research Home shows; empty until the first computation has come back from its worker.
+    const ProjectDashboardStats &dashboardStats() const { return m_dashboardStats; }
 
     // Runs each time the window comes on screen: title, study frame, recordings, default selection and the
     // marks of runs that ended without finishing.
@@ -77,8 +83,19 @@ public:
     void requestImport();
     // Importing belongs to the transcription screens, which this build does not have yet.
     void reportImportUnavailable();
-    // Research Home's statistics are read again (the screen that changed the questions asks for it).
+    // Research Home's statistics are read again, off the GUI thread; dashboardStatsChanged() follows once they
+    // are in. A newer request supersedes one still running. A store error empties them (one diagnostic line).
     void refreshDashboardStats();
+    // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
+    // save made as the screen goes).
+    void presentError(const QString &title, const QString &message);
+    // A screen with edits still waiting to be saved (an autosaving editor) registers how to save them at once;
+    // the registration ends with `owner`. `save` returns false when the save failed and the screen has already
+    // reported it through presentError().
+    void addPendingEditsSaver(QObject *owner, std::function<bool()> save);
+    // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
+    // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
+    bool savePendingEdits();
     void requestFirstTranscription(const Recording &recording);
     void requestRetranscription(const Recording &recording);
     void dismissTranscriptionSheets();
@@ -141,4 +158,8 @@ private:
     std::optional<QUuid> m_pendingFindingId;
     std::optional<QUuid> m_pendingMemoId;
     int m_dashboardStatsLoadCount = 0;
+    ProjectDashboardStats m_dashboardStats;
+    QPointer<Job> m_dashboardStatsJob;
+    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
+    bool m_heldCloseForFailedSave = false;
 };

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <home/ResearchHomeView.h>
 
 #include <gmock/gmock.h>
 
@@ -263,9 +264,9 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
     window.loadProject();
     EXPECT_EQ(view.router()->currentScreenKind(), Screen::dashboard);
-    auto *home = qobject_cast<BrevaneEmptyState *>(view.router()->currentScreen());
+    auto *home = qobject_cast<ResearchHomeView *>(view.router()->currentScreen());
     ASSERT_NE(home, nullptr);
-    QTest::mouseClick(home->actionButton(), Qt::LeftButton);
+    QTest::mouseClick(home->button(QStringLiteral("defineStudyFrameButton")), Qt::LeftButton);
     EXPECT_TRUE(window.isEditingStudyFrame());
     ASSERT_NE(view.studyFrameSheet(), nullptr);
     view.studyFrameSheet()->reject();

@@ -1,0 +1,227 @@
+#include "CaseRowDelegate.h"
+
+#include "CaseRowListModel.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
+#include "design/BrevaneFont.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int rowGap = 8;
+constexpr int horizontalPadding = 14;
+constexpr int verticalPadding = 12;
+constexpr int railWidth = 4;
+constexpr int railHeight = 42;
+
+const CaseRow &caseAt(const QModelIndex &index)
+{
+    return static_cast<const CaseRowListModel *>(index.model())->row(index.row());
+}
+
+QFont nameFont()
+{
+    return BrevaneFont::system(14, QFont::DemiBold);
+}
+QFont smallFont()
+{
+    return BrevaneFont::system(10);
+}
+QFont fieldFont()
+{
+    return BrevaneFont::system(10, QFont::Medium);
+}
+QFont actionFont()
+{
+    return BrevaneFont::system(11, QFont::DemiBold);
+}
+QFont countFont()
+{
+    QFont font = BrevaneFont::system(11, QFont::Bold);
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+QFont badgeFont()
+{
+    QFont font = BrevaneFont::system(8, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.55);
+    return font;
+}
+
+BrevaneColorPair railColour(CaseNaming::Tint tint)
+{
+    switch (tint) {
+    case CaseNaming::Tint::danger:
+        return BrevaneColor::danger();
+    case CaseNaming::Tint::success:
+        return BrevaneColor::success();
+    case CaseNaming::Tint::inkSoft:
+        return BrevaneColor::inkSoft();
+    case CaseNaming::Tint::faintAccent:
+        break;
+    }
+    return BrevaneColor::accent().withOpacity(0.5);
+}
+
+BrevaneColorPair actionColour(CaseRow::ActionTint tint)
+{
+    switch (tint) {
+    case CaseRow::ActionTint::danger:
+        return BrevaneColor::danger();
+    case CaseRow::ActionTint::inkSoft:
+        return BrevaneColor::inkSoft();
+    case CaseRow::ActionTint::accent:
+        break;
+    }
+    return BrevaneColor::accent();
+}
+
+int countWidth(const CaseRow &row, int role)
+{
+    return std::max(24, QFontMetrics(countFont()).horizontalAdvance(row.countText(role)));
+}
+
+} // namespace
+
+CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseRow &)> onAction, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_onAction(std::move(onAction))
+{ }
+
+QSize CaseRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CaseRow &row = caseAt(index);
+    int column = QFontMetrics(nameFont()).height() + 5 + QFontMetrics(smallFont()).height();
+    if (row.attributeLine)
+        column += 5 + QFontMetrics(fieldFont()).height();
+    const bool last = index.row() + 1 >= index.model()->rowCount();
+    return { option.widget ? option.widget->width() : option.rect.width(),
+             2 * verticalPadding + std::max(railHeight, column) + (last ? 0 : rowGap) };
+}
+
+QRect CaseRowDelegate::actionRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    const CaseRow &row = caseAt(index);
+    const bool last = index.row() + 1 >= index.model()->rowCount();
+    const QRect card = rowRect.adjusted(0, 0, 0, last ? 0 : -rowGap);
+    const QFontMetrics metrics(actionFont());
+    const int width = metrics.horizontalAdvance(row.actionTitle) + 4;
+    return { card.right() - horizontalPadding - width, card.center().y() - metrics.height() / 2, width,
+             metrics.height() };
+}
+
+void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CaseRow &row = caseAt(index);
+    const bool last = index.row() + 1 >= index.model()->rowCount();
+    const QRect card = option.rect.adjusted(0, 0, 0, last ? 0 : -rowGap);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath shape;
+    const QRectF bounds = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
+    shape.addRoundedRect(bounds, 6, 6);
+    painter->fillPath(
+        shape,
+        (row.isRepresented() ? BrevaneColor::paperRaised() : BrevaneColor::paperRaised().withOpacity(0.58)).current());
+    QPen outline(row.isRepresented() ? BrevaneColor::paperLine().current()
+                                     : BrevaneColor::accent().withOpacity(0.23).current(),
+                 1.0);
+    if (!row.isRepresented())
+        outline.setDashPattern({ 4.0, 4.0 });
+    painter->setPen(outline);
+    painter->drawPath(shape);
+
+    QPainterPath rail;
+    rail.addRoundedRect(
+        QRectF(card.left() + horizontalPadding, card.center().y() - railHeight / 2.0, railWidth, railHeight), 3, 3);
+    painter->fillPath(rail, railColour(row.tint).current());
+
+    const QRect action = actionRect(option.rect, index);
+    painter->setFont(actionFont());
+    painter->setPen(actionColour(row.actionTint).current());
+    painter->drawText(action, Qt::AlignCenter, row.actionTitle);
+
+    // The three counts, right to left from the action.
+    int right = action.left() - 12;
+    painter->setFont(countFont());
+    const BrevaneColorPair countColours[]
+        = { BrevaneColor::success(), BrevaneColor::danger(), BrevaneColor::inkSoft() };
+    for (int role = 2; role >= 0; --role) {
+        const int width = countWidth(row, role);
+        painter->setPen(countColours[role].current());
+        painter->drawText(QRect(right - width, card.top(), width, card.height()), Qt::AlignCenter, row.countText(role));
+        right -= width + 8;
+    }
+
+    const int left = card.left() + horizontalPadding + railWidth + 12;
+    const int textWidth = std::max(0, right - 8 - left);
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics smallMetrics(smallFont());
+    int columnHeight = nameMetrics.height() + 5 + smallMetrics.height();
+    if (row.attributeLine)
+        columnHeight += 5 + QFontMetrics(fieldFont()).height();
+    int top = card.center().y() - columnHeight / 2;
+
+    QString badge;
+    int badgeWidth = 0;
+    if (row.isUnprofiled) {
+        badge = QCoreApplication::translate("CaseComparison", "UNPROFILED");
+        badgeWidth = QFontMetrics(badgeFont()).horizontalAdvance(badge) + 10;
+    }
+    const QString name = nameMetrics.elidedText(row.caseName, Qt::ElideRight,
+                                                std::max(0, textWidth - (badgeWidth ? badgeWidth + 7 : 0)));
+    painter->setFont(nameFont());
+    painter->setPen(BrevaneColor::ink().current());
+    painter->drawText(QRect(left, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (badgeWidth) {
+        const QRectF capsule(left + nameMetrics.horizontalAdvance(name) + 7,
+                             top + (nameMetrics.height() - QFontMetrics(badgeFont()).height() - 6) / 2.0, badgeWidth,
+                             QFontMetrics(badgeFont()).height() + 6);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(BrevaneColor::inkFaint().withOpacity(0.11).current());
+        painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        painter->setFont(badgeFont());
+        painter->setPen(BrevaneColor::inkFaint().current());
+        painter->drawText(capsule, Qt::AlignCenter, badge);
+    }
+    top += nameMetrics.height() + 5;
+    painter->setFont(smallFont());
+    painter->setPen(BrevaneColor::inkSoft().current());
+    painter->drawText(QRect(left, top, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      smallMetrics.elidedText(row.displayName, Qt::ElideRight, textWidth));
+    if (row.attributeLine) {
+        top += smallMetrics.height() + 5;
+        const QFontMetrics fieldMetrics(fieldFont());
+        painter->setFont(fieldFont());
+        painter->setPen(BrevaneColor::accent().current());
+        painter->drawText(QRect(left, top, textWidth, fieldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          fieldMetrics.elidedText(*row.attributeLine, Qt::ElideRight, textWidth));
+    }
+    if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
+        BrevaneFocusRing::paint(*painter, QRectF(card).adjusted(1, 1, -1, -1), 6.0);
+    painter->restore();
+}
+
+void CaseRowDelegate::trigger(const QModelIndex &index) const
+{
+    if (index.isValid())
+        m_onAction(caseAt(index));
+}
+
+bool CaseRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !actionRect(option.rect, index).contains(mouse->position().toPoint()))
+        return false;
+    trigger(index);
+    return true;
+}

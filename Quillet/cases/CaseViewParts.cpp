@@ -1,0 +1,62 @@
+#include "CaseViewParts.h"
+
+#include "CaseRowDelegate.h"
+#include "CaseRowListModel.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneText.h"
+#include "design/FittedListView.h"
+
+#include <QVBoxLayout>
+
+BrevaneText *CaseViewParts::text(const QString &shown, const QFont &font, const BrevaneColorPair &colour,
+                                 QWidget *parent, bool wraps, const QString &name)
+{
+    auto *label = new BrevaneText(shown, font, colour, parent);
+    label->setWordWrap(wraps);
+    if (!wraps)
+        label->setElideMode(Qt::ElideRight);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QFont CaseViewParts::tracked(QFont font, qreal spacing)
+{
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+QFont CaseViewParts::monospaced(int pixelSize, int weight)
+{
+    QFont font = BrevaneFont::system(pixelSize, QFont::Weight(weight));
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+FittedListView *CaseViewParts::caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction,
+                                        QWidget *parent, const QString &name)
+{
+    auto *list = new FittedListView(parent);
+    list->setObjectName(name);
+    auto *model = new CaseRowListModel(list);
+    model->setRows(rows);
+    auto *delegate = new CaseRowDelegate(std::move(onAction), list);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    QObject::connect(list, &FittedListView::rowTriggered, delegate, &CaseRowDelegate::trigger);
+    return list;
+}
+
+QWidget *CaseViewParts::stat(const QString &value, const QString &label, const BrevaneColorPair &tint, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(text(value, BrevaneFont::serif(20, QFont::DemiBold), tint, block));
+    column->addWidget(
+        text(label.toUpper(), tracked(BrevaneFont::system(8, QFont::Bold), 0.55), BrevaneColor::inkFaint(), block));
+    return block;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "CaseRow.h"
+
+#include "design/BrevaneColorPair.h"
+
+#include <QString>
+
+#include <functional>
+
+class BrevaneText;
+class FittedListView;
+class QFont;
+class QWidget;
+
+// Small builders the case screens share: texts in the palette, the count tints, a ledger of case rows.
+namespace CaseViewParts {
+
+BrevaneText *text(const QString &text, const QFont &font, const BrevaneColorPair &colour, QWidget *parent,
+                  bool wraps = false, const QString &name = {});
+QFont tracked(QFont font, qreal spacing);
+QFont monospaced(int pixelSize, int weight);
+// A list of case rows as tall as its rows; `onAction` runs a row's action.
+FittedListView *caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction, QWidget *parent,
+                         const QString &name);
+// A stat of the reading cards: the value over its upper-cased label.
+QWidget *stat(const QString &value, const QString &label, const BrevaneColorPair &tint, QWidget *parent);
+
+} // namespace CaseViewParts

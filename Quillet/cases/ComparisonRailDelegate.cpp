@@ -1,0 +1,105 @@
+#include "ComparisonRailDelegate.h"
+
+#include "ComparisonRailModels.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
+#include "design/BrevaneFont.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int horizontalPadding = 12;
+constexpr int verticalPadding = 8;
+
+QFont titleFont()
+{
+    return BrevaneFont::system(13, QFont::DemiBold);
+}
+QFont detailFont()
+{
+    return BrevaneFont::system(10, QFont::Medium);
+}
+
+BrevaneColorPair statusColour(Finding::Status status)
+{
+    switch (status) {
+    case Finding::Status::supported:
+        return BrevaneColor::success();
+    case Finding::Status::needsMoreEvidence:
+        return BrevaneColor::danger();
+    case Finding::Status::developing:
+        break;
+    }
+    return BrevaneColor::accent();
+}
+
+int titleWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const int width = option.widget ? option.widget->width() : option.rect.width();
+    const bool hasDot = index.data(ComparisonRailRole::status).isValid();
+    return std::max(1, width - 2 * horizontalPadding - (hasDot ? 13 : 0));
+}
+
+int titleHeight(const QString &title, int width, int lines)
+{
+    const QFontMetrics metrics(titleFont());
+    const int full = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, title).height();
+    return std::min(full, lines * metrics.lineSpacing());
+}
+
+} // namespace
+
+QSize ComparisonRailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int lines = index.data(ComparisonRailRole::titleLines).toInt();
+    const int height = 2 * verticalPadding + titleHeight(index.data().toString(), titleWidth(option, index), lines) + 5
+        + QFontMetrics(detailFont()).height();
+    return { option.widget ? option.widget->width() : option.rect.width(), height };
+}
+
+void ComparisonRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const QRect row = option.rect.adjusted(4, 1, -4, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(BrevaneColor::accent().withOpacity(0.14).current());
+        painter->drawRoundedRect(row, 6, 6);
+    } else if (option.state & QStyle::State_MouseOver) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(BrevaneColor::ink().withOpacity(0.04).current());
+        painter->drawRoundedRect(row, 6, 6);
+    }
+    const QString title = index.data().toString();
+    const int lines = index.data(ComparisonRailRole::titleLines).toInt();
+    const int width = titleWidth(option, index);
+    int left = row.left() + horizontalPadding - 4;
+    int top = row.top() + verticalPadding - 1;
+    const QFontMetrics metrics(titleFont());
+    if (const QVariant status = index.data(ComparisonRailRole::status); status.isValid()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(statusColour(Finding::Status(status.toInt())).current());
+        painter->drawEllipse(QRectF(left, top + (metrics.height() - 7) / 2.0, 7, 7));
+        left += 13;
+    }
+    painter->setFont(titleFont());
+    painter->setPen(BrevaneColor::ink().current());
+    const int height = titleHeight(title, width, lines);
+    if (lines == 1)
+        painter->drawText(QRect(left, top, width, height), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(title, Qt::ElideRight, width));
+    else
+        painter->drawText(QRect(left, top, width, height), Qt::TextWordWrap, title);
+    top += height + 5;
+    painter->setFont(detailFont());
+    painter->setPen(BrevaneColor::inkSoft().current());
+    painter->drawText(QRect(row.left() + horizontalPadding - 4, top, row.width() - 2 * horizontalPadding,
+                            QFontMetrics(detailFont()).height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(ComparisonRailRole::detail).toString());
+    if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
+        BrevaneFocusRing::paint(*painter, QRectF(row), 6.0);
+    painter->restore();
+}

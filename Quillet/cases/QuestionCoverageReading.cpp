@@ -1,0 +1,186 @@
+#include "QuestionCoverageReading.h"
+
+#include <BrevaneModel/TextService.h>
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("CaseComparison", text);
+}
+
+int groupOf(const QuestionCoverageReading::Case &questionCase)
+{
+    if (questionCase.row.complicationCount > 0)
+        return 0;
+    return questionCase.evidenceCount() >= 1 ? 1 : 2;
+}
+
+} // namespace
+
+QString QuestionCoverageReading::Case::caseName() const
+{
+    return CaseNaming::caseName(recording, profile);
+}
+
+QuestionCoverageReading::QuestionCoverageReading(const ResearchQuestion &question,
+                                                 const ResearchQuestionCaseCoverage &coverage,
+                                                 const QList<Recording> &recordings,
+                                                 const QList<InterviewProfile> &profiles)
+    : m_question(question)
+    , m_coverage(coverage)
+{
+    QHash<QUuid, const Recording *> recordingById;
+    for (const Recording &recording : recordings)
+        recordingById.insert(recording.id, &recording);
+    QHash<QUuid, const InterviewProfile *> profileByRecording;
+    for (const InterviewProfile &profile : profiles)
+        profileByRecording.insert(profile.recordingId, &profile);
+
+    for (const ResearchQuestionCaseCoverage::Case &row : coverage.cases) {
+        const Recording *recording = recordingById.value(row.recordingID);
+        if (!recording)
+            continue;
+        Case questionCase { row, *recording, std::nullopt };
+        if (const InterviewProfile *profile = profileByRecording.value(recording->id))
+            questionCase.profile = *profile;
+        m_cases.append(questionCase);
+    }
+    std::stable_sort(m_cases.begin(), m_cases.end(), [](const Case &left, const Case &right) {
+        if (groupOf(left) != groupOf(right))
+            return groupOf(left) < groupOf(right);
+        return TextService::localizedCaseInsensitiveCompare(left.caseName(), right.caseName()) < 0;
+    });
+}
+
+QList<QuestionCoverageReading::Case> QuestionCoverageReading::counterCases() const
+{
+    QList<Case> counter;
+    std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(counter),
+                 [](const Case &questionCase) { return questionCase.row.complicationCount > 0; });
+    return counter;
+}
+
+QList<QuestionCoverageReading::Case> QuestionCoverageReading::openCases() const
+{
+    QList<Case> open;
+    std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(open),
+                 [](const Case &questionCase) { return questionCase.evidenceCount() <= 0; });
+    return open;
+}
+
+QString QuestionCoverageReading::heroCount() const
+{
+    return QStringLiteral("%1 / %2").arg(m_coverage.representedCaseCount()).arg(m_coverage.cases.size());
+}
+
+QString QuestionCoverageReading::summaryText() const
+{
+    const bool counter = m_coverage.counterEvidenceCaseCount() >= 1;
+    const bool open = m_coverage.openCaseCount() >= 1;
+    if (counter && open)
+        return translated("The current reading has both limiting material and open cases. Preserve the tension, "
+                          "then decide where a deliberate re-read is most useful.");
+    if (counter)
+        return translated("This question already has material that limits or challenges one or more findings. Keep "
+                          "it adjacent to supporting evidence.");
+    if (open)
+        return translated("Some cases have not entered this question\u2019s evidence trail. Treat them as "
+                          "invitations to look, not evidence of absence.");
+    if (m_coverage.oneSidedCaseCount() >= 1)
+        return translated("Every current case is represented, but some carry only supporting material. Search "
+                          "deliberately for qualifications before settling the reading.");
+    return translated("Current cases are represented through contextual material. Decide whether the question "
+                      "needs supporting or limiting excerpts.");
+}
+
+QString QuestionCoverageReading::icon() const
+{
+    if (m_coverage.counterEvidenceCaseCount() >= 1)
+        return QStringLiteral("arrow.triangle.branch");
+    if (m_coverage.openCaseCount() >= 1)
+        return QStringLiteral("circle.dashed");
+    return QStringLiteral("square.grid.2x2.fill");
+}
+
+QuestionCoverageReading::IconTint QuestionCoverageReading::iconTint() const
+{
+    if (m_coverage.counterEvidenceCaseCount() >= 1)
+        return IconTint::danger;
+    if (m_coverage.openCaseCount() >= 1)
+        return IconTint::accent;
+    return IconTint::success;
+}
+
+QString QuestionCoverageReading::counterTitle() const
+{
+    return translated("%1 exact excerpts currently complicate a finding under this question.")
+        .arg(m_coverage.counterEvidenceExcerptCount());
+}
+
+QString QuestionCoverageReading::openTitle() const
+{
+    return translated("%1 cases have no linked evidence for this question yet.").arg(m_coverage.openCaseCount());
+}
+
+CaseRow QuestionCoverageReading::baseRow(const Case &questionCase)
+{
+    CaseRow row;
+    row.recordingId = questionCase.recording.id;
+    row.caseName = questionCase.caseName();
+    row.displayName = questionCase.recording.displayName;
+    row.isUnprofiled = !questionCase.profile;
+    row.attributeLine = CaseNaming::attributeLine(questionCase.profile);
+    row.supportCount = questionCase.row.supportCount;
+    row.complicationCount = questionCase.row.complicationCount;
+    row.contextCount = questionCase.row.contextCount;
+    row.tint = CaseNaming::tintOf(row.supportCount, row.complicationCount, row.contextCount);
+    if (row.complicationCount > 0)
+        row.actionTint = CaseRow::ActionTint::danger;
+    else if (row.isRepresented())
+        row.actionTint = CaseRow::ActionTint::accent;
+    else
+        row.actionTint = CaseRow::ActionTint::inkSoft;
+    return row;
+}
+
+QList<CaseRow> QuestionCoverageReading::counterRows() const
+{
+    QList<CaseRow> rows;
+    for (const Case &questionCase : counterCases()) {
+        CaseRow row = baseRow(questionCase);
+        row.actionTitle = translated("Open Limiting Material");
+        row.segmentId = questionCase.row.firstComplicationSegmentID ? questionCase.row.firstComplicationSegmentID
+                                                                    : questionCase.row.firstSegmentID;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<CaseRow> QuestionCoverageReading::openRows() const
+{
+    QList<CaseRow> rows;
+    for (const Case &questionCase : openCases()) {
+        CaseRow row = baseRow(questionCase);
+        row.actionTitle = translated("Open Interview");
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<CaseRow> QuestionCoverageReading::ledgerRows() const
+{
+    QList<CaseRow> rows;
+    for (const Case &questionCase : m_cases) {
+        CaseRow row = baseRow(questionCase);
+        row.actionTitle = row.isRepresented() ? translated("Open Material") : translated("Open Interview");
+        row.segmentId = questionCase.row.firstSegmentID;
+        rows.append(row);
+    }
+    return rows;
+}

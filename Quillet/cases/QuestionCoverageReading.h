@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CaseRow.h"
+
+#include <BrevaneModel/InterviewProfile.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/ResearchQuestion.h>
+#include <BrevaneModel/ResearchQuestionCaseCoverage.h>
+
+#include <QList>
+
+// One research question read across every interview: the cases joined with their recordings and profiles and
+// sorted (counter-evidence first, then other represented cases, then open ones), the sentence that reads the
+// coverage, and the rows of its counter-evidence section, open-cases section and ledger. Pure: built from the rows
+// the comparison screen has read.
+class QuestionCoverageReading
+{
+public:
+    enum class IconTint { accent = 1, success, danger };
+
+    struct Case
+    {
+        ResearchQuestionCaseCoverage::Case row;
+        Recording recording;
+        std::optional<InterviewProfile> profile;
+
+        qint64 evidenceCount() const { return row.evidenceCount(); }
+        QString caseName() const;
+    };
+
+    QuestionCoverageReading(const ResearchQuestion &question, const ResearchQuestionCaseCoverage &coverage,
+                            const QList<Recording> &recordings, const QList<InterviewProfile> &profiles);
+
+    const ResearchQuestion &question() const { return m_question; }
+    const ResearchQuestionCaseCoverage &coverage() const { return m_coverage; }
+    // A coverage row whose recording is not among the recordings is left out here, yet still counted in the hero.
+    const QList<Case> &cases() const { return m_cases; }
+    QList<Case> counterCases() const;
+    QList<Case> openCases() const;
+
+    QString heroCount() const;
+    QString summaryText() const;
+    QString icon() const;
+    IconTint iconTint() const;
+    QString counterTitle() const;
+    QString openTitle() const;
+
+    QList<CaseRow> counterRows() const;
+    QList<CaseRow> openRows() const;
+    QList<CaseRow> ledgerRows() const;
+
+private:
+    static CaseRow baseRow(const Case &questionCase);
+
+    ResearchQuestion m_question;
+    ResearchQuestionCaseCoverage m_coverage;
+    QList<Case> m_cases;
+};

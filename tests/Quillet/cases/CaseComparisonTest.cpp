@@ -1,0 +1,177 @@
+#include "Quillet/StudyFixture.h"
+
+#include <app/ScreenFamilies.h>
+#include <cases/CaseComparisonState.h>
+#include <cases/CaseComparisonView.h>
+#include <cases/CaseRowDelegate.h>
+#include <cases/FindingComparisonPane.h>
+#include <cases/FindingComparisonState.h>
+#include <cases/QuestionCoveragePane.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <design/FittedListView.h>
+
+#include <QListView>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+class CaseComparisonTest : public QuilletTest::StudyFixture
+{
+protected:
+    // Three interviews; one finding with evidence in two of them, a question with that finding.
+    void buildStudy()
+    {
+        ward = addRecording(QStringLiteral("Ward interview"));
+        clinic = addRecording(QStringLiteral("clinic interview"));
+        home = addRecording(QStringLiteral("Home visit"));
+        wardLine = addSegment(ward);
+        wardLater = addSegment(ward);
+        clinicLine = addSegment(clinic);
+        const Code code = addCode();
+        const CodeAssignment wardQuote = addExcerpt(wardLine, code);
+        const CodeAssignment wardLaterQuote = addExcerpt(wardLater, code);
+        const CodeAssignment clinicQuote = addExcerpt(clinicLine, code, CodeAssignmentStatus::pending);
+        question = addQuestion(QStringLiteral("What travels between shifts?"), 1);
+        addQuestion(QStringLiteral("Later question"), 2);
+        older = addFinding(QStringLiteral("Older finding"), std::nullopt, Finding::Status::developing, 1);
+        finding = addFinding(QStringLiteral("Lists travel"), question.id, Finding::Status::supported, 5);
+        link(finding, wardLaterQuote, FindingEvidence::Role::supports, 3);
+        link(finding, wardQuote, FindingEvidence::Role::complicates, 1);
+        link(finding, clinicQuote, FindingEvidence::Role::context, 2); // pending: counts for the finding only
+        // A link whose excerpt is gone counts in no case.
+        execute("INSERT INTO finding_evidence (id, findingId, assignmentId, role, note, createdAt) VALUES ('"
+                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8() + "', '"
+                + finding.id.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "', '"
+                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8()
+                + "', 'supports', '', '2025-03-01 09:00:00.000')");
+        addProfile(home, QStringLiteral("  P03 "), { { QStringLiteral("role"), QStringLiteral("carer") } });
+    }
+
+    Recording ward, clinic, home;
+    Segment wardLine, wardLater, clinicLine;
+    ResearchQuestion question;
+    Finding older, finding;
+};
+
+TEST_F(CaseComparisonTest, AFindingIsReadAcrossEveryInterviewRepresentedCasesFirst)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState comparison(*window);
+    comparison.load();
+    // The most recently changed finding and the oldest question are chosen.
+    EXPECT_EQ(comparison.selectedFindingID(), finding.id);
+    EXPECT_EQ(comparison.selectedQuestionID(), question.id);
+
+    const QList<ComparisonCase> cases = comparison.cases(finding);
+    ASSERT_EQ(cases.size(), 3);
+    EXPECT_EQ(cases[0].caseName(), QStringLiteral("clinic interview"));
+    EXPECT_EQ(cases[1].caseName(), QStringLiteral("Ward interview"));
+    EXPECT_EQ(cases[2].caseName(), QStringLiteral("P03"));
+    EXPECT_EQ(cases[1].supportCount, 1);
+    EXPECT_EQ(cases[1].complicationCount, 1);
+    // The earliest-created link opens the case.
+    EXPECT_EQ(cases[1].firstSegmentID, wardLine.id);
+    EXPECT_EQ(cases[0].contextCount, 1);
+    EXPECT_FALSE(cases[2].isRepresented());
+    EXPECT_EQ(comparison.questionRowCount(question), QStringLiteral("1 finding linked"));
+    EXPECT_EQ(comparison.questionRowCount(comparison.researchQuestions()[1]), QStringLiteral("0 findings linked"));
+
+    // The question counts only accepted excerpts: the clinic's pending one leaves that case open.
+    const ResearchQuestionCaseCoverage coverage = comparison.questionCoverage(question);
+    EXPECT_EQ(coverage.findingCount, 1);
+    EXPECT_EQ(coverage.representedCaseCount(), 1);
+    EXPECT_EQ(coverage.openCaseCount(), 2);
+
+    comparison.openMaterial(ward.id, cases[1].firstSegmentID);
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(ward.id));
+    EXPECT_EQ(window->pendingScrollSegmentId(), wardLine.id);
+}
+
+TEST_F(CaseComparisonTest, ScopeAndSelectionFollowTheRailsWithoutReading)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState comparison(*window);
+    comparison.load();
+    comparison.selectFinding(std::nullopt);
+    EXPECT_FALSE(comparison.selectedFinding());
+    comparison.setScope(CaseComparisonState::Scope::questions);
+    comparison.setScope(CaseComparisonState::Scope::findings);
+    EXPECT_EQ(comparison.selectedFindingID(), finding.id);
+    comparison.selectQuestion(QUuid::createUuid());
+    EXPECT_FALSE(comparison.selectedQuestion());
+}
+
+TEST_F(CaseComparisonTest, AFailedReadKeepsWhatCameBeforeItAndAlertsInTheWindow)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState comparison(*window);
+    // The lines cannot be decoded: findings, questions, evidence and excerpts are read, the rest is not.
+    execute("UPDATE segment SET wordsJSON = 'not words'");
+    comparison.load();
+    EXPECT_EQ(comparison.findings().size(), 2);
+    EXPECT_EQ(comparison.evidence().size(), 4);
+    EXPECT_TRUE(comparison.recordings().isEmpty());
+    EXPECT_FALSE(comparison.selectedFindingID());
+    ASSERT_TRUE(window->loadError());
+    EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Build Case Comparison"));
+}
+
+TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
+{
+    buildStudy();
+    auto window = openWindow();
+    QWidget host;
+    QWidget *screen = ScreenFamilies::caseComparison(
+        ScreenContext { session(), *window, ProjectSidebarItem::caseComparison() }, &host);
+    auto *view = qobject_cast<CaseComparisonView *>(screen);
+    ASSERT_TRUE(view);
+    view->resize(1200, 900);
+    host.resize(1200, 900);
+    host.show();
+    ASSERT_TRUE(qobject_cast<FindingComparisonPane *>(view->detail()));
+    EXPECT_EQ(view->findingRail()->currentIndex().row(), 0);
+
+    auto *ledger = view->detail()->findChild<FittedListView *>(QStringLiteral("caseLedger"));
+    ASSERT_TRUE(ledger);
+    ASSERT_EQ(ledger->model()->rowCount(), 3);
+    auto *delegate = qobject_cast<CaseRowDelegate *>(ledger->itemDelegate());
+    const QModelIndex wardRow = ledger->model()->index(1, 0);
+    QTest::mouseClick(ledger->viewport(), Qt::LeftButton, {},
+                      delegate->actionRect(ledger->visualRect(wardRow), wardRow).center());
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(ward.id));
+    EXPECT_EQ(window->pendingScrollSegmentId(), wardLine.id);
+
+    // The filter belongs to the pane: it survives another finding, not a trip through the question scope.
+    auto *pane = qobject_cast<FindingComparisonPane *>(view->detail());
+    QTest::mouseClick(pane->widget()->findChild<BrevaneButton *>(QStringLiteral("gapToggle")), Qt::LeftButton);
+    EXPECT_TRUE(pane->state().showsOnlyGaps());
+    view->state().selectFinding(older.id);
+    EXPECT_EQ(view->detail(), pane);
+    EXPECT_TRUE(pane->state().showsOnlyGaps());
+    view->scopeSwitch()->setCurrentIndex(1);
+    ASSERT_TRUE(qobject_cast<QuestionCoveragePane *>(view->detail()));
+    EXPECT_TRUE(view->detail()->findChild<QWidget *>(QStringLiteral("openSection")));
+    view->scopeSwitch()->setCurrentIndex(0);
+    auto *fresh = qobject_cast<FindingComparisonPane *>(view->detail());
+    ASSERT_TRUE(fresh);
+    EXPECT_FALSE(fresh->state().showsOnlyGaps());
+}
+
+TEST_F(CaseComparisonTest, AnEmptyProjectShowsWhereAComparisonBegins)
+{
+    auto window = openWindow();
+    CaseComparisonState state(*window);
+    CaseComparisonView view(state);
+    state.load();
+    EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));
+    view.scopeSwitch()->setCurrentIndex(1);
+    EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));
+    EXPECT_EQ(state.scope(), CaseComparisonState::Scope::questions);
+}
+
+} // namespace

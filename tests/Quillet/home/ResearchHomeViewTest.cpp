@@ -1,0 +1,102 @@
+#include "Quillet/StudyFixture.h"
+
+#include <app/ScreenFamilies.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneText.h>
+#include <design/FittedListView.h>
+#include <home/QuestionPulseDelegate.h>
+#include <home/ResearchHomeState.h>
+#include <home/ResearchHomeView.h>
+
+#include <QTest>
+
+namespace {
+
+class ResearchHomeViewTest : public QuilletTest::StudyFixture
+{
+protected:
+    ResearchHomeView *buildHome(ProjectViewState &window)
+    {
+        QWidget *screen = ScreenFamilies::researchHome(
+            ScreenContext { session(), window, ProjectSidebarItem::researchHome() }, &host);
+        host.resize(1100, 900);
+        host.show();
+        auto *home = qobject_cast<ResearchHomeView *>(screen);
+        home->resize(host.size());
+        home->show();
+        return home;
+    }
+
+    QString textOf(ResearchHomeView *home, const char *name)
+    {
+        auto *label = home->widget()->findChild<BrevaneText *>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+
+    QWidget host;
+};
+
+TEST_F(ResearchHomeViewTest, TheCodedSampleLeadsToTheStudyFrameThenToAFirstFinding)
+{
+    auto window = openWindow();
+    window->seedSampleProject();
+    settle();
+    ResearchHomeView *home = buildHome(*window);
+    ASSERT_TRUE(home->button(QStringLiteral("nextStepButton")));
+    EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Define Study Frame"));
+    EXPECT_EQ(textOf(home, "stageCount"), QStringLiteral("3/4"));
+    EXPECT_TRUE(home->button(QStringLiteral("prepareExportsButton"))->isEnabled());
+    EXPECT_TRUE(home->button(QStringLiteral("pulseWriteFindingButton"))->isEnabled());
+    EXPECT_FALSE(home->button(QStringLiteral("defineStudyFrameButton"))); // every interview is transcribed
+    QTest::mouseClick(home->button(QStringLiteral("nextStepButton")), Qt::LeftButton);
+    EXPECT_TRUE(window->isEditingStudyFrame());
+    window->setEditingStudyFrame(false);
+
+    // With a finding and its evidence the pulse offers the finding; one interview leaves nothing to compare.
+    ASSERT_TRUE(window->saveStudyFrame({ QStringLiteral("How do teams hand over?"), QString(), QString() }));
+    const QList<CodeAssignment> excerpts = session().fetchAllCodeAssignments();
+    const Finding finding = addFinding(QStringLiteral("Handover lists travel"));
+    link(finding, excerpts.first());
+    window->refreshDashboardStats();
+    settle();
+    EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Capture an analytic memo"));
+    EXPECT_EQ(textOf(home, "pulseHeadline"), QStringLiteral("Handover lists travel"));
+    ASSERT_TRUE(home->button(QStringLiteral("compareCasesButton")));
+    EXPECT_FALSE(home->button(QStringLiteral("compareCasesButton"))->isEnabled());
+    QTest::mouseClick(home->button(QStringLiteral("openFindingButton")), Qt::LeftButton);
+    EXPECT_EQ(window->pendingFindingId(), finding.id);
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::findings());
+}
+
+TEST_F(ResearchHomeViewTest, RowsOfThreadsAndRecordingsOpenWhatTheyName)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"), RecordingStatus::transcribed, 1);
+    addRecording(QStringLiteral("Clinic"), RecordingStatus::transcribed, 5);
+    const ResearchQuestion question = addQuestion(QStringLiteral("What travels between shifts?"));
+    const Finding finding = addFinding(QStringLiteral("Lists travel"), question.id);
+    addQuestion(QStringLiteral("Who decides?"), 1);
+    auto window = openWindow();
+    ResearchHomeView *home = buildHome(*window);
+
+    auto *threads = home->widget()->findChild<FittedListView *>(QStringLiteral("questionList"));
+    ASSERT_TRUE(threads);
+    ASSERT_EQ(threads->model()->rowCount(), 2);
+    auto *delegate = qobject_cast<QuestionPulseDelegate *>(threads->itemDelegate());
+    const QModelIndex first = threads->model()->index(0, 0);
+    EXPECT_TRUE(delegate->reviewRect(threads->visualRect(first), threads->model()->index(1, 0)).isNull());
+    const QRect review = delegate->reviewRect(threads->visualRect(first), first);
+    ASSERT_FALSE(review.isNull());
+    QTest::mouseClick(threads->viewport(), Qt::LeftButton, {}, review.center());
+    EXPECT_EQ(window->pendingFindingId(), finding.id);
+
+    window->setSelection(ProjectSidebarItem::researchHome());
+    auto *recent = home->widget()->findChild<FittedListView *>(QStringLiteral("recentRecordings"));
+    ASSERT_TRUE(recent);
+    ASSERT_EQ(recent->model()->rowCount(), 2);
+    EXPECT_EQ(recent->model()->index(1, 0).data().toString(), QStringLiteral("Ward")); // latest change first
+    QTest::mouseClick(recent->viewport(), Qt::LeftButton, {},
+                      recent->visualRect(recent->model()->index(1, 0)).center());
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(ward.id));
+}
+
+} // namespace
