@@ -164,9 +164,6 @@ signals:
     void questionsChanged();
     void profilesChanged();
     void synthesisCandidatesChanged();
-    // The project is about to close (the session is going away) and still works: self-saving editors store what
-    // they hold now, since their screens are taken down only afterwards.
-    void closing();
 
 private:
     const BrevaneDatabase &store() const { return m_bundle.database(); }

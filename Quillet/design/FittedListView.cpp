@@ -11,10 +11,25 @@ FittedListView::FittedListView(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setMouseTracking(true);
+    setSpacing(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setResizeMode(QListView::Adjust);
+}
+
+void FittedListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (model) {
+        for (auto signal : { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+            connect(model, signal, this, &FittedListView::refit);
+        connect(model, &QAbstractItemModel::modelReset, this, &FittedListView::refit);
+        connect(model, &QAbstractItemModel::dataChanged, this, &FittedListView::refit);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &FittedListView::refit);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &FittedListView::refit);
+    }
+    refit();
 }
 
 int FittedListView::contentHeight() const
@@ -23,7 +38,7 @@ int FittedListView::contentHeight() const
         return 0;
     int height = 0;
     for (int row = 0; row < model()->rowCount(); ++row)
-        height += sizeHintForRow(row);
+        height += sizeHintForIndex(model()->index(row, 0)).height();
     return height + 2 * frameWidth();
 }
 
@@ -40,10 +55,8 @@ QSize FittedListView::minimumSizeHint() const
 void FittedListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    if (event->oldSize().width() != event->size().width()) {
-        scheduleDelayedItemsLayout();
-        updateGeometry();
-    }
+    if (event->size().width() != event->oldSize().width())
+        refit();
 }
 
 void FittedListView::keyPressEvent(QKeyEvent *event)
@@ -54,4 +67,13 @@ void FittedListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void FittedListView::refit()
+{
+    const int height = contentHeight();
+    if (height != this->height())
+        setFixedHeight(height);
+    updateGeometry();
+    doItemsLayout();
 }

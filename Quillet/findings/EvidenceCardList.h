@@ -2,7 +2,7 @@
 
 #include "AttachedEvidence.h"
 #include "FindingsRowsModel.h"
-#include "FittedListView.h"
+#include "design/FittedListView.h"
 
 #include <QStyledItemDelegate>
 
