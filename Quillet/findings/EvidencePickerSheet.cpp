@@ -242,8 +242,8 @@ void EvidencePickerSheet::refreshSelection()
     // The selected row shows again as soon as the filter shows it; a hidden one selects nothing.
     const std::optional<EvidenceOption> selected = m_state->selectedOption();
     const QModelIndex index = selected ? m_options->indexOf(selected->assignmentId) : QModelIndex();
-    if (index.isValid() && m_list->currentIndex() != index)
-        m_list->setCurrentIndex(index);
+    if (index.isValid() && !m_list->selectionModel()->isSelected(index))
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else if (!index.isValid())
         m_list->selectionModel()->clearSelection();
     m_attach->setEnabled(m_state->canAttach());
