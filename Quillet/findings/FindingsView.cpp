@@ -185,8 +185,8 @@ FindingsView::~FindingsView()
          { m_newFindingSheet.data(), m_pickerSheet.data(), m_queueSheet.data(), m_readingSheet.data() })
         if (sheet)
             sheet->disconnect(this);
-    m_state->flushEdits();
-    // The state outlives this object's own part by a moment; nothing it still announces may reach it.
+    // The state outlives this object's own part by a moment; nothing it still announces may reach it. It stores
+    // (or keeps) the editor's draft itself as it goes; hiding the screen has already tried and reported.
     m_state->disconnect(this);
     m_state->findingsModel().disconnect(this);
 }
