@@ -226,6 +226,8 @@ EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, Evidence
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_attach, &BrevaneButton::clicked, this, &EvidencePickerSheet::attach);
     refreshList();
+    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void EvidencePickerSheet::refreshList()
