@@ -68,6 +68,8 @@ AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &a
     });
     m_state->loadData();
     refreshItem();
+    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void AttachEvidenceSheet::refreshItem()

@@ -226,6 +226,8 @@ EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, Evidence
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_attach, &BrevaneButton::clicked, this, &EvidencePickerSheet::attach);
     refreshList();
+    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void EvidencePickerSheet::refreshList()
@@ -242,8 +244,8 @@ void EvidencePickerSheet::refreshSelection()
     // The selected row shows again as soon as the filter shows it; a hidden one selects nothing.
     const std::optional<EvidenceOption> selected = m_state->selectedOption();
     const QModelIndex index = selected ? m_options->indexOf(selected->assignmentId) : QModelIndex();
-    if (index.isValid() && m_list->currentIndex() != index)
-        m_list->setCurrentIndex(index);
+    if (index.isValid() && !m_list->selectionModel()->isSelected(index))
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else if (!index.isValid())
         m_list->selectionModel()->clearSelection();
     m_attach->setEnabled(m_state->canAttach());

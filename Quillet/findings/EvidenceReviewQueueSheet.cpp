@@ -83,6 +83,36 @@ private:
     QListView *m_list;
 };
 
+class PaperBlock : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), BrevaneColor::paper().current());
+    }
+};
+
+class Hairline : public QWidget
+{
+public:
+    explicit Hairline(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), BrevaneColor::paperLine().current());
+    }
+};
+
 class RaisedBlock : public QWidget
 {
 public:
@@ -145,8 +175,10 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
     headerLayout->setContentsMargins(18, 18, 18, 14);
     headerLayout->setSpacing(6);
     headerLayout->addWidget(new BrevaneEyebrow(tr("Evidence Review"), header));
-    headerLayout->addWidget(new BrevaneText(tr("Read what coding has surfaced"),
-                                            BrevaneFont::serif(19, QFont::DemiBold), BrevaneColor::ink(), header));
+    auto *title = new BrevaneText(tr("Read what coding has surfaced"), BrevaneFont::serif(19, QFont::DemiBold),
+                                  BrevaneColor::ink(), header);
+    title->setWordWrap(true);
+    headerLayout->addWidget(title);
     auto *about = new BrevaneText(tr("Only accepted, exact coded excerpts with no Finding link appear here. A queue "
                                      "item is material to interpret\u2014not a conclusion to accept."),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft(), header);
@@ -186,7 +218,8 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
     auto *readingScroll = new QScrollArea(m_readingStack);
     readingScroll->setWidgetResizable(true);
     readingScroll->setFrameShape(QFrame::NoFrame);
-    auto *reading = new QWidget(readingScroll);
+    readingScroll->viewport()->setAutoFillBackground(false);
+    auto *reading = new PaperBlock(readingScroll);
     auto *readingLayout = new QVBoxLayout(reading);
     readingLayout->setContentsMargins(24, 24, 24, 24);
     readingLayout->setSpacing(14);
@@ -195,10 +228,7 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
     m_open = new BrevaneButton(tr("Open in Transcript"), BrevaneGhostButtonStyle(), reading);
     m_open->setSymbol(QStringLiteral("text.line.first.and.arrowtriangle.forward"));
     readingLayout->addWidget(m_open, 0, Qt::AlignLeft);
-    auto *divider = new QFrame(reading);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    readingLayout->addWidget(divider);
+    readingLayout->addWidget(new Hairline(reading));
     m_decision = new EvidenceDecisionPanel(*m_state, reading);
     readingLayout->addWidget(m_decision);
     readingLayout->addStretch(1);
@@ -279,8 +309,8 @@ void EvidenceReviewQueueSheet::refreshReading()
     }
     m_excerpt->setExcerpt(item->excerpt(), item->sourceLine());
     const QModelIndex index = m_items->indexOf(item->id());
-    if (index.isValid() && m_list->currentIndex() != index)
-        m_list->setCurrentIndex(index);
+    if (index.isValid() && !m_list->selectionModel()->isSelected(index))
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 void EvidenceReviewQueueSheet::showAlert(const QString &title, const std::optional<AppAlertError> &alert, bool isLoad)

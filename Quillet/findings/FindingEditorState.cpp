@@ -99,6 +99,18 @@ FindingDraft FindingEditorState::draft() const
                           TextService::trimmed(m_claim), m_researchQuestionID, m_status };
 }
 
+void FindingEditorState::restore(const FindingDraft &draft)
+{
+    if (!m_finding || m_finding->id != draft.id)
+        return;
+    m_title = draft.title;
+    m_claim = draft.claim;
+    m_status = draft.status;
+    m_researchQuestionID = draft.researchQuestionID;
+    emit fieldsReset();
+    edited();
+}
+
 bool FindingEditorState::flush()
 {
     m_autosave.flush();

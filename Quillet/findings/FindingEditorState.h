@@ -49,6 +49,9 @@ public:
     // The draft as it would be stored: title and claim trimmed, a blank title as "Untitled finding".
     FindingDraft draft() const;
     AutosaveStatus saveStatus() const { return m_autosave.status(); }
+    // Puts a draft that could not be stored back into the fields (of the finding shown) and saves it again after
+    // the quiet period, the status showing it unsaved meanwhile.
+    void restore(const FindingDraft &draft);
     // Saves a pending draft now; false when a draft is still pending afterwards (its save was refused).
     bool flush();
     bool hasUnsavedDraft() const { return m_autosave.status() != AutosaveStatus::saved; }

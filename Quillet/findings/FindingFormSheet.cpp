@@ -95,6 +95,7 @@ FindingFormSheet::FindingFormSheet(const StudyFrame &studyFrame, const QList<Res
     buttons->addWidget(m_create);
     stack->addLayout(buttons);
 
+    m_title->setFocus();
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_create, &BrevaneButton::clicked, this, &FindingFormSheet::create);
     connect(m_title, &QLineEdit::textChanged, this,

@@ -132,6 +132,12 @@ FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, st
         QStringLiteral("text.quote"), tr("No Findings Yet"),
         tr("A finding is your claim about the material, backed by exact excerpts. It is never an AI conclusion."),
         tr("New Finding\u2026"), [this] { m_state->setPresentingNewFinding(true); }, m_railStack));
+    // The rail is narrower than the empty state's usual message width: its message wraps to the rail.
+    if (auto *message = m_railStack->widget(1)->findChild<BrevaneText *>(QStringLiteral("emptyStateMessage"))) {
+        message->setFixedWidth(200);
+        message->setMinimumHeight(message->heightForWidth(200));
+        m_railStack->widget(1)->layout()->setContentsMargins(12, 24, 12, 24);
+    }
 
     m_detailStack = new QStackedWidget(this);
     m_detail = new FindingDetailView(*m_state, m_detailStack);
@@ -179,8 +185,8 @@ FindingsView::~FindingsView()
          { m_newFindingSheet.data(), m_pickerSheet.data(), m_queueSheet.data(), m_readingSheet.data() })
         if (sheet)
             sheet->disconnect(this);
-    m_state->flushEdits();
-    // The state outlives this object's own part by a moment; nothing it still announces may reach it.
+    // The state outlives this object's own part by a moment; nothing it still announces may reach it. It stores
+    // (or keeps) the editor's draft itself as it goes; hiding the screen has already tried and reported.
     m_state->disconnect(this);
     m_state->findingsModel().disconnect(this);
 }
@@ -326,7 +332,8 @@ void FindingsView::showAlert(const QString &title, bool isLoad)
     const std::optional<AppAlertError> &alert = isLoad ? m_state->loadError() : m_state->saveError();
     if (!alert)
         return;
-    QMessageBox *box = BrevaneAlert::error(this, title, alert->message);
+    // On the window, not the screen: a save refused while the screen goes away is still reported.
+    QMessageBox *box = BrevaneAlert::error(window(), title, alert->message);
     connect(box, &QMessageBox::finished, this, [this, isLoad] {
         if (isLoad)
             m_state->dismissLoadError();

@@ -1,11 +1,15 @@
 #include "FindingsWorkspaceState.h"
 
+#include "UnsavedFindingDraft.h"
+
 #include "app/ProjectSession.h"
 #include "models/ProjectListModels.h"
 
 #include <BrevaneModel/TextService.h>
 
 #include <QScopedValueRollback>
+
+#include <utility>
 
 FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::optional<QUuid> initialFindingID,
                                                OpenSegment onOpenSegment, std::unique_ptr<AutosaveTimer> autosaveTimer,
@@ -57,11 +61,14 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     });
     // The project is closing: what the editor holds is stored while the session still works.
     connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
+    m_adoptedDraft = UnsavedFindingDraft::take(session);
 }
 
 FindingsWorkspaceState::~FindingsWorkspaceState()
 {
-    flushEdits();
+    // A draft still refused is kept for the next findings screen rather than dropped.
+    if (!flushEdits() && m_session && m_editor->finding())
+        UnsavedFindingDraft::keep(*m_session, m_editor->draft());
 }
 
 const QList<Finding> &FindingsWorkspaceState::findings() const
@@ -155,6 +162,8 @@ void FindingsWorkspaceState::loadData()
         std::optional<QUuid> chosen;
         if (m_initialFindingID && m_findingsModel->rowOf(*m_initialFindingID) >= 0)
             chosen = m_initialFindingID;
+        else if (m_adoptedDraft && m_findingsModel->rowOf(m_adoptedDraft->id) >= 0)
+            chosen = m_adoptedDraft->id;
         else if (!findings().isEmpty())
             chosen = findings().first().id;
         if (chosen) {
@@ -164,6 +173,14 @@ void FindingsWorkspaceState::loadData()
     }
     loadEvidence();
     showSelectionInEditor();
+    if (const std::optional<FindingDraft> adopted = std::exchange(m_adoptedDraft, std::nullopt)) {
+        // The draft an earlier visit could not store: shown unsaved in the editor and saved again, or, for
+        // another finding than the one shown, saved now and kept once more if that is refused too.
+        if (adopted->id == m_selectedFindingId)
+            m_editor->restore(*adopted);
+        else if (!saveFinding(*adopted) && m_session)
+            UnsavedFindingDraft::keep(*m_session, *adopted);
+    }
 }
 
 void FindingsWorkspaceState::loadEvidence()

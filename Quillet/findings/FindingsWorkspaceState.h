@@ -138,6 +138,8 @@ private:
     std::optional<Finding> m_pendingDeleteFinding;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
+    // A draft an earlier visit could not store, taken back on the first load.
+    std::optional<FindingDraft> m_adoptedDraft;
     // While the screen's own write runs, its announcement is not read back a second time.
     bool m_isWriting = false;
 };

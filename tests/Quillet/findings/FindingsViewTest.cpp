@@ -6,6 +6,7 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <findings/AttachEvidenceSheet.h>
+#include <findings/EvidenceCardList.h>
 #include <findings/EvidenceDecisionPanel.h>
 #include <findings/EvidencePickerSheet.h>
 #include <findings/FindingDetailView.h>
@@ -105,6 +106,32 @@ TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
     window.setSelection(ProjectSidebarItem::codebook());
     EXPECT_EQ(session().fetchAllFindings().first().claim, QStringLiteral("Claim of Kept and more"));
     Q_UNUSED(finding);
+}
+
+TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const QList<CodeAssignment> coded = acceptedSampleCoding();
+    addLink(finding.id, coded[0].id);
+    addLink(finding.id, coded[1].id);
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    router.resize(1180, 760);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    EvidenceCardList *cards = view->detail()->cardList();
+    ASSERT_EQ(cards->model()->rowCount(), 2);
+
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                      cards->actionRect(1, EvidenceCardList::Action::remove).center());
+    const QList<FindingEvidence> left = session().fetchEvidence(finding.id);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().assignmentId, coded[0].id);
+    EXPECT_EQ(cards->model()->rowCount(), 1);
+
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                      cards->actionRect(0, EvidenceCardList::Action::open).center());
+    EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(sampleRecordingId));
 }
 
 TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)

@@ -165,6 +165,36 @@ TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndW
     EXPECT_EQ(stored(finding.id).claim, QStringLiteral("typed before closing"));
 }
 
+TEST_F(FindingsWorkspaceStateTest, aDraftRefusedAsTheScreenGoesIsKeptForTheNextVisitOrTheClose)
+{
+    const Finding latest = addFinding(QStringLiteral("Latest"), 5);
+    const Finding older = addFinding(QStringLiteral("Older"), 30);
+    refuseWritesTo("finding");
+    makeWorkspace(older.id)->editor().setTitle(QStringLiteral("Refused once"));
+    allowWritesTo("finding");
+    EXPECT_EQ(stored(older.id).title, QStringLiteral("Older"));
+
+    // The next visit shows it unsaved on its finding and stores it after the quiet period.
+    auto next = makeWorkspace();
+    EXPECT_EQ(next->selectedFindingId(), older.id);
+    EXPECT_EQ(next->editor().title(), QStringLiteral("Refused once"));
+    EXPECT_EQ(next->editor().saveStatus(), AutosaveStatus::saving);
+    fireAutosave();
+    EXPECT_EQ(stored(older.id).title, QStringLiteral("Refused once"));
+
+    // Refused again as the screen goes, then the project closes before another visit: stored then.
+    refuseWritesTo("finding");
+    next->editor().setClaim(QStringLiteral("kept through the close"));
+    next->editor().setTitle(QStringLiteral("Refused twice"));
+    next.reset();
+    allowWritesTo("finding");
+    appState->closeProject();
+    ASSERT_TRUE(appState->openProject(packagePath(QStringLiteral("Findings"))));
+    EXPECT_EQ(stored(older.id).title, QStringLiteral("Refused twice"));
+    EXPECT_EQ(stored(older.id).claim, QStringLiteral("kept through the close"));
+    EXPECT_EQ(stored(latest.id).title, QStringLiteral("Latest"));
+}
+
 TEST_F(FindingsWorkspaceStateTest, creatingSelectsTheNewFindingAfterSavingThePreviousOne)
 {
     const Finding existing = addFinding(QStringLiteral("Existing"));
