@@ -169,6 +169,8 @@ ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
         buildSection();
     });
     connect(m_state, &ExportsState::changed, this, &ExportsView::refresh);
+    connect(&m_state->writer(), &ExportWriter::started, this, &ExportsView::refresh);
+    connect(&m_state->writer(), &ExportWriter::ended, this, &ExportsView::refresh);
     connect(m_state, &ExportsState::loadErrorChanged, this, &ExportsView::showLoadError);
     connect(m_state, &ExportsState::saveErrorChanged, this, &ExportsView::showSaveError);
     buildSection();
@@ -333,12 +335,18 @@ QWidget *ExportsView::exportCard(const QString &icon, const QString &title, cons
     column->addLayout(previewColumn);
 
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    m_refreshers.append([button, box, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
-        const bool enabled = isEnabled();
-        button->setEnabled(enabled);
-        button->setToolTip(enabled ? ExportsState::enabledHint() : disabledHint);
-        box->setText(preview());
-    });
+    ExportWriter *writer = &m_state->writer();
+    m_refreshers.append(
+        [button, box, writer, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
+            // One export at a time: while a file is being written the other buttons wait for it.
+            const bool possible = isEnabled();
+            const bool enabled = possible && !writer->isWriting();
+            button->setEnabled(enabled);
+            button->setToolTip(enabled        ? ExportsState::enabledHint()
+                                   : possible ? ExportsView::tr("Another export is being written.")
+                                              : disabledHint);
+            box->setText(preview());
+        });
     return brevaneCard(content);
 }
 
