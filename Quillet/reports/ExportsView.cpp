@@ -24,35 +24,41 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
-// A preview of the start of a file: monospaced, selectable, at most eight lines, on paper in a rounded hairline.
+// A preview of the start of a file: monospaced, selectable, wrapped to the card's width and cut after eight
+// lines, on paper in a rounded hairline.
 class PreviewBox : public QWidget
 {
 public:
     explicit PreviewBox(QWidget *parent)
         : QWidget(parent)
-        , m_text(new QPlainTextEdit(this))
+        , m_text(new QTextEdit(this))
     {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(10);
         m_text->setFont(font);
+        m_text->document()->setDefaultFont(font);
         m_text->setReadOnly(true);
+        m_text->setAcceptRichText(false);
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_text->setFrameShape(QFrame::NoFrame);
         m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_text->document()->setDocumentMargin(0);
         m_text->setAccessibleName(QStringLiteral("Preview"));
         m_text->viewport()->setAutoFillBackground(false);
-        m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
+        m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
                                   .arg(BrevaneColor::inkSoft().current().name()));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(8, 8, 8, 8);
@@ -65,13 +71,18 @@ public:
             return;
         }
         m_text->setPlainText(text);
-        const int lines = std::clamp(int(text.count(u'\n')) + 1, 1, 8);
-        m_text->setFixedHeight(lines * QFontMetrics(m_text->font()).lineSpacing() + 4);
+        fitHeight();
     }
 
     QString text() const { return m_text->toPlainText(); }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fitHeight();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -82,7 +93,16 @@ protected:
     }
 
 private:
-    QPlainTextEdit *m_text;
+    void fitHeight()
+    {
+        const int width = std::max(40, this->width() - 16);
+        m_text->document()->setTextWidth(width);
+        const int lineHeight = QFontMetrics(m_text->font()).lineSpacing();
+        const int height = int(std::ceil(m_text->document()->size().height()));
+        m_text->setFixedHeight(std::clamp(height, lineHeight, 8 * lineHeight));
+    }
+
+    QTextEdit *m_text;
 };
 
 class Paper : public QWidget
@@ -149,6 +169,8 @@ ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
         buildSection();
     });
     connect(m_state, &ExportsState::changed, this, &ExportsView::refresh);
+    connect(&m_state->writer(), &ExportWriter::started, this, &ExportsView::refresh);
+    connect(&m_state->writer(), &ExportWriter::ended, this, &ExportsView::refresh);
     connect(m_state, &ExportsState::loadErrorChanged, this, &ExportsView::showLoadError);
     connect(m_state, &ExportsState::saveErrorChanged, this, &ExportsView::showSaveError);
     buildSection();
@@ -313,12 +335,18 @@ QWidget *ExportsView::exportCard(const QString &icon, const QString &title, cons
     column->addLayout(previewColumn);
 
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-    m_refreshers.append([button, box, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
-        const bool enabled = isEnabled();
-        button->setEnabled(enabled);
-        button->setToolTip(enabled ? ExportsState::enabledHint() : disabledHint);
-        box->setText(preview());
-    });
+    ExportWriter *writer = &m_state->writer();
+    m_refreshers.append(
+        [button, box, writer, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
+            // One export at a time: while a file is being written the other buttons wait for it.
+            const bool possible = isEnabled();
+            const bool enabled = possible && !writer->isWriting();
+            button->setEnabled(enabled);
+            button->setToolTip(enabled        ? ExportsState::enabledHint()
+                                   : possible ? ExportsView::tr("Another export is being written.")
+                                              : disabledHint);
+            box->setText(preview());
+        });
     return brevaneCard(content);
 }
 

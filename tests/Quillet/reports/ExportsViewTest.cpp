@@ -2,6 +2,7 @@
 
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
+#include <reports/ExportProgressBar.h>
 #include <reports/ExportsView.h>
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
@@ -79,6 +80,16 @@ TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
     const QList<BrevaneButton *> package = buttons(&view, QStringLiteral("Export Full Package"));
     ASSERT_EQ(package.size(), 1);
     EXPECT_TRUE(package[0]->isEnabled());
+
+    // While the package is written, the button waits for it; the strip below tells where it went.
+    chooseFor(view.state().writer(), QStringLiteral("package.zip"));
+    QTest::mouseClick(package[0], Qt::LeftButton);
+    EXPECT_FALSE(package[0]->isEnabled());
+    EXPECT_EQ(package[0]->toolTip(), QStringLiteral("Another export is being written."));
+    settle();
+    EXPECT_TRUE(package[0]->isEnabled());
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("package.zip"))));
+    EXPECT_EQ(view.progressBar()->statusText(), QStringLiteral("Saved “package.zip”."));
 }
 
 TEST_F(ExportsViewTest, TheMethodologyTabGeneratesTheReportAndCopiesItsMarkdown)
