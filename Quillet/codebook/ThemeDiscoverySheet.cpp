@@ -121,6 +121,13 @@ ThemeDiscoverySheet::ThemeDiscoverySheet(ProjectSession &session, const QList<Co
     scroll->setMinimumHeight(220);
     scroll->setMaximumHeight(380);
     m_cardList = new QWidget(scroll);
+    // The list sits on the sheet's paper, not on the toolkit's grey.
+    for (QWidget *surface : { scroll->viewport(), m_cardList }) {
+        QPalette paper = surface->palette();
+        paper.setColor(QPalette::Window, BrevaneColor::paper().current());
+        surface->setPalette(paper);
+        surface->setAutoFillBackground(true);
+    }
     m_cardLayout = new QVBoxLayout(m_cardList);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(8);
@@ -280,13 +287,10 @@ void ThemeDiscoverySheet::done(int result)
 
 void ThemeDiscoverySheet::keyPressEvent(QKeyEvent *event)
 {
-    // Return closes the sheet ("Close" or "Done" is its default action) unless a focused button takes it.
+    // Return is the sheet's default action, "Close" or "Done", wherever the focus is; Space presses the focused
+    // card button.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto *button = qobject_cast<BrevaneButton *>(focusWidget()); button && button != m_closeButton) {
-            button->click();
-        } else {
-            accept();
-        }
+        accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -160,6 +160,23 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     EXPECT_TRUE(browser.isExpanded(opened));
 }
 
+TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElsewhereShowsAtOnce)
+{
+    const QList<Segment> lines
+        = addLines(addRecording(QStringLiteral("R")), { QStringLiteral("Late shifts, early starts.") });
+    const Code rota = addCode(QStringLiteral("Rota"));
+    addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 13, 25 });
+    addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 0, 11 });
+    browser.loadData();
+    browser.setSelectedCodeId(rota.id);
+    EXPECT_THAT(texts(browser.shownQuotes()),
+                testing::ElementsAre(QStringLiteral("early starts"), QStringLiteral("Late shifts")));
+
+    // The transcript editor codes the whole line: the session's announcement brings it here.
+    addAssignment(lines[0], rota);
+    EXPECT_EQ(browser.shownQuotes().size(), 3);
+}
+
 TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatWasReadBeforeIt)
 {
     const QList<Segment> lines = addLines(addRecording(QStringLiteral("R")), { QStringLiteral("x") });

@@ -204,7 +204,6 @@ TEST_F(CodebookViewsTest, ThemeSheetAddsACardsThemeAndReturnCloses)
     EXPECT_TRUE(sheet->cardButtons(QStringLiteral("Fatigue")).isEmpty()); // "Added", no buttons
 
     QPointer<ThemeDiscoverySheet> watched(sheet);
-    sheet->closeButton()->setFocus();
     QTest::keyClick(sheet, Qt::Key_Return);
     QTRY_VERIFY(!watched);
 }
