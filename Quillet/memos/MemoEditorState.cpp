@@ -30,6 +30,8 @@ void MemoEditorState::showMemo(const ResearchMemo &memo)
     if (m_memo && m_memo->id == memo.id) {
         if (!(*m_memo == memo)) {
             m_memo = memo;
+            // The store drops the links of a deleted recording; the editor must not write them back.
+            m_fields.storedCaseIDs = memo.caseIds;
             emit storedMemoChanged();
         }
         return;

@@ -178,6 +178,22 @@ TEST_F(ResearchMemosStateTest, CasesAreSavedInCaseListOrderAndUnlistedLinksAreKe
     EXPECT_EQ(storedMemo(memo.id).caseIds, (QList<QUuid> { alder.id, cedar.id, unlistedTwo, unlistedOne }));
 }
 
+TEST_F(ResearchMemosStateTest, ALinkTheStoreDroppedWithItsRecordingIsNotWrittenBack)
+{
+    const Recording gone = addRecording(QStringLiteral("Withdrawn consent"));
+    ResearchMemo memo = addMemo(QStringLiteral("Cases"), 1);
+    memo.caseIds = { gone.id, sampleRecording };
+    session().updateResearchMemo(memo);
+    auto memos = open();
+
+    session().deleteRecordingCascade(gone.id);
+    memos->editor().setBodyText(QStringLiteral("Still writing"));
+    timer->fire();
+
+    EXPECT_EQ(storedMemo(memo.id).caseIds, QList<QUuid> { sampleRecording });
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Still writing"));
+}
+
 TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAgain)
 {
     const ResearchMemo other = addMemo(QStringLiteral("Other"), 1);
