@@ -28,10 +28,8 @@ void MemoEditorState::setContext(const QList<Finding> &findings, const QList<Res
 void MemoEditorState::showMemo(const ResearchMemo &memo)
 {
     if (m_memo && m_memo->id == memo.id) {
-        if (!(*m_memo == memo)) {
-            m_memo = memo;
-            emit storedMemoChanged();
-        }
+        if (!(*m_memo == memo))
+            refreshStoredMemo(memo);
         return;
     }
     // The flush comes first: the draft it stores carries the id of the memo being left.
@@ -39,6 +37,22 @@ void MemoEditorState::showMemo(const ResearchMemo &memo)
         flushShownMemo();
     m_memo = memo;
     reset();
+}
+
+void MemoEditorState::refreshStoredMemo(const ResearchMemo &memo)
+{
+    // The store clears a memo's links when their question, finding or recording is deleted. A link the researcher
+    // has not changed here follows the store, so the next save does not write a deleted link back.
+    const ResearchMemo previous = *m_memo;
+    m_memo = memo;
+    if (m_fields.researchQuestionID == previous.researchQuestionId)
+        m_fields.researchQuestionID = memo.researchQuestionId;
+    if (m_fields.focusedFindingID == previous.focusedFindingId)
+        m_fields.focusedFindingID = memo.focusedFindingId;
+    m_fields.storedCaseIDs = memo.caseIds;
+    if (m_autosave.status() != AutosaveStatus::saved)
+        m_autosave.edit(draft(), [this](const MemoDraft &value) { return m_onSave && m_onSave(value); });
+    emit storedMemoChanged();
 }
 
 void MemoEditorState::leave()

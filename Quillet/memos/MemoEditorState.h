@@ -83,7 +83,7 @@ public:
 signals:
     // Another memo is shown (or none): every field has new contents.
     void memoReplaced();
-    // The stored memo was read again (its update time moved); the fields are unchanged.
+    // The stored memo was read again: its update time moved, and links the store cleared are cleared here too.
     void storedMemoChanged();
     void fieldsChanged();
     void contextChanged();
@@ -103,6 +103,7 @@ private:
     };
 
     static Fields fieldsOf(const ResearchMemo &memo);
+    void refreshStoredMemo(const ResearchMemo &memo);
     MemoDraft draftOf(const QUuid &id, const Fields &fields) const;
     void reset();
     void edited();

@@ -250,7 +250,7 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     connect(&m_state, &MemoEditorState::memoReplaced, this, &MemoEditorView::showMemo);
     connect(&m_state, &MemoEditorState::contextChanged, this, &MemoEditorView::rebuildContext);
     connect(&m_state, &MemoEditorState::fieldsChanged, this, &MemoEditorView::refreshDerived);
-    connect(&m_state, &MemoEditorState::storedMemoChanged, this, &MemoEditorView::refreshDerived);
+    connect(&m_state, &MemoEditorState::storedMemoChanged, this, &MemoEditorView::showMemo);
     connect(&m_state, &MemoEditorState::statusChanged, m_status, &AutosaveStatusLabel::setStatus);
     rebuildContext();
     showMemo();

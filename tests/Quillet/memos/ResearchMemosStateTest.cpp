@@ -178,6 +178,31 @@ TEST_F(ResearchMemosStateTest, CasesAreSavedInCaseListOrderAndUnlistedLinksAreKe
     EXPECT_EQ(storedMemo(memo.id).caseIds, (QList<QUuid> { alder.id, cedar.id, unlistedTwo, unlistedOne }));
 }
 
+TEST_F(ResearchMemosStateTest, LinksTheStoreDroppedWithTheirTargetsAreNotWrittenBack)
+{
+    const Recording gone = addRecording(QStringLiteral("Withdrawn consent"));
+    const ResearchQuestion question = addQuestion(QStringLiteral("Dropped question?"));
+    const Finding finding = addFinding(QStringLiteral("Dropped finding"));
+    ResearchMemo memo = addMemo(QStringLiteral("Links"), 1);
+    memo.caseIds = { gone.id, sampleRecording };
+    memo.researchQuestionId = question.id;
+    memo.focusedFindingId = finding.id;
+    session().updateResearchMemo(memo);
+    auto memos = open();
+
+    memos->editor().setBodyText(QStringLiteral("Still writing"));
+    session().deleteRecordingCascade(gone.id);
+    session().deleteResearchQuestion(question.id);
+    session().deleteFinding(finding.id);
+    timer->fire();
+
+    const ResearchMemo stored = storedMemo(memo.id);
+    EXPECT_EQ(stored.caseIds, QList<QUuid> { sampleRecording });
+    EXPECT_FALSE(stored.researchQuestionId);
+    EXPECT_FALSE(stored.focusedFindingId);
+    EXPECT_EQ(stored.body, QStringLiteral("Still writing"));
+}
+
 TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAgain)
 {
     const ResearchMemo other = addMemo(QStringLiteral("Other"), 1);
