@@ -5,6 +5,7 @@
 #include "app/ProjectSession.h"
 
 #include <BrevaneData/FileSystemError.h>
+#include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/ProjectFileSystem.h>
 #include <BrevaneTranscription/AudioConversionError.h>
 #include <BrevaneTranscription/MediaAsset.h>
@@ -14,7 +15,6 @@
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -254,14 +254,17 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
         throw TranscriptionCoordinatorError::sourceFileHasNoExtension(sourcePath);
 
     const ProjectFileSystem &files = ProjectFileSystem::standard();
-    const QString mediaFolder = bundle.mediaDirectory(recording.id);
-    const QString fileName = QStringLiteral("original.") + extension;
+    const QString copyRelpath = PackageLayout::originalMediaRelpath(recording.id, extension);
+    QString mediaFolder;
     try {
+        // Through the package's own path helper: a path that would lead out of the package is refused.
+        mediaFolder = bundle.filePath(PackageLayout::mediaFolderRelpath(recording.id));
+        const QString copyPath = bundle.filePath(copyRelpath);
         files.makePath(mediaFolder);
-        copyFile(sourcePath, QDir(mediaFolder).filePath(fileName), onCopyFraction, cancellation);
+        copyFile(sourcePath, copyPath, onCopyFraction, cancellation);
         double durationSeconds = 0.0;
         try {
-            durationSeconds = MediaAsset::loadDurationSeconds(QDir(mediaFolder).filePath(fileName));
+            durationSeconds = MediaAsset::loadDurationSeconds(copyPath);
         } catch (const AudioConversionError &error) {
             // The copy's name means nothing to the researcher: name the file they picked.
             throw AudioConversionError(error.reason(), sourcePath, error.nativeDescription());
@@ -270,8 +273,7 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
 
         recording.projectId = QUuid::createUuid();
         recording.displayName = source.completeBaseName();
-        recording.originalRelpath
-            = QStringLiteral("media/%1/%2").arg(recording.id.toString(QUuid::WithoutBraces).toUpper(), fileName);
+        recording.originalRelpath = copyRelpath;
         recording.durationSeconds = durationSeconds;
         recording.sourceKind = videoExtensions().contains(extension.toLower()) ? SourceKind::video : SourceKind::audio;
         recording.status = RecordingStatus::imported;
@@ -281,7 +283,8 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
     } catch (...) {
         // No row was inserted: nothing of this import may stay in the package.
         try {
-            files.removeRecursively(mediaFolder);
+            if (!mediaFolder.isEmpty())
+                files.removeRecursively(mediaFolder);
         } catch (const std::exception &) {
             // The import's own error is the one to report.
         }
@@ -334,7 +337,9 @@ void TranscriptionCoordinator::deleteRecording(const Recording &recording, Proje
     session.deleteRecordingCascade(recording.id);
     // Found through the id, not the stored path, so a damaged path can never point the removal elsewhere.
     try {
-        ProjectFileSystem::standard().removeRecursively(session.bundle().mediaDirectory(recording.id));
+        const QProjectBundle &bundle = session.bundle();
+        ProjectFileSystem::standard().removeRecursively(
+            bundle.filePath(PackageLayout::mediaFolderRelpath(recording.id)));
     } catch (const std::exception &) {
         // The recording is gone; a folder left behind costs disk space, not data.
     }
