@@ -2,6 +2,9 @@
 
 #include "JobRunner.h"
 #include "ProjectSession.h"
+#include "recordings/TranscriptionCoordinator.h"
+
+#include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <BrevaneModel/Project.h>
 
@@ -34,6 +37,9 @@ AppState::AppState(QSettings &settings, QObject *parent)
     , m_settings(settings)
     , m_jobs(std::make_unique<JobRunner>())
 {
+    QString modelHost;
+    std::shared_ptr<TranscriptionEngine> engine = TranscriptionCoordinator::standardEngine(m_settings, &modelHost);
+    m_coordinator = std::make_unique<TranscriptionCoordinator>(*m_jobs, std::move(engine), modelHost);
     const QVariantMap titles = m_settings.value(recentTitlesKey).toMap();
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         m_recentTitles.insert(title.key(), title.value().toString());

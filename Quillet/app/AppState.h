@@ -17,6 +17,7 @@
 class JobRunner;
 class ProjectSession;
 class QSettings;
+class TranscriptionCoordinator;
 
 // The one state of the running application: the open project, the error waiting for the start window's
 // alert, the menu request waiting for the project window, and the recently opened projects with the one to
@@ -36,6 +37,8 @@ public:
     ProjectSession *currentSession() const { return m_session.get(); }
     // Long work of every window runs here; it outlives the windows and their projects.
     JobRunner &jobs() const { return *m_jobs; }
+    // The one bridge between project windows and the transcription engine; its runs outlive the windows.
+    TranscriptionCoordinator &transcriptionCoordinator() const { return *m_coordinator; }
     const std::optional<AppAlertError> &presentedError() const { return m_presentedError; }
     void clearPresentedError();
     const std::optional<ProjectCommand> &pendingCommand() const { return m_pendingCommand; }
@@ -97,6 +100,8 @@ private:
 
     QSettings &m_settings;
     std::unique_ptr<JobRunner> m_jobs;
+    // Goes before the runner: it stops its runs as a quit, so they leave their recordings to be found interrupted.
+    std::unique_ptr<TranscriptionCoordinator> m_coordinator;
     std::unique_ptr<ProjectSession> m_session;
     // Package key → project title, kept beside the recent list (whose stored form has no room for it).
     QHash<QString, QString> m_recentTitles;

@@ -120,7 +120,9 @@ void ProjectSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->drawPixmap(
             QRect(rect.left() + horizontalPadding, rect.top() + (rowHeight - iconSize) / 2, iconSize, iconSize), icon);
     }
-    painter->setFont(rowFont());
+    // A recording's name is medium weight, so it reads as the row's title above its status pill.
+    painter->setFont(kind == ProjectSidebarModel::RowKind::recording ? BrevaneFont::system(13, QFont::Medium)
+                                                                     : rowFont());
     painter->setPen(textColour);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(text, Qt::ElideRight, titleRect.width()));

@@ -7,11 +7,21 @@
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "design/BrevaneAlert.h"
+#include "recordings/FirstTranscriptionSheet.h"
+#include "recordings/RetranscriptionSheet.h"
+#include "recordings/TranscriptionCoordinator.h"
 
+#include <BrevaneTranscription/TranscriptionEngine.h>
+
+#include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
@@ -43,6 +53,9 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
     connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
     connect(m_state.get(), &ProjectViewState::importPanelRequested, this, &ProjectView::presentImportPanel);
+    connect(m_state.get(), &ProjectViewState::importProgressChanged, this, &ProjectView::showImportProgress);
+    // Bounces the window in the task bar when the application is not the active one.
+    connect(m_state.get(), &ProjectViewState::attentionRequested, this, [this] { QApplication::alert(window()); });
     connect(m_state.get(), &ProjectViewState::projectTitleChanged, this,
             [this] { setWindowTitle(m_state->projectTitle()); });
     setWindowTitle(m_state->projectTitle());
@@ -128,6 +141,96 @@ void ProjectView::updatePresentations()
         connect(m_studyFrameSheet, &QDialog::finished, m_state.get(), [this] { m_state->setEditingStudyFrame(false); });
         m_studyFrameSheet->open();
     }
+    updateTranscriptionSheets();
+}
+
+void ProjectView::updateTranscriptionSheets()
+{
+    ProjectViewState *state = m_state.get();
+    // Each sheet answers once; the pointer is cleared at once, so a new request gets a sheet of its own even
+    // while the old one is still on its way out.
+    if (state->pendingFirstTranscribe() && !m_firstTranscriptionSheet) {
+        const TranscriptionCoordinator &coordinator = state->appState().transcriptionCoordinator();
+        // Read each time the sheet opens: once the model is in, the note about its download goes.
+        const QString note = coordinator.engine().isSpeechModelCached()
+            ? QString()
+            : FirstTranscriptionSheet::downloadNote(coordinator.modelHost());
+        auto *sheet = new FirstTranscriptionSheet(*state->pendingFirstTranscribe(), state->firstTranscribeSpeakerHint(),
+                                                  note, this);
+        m_firstTranscriptionSheet = sheet;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        const auto answer = [this, sheet](void (ProjectViewState::*act)()) {
+            return [this, sheet, act] {
+                sheet->disconnect(this);
+                m_firstTranscriptionSheet.clear();
+                (m_state.get()->*act)();
+            };
+        };
+        connect(sheet, &FirstTranscriptionSheet::speakerCountChosen, state,
+                &ProjectViewState::setFirstTranscribeSpeakerHint);
+        connect(sheet, &FirstTranscriptionSheet::cancelClicked, this,
+                answer(&ProjectViewState::cancelFirstTranscription));
+        connect(sheet, &QDialog::accepted, this, answer(&ProjectViewState::startFirstTranscription));
+        connect(sheet, &QDialog::rejected, this, answer(&ProjectViewState::dismissTranscriptionSheets));
+        sheet->open();
+    } else if (!state->pendingFirstTranscribe() && m_firstTranscriptionSheet) {
+        m_firstTranscriptionSheet->disconnect(this);
+        m_firstTranscriptionSheet->close();
+        m_firstTranscriptionSheet.clear();
+    }
+
+    if (state->pendingRetranscribe() && !m_retranscriptionSheet) {
+        auto *sheet = new RetranscriptionSheet(*state->pendingRetranscribe(), state->speakerCountHint(), this);
+        m_retranscriptionSheet = sheet;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        const auto answer = [this, sheet](void (ProjectViewState::*act)()) {
+            return [this, sheet, act] {
+                sheet->disconnect(this);
+                m_retranscriptionSheet.clear();
+                (m_state.get()->*act)();
+            };
+        };
+        connect(sheet, &RetranscriptionSheet::speakerCountChosen, state, &ProjectViewState::setSpeakerCountHint);
+        connect(sheet, &RetranscriptionSheet::cancelClicked, this, answer(&ProjectViewState::cancelRetranscription));
+        connect(sheet, &QDialog::accepted, this, answer(&ProjectViewState::startRetranscription));
+        connect(sheet, &QDialog::rejected, this, answer(&ProjectViewState::dismissTranscriptionSheets));
+        sheet->open();
+    } else if (!state->pendingRetranscribe() && m_retranscriptionSheet) {
+        m_retranscriptionSheet->disconnect(this);
+        m_retranscriptionSheet->close();
+        m_retranscriptionSheet.clear();
+    }
+}
+
+void ProjectView::showImportProgress()
+{
+    const std::optional<ProjectViewState::ImportProgress> progress = m_state->importProgress();
+    if (!progress) {
+        if (m_importProgress) {
+            m_importProgress->disconnect(this);
+            m_importProgress->disconnect(m_state.get());
+            m_importProgress->close();
+            m_importProgress->deleteLater();
+        }
+        return;
+    }
+    if (!m_importProgress) {
+        m_importProgress = new QProgressDialog(this);
+        m_importProgress->setWindowModality(Qt::WindowModal);
+        m_importProgress->setWindowTitle(tr("Import Recording"));
+        m_importProgress->setRange(0, 1000);
+        // A short copy comes and goes without a dialog flashing up.
+        m_importProgress->setMinimumDuration(400);
+        m_importProgress->setAutoClose(false);
+        m_importProgress->setAutoReset(false);
+        // The file's name is the researcher's: never read as markup.
+        auto *label = new QLabel(m_importProgress);
+        label->setTextFormat(Qt::PlainText);
+        m_importProgress->setLabel(label);
+        connect(m_importProgress, &QProgressDialog::canceled, m_state.get(), &ProjectViewState::cancelImports);
+    }
+    m_importProgress->setLabelText(tr("Copying %1 into the project\u2026").arg(progress->fileName));
+    m_importProgress->setValue(int(progress->fraction * 1000.0));
 }
 
 void ProjectView::presentImportPanel()
@@ -135,13 +238,13 @@ void ProjectView::presentImportPanel()
     auto *panel = new QFileDialog(this, tr("Import Recording"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilters(
-        { tr("Audio and video (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.mp4 *.mov *.mkv *.webm *.avi)"),
-          tr("All files (*)") });
+    panel->setNameFilters({ tr("Audio and video (*.m4a *.mp3 *.wav *.aac *.flac *.ogg *.opus *.aif *.aiff *.mp4 *.m4v "
+                               "*.mov *.mkv *.webm *.avi)"),
+                            tr("All files (*)") });
     panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    connect(panel, &QFileDialog::fileSelected, m_state.get(), [this](const QString &) {
-        // The import and transcription flow comes with the transcription screens; until then say so plainly.
-        m_state->reportImportUnavailable();
+    connect(panel, &QFileDialog::fileSelected, m_state.get(), [this](const QString &path) {
+        if (!path.isEmpty())
+            m_state->importAndTranscribe(path);
     });
     panel->open();
 }

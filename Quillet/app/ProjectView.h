@@ -2,9 +2,12 @@
 
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
+#include "recordings/FirstTranscriptionSheet.h"
+#include "recordings/RetranscriptionSheet.h"
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
 
 #include <memory>
@@ -32,6 +35,9 @@ public:
     TextPromptSheet *projectRenameSheet() const { return m_projectRenameSheet; }
     QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
     StudyFrameEditorSheet *studyFrameSheet() const { return m_studyFrameSheet; }
+    FirstTranscriptionSheet *firstTranscriptionSheet() const { return m_firstTranscriptionSheet; }
+    RetranscriptionSheet *retranscriptionSheet() const { return m_retranscriptionSheet; }
+    QProgressDialog *importProgressDialog() const { return m_importProgress; }
 
     // Where the import panel starts; the panel itself is the window's.
     void presentImportPanel();
@@ -42,6 +48,8 @@ protected:
 private:
     void showLoadError();
     void updatePresentations();
+    void updateTranscriptionSheets();
+    void showImportProgress();
 
     std::unique_ptr<ProjectViewState> m_state;
     ProjectSidebarView *m_sidebar;
@@ -51,4 +59,7 @@ private:
     QPointer<TextPromptSheet> m_projectRenameSheet;
     QPointer<QMessageBox> m_deleteConfirmation;
     QPointer<StudyFrameEditorSheet> m_studyFrameSheet;
+    QPointer<FirstTranscriptionSheet> m_firstTranscriptionSheet;
+    QPointer<RetranscriptionSheet> m_retranscriptionSheet;
+    QPointer<QProgressDialog> m_importProgress;
 };

@@ -3,6 +3,8 @@
 #include "AppState.h"
 #include "JobRunner.h"
 #include "ProjectSession.h"
+#include "recordings/TranscriptionCoordinator.h"
+#include "recordings/TranscriptionPhaseDisplay.h"
 
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
@@ -22,6 +24,11 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+bool isSamePackage(const QString &left, const QString &right)
+{
+    return QFileInfo(left).absoluteFilePath() == QFileInfo(right).absoluteFilePath();
+}
+
 } // namespace
 
 ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, QObject *parent)
@@ -38,6 +45,15 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     connect(&m_session, &ProjectSession::projectChanged, this, &ProjectViewState::reloadProjectHeader);
     // The research-questions screen created, saved or deleted a question.
     connect(&m_session, &ProjectSession::questionsChanged, this, &ProjectViewState::refreshDashboardStats);
+    // The project closes before its window goes: runs go on without this window, imports stop.
+    connect(&m_session, &QObject::destroyed, this, [this] {
+        m_isSessionOpen = false;
+        for (const QPointer<TranscriptionRun> &run : std::as_const(m_activeTasks)) {
+            if (run)
+                run->disconnect(this);
+        }
+        cancelImports();
+    });
 }
 
 ProjectViewState::~ProjectViewState() = default;
@@ -59,13 +75,21 @@ void ProjectViewState::loadProject()
     if (!m_selection)
         setSelection(ProjectSidebarItem::researchHome());
 
-    // Runs that never finished: still stored as transcribing, yet nothing in this window is running them.
-    QSet<QUuid> orphans;
-    for (const Recording &recording : std::as_const(m_recordings)) {
-        if (recording.status == RecordingStatus::transcribing)
-            orphans.insert(recording.id);
+    // Runs that never finished: still stored as transcribing, yet no run is working on them. A scan that fails
+    // keeps the marks the window had.
+    TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
+    try {
+        QSet<QUuid> orphans;
+        for (const Recording &orphan : coordinator.scanForOrphanedRecordings(m_session.bundle()))
+            orphans.insert(orphan.id);
+        m_orphanedIDs = orphans;
+    } catch (const std::exception &) { }
+    // Runs of this project that went on while no window showed it (the project was closed and opened again).
+    for (TranscriptionRun *run : coordinator.runs()) {
+        if (isSamePackage(run->packagePath(), m_session.rootURL()) && !m_activeTasks.contains(run->recording().id)
+            && recording(run->recording().id))
+            follow(run);
     }
-    m_orphanedIDs = orphans;
     emit statusOverridesChanged();
 }
 
@@ -164,19 +188,64 @@ void ProjectViewState::requestImport()
     emit importPanelRequested();
 }
 
-void ProjectViewState::reportImportUnavailable()
+void ProjectViewState::importAndTranscribe(const QString &sourcePath)
 {
-    showError(tr("Couldn't Import Recording"), tr("Importing recordings is not part of this build of Quillet yet."));
+    if (!m_isSessionOpen)
+        return;
+    Job *job = m_appState.transcriptionCoordinator().startImport(
+        this, sourcePath, m_session.bundle(), [this](const Recording &imported) {
+            // The copy is done: its progress goes before the sheet comes.
+            m_imports.removeIf([](const auto &entry) { return !entry.first || !entry.first->isRunning(); });
+            emit importProgressChanged();
+            m_session.announce(ProjectChange::recordings, imported.id);
+            if (!recording(imported.id)) {
+                m_recordings.append(imported);
+                emit recordingsChanged();
+            }
+            setSelection(ProjectSidebarItem::recording(imported.id));
+            m_pendingFirstTranscribe = imported;
+            emit presentationChanged();
+        });
+    m_imports.append({ job, QFileInfo(sourcePath).fileName() });
+    connect(job, &Job::progressed, this, &ProjectViewState::importProgressChanged);
+    connect(job, &Job::failed, this,
+            [this](const QString &message) { showError(tr("Couldn't Import Recording"), message); });
+    connect(job, &Job::ended, this, [this] {
+        m_imports.removeIf([](const auto &entry) { return !entry.first || !entry.first->isRunning(); });
+        emit importProgressChanged();
+    });
+    emit importProgressChanged();
+}
+
+std::optional<ProjectViewState::ImportProgress> ProjectViewState::importProgress() const
+{
+    for (const auto &[job, fileName] : m_imports) {
+        if (job && job->isRunning())
+            return ImportProgress { fileName, job->fraction() };
+    }
+    return std::nullopt;
+}
+
+void ProjectViewState::cancelImports()
+{
+    for (const auto &entry : std::as_const(m_imports)) {
+        if (entry.first)
+            entry.first->cancel();
+    }
 }
 
 void ProjectViewState::requestFirstTranscription(const Recording &recording)
 {
+    if (isTranscribing(recording.id))
+        return;
     m_pendingFirstTranscribe = recording;
     emit presentationChanged();
 }
 
 void ProjectViewState::requestRetranscription(const Recording &recording)
 {
+    if (isTranscribing(recording.id))
+        return;
     m_pendingRetranscribe = recording;
     emit presentationChanged();
 }
@@ -186,6 +255,122 @@ void ProjectViewState::dismissTranscriptionSheets()
     m_pendingFirstTranscribe.reset();
     m_pendingRetranscribe.reset();
     emit presentationChanged();
+}
+
+void ProjectViewState::setFirstTranscribeSpeakerHint(std::optional<int> speakerCount)
+{
+    m_firstTranscribeSpeakerHint = speakerCount;
+}
+
+void ProjectViewState::setSpeakerCountHint(std::optional<int> speakerCount)
+{
+    m_speakerCountHint = speakerCount;
+}
+
+void ProjectViewState::startFirstTranscription()
+{
+    if (!m_pendingFirstTranscribe)
+        return;
+    const Recording recording = *std::exchange(m_pendingFirstTranscribe, std::nullopt);
+    const std::optional<int> speakerCount = std::exchange(m_firstTranscribeSpeakerHint, std::nullopt);
+    emit presentationChanged();
+    runTranscription(recording, false, speakerCount);
+}
+
+void ProjectViewState::cancelFirstTranscription()
+{
+    m_firstTranscribeSpeakerHint.reset();
+    m_pendingFirstTranscribe.reset();
+    emit presentationChanged();
+}
+
+void ProjectViewState::startRetranscription()
+{
+    if (!m_pendingRetranscribe)
+        return;
+    const Recording recording = *std::exchange(m_pendingRetranscribe, std::nullopt);
+    const std::optional<int> speakerCount = std::exchange(m_speakerCountHint, std::nullopt);
+    emit presentationChanged();
+    runTranscription(recording, true, speakerCount);
+}
+
+void ProjectViewState::cancelRetranscription()
+{
+    m_speakerCountHint.reset();
+    m_pendingRetranscribe.reset();
+    emit presentationChanged();
+}
+
+void ProjectViewState::runTranscription(const Recording &recording, bool isRetranscription,
+                                        std::optional<int> speakerCountHint)
+{
+    if (!m_isSessionOpen || isTranscribing(recording.id))
+        return;
+    m_orphanedIDs.remove(recording.id);
+    TranscriptionRun *run = nullptr;
+    try {
+        run = m_appState.transcriptionCoordinator().startRun(recording, m_session.bundle(), isRetranscription,
+                                                             speakerCountHint);
+    } catch (const std::exception &error) {
+        emit statusOverridesChanged();
+        showError(tr("Transcription Failed"), messageOf(error));
+        return;
+    }
+    follow(run);
+    emit statusOverridesChanged();
+}
+
+void ProjectViewState::cancelTranscription(const QUuid &recordingId)
+{
+    if (const QPointer<TranscriptionRun> run = m_activeTasks.value(recordingId))
+        run->cancel();
+}
+
+void ProjectViewState::follow(TranscriptionRun *run)
+{
+    const QUuid id = run->recording().id;
+    m_activeTasks.insert(id, run);
+    m_activeProgress.insert(id,
+                            run->latestPhase() ? TranscriptionPhaseDisplay::phaseOverride(*run->latestPhase())
+                                               : TranscriptionPhaseDisplay::starting());
+    connect(run, &TranscriptionRun::phaseReported, this,
+            [this, id](const TranscriptionPhase &phase) { showRunPhase(id, phase); });
+    connect(run, &TranscriptionRun::finished, this, [this, run] { finishRun(run); });
+}
+
+void ProjectViewState::showRunPhase(const QUuid &recordingId, const TranscriptionPhase &phase)
+{
+    setActiveProgress(recordingId, TranscriptionPhaseDisplay::phaseOverride(phase));
+}
+
+void ProjectViewState::finishRun(TranscriptionRun *run)
+{
+    const QUuid id = run->recording().id;
+    const TranscriptionRunOutcome outcome = run->outcome().value_or(TranscriptionRunOutcome {});
+    m_activeTasks.remove(id);
+    m_activeProgress.remove(id);
+    emit statusOverridesChanged();
+
+    if (outcome.kind == TranscriptionRunOutcome::Kind::failed) {
+        if (outcome.isNetworkUnreachable) {
+            showError(tr("Connect to the Internet Once"),
+                      tr("Quillet downloads its speech model the first time you transcribe (about 1.6 GB, once). "
+                         "It couldn't reach the internet. Connect, then choose Retry Transcription \u2014 nothing "
+                         "was changed in your project, and after this download Quillet works fully offline."));
+        } else {
+            showError(tr("Transcription Failed"), outcome.message);
+        }
+    }
+    // A cancel was the researcher's own doing: nothing to call them back for.
+    if (outcome.kind != TranscriptionRunOutcome::Kind::cancelled)
+        emit attentionRequested();
+
+    // The run wrote from a worker: tell every screen (this window re-reads its recordings and statistics).
+    const ProjectChanges changes = outcome.kind == TranscriptionRunOutcome::Kind::succeeded
+        ? ProjectChanges(ProjectChange::recordings | ProjectChange::segments | ProjectChange::speakers
+                         | ProjectChange::codeAssignments | ProjectChange::evidence)
+        : ProjectChanges(ProjectChange::recordings);
+    m_session.announce(changes, id);
 }
 
 void ProjectViewState::beginRecordingRename(const Recording &recording)
@@ -235,16 +420,11 @@ void ProjectViewState::requestRecordingDeletion(const Recording &recording)
 void ProjectViewState::deleteRecording(const Recording &recording)
 {
     try {
-        m_session.deleteRecordingCascade(recording.id);
+        m_appState.transcriptionCoordinator().deleteRecording(recording, m_session);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Delete Recording"), messageOf(error));
         return;
     }
-    // The rows are gone; a media folder that cannot be removed is left behind without a message.
-    const QString mediaFolder = m_session.bundle().mediaDirectory(recording.id);
-    if (QDir(mediaFolder).exists())
-        QDir(mediaFolder).removeRecursively();
-
     if (m_selection == ProjectSidebarItem::recording(recording.id))
         setSelection(std::nullopt);
     m_orphanedIDs.remove(recording.id);

@@ -19,6 +19,8 @@
 class AppState;
 class Job;
 class ProjectSession;
+class TranscriptionPhase;
+class TranscriptionRun;
 
 // Everything the project window keeps beyond one screen: the project's title and study frame, its
 // recordings, the selected destination, the live state of transcription runs, what its alerts and sheets
@@ -51,6 +53,9 @@ public:
     bool isEditingStudyFrame() const { return m_isEditingStudyFrame; }
     const std::optional<Recording> &pendingFirstTranscribe() const { return m_pendingFirstTranscribe; }
     const std::optional<Recording> &pendingRetranscribe() const { return m_pendingRetranscribe; }
+    // The speaker counts chosen in the two sheets; none means "detect automatically".
+    const std::optional<int> &firstTranscribeSpeakerHint() const { return m_firstTranscribeSpeakerHint; }
+    const std::optional<int> &speakerCountHint() const { return m_speakerCountHint; }
     const std::optional<QUuid> &pendingScrollSegmentId() const { return m_pendingScrollSegmentId; }
     const std::optional<QUuid> &pendingFindingId() const { return m_pendingFindingId; }
     const std::optional<QUuid> &pendingMemoId() const { return m_pendingMemoId; }
@@ -81,8 +86,6 @@ public:
     void consumeMemoHandOff();
 
     void requestImport();
-    // Importing belongs to the transcription screens, which this build does not have yet.
-    void reportImportUnavailable();
     // Research Home's statistics are read again, off the GUI thread; dashboardStatsChanged() follows once they
     // are in. A newer request supersedes one still running. A store error empties them (one diagnostic line).
     void refreshDashboardStats();
@@ -96,9 +99,34 @@ public:
     // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
     // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
     bool savePendingEdits();
+    // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
+    // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
+    void importAndTranscribe(const QString &sourcePath);
+    // The imports under way: the name of the file being copied and how far the copy is.
+    struct ImportProgress
+    {
+        QString fileName;
+        double fraction = 0.0;
+    };
+    std::optional<ImportProgress> importProgress() const;
+    void cancelImports();
+    // Neither sheet opens for a recording whose run is under way.
     void requestFirstTranscription(const Recording &recording);
     void requestRetranscription(const Recording &recording);
+    // A sheet closed by other means than its buttons: the chosen speaker count stays for its next opening.
     void dismissTranscriptionSheets();
+    void setFirstTranscribeSpeakerHint(std::optional<int> speakerCount);
+    void setSpeakerCountHint(std::optional<int> speakerCount);
+    // The sheets' buttons; each resets its sheet's speaker count.
+    void startFirstTranscription();
+    void cancelFirstTranscription();
+    void startRetranscription();
+    void cancelRetranscription();
+    // Starts a run of the recording on the job runner and shows its phases until it ends.
+    void runTranscription(const Recording &recording, bool isRetranscription, std::optional<int> speakerCountHint);
+    // Stops the recording's run, when one is under way.
+    void cancelTranscription(const QUuid &recordingId);
+    bool isTranscribing(const QUuid &recordingId) const { return m_activeTasks.contains(recordingId); }
 
     void beginRecordingRename(const Recording &recording);
     void setRenameRecordingText(const QString &text);
@@ -129,12 +157,19 @@ signals:
     void presentationChanged();
     void importPanelRequested();
     void dashboardStatsChanged();
+    void importProgressChanged();
+    // A run ended in a way the researcher should hear of even while working in another application.
+    void attentionRequested();
 
 private:
     void consumePendingCommand();
     void reloadRecordings();
     void reloadProjectHeader();
     void showError(const QString &title, const QString &message);
+    // Shows a run's phases and its end in this window.
+    void follow(TranscriptionRun *run);
+    void showRunPhase(const QUuid &recordingId, const TranscriptionPhase &phase);
+    void finishRun(TranscriptionRun *run);
 
     AppState &m_appState;
     ProjectSession &m_session;
@@ -148,6 +183,10 @@ private:
     QSet<QUuid> m_orphanedIDs;
     std::optional<Recording> m_pendingRetranscribe;
     std::optional<Recording> m_pendingFirstTranscribe;
+    std::optional<int> m_firstTranscribeSpeakerHint;
+    std::optional<int> m_speakerCountHint;
+    QHash<QUuid, QPointer<TranscriptionRun>> m_activeTasks;
+    QList<QPair<QPointer<Job>, QString>> m_imports;
     std::optional<Recording> m_renamingRecording;
     QString m_renameRecordingText;
     std::optional<Recording> m_pendingDeleteRecording;
@@ -162,4 +201,5 @@ private:
     QPointer<Job> m_dashboardStatsJob;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
     bool m_heldCloseForFailedSave = false;
+    bool m_isSessionOpen = true;
 };

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "TranscriptionRun.h"
+
+#include <BrevaneData/QProjectBundle.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneTranscription/CancellationToken.h>
+#include <BrevaneTranscription/TranscriptionPhase.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Job;
+class JobRunner;
+class ProjectSession;
+class QSettings;
+class TranscriptionEngine;
+
+// The application's one bridge between project windows, project stores and the transcription engine. It copies
+// a media file into a package as a new recording, runs first transcriptions and re-transcriptions and records
+// their outcome in the recording's stored status, finds the runs that never reached their end, and deletes a
+// recording with its media. Windows pass the project they work on into every call.
+//
+// It keeps one thing between calls: the recordings whose run is under way. A second run of one of them is
+// refused, and the orphan scan never reports them, so a run that is still going is never shown as interrupted.
+class TranscriptionCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    using FractionCallback = std::function<void(double fraction)>;
+
+    // `modelHost` names where the speech model comes from, as the first-transcription sheet tells it.
+    TranscriptionCoordinator(JobRunner &jobs, std::shared_ptr<TranscriptionEngine> engine, QString modelHost,
+                             QObject *parent = nullptr);
+    // Quitting: runs still under way are stopped and write no status, so the next start finds them interrupted.
+    ~TranscriptionCoordinator() override;
+
+    // The engine the application uses, with the Whisper model's source taken from the settings
+    // "transcription/modelEndpoint" and "transcription/modelRepository" when they are set (a developer's own
+    // model host); `modelHost` receives the host's name.
+    static std::shared_ptr<TranscriptionEngine> standardEngine(const QSettings &settings, QString *modelHost);
+
+    // The engine new runs use.
+    TranscriptionEngine &engine() const;
+    const QString &modelHost() const { return m_modelHost; }
+    // Replaces the engine for runs that start from now on (a run under way keeps its own).
+    void useEngine(std::shared_ptr<TranscriptionEngine> engine, QString modelHost);
+
+    // The operations themselves. They block their thread and may run on any; windows start them through the
+    // job runner below.
+    //
+    // Copies the file into media/<new id>/original.<extension> and inserts its recording; the copy reports its
+    // fraction and stops at a cancel. Refuses a file without extension or without decodable audio; a failure
+    // leaves no row and removes what it made.
+    Recording importRecording(const QString &sourcePath, const QProjectBundle &bundle,
+                              const FractionCallback &onCopyFraction = {},
+                              const CancellationToken &cancellation = CancellationToken()) const;
+    // A run of a recording that already has a transcript replaces it, whatever the caller asked for: an
+    // interrupted re-transcription retried from the first-transcription sheet must not add a second transcript.
+    void transcribe(const Recording &recording, const QProjectBundle &bundle, std::optional<int> speakerCountHint,
+                    const TranscriptionProgressCallback &onProgress = {},
+                    const CancellationToken &cancellation = CancellationToken()) const;
+    void retranscribe(const Recording &recording, const QProjectBundle &bundle, std::optional<int> speakerCountHint,
+                      const TranscriptionProgressCallback &onProgress = {},
+                      const CancellationToken &cancellation = CancellationToken()) const;
+    // Recordings stored as transcribing that no run is working on.
+    QList<Recording> scanForOrphanedRecordings(const QProjectBundle &bundle) const;
+    // Deletes the rows through the session (which tells every screen), then the media folder; a folder that
+    // cannot be removed is left behind quietly. Refused while the recording's run is under way.
+    void deleteRecording(const Recording &recording, ProjectSession &session) const;
+    bool isTranscribing(const QUuid &recordingId) const;
+
+    // On the job runner. The import belongs to `owner` (a window): it reports the copy's fraction as progress and
+    // hands the new recording to `onImported` on the owner's thread.
+    Job *startImport(QObject *owner, const QString &sourcePath, const QProjectBundle &bundle,
+                     std::function<void(const Recording &)> onImported);
+    // A run belongs to the coordinator and outlives the window that started it. Throws
+    // TranscriptionCoordinatorError::alreadyTranscribing when the recording's run is under way.
+    TranscriptionRun *startRun(const Recording &recording, const QProjectBundle &bundle, bool isRetranscription,
+                               std::optional<int> speakerCountHint);
+    // The runs under way, for a window that opens while they go on.
+    QList<TranscriptionRun *> runs() const;
+
+private:
+    struct Core;
+
+    std::shared_ptr<Core> m_core;
+    JobRunner &m_jobs;
+    QString m_modelHost;
+    QList<QPointer<TranscriptionRun>> m_runs;
+};

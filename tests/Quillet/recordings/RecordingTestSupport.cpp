@@ -1,0 +1,207 @@
+#include "RecordingTestSupport.h"
+
+#include <app/JobRunner.h>
+
+#include <BrevaneTranscription/TranscriptionEngineError.h>
+
+#include <DialogueFixture.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <cmath>
+
+namespace RecordingTest {
+
+namespace {
+
+TranscriptionEngine::Settings settingsWithModelsIn(const QString &modelsFolder)
+{
+    TranscriptionEngine::Settings settings;
+    settings.modelsFolder = modelsFolder;
+    return settings;
+}
+
+} // namespace
+
+ScriptedEngine::ScriptedEngine(const QString &modelsFolder)
+    : TranscriptionEngine(settingsWithModelsIn(modelsFolder))
+{ }
+
+TranscriptionPipelineResult ScriptedEngine::transcribe(const QString &audioPath, const QUuid &recordingId,
+                                                       std::optional<int> speakerCountHint,
+                                                       const TranscriptionProgressCallback &onProgress,
+                                                       const CancellationToken &cancellation)
+{
+    ++m_runCount;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_lastHint = speakerCountHint;
+        m_lastAudioPath = audioPath;
+    }
+    if (!QFileInfo::exists(audioPath))
+        throw TranscriptionEngineError::audioFileNotFound(audioPath);
+    for (const TranscriptionPhase &phase : phases) {
+        cancellation.throwIfCancelled();
+        if (onProgress)
+            onProgress(phase);
+    }
+    if (waitsForRelease) {
+        const CancellationToken::Subscription wake = cancellation.onCancelled([this] { m_release.release(); });
+        m_isWaiting = true;
+        m_release.acquire();
+        m_isWaiting = false;
+    }
+    cancellation.throwIfCancelled();
+    if (failure)
+        failure();
+    if (cancelsAfterReturning)
+        cancellation.cancel();
+    return resultFor(recordingId, segmentText);
+}
+
+std::optional<int> ScriptedEngine::lastHint() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lastHint;
+}
+
+QString ScriptedEngine::lastAudioPath() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lastAudioPath;
+}
+
+TranscriptionPipelineResult ScriptedEngine::resultFor(const QUuid &recordingId, const QString &text)
+{
+    TranscriptionPipelineResult result;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int index = 0; index < 2; ++index) {
+        const QString label = QStringLiteral("SPEAKER_%1").arg(index);
+        Speaker speaker { QUuid::createUuid(), recordingId, label, QStringLiteral("Speaker %1").arg(index + 1),
+                          index == 0 ? QStringLiteral("#3366cc") : QStringLiteral("#cc6633") };
+        result.speakers.append(speaker);
+        result.diarizationSegments.append(
+            DiarizationSegment { QUuid::createUuid(), recordingId, label, 2.0 * index, 2.0 * index + 2.0 });
+        Segment segment;
+        segment.id = QUuid::createUuid();
+        segment.recordingId = recordingId;
+        segment.speakerId = speaker.id;
+        segment.start = 2.0 * index;
+        segment.end = 2.0 * index + 2.0;
+        segment.text = QStringLiteral("%1 %2").arg(text).arg(index + 1);
+        segment.orderIndex = index;
+        segment.createdAt = now;
+        segment.updatedAt = now;
+        result.segments.append(segment);
+    }
+    return result;
+}
+
+WindowFixture::WindowFixture()
+    : app(launch())
+    , engine(std::make_shared<ScriptedEngine>(folder.filePath(QStringLiteral("models"))))
+{
+    EXPECT_TRUE(app->createProject(packagePath(QStringLiteral("Wards"))));
+    app->transcriptionCoordinator().useEngine(engine, QStringLiteral("models.example"));
+    tonePath = writeTone(folder.filePath(QStringLiteral("tone.wav")), 1.5);
+}
+
+WindowFixture::~WindowFixture()
+{
+    // Nothing of a test's runs may outlive its package folder.
+    engine->release();
+    app->jobs().cancelAll();
+    app->jobs().waitForIdle(20000);
+    QCoreApplication::processEvents();
+}
+
+std::unique_ptr<ProjectViewState> WindowFixture::newWindow()
+{
+    auto window = std::make_unique<ProjectViewState>(*app, session());
+    window->loadProject();
+    return window;
+}
+
+Recording WindowFixture::importTone(const QString &name)
+{
+    const QString source = folder.filePath(name + QStringLiteral(".wav"));
+    QFile::remove(source);
+    QFile::copy(tonePath, source);
+    const Recording recording = coordinator().importRecording(source, *app->currentBundle());
+    session().announce(ProjectChange::recordings, recording.id);
+    return recording;
+}
+
+Recording WindowFixture::addCodedRecording(const QString &name)
+{
+    const Recording recording = importTone(name);
+    const TranscriptionPipelineResult previous = ScriptedEngine::resultFor(recording.id, QStringLiteral("Old words"));
+    database().commitTranscriptionResult(recording.id, previous.segments, previous.speakers,
+                                         previous.diarizationSegments);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Code code;
+    code.id = QUuid::createUuid();
+    code.projectId = QUuid::createUuid();
+    code.name = QStringLiteral("Night shifts");
+    code.colorHex = QStringLiteral("#336699");
+    code.createdAt = now;
+    code.updatedAt = now;
+    database().insertCode(code);
+    CodeAssignment assignment;
+    assignment.id = QUuid::createUuid();
+    assignment.segmentId = previous.segments.first().id;
+    assignment.codeId = code.id;
+    assignment.rangeEnd = 3;
+    assignment.createdAt = now;
+    assignment.updatedAt = now;
+    database().insertCodeAssignment(assignment);
+    session().announce(ProjectChange::recordings | ProjectChange::segments, recording.id);
+    return *database().fetchRecording(recording.id);
+}
+
+void WindowFixture::waitForRuns(ProjectViewState &window, int milliseconds)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.activeProgress().isEmpty(); }, milliseconds));
+    EXPECT_TRUE(app->jobs().waitForIdle(milliseconds));
+    QCoreApplication::processEvents();
+}
+
+QStringList WindowFixture::mediaFolders() const
+{
+    return QDir(app->currentBundle()->mediaRootURL()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QStringList WindowFixture::segmentTexts(const QUuid &recordingId) const
+{
+    QStringList texts;
+    for (const Segment &segment : database().fetchRecordingSegments(recordingId))
+        texts.append(segment.text);
+    texts.sort();
+    return texts;
+}
+
+QString writeTone(const QString &path, double seconds)
+{
+    std::vector<float> samples(size_t(seconds * 16000));
+    for (size_t index = 0; index < samples.size(); ++index)
+        samples[index] = float(0.3 * std::sin(2.0 * M_PI * 220.0 * double(index) / 16000.0));
+    TranscriptionFixtures::writeWave(path, samples);
+    return path;
+}
+
+void runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                               QStringLiteral("-y") }
+                     + arguments);
+    ASSERT_TRUE(ffmpeg.waitForFinished(120000)) << "ffmpeg did not finish";
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+}
+
+} // namespace RecordingTest

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Quillet/app/AppTestSupport.h"
+
+#include <app/ProjectSession.h>
+#include <app/ProjectViewState.h>
+#include <recordings/TranscriptionCoordinator.h>
+
+#include <BrevaneTranscription/TranscriptionEngine.h>
+
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace RecordingTest {
+
+// An engine whose run the test writes: the phases it reports, whether it waits for the test (or a cancel)
+// before returning, and how it ends. It returns a two-speaker transcript of the recording it was given.
+class ScriptedEngine : public TranscriptionEngine
+{
+public:
+    // Models are looked for in `modelsFolder`, never in the user's own folder.
+    explicit ScriptedEngine(const QString &modelsFolder);
+
+    QList<TranscriptionPhase> phases { TranscriptionPhase::decodingAudio(), TranscriptionPhase::transcribing(0.5) };
+    // Hold the run after the phases until release() or a cancel.
+    bool waitsForRelease = false;
+    // Thrown after the phases (and the wait), instead of returning.
+    std::function<void()> failure;
+    // The run's own token is cancelled just before the result is returned: a cancel too late to stop it.
+    bool cancelsAfterReturning = false;
+    QString segmentText = QStringLiteral("Fresh words");
+
+    TranscriptionPipelineResult transcribe(const QString &audioPath, const QUuid &recordingId,
+                                           std::optional<int> speakerCountHint,
+                                           const TranscriptionProgressCallback &onProgress,
+                                           const CancellationToken &cancellation) override;
+
+    bool isWaiting() const { return m_isWaiting; }
+    void release() { m_release.release(); }
+    int runCount() const { return m_runCount; }
+    std::optional<int> lastHint() const;
+    QString lastAudioPath() const;
+
+    static TranscriptionPipelineResult resultFor(const QUuid &recordingId, const QString &text);
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<int> m_lastHint;
+    QString m_lastAudioPath;
+    QSemaphore m_release;
+    std::atomic<bool> m_isWaiting = false;
+    std::atomic<int> m_runCount = 0;
+};
+
+// A created project with one window state on it and the scripted engine in the application's coordinator.
+class WindowFixture : public testing::Test, public QuilletTest::AppStateFixture
+{
+protected:
+    WindowFixture();
+    ~WindowFixture() override;
+
+    ProjectSession &session() const { return *app->currentSession(); }
+    const BrevaneDatabase &database() const { return app->currentBundle()->database(); }
+    TranscriptionCoordinator &coordinator() const { return app->transcriptionCoordinator(); }
+    std::unique_ptr<ProjectViewState> newWindow();
+    // A recording as an import leaves it, with its media in place.
+    Recording importTone(const QString &name = QStringLiteral("Ward A"));
+    // Stores a transcript, a code and a coded excerpt on it, as a finished and coded interview.
+    Recording addCodedRecording(const QString &name);
+    // Waits (running the event loop) until the window has no run left, and the workers are idle.
+    void waitForRuns(ProjectViewState &window, int milliseconds = 20000);
+    QStringList mediaFolders() const;
+    QStringList segmentTexts(const QUuid &recordingId) const;
+
+    std::unique_ptr<AppState> app;
+    std::shared_ptr<ScriptedEngine> engine;
+    QString tonePath;
+};
+
+// Media made at test time.
+QString writeTone(const QString &path, double seconds);
+// Runs ffmpeg with the arguments; the test fails when it does not succeed.
+void runFfmpeg(const QStringList &arguments);
+
+} // namespace RecordingTest

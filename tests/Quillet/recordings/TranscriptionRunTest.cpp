@@ -1,0 +1,320 @@
+#include "RecordingTestSupport.h"
+
+#include <app/DestinationTable.h>
+#include <recordings/RecordingProcessingDetailView.h>
+#include <recordings/TranscriptionCoordinatorError.h>
+#include <recordings/TranscriptionPhaseDisplay.h>
+
+#include <BrevaneTranscription/ModelDownloadError.h>
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace RecordingTest;
+
+namespace {
+
+class TranscriptionRunTest : public WindowFixture
+{
+protected:
+    void waitUntilEngineWaits()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isWaiting(); }, 10000));
+    }
+
+    RecordingStatus storedStatus(const QUuid &id) const { return database().fetchRecording(id)->status; }
+};
+
+TEST_F(TranscriptionRunTest, AnImportOpensTheSheetAndItsRunShowsPhasesUntilTheTranscriptIsStored)
+{
+    auto window = newWindow();
+    QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
+    window->importAndTranscribe(tonePath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(window->pendingFirstTranscribe()); }, 10000));
+    ASSERT_EQ(window->recordings().size(), 1);
+    const Recording recording = window->recordings().first();
+    EXPECT_EQ(recording.displayName, QStringLiteral("tone"));
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(recording.id));
+    EXPECT_EQ(window->pendingFirstTranscribe()->id, recording.id);
+    EXPECT_FALSE(window->importProgress());
+
+    engine->waitsForRelease = true;
+    window->setFirstTranscribeSpeakerHint(5);
+    window->startFirstTranscription();
+    EXPECT_FALSE(window->pendingFirstTranscribe());
+    EXPECT_FALSE(window->firstTranscribeSpeakerHint());
+    EXPECT_EQ(window->statusOverride(recording), TranscriptionPhaseDisplay::starting());
+    waitUntilEngineWaits();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->statusOverride(recording)->text() == QStringLiteral("Transcribing\u2026"); }, 10000));
+    EXPECT_EQ(window->statusOverride(recording)->fraction(), 0.5);
+    EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribing);
+    EXPECT_EQ(DestinationTable::screenFor(*window, ProjectSidebarItem::recording(recording.id)),
+              DestinationTable::Screen::processing);
+
+    // A run that is still going is never interrupted, and never started twice.
+    auto second = newWindow();
+    EXPECT_FALSE(second->orphanedIDs().contains(recording.id));
+    EXPECT_EQ(second->statusOverride(recording)->kind(), RecordingStatusOverride::Kind::progress);
+    EXPECT_TRUE(coordinator().scanForOrphanedRecordings(*app->currentBundle()).isEmpty());
+    window->requestFirstTranscription(recording);
+    EXPECT_FALSE(window->pendingFirstTranscribe());
+    EXPECT_THROW(coordinator().startRun(recording, *app->currentBundle(), false, std::nullopt),
+                 TranscriptionCoordinatorError);
+
+    engine->release();
+    waitForRuns(*window);
+    EXPECT_EQ(engine->lastHint(), 5);
+    EXPECT_EQ(engine->lastAudioPath(), app->currentBundle()->filePath(recording.originalRelpath));
+    EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+    EXPECT_EQ(database().fetchRecordingSegments(recording.id).size(), 2);
+    EXPECT_EQ(database().fetchRecordingSpeakers(recording.id).size(), 2);
+    EXPECT_EQ(database().fetchAllDiarizationSegments().size(), 2);
+    EXPECT_TRUE(window->activeProgress().isEmpty());
+    EXPECT_FALSE(window->isTranscribing(recording.id));
+    EXPECT_FALSE(window->loadError());
+    EXPECT_EQ(attention.count(), 1);
+    EXPECT_EQ(window->recording(recording.id)->status, RecordingStatus::transcribed);
+    EXPECT_EQ(DestinationTable::screenFor(*window, ProjectSidebarItem::recording(recording.id)),
+              DestinationTable::Screen::transcriptEditor);
+    // The other window heard of the end too.
+    EXPECT_TRUE(second->activeProgress().isEmpty());
+    EXPECT_EQ(second->recording(recording.id)->status, RecordingStatus::transcribed);
+}
+
+TEST_F(TranscriptionRunTest, CancelsAndFailuresEndEachKindOfRunAsItShould)
+{
+    enum class End { cancel, failure, noNetwork };
+    struct Row
+    {
+        const char *name;
+        bool isRetranscription;
+        End end;
+        RecordingStatus status;
+        QString alertTitle;
+    };
+    const Row rows[] = {
+        { "first, cancelled", false, End::cancel, RecordingStatus::cancelled, {} },
+        { "first, failed", false, End::failure, RecordingStatus::failed, QStringLiteral("Transcription Failed") },
+        { "first, offline", false, End::noNetwork, RecordingStatus::failed,
+          QStringLiteral("Connect to the Internet Once") },
+        { "again, cancelled", true, End::cancel, RecordingStatus::transcribed, {} },
+        { "again, failed", true, End::failure, RecordingStatus::transcribed, QStringLiteral("Transcription Failed") },
+        { "again, offline", true, End::noNetwork, RecordingStatus::transcribed,
+          QStringLiteral("Connect to the Internet Once") },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Recording recording = row.isRetranscription ? addCodedRecording(QString::fromUtf8(row.name))
+                                                          : importTone(QString::fromUtf8(row.name));
+        const QStringList before = segmentTexts(recording.id);
+        const int codedBefore = database().fetchRecordingCodeAssignments(recording.id).size();
+        auto window = newWindow();
+        QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
+        engine->waitsForRelease = row.end == End::cancel;
+        engine->failure = {};
+        if (row.end == End::failure)
+            engine->failure = [] { throw TranscriptionError(QStringLiteral("The recognizer ran out of memory.")); };
+        if (row.end == End::noNetwork) {
+            engine->failure = [] {
+                throw ModelDownloadError(QStringLiteral("The speech model could not be downloaded."),
+                                         ModelDownloadError::Domain::Network, QNetworkReply::HostNotFoundError,
+                                         QStringLiteral("Host not found"));
+            };
+        }
+        if (row.isRetranscription) {
+            window->requestRetranscription(recording);
+            window->startRetranscription();
+        } else {
+            window->requestFirstTranscription(recording);
+            window->startFirstTranscription();
+        }
+        if (row.end == End::cancel) {
+            waitUntilEngineWaits();
+            window->cancelTranscription(recording.id);
+        }
+        waitForRuns(*window);
+
+        EXPECT_EQ(storedStatus(recording.id), row.status);
+        EXPECT_EQ(segmentTexts(recording.id), before);
+        EXPECT_EQ(database().fetchRecordingCodeAssignments(recording.id).size(), codedBefore);
+        EXPECT_EQ(window->loadErrorTitle() == row.alertTitle && bool(window->loadError()), !row.alertTitle.isEmpty());
+        if (row.end == End::failure) {
+            EXPECT_EQ(window->loadError()->message, QStringLiteral("The recognizer ran out of memory."));
+        }
+        if (row.end == End::noNetwork) {
+            EXPECT_THAT(window->loadError()->message.toStdString(), testing::HasSubstr("about 1.6 GB, once"));
+        }
+        EXPECT_EQ(attention.count(), row.end == End::cancel ? 0 : 1);
+        EXPECT_TRUE(window->activeProgress().isEmpty());
+        EXPECT_EQ(window->recording(recording.id)->status, row.status);
+        if (!row.isRetranscription) {
+            const RecordingProcessingDetailView::PaneState expected = row.end == End::cancel
+                ? RecordingProcessingDetailView::PaneState::cancelled
+                : RecordingProcessingDetailView::PaneState::failed;
+            EXPECT_EQ(RecordingProcessingDetailView::stateFor(window->recording(recording.id)->status,
+                                                              window->statusOverride(recording)),
+                      expected);
+        }
+    }
+}
+
+TEST_F(TranscriptionRunTest, ARetranscriptionReplacesTheTranscriptAndTheCodesOnIt)
+{
+    const Recording recording = addCodedRecording(QStringLiteral("Ward A"));
+    auto window = newWindow();
+    window->requestRetranscription(recording);
+    window->setSpeakerCountHint(3);
+    window->startRetranscription();
+    EXPECT_FALSE(window->speakerCountHint());
+    // During the run the window's copy still says transcribed; the live entry alone moves it off the editor.
+    EXPECT_EQ(DestinationTable::screenFor(*window, ProjectSidebarItem::recording(recording.id)),
+              DestinationTable::Screen::processing);
+    waitForRuns(*window);
+    EXPECT_EQ(engine->lastHint(), 3);
+    EXPECT_EQ(segmentTexts(recording.id),
+              (QStringList { QStringLiteral("Fresh words 1"), QStringLiteral("Fresh words 2") }));
+    EXPECT_TRUE(database().fetchRecordingCodeAssignments(recording.id).isEmpty());
+    EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+}
+
+TEST_F(TranscriptionRunTest, RetryingAnInterruptedRetranscriptionReplacesRatherThanAddsATranscript)
+{
+    for (const bool fails : { true, false }) {
+        SCOPED_TRACE(fails ? "the retry fails" : "the retry succeeds");
+        // A re-transcription cut off by a quit: stored as transcribing, with the previous transcript still there.
+        const Recording recording = addCodedRecording(fails ? QStringLiteral("Ward A") : QStringLiteral("Ward B"));
+        database().updateRecordingStatus(recording.id, RecordingStatus::transcribing);
+        auto window = newWindow();
+        const Recording shown = *window->recording(recording.id);
+        EXPECT_EQ(window->statusOverride(shown), RecordingStatusOverride::interrupted());
+
+        engine->failure = fails ? std::function<void()>([] { throw TranscriptionError(QStringLiteral("No.")); })
+                                : std::function<void()>();
+        // The pane's retry opens the first-transcription sheet.
+        window->requestFirstTranscription(shown);
+        window->startFirstTranscription();
+        EXPECT_FALSE(window->orphanedIDs().contains(recording.id));
+        waitForRuns(*window);
+        EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+        EXPECT_EQ(segmentTexts(recording.id),
+                  fails ? (QStringList { QStringLiteral("Old words 1"), QStringLiteral("Old words 2") })
+                        : (QStringList { QStringLiteral("Fresh words 1"), QStringLiteral("Fresh words 2") }));
+        EXPECT_EQ(database().fetchRecordingSpeakers(recording.id).size(), 2);
+    }
+}
+
+TEST_F(TranscriptionRunTest, ACancelTooLateToStopTheEngineStillStoresTheResult)
+{
+    const Recording recording = importTone();
+    auto window = newWindow();
+    QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
+    engine->cancelsAfterReturning = true;
+    window->runTranscription(recording, false, std::nullopt);
+    waitForRuns(*window);
+    EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+    EXPECT_EQ(database().fetchRecordingSegments(recording.id).size(), 2);
+    EXPECT_EQ(attention.count(), 1);
+    EXPECT_FALSE(window->loadError());
+}
+
+TEST_F(TranscriptionRunTest, ARecordingDeletedUnderItsRunEndsItAsAFailureThatStoresNothing)
+{
+    const Recording recording = importTone();
+    auto window = newWindow();
+    engine->waitsForRelease = true;
+    window->runTranscription(recording, false, std::nullopt);
+    waitUntilEngineWaits();
+    // Removed by a path other than the window's own delete, which refuses while the run goes on.
+    database().deleteRecordingCascade(recording.id);
+    engine->release();
+    waitForRuns(*window);
+    ASSERT_TRUE(window->loadError());
+    EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Transcription Failed"));
+    EXPECT_EQ(window->loadError()->message,
+              QStringLiteral("No recording with id %1 was found.")
+                  .arg(recording.id.toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_TRUE(database().fetchAllSegments().isEmpty());
+    EXPECT_TRUE(window->recordings().isEmpty());
+}
+
+TEST_F(TranscriptionRunTest, TwoRunsAtOnceKeepTheirOwnEntries)
+{
+    const Recording first = importTone(QStringLiteral("Ward A"));
+    const Recording second = importTone(QStringLiteral("Ward B"));
+    auto window = newWindow();
+    engine->waitsForRelease = true;
+    window->runTranscription(first, false, std::nullopt);
+    window->runTranscription(second, false, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->runCount() == 2; }, 10000));
+    EXPECT_EQ(window->activeProgress().size(), 2);
+    engine->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeProgress().size() == 1; }, 10000));
+    const QUuid finished = window->activeProgress().contains(first.id) ? second.id : first.id;
+    const QUuid running = finished == first.id ? second.id : first.id;
+    EXPECT_EQ(storedStatus(finished), RecordingStatus::transcribed);
+    EXPECT_EQ(storedStatus(running), RecordingStatus::transcribing);
+    EXPECT_TRUE(window->isTranscribing(running));
+    engine->release();
+    waitForRuns(*window);
+    EXPECT_EQ(storedStatus(running), RecordingStatus::transcribed);
+}
+
+TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInterrupted)
+{
+    const Recording closed = importTone(QStringLiteral("Ward A"));
+    engine->waitsForRelease = true;
+    {
+        auto window = newWindow();
+        window->runTranscription(closed, false, std::nullopt);
+        waitUntilEngineWaits();
+    }
+    engine->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator().runs().isEmpty(); }, 10000));
+    EXPECT_EQ(storedStatus(closed.id), RecordingStatus::transcribed);
+    EXPECT_EQ(database().fetchRecordingSegments(closed.id).size(), 2);
+
+    // A project closed and opened again during a run: the new window follows the run to its end.
+    const Recording reopened = importTone(QStringLiteral("Ward B"));
+    auto first = newWindow();
+    first->runTranscription(reopened, false, std::nullopt);
+    waitUntilEngineWaits();
+    const QString package = packagePath(QStringLiteral("Wards"));
+    app->closeProject();
+    first.reset();
+    ASSERT_TRUE(app->openProject(package));
+    auto again = newWindow();
+    EXPECT_TRUE(again->isTranscribing(reopened.id));
+    engine->release();
+    waitForRuns(*again);
+    EXPECT_EQ(again->recording(reopened.id)->status, RecordingStatus::transcribed);
+
+    // Quitting mid-run writes no status: the next start finds the run interrupted.
+    const Recording quit = importTone(QStringLiteral("Ward C"));
+    auto window = newWindow();
+    window->runTranscription(quit, false, std::nullopt);
+    waitUntilEngineWaits();
+    window.reset();
+    again.reset();
+    app.reset();
+    app = launch();
+    ASSERT_TRUE(app->currentBundle() || app->openProject(package));
+    app->transcriptionCoordinator().useEngine(engine, QString());
+    auto afterRestart = newWindow();
+    const Recording interrupted = *afterRestart->recording(quit.id);
+    EXPECT_EQ(interrupted.status, RecordingStatus::transcribing);
+    EXPECT_EQ(afterRestart->statusOverride(interrupted), RecordingStatusOverride::interrupted());
+    EXPECT_EQ(RecordingProcessingDetailView::stateFor(interrupted.status, afterRestart->statusOverride(interrupted)),
+              RecordingProcessingDetailView::PaneState::interrupted);
+
+    engine->waitsForRelease = false;
+    afterRestart->runTranscription(interrupted, false, std::nullopt);
+    EXPECT_FALSE(afterRestart->orphanedIDs().contains(quit.id));
+    waitForRuns(*afterRestart);
+    EXPECT_EQ(storedStatus(quit.id), RecordingStatus::transcribed);
+}
+
+} // namespace
