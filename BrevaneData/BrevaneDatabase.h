@@ -43,6 +43,15 @@ struct RecordingTranscript
     QList<CodeAssignment> assignments;
 };
 
+// Where one code assignment lies, for overviews that count excerpts by interview without reading lines or words.
+struct CodeAssignmentPlacement
+{
+    QUuid assignmentId;
+    CodeAssignmentStatus status = CodeAssignmentStatus::accepted;
+    // The recording of the assignment's line; none when the line is gone.
+    std::optional<QUuid> recordingId;
+};
+
 struct SegmentSplitResult
 {
     Segment left;
@@ -158,6 +167,9 @@ public:
     QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
     // Every assignment on the lines of one recording, whatever its status.
     QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;
+    // Every assignment with its status and its line's recording, read in one pass without decoding any line.
+    QList<CodeAssignmentPlacement> fetchCodeAssignmentPlacements() const;
+    qint64 countSegments() const;
 
     void insertFinding(const Finding &finding) const;
     // Most recently changed first.

@@ -140,19 +140,20 @@ QWidget *CaseComparisonView::buildRail()
     m_railStack = new QStackedWidget(rail);
     m_railStack->addWidget(railSection(
         tr("Findings to Compare"), m_findingRail, &m_findingStack,
-        new BrevaneEmptyState(QStringLiteral("square.grid.2x2"), tr("No Findings to Compare"),
-                              tr("Create a researcher-authored finding and attach exact excerpts first. Case "
-                                 "Comparison will then show how that reading travels across your interviews."),
-                              std::nullopt, {}, rail),
+        CaseViewParts::railEmptyState(QStringLiteral("square.grid.2x2"), tr("No Findings to Compare"),
+                                      tr("Create a researcher-authored finding and attach exact excerpts first. Case "
+                                         "Comparison will then show how that reading travels across your interviews."),
+                                      rail),
         tr("Comparison never decides whether a claim is true. It shows where your current reading has material, "
            "tension, and gaps."),
         rail));
     m_railStack->addWidget(railSection(
         tr("Research Questions"), m_questionRail, &m_questionStack,
-        new BrevaneEmptyState(QStringLiteral("text.badge.questionmark"), tr("No Research Questions Yet"),
-                              tr("Define a research question first. Then assign findings to it so cross-case coverage "
-                                 "can remain interpretable."),
-                              std::nullopt, {}, rail),
+        CaseViewParts::railEmptyState(
+            QStringLiteral("text.badge.questionmark"), tr("No Research Questions Yet"),
+            tr("Define a research question first. Then assign findings to it so cross-case coverage "
+               "can remain interpretable."),
+            rail),
         tr("Question coverage combines only the findings and exact evidence that you explicitly assigned to this "
            "question."),
         rail));

@@ -3,6 +3,7 @@
 #include "CaseRowDelegate.h"
 #include "CaseRowListModel.h"
 #include "design/BrevaneColor.h"
+#include "design/BrevaneEmptyState.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneText.h"
 #include "design/FittedListView.h"
@@ -59,4 +60,22 @@ QWidget *CaseViewParts::stat(const QString &value, const QString &label, const B
     column->addWidget(
         text(label.toUpper(), tracked(BrevaneFont::system(8, QFont::Bold), 0.55), BrevaneColor::inkFaint(), block));
     return block;
+}
+
+QWidget *CaseViewParts::railEmptyState(const QString &icon, const QString &title, const QString &message,
+                                       QWidget *parent)
+{
+    auto *empty = new BrevaneEmptyState(icon, title, message, std::nullopt, {}, parent);
+    empty->layout()->setContentsMargins(8, 16, 8, 16);
+    constexpr int railTextWidth = 220;
+    if (auto *heading = empty->findChild<BrevaneText *>(QStringLiteral("emptyStateTitle"))) {
+        heading->setWordWrap(true);
+        heading->setFixedWidth(railTextWidth);
+        heading->setMinimumHeight(heading->heightForWidth(railTextWidth));
+    }
+    if (auto *body = empty->findChild<BrevaneText *>(QStringLiteral("emptyStateMessage"))) {
+        body->setFixedWidth(railTextWidth);
+        body->setMinimumHeight(body->heightForWidth(railTextWidth));
+    }
+    return empty;
 }

@@ -23,6 +23,8 @@ QFont monospaced(int pixelSize, int weight);
 // A list of case rows as tall as its rows; `onAction` runs a row's action.
 FittedListView *caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction, QWidget *parent,
                          const QString &name);
+// An empty state that fits a rail as narrow as 240: tighter margins, title and message wrapped to the rail.
+QWidget *railEmptyState(const QString &icon, const QString &title, const QString &message, QWidget *parent);
 // A stat of the reading cards: the value over its upper-cased label.
 QWidget *stat(const QString &value, const QString &label, const BrevaneColorPair &tint, QWidget *parent);
 

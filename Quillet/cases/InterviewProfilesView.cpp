@@ -63,10 +63,9 @@ InterviewProfilesView::InterviewProfilesView(InterviewProfilesState &state, QWid
     m_rail->setAutoFillBackground(false);
     m_railStack = new QStackedWidget(rail);
     m_railStack->addWidget(m_rail);
-    m_railStack->addWidget(new BrevaneEmptyState(
+    m_railStack->addWidget(CaseViewParts::railEmptyState(
         QStringLiteral("person.text.rectangle"), tr("No Interviews Yet"),
-        tr("Import an interview first. Its profile will become the case context for later comparison."), std::nullopt,
-        {}, rail));
+        tr("Import an interview first. Its profile will become the case context for later comparison."), rail));
     railColumn->addWidget(m_railStack, 1);
     auto *footer = CaseViewParts::text(
         tr("Profiles are stored locally with the project and never change your transcript or source media."),

@@ -157,7 +157,7 @@ QuestionCoveragePane::QuestionCoveragePane(
         ledgerTitles->setSpacing(3);
         ledgerTitles->addWidget(new BrevaneEyebrow(tr("Case Ledger"), ledger));
         ledgerTitles->addWidget(text(tr("Every case in the current project"), BrevaneFont::serif(17, QFont::Medium),
-                                     BrevaneColor::ink(), ledger));
+                                     BrevaneColor::ink(), ledger, true));
         ledgerHeader->addLayout(ledgerTitles, 1);
         ledgerHeader->addWidget(text(QStringLiteral("+ SUPPORTS  \u00b7  \u2212 COMPLICATES  \u00b7  CONTEXT"),
                                      monospaced(9, QFont::Bold), BrevaneColor::inkFaint(), ledger),

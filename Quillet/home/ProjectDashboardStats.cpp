@@ -24,26 +24,23 @@ const ProjectDashboardStats &ProjectDashboardStats::empty()
 ProjectDashboardStats ProjectDashboardStats::compute(const BrevaneDatabase &store)
 {
     const QList<Finding> findings = store.fetchAllFindings();
-    const QList<CodeAssignment> assignments = store.fetchAllCodeAssignments();
-    const QList<Segment> segments = store.fetchAllSegments();
+    // Where each excerpt lies, read without decoding the transcript: the statistics only need the interview.
+    const QList<CodeAssignmentPlacement> placements = store.fetchCodeAssignmentPlacements();
+    const qint64 segmentCount = store.countSegments();
     const QList<InterviewProfile> profiles = store.fetchAllInterviewProfiles();
     const QList<ResearchMemo> memos = store.fetchAllResearchMemos();
     const QList<ResearchQuestion> questions = store.fetchAllResearchQuestions();
     const int recordingCount = int(store.fetchAllRecordings().size());
 
-    // Evidence reaches a recording through its excerpt's line; one map lookup per step, built once.
-    QHash<QUuid, QUuid> segmentOfAssignment;
-    segmentOfAssignment.reserve(assignments.size());
+    QHash<QUuid, QUuid> recordingOfAssignment;
+    recordingOfAssignment.reserve(placements.size());
     int acceptedQuotes = 0;
-    for (const CodeAssignment &assignment : assignments) {
-        segmentOfAssignment.insert(assignment.id, assignment.segmentId);
-        if (assignment.status == CodeAssignmentStatus::accepted)
+    for (const CodeAssignmentPlacement &placement : placements) {
+        if (placement.recordingId)
+            recordingOfAssignment.insert(placement.assignmentId, *placement.recordingId);
+        if (placement.status == CodeAssignmentStatus::accepted)
             ++acceptedQuotes;
     }
-    QHash<QUuid, QUuid> recordingOfSegment;
-    recordingOfSegment.reserve(segments.size());
-    for (const Segment &segment : segments)
-        recordingOfSegment.insert(segment.id, segment.recordingId);
 
     QList<FindingPulse> pulses;
     pulses.reserve(findings.size());
@@ -67,11 +64,8 @@ ProjectDashboardStats ProjectDashboardStats::compute(const BrevaneDatabase &stor
                 break;
             }
             // A link whose excerpt or line is gone still counts in its role, but reaches no interview.
-            const auto segment = segmentOfAssignment.constFind(link.assignmentId);
-            if (segment == segmentOfAssignment.constEnd())
-                continue;
-            const auto recording = recordingOfSegment.constFind(*segment);
-            if (recording != recordingOfSegment.constEnd())
+            if (const auto recording = recordingOfAssignment.constFind(link.assignmentId);
+                recording != recordingOfAssignment.constEnd())
                 reached.insert(*recording);
         }
         pulse.recordingCount = int(reached.size());
@@ -80,7 +74,7 @@ ProjectDashboardStats ProjectDashboardStats::compute(const BrevaneDatabase &stor
 
     ProjectDashboardStats stats;
     stats.codeCount = int(store.fetchAllCodes().size());
-    stats.segmentCount = int(segments.size());
+    stats.segmentCount = int(segmentCount);
     stats.acceptedQuoteCount = acceptedQuotes;
     stats.findingCount = int(findings.size());
     stats.profileCount = int(profiles.size());
