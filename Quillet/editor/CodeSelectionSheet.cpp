@@ -37,6 +37,17 @@ QPixmap dot(const QColor &colour)
     return pixmap;
 }
 
+// A word as plain text on a small rounded plate; the chosen words take the accent.
+QString wordStyle()
+{
+    return QStringLiteral("QPushButton { border: none; border-radius: 4px; padding: 2px 4px; min-width: 0; color: %1; }"
+                          "QPushButton:checked { background: %2; color: %3; }"
+                          "QPushButton:disabled { color: %4; }"
+                          "QPushButton:focus { outline: 1px solid %2; }")
+        .arg(BrevaneColor::ink().current().name(), BrevaneColor::accent().current().name(),
+             BrevaneColor::paper().current().name(), BrevaneColor::inkFaint().current().name());
+}
+
 } // namespace
 
 CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &codebook, Assign onAssign,
@@ -73,6 +84,7 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
         button->setFlat(true);
         button->setCheckable(true);
         button->setFont(BrevaneFont::system(12));
+        button->setStyleSheet(wordStyle());
         connect(button, &QPushButton::clicked, this, [this, index] { clickWord(index); });
         flow->addWidget(button);
         m_wordButtons.append(button);

@@ -74,6 +74,7 @@ public:
             const QRect trailingRect(row.right() - 10 - trailingWidth, row.top(), trailingWidth, row.height());
             if (!applied && !create) {
                 painter->setPen(QPen(BrevaneColor::paperLine().current(), 1));
+                painter->setBrush(Qt::NoBrush);
                 painter->drawRoundedRect(QRectF(trailingRect.adjusted(4, 7, 0, -7)), 4, 4);
                 painter->setPen(BrevaneColor::inkFaint().current());
                 painter->drawText(trailingRect.adjusted(4, 0, 0, 0), Qt::AlignCenter, trailing);

@@ -50,6 +50,17 @@ QWidget *previewRow(const QString &number, QLabel *text, QWidget *parent)
     return row;
 }
 
+// A word as plain text on a small rounded plate; the chosen words take the accent.
+QString wordStyle()
+{
+    return QStringLiteral("QPushButton { border: none; border-radius: 4px; padding: 2px 4px; min-width: 0; color: %1; }"
+                          "QPushButton:checked { background: %2; color: %3; }"
+                          "QPushButton:disabled { color: %4; }"
+                          "QPushButton:focus { outline: 1px solid %2; }")
+        .arg(BrevaneColor::ink().current().name(), BrevaneColor::accent().current().name(),
+             BrevaneColor::paper().current().name(), BrevaneColor::inkFaint().current().name());
+}
+
 } // namespace
 
 SplitSegmentSheet::SplitSegmentSheet(const Segment &line, bool hasCodes, std::function<void(qint64)> onSplit,
@@ -85,6 +96,7 @@ SplitSegmentSheet::SplitSegmentSheet(const Segment &line, bool hasCodes, std::fu
         auto *button = new QPushButton(m_words[index].text, wordsHost);
         button->setFlat(true);
         button->setFont(BrevaneFont::system(12));
+        button->setStyleSheet(wordStyle());
         button->setCheckable(true);
         if (index == 0) {
             button->setEnabled(false);

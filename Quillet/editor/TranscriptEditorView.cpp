@@ -333,7 +333,19 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildToolbar();
-    layout->addWidget(m_toolbar);
+    // The recording's name beside the toolbar: the window's title bar names the project.
+    auto *header = new BarWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 0, 0, 1);
+    headerLayout->setSpacing(8);
+    m_title = new BrevaneText(m_state.recording().displayName, BrevaneFont::serif(16, QFont::DemiBold),
+                              BrevaneColor::ink(), header);
+    m_title->setObjectName(QStringLiteral("recordingTitle"));
+    m_title->setElideMode(Qt::ElideRight);
+    m_title->setMinimumWidth(60);
+    headerLayout->addWidget(m_title, 1);
+    headerLayout->addWidget(m_toolbar, 0);
+    layout->addWidget(header);
     buildLegend();
     layout->addWidget(m_legend);
     buildSearchBar();
@@ -424,12 +436,8 @@ void TranscriptEditorView::buildToolbar()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"));
     m_toolbar->setIconSize(QSize(16, 16));
-    m_title = new BrevaneText(m_state.recording().displayName, BrevaneFont::serif(17, QFont::DemiBold),
-                              BrevaneColor::ink(), m_toolbar);
-    m_title->setObjectName(QStringLiteral("recordingTitle"));
-    m_title->setContentsMargins(10, 0, 12, 0);
-    m_toolbar->addWidget(m_title);
     auto add = [this](const QString &name, const QString &title, const QString &symbolName) {
         auto *action = new QAction(symbol(symbolName), title, this);
         action->setObjectName(name);
@@ -518,6 +526,11 @@ void TranscriptEditorView::buildToolbar()
     });
     connect(recordingMenu, &QMenu::aboutToShow, this,
             [this, combine] { combine->setEnabled(m_state.structure().canCombineIntoSpeakerTurns()); });
+    for (const char *compact : { "shortcuts", "find", "undo", "redo", "followPlayback" }) {
+        if (auto *button
+            = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action(QString::fromLatin1(compact)))))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     QAction *recordingActions
         = add(QStringLiteral("recordingActions"), translated("Recording Actions"), QStringLiteral("ellipsis.circle"));
     recordingActions->setToolTip(translated("Rename, re-transcribe, or delete this recording"));

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class BrevaneText;
 class EditorLineModel;
 class ProjectViewState;
 class QAction;
@@ -121,7 +122,7 @@ private:
     TranscriptEditorState &m_state;
     QPointer<ProjectViewState> m_window;
     QToolBar *m_toolbar = nullptr;
-    QLabel *m_title = nullptr;
+    BrevaneText *m_title = nullptr;
     QWidget *m_legend = nullptr;
     QHBoxLayout *m_legendChips = nullptr;
     QWidget *m_searchBar = nullptr;
