@@ -110,6 +110,21 @@ void splitAndUndo(benchmark::State &state)
 }
 BENCHMARK(splitAndUndo)->Unit(benchmark::kMillisecond);
 
+// The store's part of the same step, without the editor's reloads: where the rest of the time goes.
+void storeSplitAndRestore(benchmark::State &state)
+{
+    auto editor = openLongRecording();
+    const Segment line = editor->segments().at(state.range(0));
+    const qint64 offset = *TranscriptLineText::splitOffset(TranscriptLineText::words(line.text), 2);
+    const BrevaneDatabase &store = largeProject().bundle->database();
+    for (auto _ : state) {
+        const SegmentSplitResult result = store.splitSegmentCapturingUndo(line.id, offset);
+        store.restoreStructuralSnapshot(result.snapshot);
+    }
+}
+// The line's position: the lines after it are the ones the store renumbers.
+BENCHMARK(storeSplitAndRestore)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(2500)->Arg(4990);
+
 void mergeAndUndo(benchmark::State &state)
 {
     auto editor = openLongRecording();
