@@ -177,6 +177,7 @@ private:
     friend class EditorStructure;
     friend class EditorSpeakers;
     friend class TranscriptSearch;
+    friend class SuggestionState;
 
     // The session announces every write; the editor's own writes are already in its caches.
     class OwnWrite
