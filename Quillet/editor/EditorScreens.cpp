@@ -1,4 +1,5 @@
 // This family's screens as the router builds them.
+#include "EditorPlaybackHook.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorView.h"
 
@@ -18,6 +19,7 @@ QWidget *ScreenFamilies::transcriptEditor(const ScreenContext &context, QWidget 
     auto *state = new TranscriptEditorState(context.session, *recording);
     auto *view = new TranscriptEditorView(*state, &context.window, parent);
     state->setParent(view);
+    attachPlayback(*view, *state);
     // Another screen asked to open this recording at a line: the editor scrolls there once the line is loaded.
     if (const std::optional<QUuid> line = context.window.pendingScrollSegmentId()) {
         state->requestScroll(*line);
