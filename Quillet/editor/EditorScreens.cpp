@@ -1,5 +1,6 @@
 // This family's screens as the router builds them.
 #include "EditorPlaybackHook.h"
+#include "EditorSuggestionHook.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorView.h"
 
@@ -20,6 +21,7 @@ QWidget *ScreenFamilies::transcriptEditor(const ScreenContext &context, QWidget 
     auto *view = new TranscriptEditorView(*state, &context.window, parent);
     state->setParent(view);
     attachPlayback(*view, *state);
+    attachSuggestions(*view, *state);
     // Another screen asked to open this recording at a line: the editor scrolls there once the line is loaded.
     if (const std::optional<QUuid> line = context.window.pendingScrollSegmentId()) {
         state->requestScroll(*line);
