@@ -122,10 +122,16 @@ public:
     // identifiers, so evidence follows them) and, in its capturing form, returns the snapshot that undoes it.
     // Split at a character offset strictly inside the text: the line keeps its id and becomes the left part.
     SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset) const;
+    // The same split with the identifier the right part takes, so a redone split brings back the line that
+    // later steps of an undo history name.
+    SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset, const QUuid &rightId) const;
     std::pair<Segment, Segment> splitSegment(const QUuid &id, qint64 atOffset) const;
     // Merges a line with the line directly after it in the same recording; the first keeps its id.
     SegmentMergeResult mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId) const;
     Segment mergeSegments(const QUuid &firstId, const QUuid &secondId) const;
+    // Merges every run of lines into its first line, one line at a time, in one transaction: every merge is
+    // made or, when one fails, none. The snapshots are in the order the merges were made.
+    QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const;
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const;
     Segment updateSegmentText(const QUuid &id, const QString &newText) const;
     // Puts back what a structural edit changed; only valid on the state that edit left.
@@ -164,6 +170,12 @@ public:
     std::optional<CodeAssignment> fetchCodeAssignment(const QUuid &id) const;
     void updateCodeAssignment(const CodeAssignment &assignment) const;
     bool deleteCodeAssignment(const QUuid &id) const;
+    // Several assignments, with evidence links to bring back, in one transaction: all of them or none.
+    void insertCodeAssignments(const QList<CodeAssignment> &assignments,
+                               const QList<FindingEvidence> &evidence = {}) const;
+    // Deletes the assignments in one transaction (all or none) and gives the evidence links deleted with them,
+    // so that an undo can put them back.
+    QList<FindingEvidence> deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids) const;
     QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
     // Every assignment on the lines of one recording, whatever its status.
     QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;

@@ -56,6 +56,28 @@ void BrevaneDatabase::insertCodeAssignment(const CodeAssignment &assignment) con
     m_dbQueue->write([&](SqliteConnection &db) { CodeAssignments::insert(db, assignment); });
 }
 
+void BrevaneDatabase::insertCodeAssignments(const QList<CodeAssignment> &assignments,
+                                            const QList<FindingEvidence> &evidence) const
+{
+    m_dbQueue->write([&](SqliteConnection &db) {
+        for (const CodeAssignment &assignment : assignments)
+            CodeAssignments::insert(db, assignment);
+        for (const FindingEvidence &link : evidence)
+            RecordTable<FindingEvidenceRecord>::insert(db, link);
+    });
+}
+
+QList<FindingEvidence> BrevaneDatabase::deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        // Read before the assignments go: deleting one deletes its evidence links.
+        QList<FindingEvidence> links = FindingEvidenceRecord::links(ids, db);
+        for (const QUuid &id : ids)
+            CodeAssignments::deleteOne(db, id);
+        return links;
+    });
+}
+
 QList<CodeAssignment> BrevaneDatabase::fetchAllCodeAssignments() const
 {
     return m_dbQueue->read([](SqliteConnection &db) { return CodeAssignments::fetchAll(db); });

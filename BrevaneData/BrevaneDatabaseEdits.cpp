@@ -81,7 +81,7 @@ WordPartition partitionWords(const Segment &original, const QString &leftText, d
     return partition;
 }
 
-SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset)
+SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset, const QUuid &rightId)
 {
     const Segment original = requireSegment(db, id);
     const GraphemeText text(original.text);
@@ -100,7 +100,7 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset)
     left.words = words.left;
     left.edited = true;
     left.updatedAt = now;
-    const Segment right { QUuid::createUuid(),
+    const Segment right { rightId.isNull() ? QUuid::createUuid() : rightId,
                           original.recordingId,
                           original.speakerId,
                           words.splitTime,
@@ -305,7 +305,13 @@ void restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
 
 SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset); });
+    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset, QUuid()); });
+}
+
+SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset,
+                                                              const QUuid &rightId) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset, rightId); });
 }
 
 std::pair<Segment, Segment> BrevaneDatabase::splitSegment(const QUuid &id, qint64 atOffset) const
@@ -322,6 +328,18 @@ SegmentMergeResult BrevaneDatabase::mergeSegmentsCapturingUndo(const QUuid &firs
 Segment BrevaneDatabase::mergeSegments(const QUuid &firstId, const QUuid &secondId) const
 {
     return mergeSegmentsCapturingUndo(firstId, secondId).merged;
+}
+
+QList<StructuralEditSnapshot> BrevaneDatabase::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        QList<StructuralEditSnapshot> snapshots;
+        for (const QList<QUuid> &run : runs) {
+            for (qsizetype index = 1; index < run.size(); ++index)
+                snapshots.append(merge(db, run.first(), run[index]).snapshot);
+        }
+        return snapshots;
+    });
 }
 
 SegmentTextEditResult BrevaneDatabase::updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const

@@ -239,6 +239,21 @@ SegmentSplitResult ProjectSession::splitSegmentCapturingUndo(const QUuid &id, qi
     return result;
 }
 
+SegmentSplitResult ProjectSession::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset, const QUuid &rightId)
+{
+    SegmentSplitResult result = store().splitSegmentCapturingUndo(id, atOffset, rightId);
+    announce(ProjectChange::segments | codingChanges, result.left.recordingId);
+    return result;
+}
+
+QList<StructuralEditSnapshot> ProjectSession::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs)
+{
+    QList<StructuralEditSnapshot> snapshots = store().mergeSegmentRunsCapturingUndo(runs);
+    if (!snapshots.isEmpty())
+        announce(ProjectChange::segments | codingChanges, snapshots.first().recordingId());
+    return snapshots;
+}
+
 SegmentMergeResult ProjectSession::mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId)
 {
     SegmentMergeResult result = store().mergeSegmentsCapturingUndo(firstId, secondId);
@@ -351,6 +366,23 @@ bool ProjectSession::deleteCodeAssignment(const QUuid &id)
     if (deleted)
         announce(codingChanges, assignment ? recordingOfSegment(assignment->segmentId) : QUuid());
     return deleted;
+}
+
+void ProjectSession::insertCodeAssignments(const QList<CodeAssignment> &assignments,
+                                           const QList<FindingEvidence> &evidence)
+{
+    store().insertCodeAssignments(assignments, evidence);
+    if (!assignments.isEmpty())
+        announce(codingChanges, recordingOfSegment(assignments.first().segmentId));
+}
+
+QList<FindingEvidence> ProjectSession::deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids)
+{
+    const std::optional<CodeAssignment> first = ids.isEmpty() ? std::nullopt : store().fetchCodeAssignment(ids.first());
+    QList<FindingEvidence> links = store().deleteCodeAssignmentsCapturingEvidence(ids);
+    if (!ids.isEmpty())
+        announce(codingChanges, first ? recordingOfSegment(first->segmentId) : QUuid());
+    return links;
 }
 
 void ProjectSession::insertFinding(const Finding &finding)

@@ -99,6 +99,8 @@ public:
 
     void updateSegment(const Segment &segment);
     SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset);
+    SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset, const QUuid &rightId);
+    QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs);
     SegmentMergeResult mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId);
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText);
     void restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot);
@@ -118,6 +120,8 @@ public:
     void insertCodeAssignment(const CodeAssignment &assignment);
     void updateCodeAssignment(const CodeAssignment &assignment);
     bool deleteCodeAssignment(const QUuid &id);
+    void insertCodeAssignments(const QList<CodeAssignment> &assignments, const QList<FindingEvidence> &evidence = {});
+    QList<FindingEvidence> deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids);
 
     void insertFinding(const Finding &finding);
     void updateFinding(const Finding &finding);

@@ -1,4 +1,10 @@
 // This family's screens as the router builds them.
+#include "EditorPlaybackHook.h"
+#include "EditorSuggestionHook.h"
+#include "TranscriptEditorState.h"
+#include "TranscriptEditorView.h"
+
+#include "app/ProjectSession.h"
 #include "app/ProjectViewState.h"
 #include "app/ScreenFamilies.h"
 
@@ -6,6 +12,20 @@
 
 QWidget *ScreenFamilies::transcriptEditor(const ScreenContext &context, QWidget *parent)
 {
-    return recordingPlaceholder(context.window, context.destination.recordingId(),
-                                QCoreApplication::translate("ScreenFamilies", "Transcript editor"), parent);
+    const std::optional<Recording> recording = context.window.recording(context.destination.recordingId());
+    if (!recording)
+        return recordingPlaceholder(context.window, context.destination.recordingId(),
+                                    QCoreApplication::translate("ScreenFamilies", "Transcript editor"), parent);
+    // One editor per visit: its state lives exactly as long as the screen.
+    auto *state = new TranscriptEditorState(context.session, *recording);
+    auto *view = new TranscriptEditorView(*state, &context.window, parent);
+    state->setParent(view);
+    attachPlayback(*view, *state);
+    attachSuggestions(*view, *state);
+    // Another screen asked to open this recording at a line: the editor scrolls there once the line is loaded.
+    if (const std::optional<QUuid> line = context.window.pendingScrollSegmentId()) {
+        state->requestScroll(*line);
+        context.window.consumeScrollSegment();
+    }
+    return view;
 }

@@ -1,0 +1,247 @@
+#include "EditorStructure.h"
+
+#include "TranscriptEditorState.h"
+
+#include "app/ProjectSession.h"
+
+#include <BrevaneModel/SpeakerTurns.h>
+#include <BrevaneModel/TextService.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("TranscriptEditor", text);
+}
+
+QString messageOf(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+EditorStructure::EditorStructure(TranscriptEditorState &state)
+    : m_state(state)
+{ }
+
+bool EditorStructure::available() const
+{
+    return !m_state.m_editingSegmentId.has_value();
+}
+
+StructuralEditSnapshot EditorStructure::withSurvivingSpeakers(const StructuralEditSnapshot &snapshot) const
+{
+    if (m_speakerAliases.isEmpty())
+        return snapshot;
+    QList<Segment> segments = snapshot.segments();
+    for (Segment &segment : segments) {
+        // Follow the chain: a speaker merged into one that was itself merged later.
+        for (int hops = 0; segment.speakerId && m_speakerAliases.contains(*segment.speakerId) && hops < 64; ++hops)
+            segment.speakerId = m_speakerAliases.value(*segment.speakerId);
+    }
+    return StructuralEditSnapshot(snapshot.kind(), snapshot.recordingId(), segments, snapshot.assignments(),
+                                  snapshot.insertedSegmentIds(), snapshot.pivotOrderIndex());
+}
+
+void EditorStructure::speakerMerged(const QUuid &sourceId, const QUuid &targetId)
+{
+    m_speakerAliases.insert(sourceId, targetId);
+}
+
+void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots,
+                                   std::function<QList<StructuralEditSnapshot>()> replay)
+{
+    // Undo and redo share the box: a redo's fresh snapshots are what the next undo restores.
+    auto box = std::make_shared<QList<StructuralEditSnapshot>>(std::move(snapshots));
+    auto undo = [this, box] {
+        QList<StructuralEditSnapshot> newestFirst;
+        for (auto snapshot = box->crbegin(); snapshot != box->crend(); ++snapshot)
+            newestFirst.append(withSurvivingSpeakers(*snapshot));
+        {
+            TranscriptEditorState::OwnWrite write(m_state);
+            m_state.m_session.restoreStructuralSnapshots(newestFirst);
+        }
+        m_state.load();
+    };
+    auto redo = [this, box, replay] {
+        QList<StructuralEditSnapshot> fresh;
+        {
+            TranscriptEditorState::OwnWrite write(m_state);
+            fresh = replay();
+        }
+        *box = std::move(fresh);
+        m_state.load();
+    };
+    m_state.m_undo.registerAction({ name, undo, redo });
+}
+
+void EditorStructure::performSplit(const QUuid &lineId, qint64 offset)
+{
+    m_state.setSplittingSegment(std::nullopt);
+    if (!available())
+        return;
+    SegmentSplitResult result { {},
+                                {},
+                                StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}, 0) };
+    try {
+        TranscriptEditorState::OwnWrite write(m_state);
+        result = m_state.m_session.splitSegmentCapturingUndo(lineId, offset, m_state.newId());
+    } catch (const std::exception &error) {
+        m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
+        return;
+    }
+    m_state.load();
+    const QUuid rightId = result.right.id;
+    ProjectSession &session = m_state.m_session;
+    registerStep(translated("Split Segment"), { result.snapshot }, [&session, lineId, offset, rightId] {
+        return QList<StructuralEditSnapshot> { session.splitSegmentCapturingUndo(lineId, offset, rightId).snapshot };
+    });
+}
+
+std::optional<Segment> EditorStructure::previousSegment(const QUuid &lineId) const
+{
+    const qsizetype index = m_state.indexOf(lineId);
+    if (index <= 0)
+        return std::nullopt;
+    return m_state.m_segments.at(index - 1);
+}
+
+void EditorStructure::performMerge(const QUuid &firstId, const QUuid &secondId)
+{
+    if (!available())
+        return;
+    SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}, 0) };
+    try {
+        TranscriptEditorState::OwnWrite write(m_state);
+        result = m_state.m_session.mergeSegmentsCapturingUndo(firstId, secondId);
+    } catch (const std::exception &error) {
+        m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
+        return;
+    }
+    m_state.load();
+    ProjectSession &session = m_state.m_session;
+    registerStep(translated("Merge Segments"), { result.snapshot }, [&session, firstId, secondId] {
+        return QList<StructuralEditSnapshot> { session.mergeSegmentsCapturingUndo(firstId, secondId).snapshot };
+    });
+}
+
+bool EditorStructure::selectedLinesAreMergeable() const
+{
+    QList<qsizetype> positions;
+    const QList<Segment> &lines = m_state.m_segments;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (m_state.m_selection.ids.contains(lines[index].id))
+            positions.append(index);
+    }
+    if (positions.size() < 2 || positions.last() - positions.first() + 1 != positions.size())
+        return false;
+    const std::optional<QUuid> speaker = lines[positions.first()].speakerId;
+    return std::all_of(positions.begin(), positions.end(),
+                       [&](qsizetype position) { return lines[position].speakerId == speaker; });
+}
+
+void EditorStructure::mergeSelectedLines()
+{
+    if (!available() || !selectedLinesAreMergeable())
+        return;
+    QList<QUuid> ids;
+    for (const Segment &line : std::as_const(m_state.m_segments)) {
+        if (m_state.m_selection.ids.contains(line.id))
+            ids.append(line.id);
+    }
+    mergeRuns({ ids }, translated("Merge %1 Lines").arg(ids.size()));
+    TranscriptSelection single = m_state.m_selection;
+    single.select(ids.first());
+    m_state.setSelection(single);
+}
+
+QList<QList<QUuid>> EditorStructure::speakerTurnRuns() const
+{
+    QList<SpeakerTurns::Line> lines;
+    lines.reserve(m_state.m_segments.size());
+    for (const Segment &line : std::as_const(m_state.m_segments))
+        lines.append({ line.id, line.speakerId });
+    return SpeakerTurns::runs(lines);
+}
+
+bool EditorStructure::canCombineIntoSpeakerTurns() const
+{
+    return available() && !speakerTurnRuns().isEmpty();
+}
+
+void EditorStructure::combineIntoSpeakerTurns()
+{
+    if (!available())
+        return;
+    const QList<QList<QUuid>> runs = speakerTurnRuns();
+    if (!runs.isEmpty())
+        mergeRuns(runs, translated("Combine into Speaker Turns"));
+}
+
+// All the merges of a passage or of the speaker turns are one transaction: a failure leaves the transcript as it
+// was, and the step's undo and redo are all-or-nothing as well.
+void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &undoName)
+{
+    QList<StructuralEditSnapshot> snapshots;
+    try {
+        TranscriptEditorState::OwnWrite write(m_state);
+        snapshots = m_state.m_session.mergeSegmentRunsCapturingUndo(runs);
+    } catch (const std::exception &error) {
+        m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
+        return;
+    }
+    m_state.load();
+    if (snapshots.isEmpty())
+        return;
+    ProjectSession &session = m_state.m_session;
+    registerStep(undoName, snapshots, [&session, runs] { return session.mergeSegmentRunsCapturingUndo(runs); });
+}
+
+void EditorStructure::saveEditedText()
+{
+    if (!m_state.m_editingSegmentId)
+        return;
+    const QUuid lineId = *m_state.m_editingSegmentId;
+    const Segment *line = m_state.segment(lineId);
+    const QString text = m_state.m_editDraftText.trimmed();
+    if (!line || text.isEmpty() || TextService::canonicallyEqual(text, line->text)) {
+        m_state.cancelTextEdit();
+        return;
+    }
+    SegmentTextEditResult result { {},
+                                   StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}, 0) };
+    try {
+        TranscriptEditorState::OwnWrite write(m_state);
+        result = m_state.m_session.updateSegmentTextCapturingUndo(lineId, text);
+    } catch (const std::exception &error) {
+        // The editor stays open with what was typed, so nothing the researcher wrote is lost.
+        m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
+        return;
+    }
+    m_state.m_editingSegmentId.reset();
+    m_state.m_editDraftText.clear();
+    m_state.replaceLine(result.updated);
+    if (m_state.m_speakerFilter)
+        m_state.rebuildVisible();
+    try {
+        m_state.m_assignmentsBySegment.insert(lineId, m_state.m_session.fetchCodeAssignments(lineId));
+        emit m_state.lineChanged(lineId);
+    } catch (const std::exception &error) {
+        m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
+        emit m_state.presentationChanged();
+        emit m_state.undoStateChanged();
+        return;
+    }
+    ProjectSession &session = m_state.m_session;
+    registerStep(translated("Edit Segment Text"), { result.snapshot }, [&session, lineId, text] {
+        return QList<StructuralEditSnapshot> { session.updateSegmentTextCapturingUndo(lineId, text).snapshot };
+    });
+    emit m_state.presentationChanged();
+    emit m_state.undoStateChanged();
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "CodingUndoManager.h"
+
+#include "app/AppAlertError.h"
+
+#include <BrevaneData/StructuralEditSnapshot.h>
+#include <BrevaneModel/Code.h>
+#include <BrevaneModel/CodeAssignment.h>
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/Segment.h>
+#include <BrevaneModel/Speaker.h>
+#include <BrevaneModel/TranscriptSelection.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class ProjectSession;
+class EditorCoding;
+class EditorStructure;
+class EditorSpeakers;
+class TranscriptSearch;
+
+// The transcript editor without widgets: one visit of one transcribed recording. It reads the recording's lines,
+// speakers, codebook and coding through the project session, keeps them as caches the view draws from, owns the
+// selection, the keyboard map, the open editors and sheets, the alerts and the one undo history, and writes
+// every change through the session at once. Its signals name what changed, so the view repaints only that.
+class TranscriptEditorState : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The clock and the identifiers of new rows, replaceable by tests.
+    struct Environment
+    {
+        std::function<QDateTime()> now;
+        std::function<QUuid()> newId;
+    };
+
+    enum class Alert { structuralEdit = 1, read, suggestion, exportFailure };
+
+    TranscriptEditorState(ProjectSession &session, Recording recording, Environment environment = {},
+                          QObject *parent = nullptr);
+    ~TranscriptEditorState() override;
+
+    ProjectSession &session() const { return m_session; }
+    const Recording &recording() const { return m_recording; }
+    // The recording as the window now knows it (a rename); its lines stay as they are.
+    void setRecording(const Recording &recording);
+    QDateTime now() const { return m_environment.now(); }
+    QUuid newId() const { return m_environment.newId(); }
+    // The recording's media file, and whether it is there (the sample project has none).
+    QString mediaPath() const;
+    bool hasMedia() const;
+
+    EditorCoding &coding() const { return *m_coding; }
+    EditorStructure &structure() const { return *m_structure; }
+    EditorSpeakers &speakers() const { return *m_speakers; }
+    TranscriptSearch &search() const { return *m_search; }
+    CodingUndoManager &undoManager() { return m_undo; }
+
+    // Loading. Reads only this recording's rows; a failure raises one "Couldn't Read Transcript" alert and keeps
+    // what was shown.
+    void load();
+    bool hasLoaded() const { return m_loaded; }
+
+    // Caches, in transcript order.
+    const QList<Segment> &segments() const { return m_segments; }
+    // The lines the speaker filter leaves; every list, keyboard and search rule works on these.
+    const QList<Segment> &visibleSegments() const { return m_visible; }
+    const Segment *segment(const QUuid &id) const;
+    qsizetype indexOf(const QUuid &id) const { return m_indexById.value(id, -1); }
+    qsizetype visibleIndexOf(const QUuid &id) const { return m_visibleIndexById.value(id, -1); }
+    QList<QUuid> visibleIds() const;
+    const QHash<QUuid, Speaker> &speakerLookup() const { return m_speakerLookup; }
+    QList<Speaker> sortedSpeakers() const;
+    // The codebook in keyboard order: position n − 1 is digit key n.
+    const QList<Code> &codebook() const { return m_codebook; }
+    const QHash<QUuid, Code> &codeLookup() const { return m_codeLookup; }
+    // Every assignment of a line, whatever its status; absent when the line's coding could not be read.
+    std::optional<QList<CodeAssignment>> assignments(const QUuid &lineId) const;
+    QList<CodeAssignment> acceptedAssignments(const QUuid &lineId) const;
+    QList<Code> acceptedCodes(const QUuid &lineId) const;
+    // Coding is refused on a line whose assignments were not read: writing blind could duplicate or lose coding.
+    bool canCodeLine(const QUuid &lineId) const { return m_assignmentsBySegment.contains(lineId); }
+    bool opensSpeakerTurn(qsizetype visibleIndex) const;
+
+    // Selection and the keyboard.
+    const TranscriptSelection &selection() const { return m_selection; }
+    QList<Segment> selectedRowsInOrder() const;
+    // A click on a line: Shift extends, else Ctrl toggles, else selects the line alone.
+    void clickLine(const QUuid &id, Qt::KeyboardModifiers modifiers);
+    void setSelectedSegmentId(const std::optional<QUuid> &id);
+    void moveSelection(int direction, bool extending);
+    void selectAll();
+    void collapseSelection();
+    // The transcript's key map; true when the key was used (also when it found nothing to do).
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers, const QString &text);
+    bool isTextInputOrModalActive() const;
+
+    // Scroll requests and the flash that follows them.
+    void requestScroll(const QUuid &id);
+    const std::optional<QUuid> &pendingScroll() const { return m_pendingScroll; }
+    // Takes the pending request when its line is loaded: the flash starts and the line to bring into view (when
+    // it is visible) is announced through scrollRequested.
+    void consumePendingScroll();
+    const std::optional<QUuid> &flashedSegmentId() const { return m_flashed; }
+    void setFlashDuration(int milliseconds) { m_flashMilliseconds = milliseconds; }
+
+    const std::optional<QUuid> &hoveredSegmentId() const { return m_hovered; }
+    void setHoveredSegmentId(const std::optional<QUuid> &id);
+    void leaveLine(const QUuid &id);
+
+    // Playback seams: the position of a player turns into the playing line.
+    const std::optional<QUuid> &playingSegmentId() const { return m_playing; }
+    void setPlaybackTime(double seconds);
+    bool followPlayback() const { return m_followPlayback; }
+    void setFollowPlayback(bool follow);
+
+    // Speaker filter: choosing the chosen speaker again shows everyone.
+    const std::optional<QUuid> &speakerFilter() const { return m_speakerFilter; }
+    void chooseSpeakerFilter(const std::optional<QUuid> &speakerId);
+
+    // Open editors, popovers and sheets.
+    bool showingQuickCode() const { return m_showingQuickCode; }
+    void setShowingQuickCode(bool showing);
+    const std::optional<QUuid> &editingSegmentId() const { return m_editingSegmentId; }
+    const QString &editDraftText() const { return m_editDraftText; }
+    void beginTextEdit(const QUuid &lineId);
+    void setEditDraftText(const QString &text) { m_editDraftText = text; }
+    void cancelTextEdit();
+    const std::optional<Segment> &splittingSegment() const { return m_splittingSegment; }
+    void setSplittingSegment(const std::optional<Segment> &line);
+    const std::optional<Segment> &codingSelectionSegment() const { return m_codingSelectionSegment; }
+    void setCodingSelectionSegment(const std::optional<Segment> &line);
+    bool showingAISetup() const { return m_showingAISetup; }
+    void setShowingAISetup(bool showing);
+    bool searchFieldFocused() const { return m_searchFieldFocused; }
+    void setSearchFieldFocused(bool focused);
+    const std::optional<QUuid> &renamingSegmentId() const { return m_renamingSegmentId; }
+
+    // Undo and redo, as the toolbar and Ctrl+Z run them; a failed step raises "Couldn't Read Transcript".
+    void performUndo();
+    void performRedo();
+    bool canUndo() const { return m_undo.canUndo() && !isTextInputOrModalActive(); }
+    bool canRedo() const { return m_undo.canRedo() && !isTextInputOrModalActive(); }
+
+    // Alerts, each shown with its own fixed title.
+    static QString alertTitle(Alert alert);
+    std::optional<AppAlertError> alert(Alert kind) const;
+    void raise(Alert kind, const QString &message);
+    void dismissAlert(Alert kind);
+
+signals:
+    // The lines were read again or the visible list changed: redraw the whole list.
+    void linesReset();
+    // One line looks different (coding, text, selection, hover, flash, playing).
+    void lineChanged(const QUuid &id);
+    void selectionChanged();
+    void codebookChanged();
+    void speakersChanged();
+    void presentationChanged();
+    void scrollRequested(const QUuid &id);
+    void alertsChanged();
+    void undoStateChanged();
+
+private:
+    friend class EditorCoding;
+    friend class EditorStructure;
+    friend class EditorSpeakers;
+    friend class TranscriptSearch;
+    friend class SuggestionState;
+
+    // The session announces every write; the editor's own writes are already in its caches.
+    class OwnWrite
+    {
+    public:
+        explicit OwnWrite(TranscriptEditorState &state)
+            : m_state(state)
+        {
+            ++m_state.m_ownWrites;
+        }
+        ~OwnWrite() { --m_state.m_ownWrites; }
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
+
+    private:
+        TranscriptEditorState &m_state;
+    };
+
+    void setSelection(const TranscriptSelection &selection);
+    void rebuildIndexes();
+    void rebuildVisible();
+    void replaceLine(const Segment &line);
+    void appendAssignment(const CodeAssignment &assignment);
+    void removeAssignment(const CodeAssignment &assignment);
+    void setCodebook(QList<Code> codes);
+    void clearFlash(const QUuid &id);
+    void onSessionChanged(const QUuid &recordingId);
+    void onCodesChanged();
+
+    ProjectSession &m_session;
+    Recording m_recording;
+    Environment m_environment;
+    CodingUndoManager m_undo;
+    std::unique_ptr<EditorCoding> m_coding;
+    std::unique_ptr<EditorStructure> m_structure;
+    std::unique_ptr<EditorSpeakers> m_speakers;
+    std::unique_ptr<TranscriptSearch> m_search;
+
+    bool m_loaded = false;
+    int m_ownWrites = 0;
+    QList<Segment> m_segments;
+    QList<Segment> m_visible;
+    QHash<QUuid, qsizetype> m_indexById;
+    QHash<QUuid, qsizetype> m_visibleIndexById;
+    QHash<QUuid, Speaker> m_speakerLookup;
+    QList<Code> m_codebook;
+    QHash<QUuid, Code> m_codeLookup;
+    QHash<QUuid, QList<CodeAssignment>> m_assignmentsBySegment;
+
+    TranscriptSelection m_selection;
+    std::optional<QUuid> m_pendingScroll;
+    std::optional<QUuid> m_flashed;
+    int m_flashMilliseconds = 2000;
+    std::optional<QUuid> m_hovered;
+    std::optional<QUuid> m_playing;
+    bool m_followPlayback = true;
+    std::optional<QUuid> m_speakerFilter;
+
+    bool m_showingQuickCode = false;
+    std::optional<QUuid> m_editingSegmentId;
+    QString m_editDraftText;
+    std::optional<Segment> m_splittingSegment;
+    std::optional<Segment> m_codingSelectionSegment;
+    bool m_showingAISetup = false;
+    bool m_searchFieldFocused = false;
+    std::optional<QUuid> m_renamingSegmentId;
+
+    std::map<Alert, AppAlertError> m_alerts;
+};

@@ -1,0 +1,1113 @@
+#include "TranscriptEditorView.h"
+
+#include "CodeSelectionSheet.h"
+#include "EditorCoding.h"
+#include "EditorLineModel.h"
+#include "EditorSpeakers.h"
+#include "EditorStructure.h"
+#include "QuickCodePanel.h"
+#include "SpeakerPopover.h"
+#include "SplitSegmentSheet.h"
+#include "TranscriptEditorState.h"
+#include "TranscriptLineDelegate.h"
+#include "TranscriptLineText.h"
+#include "TranscriptSearch.h"
+#include "TranscriptShortcutReferenceSheet.h"
+
+#include "app/JobRunner.h"
+#include "app/ProjectSession.h"
+#include "app/ProjectViewState.h"
+#include "design/BrevaneAlert.h"
+#include "design/BrevaneButton.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneEmptyState.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneHexColor.h"
+#include "design/BrevaneInlineButtonStyle.h"
+#include "design/BrevanePrimaryButtonStyle.h"
+#include "design/BrevaneSymbol.h"
+#include "design/BrevaneText.h"
+#include "exports/FileExport.h"
+
+#include <BrevaneExport/TranscriptFormatter.h>
+#include <BrevaneModel/GraphemeText.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("TranscriptEditor", text);
+}
+
+QIcon symbol(const QString &name)
+{
+    if (!BrevaneSymbol::exists(name))
+        return {};
+    QIcon icon;
+    icon.addPixmap(BrevaneSymbol::pixmap(name, 16, BrevaneColor::inkSoft().current(), 2.0));
+    return icon;
+}
+
+QString keyText(const QKeySequence &sequence)
+{
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+// A thin bar on the raised paper with a rule along its bottom edge.
+class BarWidget : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), BrevaneColor::paperRaised().current());
+        painter.fillRect(QRect(0, height() - 1, width(), 1), BrevaneColor::paperLine().current());
+    }
+};
+
+// A chip of the keyboard legend: "1 = Trust" on the code's colour.
+class LegendChip : public QWidget
+{
+public:
+    LegendChip(const QString &text, const QColor &colour, QWidget *parent)
+        : QWidget(parent)
+        , m_text(text)
+        , m_colour(colour)
+    {
+        setFont(BrevaneFont::system(11, QFont::DemiBold));
+        setFixedSize(fontMetrics().horizontalAdvance(m_text) + 16, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_colour;
+        fill.setAlphaF(0.16f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        painter.setPen(BrevaneColor::ink().current());
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+    QColor m_colour;
+};
+
+// The floating strip and bar of line actions, on the raised paper with a thin outline.
+class ActionStrip : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(BrevaneColor::paperLine().current(), 1));
+        painter.setBrush(BrevaneColor::paperRaised().current());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+};
+
+BrevaneButton *inlineButton(const QString &title, const QString &symbolName, const BrevaneColorPair &tint,
+                            QWidget *parent)
+{
+    auto *button = new BrevaneButton(title, BrevaneInlineButtonStyle(tint), parent);
+    button->setSymbol(symbolName);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+// The list.
+
+TranscriptListView::TranscriptListView(TranscriptEditorState &state, QWidget *parent)
+    : QListView(parent)
+    , m_state(state)
+    , m_model(new EditorLineModel(state, this))
+    , m_delegate(new TranscriptLineDelegate(state, this))
+{
+    setObjectName(QStringLiteral("transcriptList"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(400);
+    setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, BrevaneColor::paper().current());
+    setPalette(colours);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(24);
+
+    // A line whose height can change (coding, text) is measured again; the rest keep their cached height.
+    connect(&m_state, &TranscriptEditorState::lineChanged, this, [this](const QUuid &id) {
+        m_delegate->forget(id);
+        const QModelIndex index = m_model->indexOf(id);
+        if (index.isValid())
+            emit m_delegate->sizeHintChanged(index);
+    });
+    connect(&m_state, &TranscriptEditorState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_state, &TranscriptEditorState::scrollRequested, this, [this](const QUuid &id) { scrollToLine(id, 0); });
+}
+
+void TranscriptListView::scrollToLine(const QUuid &id, int attempt)
+{
+    const QModelIndex index = m_model->indexOf(id);
+    if (!index.isValid())
+        return;
+    // A long transcript is laid out in batches: a line further down has no place yet, so try again shortly.
+    if (!visualRect(index).isValid() && attempt < 200) {
+        QTimer::singleShot(10, this, [this, id, attempt] { scrollToLine(id, attempt + 1); });
+        return;
+    }
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+QRect TranscriptListView::lineRect(const QUuid &id) const
+{
+    const QModelIndex index = m_model->indexOf(id);
+    return index.isValid() ? visualRect(index) : QRect();
+}
+
+void TranscriptListView::relayout()
+{
+    m_delegate->setRowWidth(viewport()->width());
+    emit m_delegate->sizeHintChanged(QModelIndex());
+}
+
+void TranscriptListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    m_delegate->setRowWidth(viewport()->width());
+}
+
+void TranscriptListView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_state.handleKey(event->key(), event->modifiers(), event->text())) {
+        event->accept();
+        return;
+    }
+    // Keys the transcript does not use go on to the window (Ctrl+digits, Escape without a passage).
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+void TranscriptListView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QUuid id = m_model->idAt(index);
+    const QRect rowRect = visualRect(index);
+    const TranscriptLineDelegate::Hit hit = m_delegate->hitTest(rowRect, index, event->position().toPoint());
+    switch (hit.kind) {
+    case TranscriptLineDelegate::Hit::Kind::chipRemove:
+        m_state.coding().removeCodeAssignment(*hit.assignment);
+        break;
+    case TranscriptLineDelegate::Hit::Kind::timecode:
+        if (m_state.hasMedia())
+            emit timecodeClicked(id);
+        break;
+    case TranscriptLineDelegate::Hit::Kind::speaker:
+        m_state.clickLine(id, event->modifiers());
+        emit speakerHeaderClicked(id, rowRect);
+        break;
+    default:
+        m_state.clickLine(id, event->modifiers());
+        break;
+    }
+    event->accept();
+}
+
+void TranscriptListView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid())
+        m_state.setHoveredSegmentId(m_model->idAt(index));
+    else
+        m_state.setHoveredSegmentId(std::nullopt);
+    event->accept();
+}
+
+void TranscriptListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TranscriptListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+bool TranscriptListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave && m_state.hoveredSegmentId()) {
+        // The strip of line actions lies over the list: moving onto it keeps the line hovered.
+        const QPoint position = viewport()->mapFromGlobal(QCursor::pos());
+        if (!viewport()->rect().contains(position))
+            m_state.setHoveredSegmentId(std::nullopt);
+    }
+    return QListView::viewportEvent(event);
+}
+
+void TranscriptListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the mouse the event arrives through the viewport, in its coordinates; from the keyboard it names the
+    // focus line.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (const std::optional<QUuid> focus = m_state.selection().focus) {
+            const QRect row = lineRect(*focus);
+            if (!row.isEmpty())
+                emit contextMenuRequestedForLine(*focus, viewport()->mapToGlobal(row.topLeft() + QPoint(40, 20)));
+        }
+        return;
+    }
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        emit contextMenuRequestedForLine(m_model->idAt(index), event->globalPos());
+}
+
+void TranscriptListView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void TranscriptListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+// The editor.
+
+TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, ProjectViewState *window, QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("transcriptEditor"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    // The recording's name beside the toolbar: the window's title bar names the project.
+    auto *header = new BarWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 0, 0, 1);
+    headerLayout->setSpacing(8);
+    m_title = new BrevaneText(m_state.recording().displayName, BrevaneFont::serif(16, QFont::DemiBold),
+                              BrevaneColor::ink(), header);
+    m_title->setObjectName(QStringLiteral("recordingTitle"));
+    m_title->setElideMode(Qt::ElideRight);
+    m_title->setMinimumWidth(60);
+    headerLayout->addWidget(m_title, 1);
+    headerLayout->addWidget(m_toolbar, 0);
+    layout->addWidget(header);
+    buildLegend();
+    layout->addWidget(m_legend);
+    buildSearchBar();
+    layout->addWidget(m_searchBar);
+
+    m_noCodesBanner = new BarWidget(this);
+    m_noCodesBanner->setObjectName(QStringLiteral("noCodesBanner"));
+    auto *banner = new QHBoxLayout(m_noCodesBanner);
+    banner->setContentsMargins(8, 8, 8, 8);
+    banner->setSpacing(8);
+    auto *bannerText
+        = new BrevaneText(translated("No codes in this project yet \u2014 add your own in the Codebook, or "
+                                     "let the local AI suggest a starting set from this transcript."),
+                          BrevaneFont::system(12), BrevaneColor::inkSoft(), m_noCodesBanner);
+    bannerText->setWordWrap(true);
+    banner->addWidget(bannerText, 1);
+    auto *openCodebook = new BrevaneButton(translated("Open Codebook"),
+                                           BrevaneInlineButtonStyle(BrevaneColor::accent()), m_noCodesBanner);
+    connect(openCodebook, &QAbstractButton::clicked, this, [this] {
+        if (m_window)
+            m_window->setSelection(ProjectSidebarItem::codebook());
+    });
+    banner->addWidget(openCodebook);
+    layout->addWidget(m_noCodesBanner);
+
+    m_list = new TranscriptListView(m_state, this);
+    layout->addWidget(m_list, 1);
+    m_emptyState = new BrevaneEmptyState(QStringLiteral("text.quote"), translated("No Transcript Yet"),
+                                         translated("This recording has no transcript segments."), std::nullopt, {},
+                                         m_list->viewport());
+    m_emptyState->setObjectName(QStringLiteral("emptyState"));
+
+    buildLineActions();
+    buildTextEditor();
+
+    connect(m_list, &TranscriptListView::contextMenuRequestedForLine, this, &TranscriptEditorView::showContextMenu);
+    connect(m_list, &TranscriptListView::speakerHeaderClicked, this, &TranscriptEditorView::showSpeakerPopover);
+    connect(m_list, &TranscriptListView::timecodeClicked, this, &TranscriptEditorView::playFromLineRequested);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        refreshLineActions();
+        refreshTextEditor();
+    });
+
+    connect(&m_state, &TranscriptEditorState::codebookChanged, this, [this] {
+        refreshLegend();
+        refreshPresentation();
+    });
+    connect(&m_state, &TranscriptEditorState::linesReset, this, &TranscriptEditorView::refreshPresentation);
+    connect(&m_state, &TranscriptEditorState::speakersChanged, this, &TranscriptEditorView::refreshToolbar);
+    connect(&m_state, &TranscriptEditorState::presentationChanged, this, &TranscriptEditorView::refreshPresentation);
+    connect(&m_state, &TranscriptEditorState::selectionChanged, this, [this] {
+        refreshLineActions();
+        refreshToolbar();
+    });
+    connect(&m_state, &TranscriptEditorState::lineChanged, this, [this] {
+        // Row heights settle on the next layout pass; the floating controls follow then.
+        QTimer::singleShot(0, this, [this] {
+            refreshLineActions();
+            refreshTextEditor();
+        });
+    });
+    connect(&m_state, &TranscriptEditorState::undoStateChanged, this, &TranscriptEditorView::refreshToolbar);
+    connect(&m_state, &TranscriptEditorState::alertsChanged, this, &TranscriptEditorView::presentAlerts);
+
+    if (m_window) {
+        // A rename from the window or the sidebar reaches the title and the names of exported files.
+        connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
+            if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
+                m_state.setRecording(*recording);
+                m_title->setText(recording->displayName);
+            }
+        });
+    }
+
+    refreshLegend();
+    refreshPresentation();
+}
+
+TranscriptEditorView::~TranscriptEditorView() = default;
+
+QAction *TranscriptEditorView::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void TranscriptEditorView::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"));
+    m_toolbar->setIconSize(QSize(16, 16));
+    auto add = [this](const QString &name, const QString &title, const QString &symbolName) {
+        auto *action = new QAction(symbol(symbolName), title, this);
+        action->setObjectName(name);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        m_toolbar->addAction(action);
+        return action;
+    };
+    QAction *play = add(QStringLiteral("play"), translated("Play"), QStringLiteral("play.fill"));
+    connect(play, &QAction::triggered, this, &TranscriptEditorView::playbackToggleRequested);
+    QAction *follow = add(QStringLiteral("followPlayback"), translated("Follow Playback"), QStringLiteral("waveform"));
+    follow->setCheckable(true);
+    connect(follow, &QAction::toggled, &m_state, &TranscriptEditorState::setFollowPlayback);
+    QAction *shortcuts = add(QStringLiteral("shortcuts"), translated("Shortcuts"), QStringLiteral("keyboard"));
+    shortcuts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    shortcuts->setToolTip(translated("Show transcript shortcuts (%1)").arg(keyText(shortcuts->shortcut())));
+    connect(shortcuts, &QAction::triggered, this, [this] {
+        auto *sheet = new TranscriptShortcutReferenceSheet(this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
+
+    m_speakerMenu = new QMenu(this);
+    QAction *filter
+        = add(QStringLiteral("speakerFilter"), translated("Filter by Speaker"), QStringLiteral("person.crop.circle"));
+    filter->setMenu(m_speakerMenu);
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(filter)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    m_toolbar->addSeparator();
+    QAction *find = add(QStringLiteral("find"), translated("Find"), QStringLiteral("magnifyingglass"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    find->setToolTip(translated("Search the transcript (%1)").arg(keyText(find->shortcut())));
+    connect(find, &QAction::triggered, this, [this] {
+        m_state.search().open();
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    QAction *quickCode = add(QStringLiteral("quickCode"), translated("Quick Code"), QStringLiteral("tag"));
+    quickCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(quickCode, &QAction::triggered, this, [this] { m_state.setShowingQuickCode(true); });
+
+    m_toolbar->addSeparator();
+    QAction *undo = add(QStringLiteral("undo"), translated("Undo"), QStringLiteral("arrow.uturn.backward"));
+    undo->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_Z) });
+    connect(undo, &QAction::triggered, &m_state, &TranscriptEditorState::performUndo);
+    QAction *redo = add(QStringLiteral("redo"), translated("Redo"), QStringLiteral("arrow.uturn.forward"));
+    redo->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    connect(redo, &QAction::triggered, &m_state, &TranscriptEditorState::performRedo);
+
+    m_toolbar->addSeparator();
+    auto *exportMenu = new QMenu(this);
+    exportMenu->setObjectName(QStringLiteral("exportMenu"));
+    const QStringList formats { translated("Plain Text (.txt)"), translated("SubRip Subtitles (.srt)"),
+                                translated("WebVTT (.vtt)") };
+    for (int format = 0; format < formats.size(); ++format)
+        connect(exportMenu->addAction(formats[format]), &QAction::triggered, this,
+                [this, format] { exportText(format); });
+    connect(exportMenu->addAction(translated("Word Document (.docx)")), &QAction::triggered, this,
+            &TranscriptEditorView::exportDocx);
+    QAction *exporting = add(QStringLiteral("export"), translated("Export"), QStringLiteral("square.and.arrow.up"));
+    exporting->setMenu(exportMenu);
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(exporting)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    auto *recordingMenu = new QMenu(this);
+    recordingMenu->setObjectName(QStringLiteral("recordingActionsMenu"));
+    connect(recordingMenu->addAction(symbol(QStringLiteral("pencil")), translated("Rename Recording\u2026")),
+            &QAction::triggered, this, [this] {
+                if (m_window)
+                    m_window->beginRecordingRename(m_state.recording());
+            });
+    QAction *combine = recordingMenu->addAction(translated("Combine Lines into Speaker Turns"));
+    combine->setObjectName(QStringLiteral("combineSpeakerTurns"));
+    combine->setToolTip(translated("Join consecutive lines by the same speaker into one paragraph each. Codes move "
+                                   "with their text; Undo reverses it."));
+    connect(combine, &QAction::triggered, this, [this] { m_state.structure().combineIntoSpeakerTurns(); });
+    connect(recordingMenu->addAction(translated("Re-transcribe\u2026")), &QAction::triggered, this, [this] {
+        if (m_window)
+            m_window->requestRetranscription(m_state.recording());
+    });
+    recordingMenu->addSeparator();
+    connect(recordingMenu->addAction(translated("Delete Recording\u2026")), &QAction::triggered, this, [this] {
+        if (m_window)
+            m_window->requestRecordingDeletion(m_state.recording());
+    });
+    connect(recordingMenu, &QMenu::aboutToShow, this,
+            [this, combine] { combine->setEnabled(m_state.structure().canCombineIntoSpeakerTurns()); });
+    for (const char *compact : { "shortcuts", "find", "undo", "redo", "followPlayback" }) {
+        if (auto *button
+            = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(action(QString::fromLatin1(compact)))))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    QAction *recordingActions
+        = add(QStringLiteral("recordingActions"), translated("Recording Actions"), QStringLiteral("ellipsis.circle"));
+    recordingActions->setToolTip(translated("Rename, re-transcribe, or delete this recording"));
+    recordingActions->setMenu(recordingMenu);
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(recordingActions)))
+        button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TranscriptEditorView::buildLegend()
+{
+    m_legend = new BarWidget(this);
+    m_legend->setObjectName(QStringLiteral("codingLegend"));
+    auto *outer = new QHBoxLayout(m_legend);
+    outer->setContentsMargins(0, 0, 0, 1);
+    auto *scroll = new QScrollArea(m_legend);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *content = new QWidget(scroll);
+    m_legendChips = new QHBoxLayout(content);
+    m_legendChips->setContentsMargins(12, 8, 12, 8);
+    m_legendChips->setSpacing(8);
+    scroll->setWidget(content);
+    scroll->setFixedHeight(36);
+    outer->addWidget(scroll);
+}
+
+void TranscriptEditorView::refreshLegend()
+{
+    while (QLayoutItem *item = m_legendChips->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *content = m_legendChips->parentWidget();
+    auto *hint
+        = new BrevaneText(translated("Click a line (Shift-click for a passage), press 1\u20139 to toggle a code, "
+                                     "C or %1 to find any code")
+                              .arg(keyText(QKeySequence(Qt::CTRL | Qt::Key_K))),
+                          BrevaneFont::system(11, QFont::DemiBold), BrevaneColor::inkSoft(), content);
+    m_legendChips->addWidget(hint);
+    auto *divider = new QFrame(content);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(16);
+    m_legendChips->addWidget(divider);
+    const QList<Code> &codes = m_state.codebook();
+    for (qsizetype position = 0; position < std::min<qsizetype>(codes.size(), 9); ++position) {
+        auto *chip = new LegendChip(QStringLiteral("%1 = %2").arg(position + 1).arg(codes[position].name),
+                                    brevaneHexColor(codes[position].colorHex), content);
+        chip->setObjectName(QStringLiteral("legendChip"));
+        m_legendChips->addWidget(chip);
+    }
+    if (codes.size() > 9)
+        m_legendChips->addWidget(new BrevaneText(translated("+ %1 more \u00B7 C").arg(codes.size() - 9),
+                                                 BrevaneFont::system(11, QFont::Medium), BrevaneColor::inkFaint(),
+                                                 content));
+    m_legendChips->addStretch(1);
+}
+
+void TranscriptEditorView::buildSearchBar()
+{
+    m_searchBar = new BarWidget(this);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    auto *layout = new QHBoxLayout(m_searchBar);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(8);
+    m_searchField = new QLineEdit(m_searchBar);
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setPlaceholderText(translated("Search transcript"));
+    m_searchField->setFont(BrevaneFont::system(13));
+    layout->addWidget(m_searchField, 1);
+    m_searchStatus = new QLabel(m_searchBar);
+    m_searchStatus->setObjectName(QStringLiteral("searchStatus"));
+    m_searchStatus->setTextFormat(Qt::PlainText);
+    m_searchStatus->setFont(BrevaneFont::system(11));
+    layout->addWidget(m_searchStatus);
+    auto stepButton = [this, layout](const QString &arrow, const QKeySequence &shortcut, const QString &help,
+                                     bool forward) {
+        auto *button = new QToolButton(m_searchBar);
+        button->setText(arrow);
+        button->setAutoRaise(true);
+        auto *action = new QAction(arrow, button);
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setToolTip(help.arg(keyText(shortcut)));
+        connect(action, &QAction::triggered, this, [this, forward] { m_state.search().goToAdjacentMatch(forward); });
+        addAction(action);
+        button->setDefaultAction(action);
+        layout->addWidget(button);
+        return button;
+    };
+    m_previousMatch = stepButton(QStringLiteral("\u2303"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G),
+                                 translated("Previous match (%1)"), false);
+    m_previousMatch->setObjectName(QStringLiteral("previousMatch"));
+    m_nextMatch
+        = stepButton(QStringLiteral("\u2304"), QKeySequence(Qt::CTRL | Qt::Key_G), translated("Next match (%1)"), true);
+    m_nextMatch->setObjectName(QStringLiteral("nextMatch"));
+    auto *close = new QToolButton(m_searchBar);
+    close->setObjectName(QStringLiteral("closeSearch"));
+    close->setText(QStringLiteral("\u2715"));
+    close->setAutoRaise(true);
+    close->setToolTip(translated("Close search (%1)").arg(keyText(QKeySequence(Qt::Key_Escape))));
+    connect(close, &QToolButton::clicked, this, [this] { m_state.search().close(); });
+    layout->addWidget(close);
+
+    connect(m_searchField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_state.search().setQuery(text); });
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this] { m_state.search().goToAdjacentMatch(true); });
+    m_searchField->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { m_state.setSearchFieldFocused(now == m_searchField); });
+}
+
+bool TranscriptEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_state.search().close();
+        m_list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TranscriptEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The transcript is read when the editor first comes on screen, not when the router builds it.
+    if (!m_state.hasLoaded()) {
+        m_state.load();
+        m_list->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TranscriptEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_emptyState)
+        m_emptyState->setGeometry(m_list->viewport()->rect());
+    if (m_palette)
+        m_palette->setGeometry(rect());
+    QTimer::singleShot(0, this, [this] {
+        refreshLineActions();
+        refreshTextEditor();
+    });
+}
+
+void TranscriptEditorView::buildLineActions()
+{
+    auto *strip = new ActionStrip(m_list->viewport());
+    strip->setObjectName(QStringLiteral("lineActions"));
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(8);
+    BrevaneButton *edit = inlineButton(translated("Edit"), QStringLiteral("pencil"), BrevaneColor::inkSoft(), strip);
+    edit->setObjectName(QStringLiteral("editLine"));
+    edit->setToolTip(translated("Correct the transcribed text of this segment"));
+    connect(edit, &QAbstractButton::clicked, this, [this] {
+        if (m_editorLine)
+            m_state.beginTextEdit(*m_editorLine);
+    });
+    layout->addWidget(edit);
+    BrevaneButton *code = inlineButton(translated("Code"), QStringLiteral("tag"), BrevaneColor::inkSoft(), strip);
+    code->setObjectName(QStringLiteral("codeLine"));
+    code->setToolTip(translated("Find a code and apply it to this segment (C or %1)")
+                         .arg(keyText(QKeySequence(Qt::CTRL | Qt::Key_K))));
+    connect(code, &QAbstractButton::clicked, this, [this] {
+        if (!m_editorLine)
+            return;
+        m_state.setSelectedSegmentId(*m_editorLine);
+        m_state.setShowingQuickCode(true);
+    });
+    layout->addWidget(code);
+    BrevaneButton *phrase = inlineButton(translated("Code Selection\u2026"), QStringLiteral("highlighter"),
+                                         BrevaneColor::inkSoft(), strip);
+    phrase->setObjectName(QStringLiteral("codeSelection"));
+    phrase->setToolTip(translated("Pick a phrase within this segment and apply a code to just that excerpt."));
+    connect(phrase, &QAbstractButton::clicked, this, [this] {
+        if (!m_editorLine)
+            return;
+        if (const Segment *line = m_state.segment(*m_editorLine))
+            m_state.setCodingSelectionSegment(*line);
+    });
+    layout->addWidget(phrase);
+    m_codeControls = { code, phrase };
+    m_lineActions = strip;
+    strip->hide();
+
+    auto *bar = new ActionStrip(m_list->viewport());
+    bar->setObjectName(QStringLiteral("multiLineActions"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 2, 6, 2);
+    barLayout->setSpacing(8);
+    m_multiCount = new QLabel(bar);
+    m_multiCount->setTextFormat(Qt::PlainText);
+    m_multiCount->setFont(BrevaneFont::system(11, QFont::DemiBold));
+    barLayout->addWidget(m_multiCount);
+    BrevaneButton *codeAll = inlineButton(translated("Code"), QStringLiteral("tag"), BrevaneColor::inkSoft(), bar);
+    codeAll->setObjectName(QStringLiteral("codeLines"));
+    connect(codeAll, &QAbstractButton::clicked, this, [this] { m_state.setShowingQuickCode(true); });
+    barLayout->addWidget(codeAll);
+    m_codeControls.append(codeAll);
+    m_multiActions = bar;
+    bar->hide();
+}
+
+void TranscriptEditorView::refreshLineActions()
+{
+    m_list->settle();
+    const TranscriptSelection &selection = m_state.selection();
+    m_lineActions->hide();
+    m_multiActions->hide();
+    m_editorLine.reset();
+    const bool hasCodes = !m_state.codebook().isEmpty();
+    for (QWidget *control : std::as_const(m_codeControls))
+        control->setVisible(hasCodes);
+    if (selection.ids.size() >= 2) {
+        if (!selection.focus || m_state.editingSegmentId() == selection.focus)
+            return;
+        const QRect row = m_list->lineRect(*selection.focus);
+        if (row.isEmpty())
+            return;
+        m_multiCount->setText(translated("%1 lines").arg(m_state.selectedRowsInOrder().size()));
+        m_multiActions->adjustSize();
+        m_multiActions->move(row.right() - 12 - m_multiActions->width(), row.top() + 2);
+        m_multiActions->show();
+        m_multiActions->raise();
+        return;
+    }
+    const std::optional<QUuid> target = m_state.hoveredSegmentId() ? m_state.hoveredSegmentId() : selection.focus;
+    if (!target || m_state.editingSegmentId() == target)
+        return;
+    const QRect row = m_list->lineRect(*target);
+    const Segment *line = m_state.segment(*target);
+    if (row.isEmpty() || !line)
+        return;
+    m_editorLine = *target;
+    m_codeControls.at(1)->setEnabled(!line->text.trimmed().isEmpty());
+    m_lineActions->adjustSize();
+    m_lineActions->move(row.right() - 12 - m_lineActions->width(), row.top() + 2);
+    m_lineActions->show();
+    m_lineActions->raise();
+}
+
+void TranscriptEditorView::buildTextEditor()
+{
+    m_textEditorHost = new QWidget(m_list->viewport());
+    m_textEditorHost->setObjectName(QStringLiteral("lineTextEditor"));
+    auto *layout = new QVBoxLayout(m_textEditorHost);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_textEditor = new QPlainTextEdit(m_textEditorHost);
+    m_textEditor->setObjectName(QStringLiteral("lineTextField"));
+    m_textEditor->setFont(BrevaneFont::system(13));
+    m_textEditor->setFixedHeight(TranscriptLineDelegate::editorHeight - 40);
+    layout->addWidget(m_textEditor);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *save = new BrevaneButton(translated("Save"), BrevanePrimaryButtonStyle(), m_textEditorHost);
+    save->setObjectName(QStringLiteral("saveText"));
+    connect(save, &QAbstractButton::clicked, this, [this] {
+        m_state.setEditDraftText(m_textEditor->toPlainText());
+        m_state.structure().saveEditedText();
+        if (!m_state.editingSegmentId())
+            m_list->setFocus(Qt::OtherFocusReason);
+    });
+    buttons->addWidget(save);
+    auto *cancel = new BrevaneButton(translated("Cancel"), BrevaneGhostButtonStyle(), m_textEditorHost);
+    cancel->setObjectName(QStringLiteral("cancelText"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        m_state.cancelTextEdit();
+        m_list->setFocus(Qt::OtherFocusReason);
+    });
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    m_textEditorHost->hide();
+}
+
+void TranscriptEditorView::refreshTextEditor()
+{
+    m_list->settle();
+    const std::optional<QUuid> editing = m_state.editingSegmentId();
+    if (!editing) {
+        m_textEditorHost->hide();
+        return;
+    }
+    const QModelIndex index = m_list->lineModel()->indexOf(*editing);
+    const QRect textRect
+        = index.isValid() ? m_list->lineDelegate()->textRect(m_list->visualRect(index), index) : QRect();
+    if (textRect.isEmpty()) {
+        m_textEditorHost->hide();
+        return;
+    }
+    const bool opening = m_textEditorHost->isHidden();
+    m_textEditorHost->setGeometry(textRect.left(), textRect.top(), textRect.width(),
+                                  TranscriptLineDelegate::editorHeight);
+    if (opening) {
+        m_textEditor->setPlainText(m_state.editDraftText());
+        m_textEditorHost->show();
+        m_textEditor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TranscriptEditorView::refreshToolbar()
+{
+    const bool media = m_state.hasMedia();
+    QAction *play = action(QStringLiteral("play"));
+    play->setEnabled(media);
+    play->setToolTip(media ? QString() : translated("This is a sample project \u2014 there's no audio file to play."));
+    QAction *follow = action(QStringLiteral("followPlayback"));
+    follow->setEnabled(media);
+    follow->setChecked(m_state.followPlayback());
+    follow->setToolTip(
+        !media ? translated("This is a sample project \u2014 there's no audio to follow.")
+            : m_state.followPlayback()
+            ? translated("Following playback \u2014 the transcript scrolls to and highlights the playing "
+                         "segment.")
+            : translated("Not following playback \u2014 turn on to auto-scroll to the playing segment."));
+
+    QAction *filter = action(QStringLiteral("speakerFilter"));
+    filter->setEnabled(!m_state.speakerLookup().isEmpty());
+    filter->setToolTip(m_state.speakerLookup().isEmpty()
+                           ? translated("This recording has no identified speakers to filter by.")
+                           : translated("Show only one speaker's segments, or All Speakers."));
+    m_speakerMenu->clear();
+    auto *group = new QActionGroup(m_speakerMenu);
+    QAction *all = m_speakerMenu->addAction(translated("All Speakers"));
+    all->setCheckable(true);
+    all->setChecked(!m_state.speakerFilter());
+    group->addAction(all);
+    connect(all, &QAction::triggered, this, [this] {
+        if (m_state.speakerFilter())
+            m_state.chooseSpeakerFilter(m_state.speakerFilter());
+    });
+    m_speakerMenu->addSeparator();
+    for (const Speaker &speaker : m_state.sortedSpeakers()) {
+        QAction *item = m_speakerMenu->addAction(speaker.displayName);
+        item->setCheckable(true);
+        item->setChecked(m_state.speakerFilter() == speaker.id);
+        group->addAction(item);
+        const QUuid id = speaker.id;
+        connect(item, &QAction::triggered, this, [this, id] { m_state.chooseSpeakerFilter(id); });
+    }
+
+    action(QStringLiteral("find"))->setEnabled(!m_state.segments().isEmpty());
+    QAction *quickCode = action(QStringLiteral("quickCode"));
+    quickCode->setEnabled(!m_state.codebook().isEmpty() && m_state.selection().focus.has_value());
+    quickCode->setToolTip(
+        m_state.selection().focus
+            ? translated("Find or create a code for the selected lines (C or %1)").arg(keyText(quickCode->shortcut()))
+            : translated("Select a transcript line (Shift-click for a passage), then press C or %1 "
+                         "to code it.")
+                  .arg(keyText(quickCode->shortcut())));
+    QAction *undo = action(QStringLiteral("undo"));
+    undo->setEnabled(m_state.canUndo());
+    const std::optional<QString> undoName = m_state.undoManager().undoActionName();
+    undo->setToolTip(undoName ? translated("Undo %1").arg(*undoName) : translated("Nothing to undo"));
+    QAction *redo = action(QStringLiteral("redo"));
+    redo->setEnabled(m_state.canRedo());
+    const std::optional<QString> redoName = m_state.undoManager().redoActionName();
+    redo->setToolTip(redoName ? translated("Redo %1").arg(*redoName) : translated("Nothing to redo"));
+    action(QStringLiteral("export"))->setEnabled(!m_state.segments().isEmpty());
+}
+
+void TranscriptEditorView::refreshPresentation()
+{
+    const bool hasLines = !m_state.segments().isEmpty();
+    m_legend->setVisible(!m_state.codebook().isEmpty());
+    m_noCodesBanner->setVisible(hasLines && m_state.codebook().isEmpty());
+
+    TranscriptSearch &search = m_state.search();
+    m_searchBar->setVisible(search.isActive());
+    if (m_searchField->text() != search.query())
+        m_searchField->setText(search.query());
+    m_searchStatus->setText(search.query().trimmed().isEmpty() ? QStringLiteral(" ") : search.status());
+    const bool hasMatches = !search.matchIds().isEmpty();
+    m_previousMatch->setVisible(hasMatches);
+    m_nextMatch->setVisible(hasMatches);
+    for (QAction *step : m_previousMatch->actions() + m_nextMatch->actions())
+        step->setEnabled(hasMatches);
+
+    const bool empty = m_state.visibleSegments().isEmpty();
+    m_emptyState->setVisible(empty && m_state.hasLoaded());
+    if (empty) {
+        delete m_emptyState;
+        m_emptyState = m_state.speakerFilter()
+            ? new BrevaneEmptyState(QStringLiteral("person.crop.circle.badge.xmark"),
+                                    translated("No Segments for This Speaker"),
+                                    translated("Nothing matches the current speaker filter. Choose All Speakers to see "
+                                               "the full transcript."),
+                                    std::nullopt, {}, m_list->viewport())
+            : new BrevaneEmptyState(QStringLiteral("text.quote"), translated("No Transcript Yet"),
+                                    translated("This recording has no transcript segments."), std::nullopt, {},
+                                    m_list->viewport());
+        m_emptyState->setObjectName(QStringLiteral("emptyState"));
+        m_emptyState->setGeometry(m_list->viewport()->rect());
+        m_emptyState->setVisible(true);
+    }
+
+    refreshToolbar();
+    refreshLineActions();
+    refreshTextEditor();
+    presentPalette();
+    presentSheets();
+}
+
+void TranscriptEditorView::presentPalette()
+{
+    const bool wanted
+        = m_state.showingQuickCode() && m_state.selection().focus && m_state.segment(*m_state.selection().focus);
+    if (!wanted) {
+        if (m_palette) {
+            m_palette->hide();
+            m_palette->deleteLater();
+            m_palette.clear();
+            if (!m_state.showingQuickCode())
+                m_list->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    if (m_palette)
+        return;
+    EditorCoding &coding = m_state.coding();
+    QuickCodePaletteModel model(
+        m_state.codebook(), coding.paletteAppliedCodeIds(),
+        [this](const Code &code, bool next) { m_state.coding().applyFromPalette(code, next); },
+        [this](const QString &name, bool next) { m_state.coding().createFromPalette(name, next); });
+    m_palette = new QuickCodePanel(
+        std::move(model), coding.paletteTargetText(), [this] { m_state.setShowingQuickCode(false); }, this);
+    m_palette->present();
+}
+
+void TranscriptEditorView::presentSheets()
+{
+    if (m_sheet)
+        return;
+    if (const std::optional<Segment> &line = m_state.splittingSegment()) {
+        const Segment target = *line;
+        auto *sheet = new SplitSegmentSheet(
+            target, !m_state.acceptedAssignments(target.id).isEmpty(),
+            [this, target](qint64 offset) { m_state.structure().performSplit(target.id, offset); }, this);
+        connect(sheet, &QDialog::rejected, this, [this] { m_state.setSplittingSegment(std::nullopt); });
+        m_sheet = sheet;
+    } else if (const std::optional<Segment> &phraseLine = m_state.codingSelectionSegment()) {
+        const Segment target = *phraseLine;
+        auto *sheet = new CodeSelectionSheet(
+            target, m_state.codebook(),
+            [this, target](qint64 start, qint64 end, const Code &code) {
+                m_state.setCodingSelectionSegment(std::nullopt);
+                m_state.coding().assignCode(code, target.id, start, end);
+            },
+            this);
+        connect(sheet, &QDialog::rejected, this, [this] { m_state.setCodingSelectionSegment(std::nullopt); });
+        m_sheet = sheet;
+    } else {
+        return;
+    }
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    m_sheet->open();
+}
+
+void TranscriptEditorView::presentAlerts()
+{
+    if (m_alertBox)
+        return;
+    using Alert = TranscriptEditorState::Alert;
+    for (Alert kind : { Alert::structuralEdit, Alert::read, Alert::suggestion, Alert::exportFailure }) {
+        const std::optional<AppAlertError> alert = m_state.alert(kind);
+        if (!alert)
+            continue;
+        m_alertBox = BrevaneAlert::error(this, TranscriptEditorState::alertTitle(kind), alert->message);
+        connect(m_alertBox, &QMessageBox::finished, this, [this, kind] {
+            m_state.dismissAlert(kind);
+            QTimer::singleShot(0, this, &TranscriptEditorView::presentAlerts);
+        });
+        m_alertBox->open();
+        return;
+    }
+}
+
+void TranscriptEditorView::showContextMenu(const QUuid &lineId, const QPoint &globalPosition)
+{
+    const Segment *line = m_state.segment(lineId);
+    if (!line || m_state.editingSegmentId())
+        return;
+    const Segment target = *line;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("lineContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *split = menu->addAction(translated("Split Segment\u2026"));
+    split->setEnabled(TranscriptLineText::words(target.text).size() >= 2);
+    connect(split, &QAction::triggered, this, [this, target] { m_state.setSplittingSegment(target); });
+    if (const std::optional<Segment> previous = m_state.structure().previousSegment(lineId)) {
+        QAction *merge = menu->addAction(translated("Merge with Previous"));
+        const bool hidden = m_state.speakerFilter() && previous->speakerId != target.speakerId;
+        merge->setEnabled(!hidden);
+        if (hidden)
+            merge->setToolTip(
+                translated("The previous segment belongs to another speaker hidden by the current filter. "
+                           "Choose All Speakers to merge across speakers."));
+        const QUuid first = previous->id;
+        connect(merge, &QAction::triggered, this,
+                [this, first, lineId] { m_state.structure().performMerge(first, lineId); });
+    }
+    if (m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId)) {
+        menu->addSeparator();
+        QAction *mergeSelected = menu->addAction(translated("Merge Selected Lines"));
+        mergeSelected->setEnabled(m_state.structure().selectedLinesAreMergeable());
+        connect(mergeSelected, &QAction::triggered, this, [this] { m_state.structure().mergeSelectedLines(); });
+    }
+    menu->setToolTipsVisible(true);
+    menu->popup(globalPosition);
+}
+
+void TranscriptEditorView::showSpeakerPopover(const QUuid &lineId, const QRect &rowRect)
+{
+    m_state.speakers().beginRename(lineId);
+    if (!m_state.renamingSegmentId())
+        return;
+    auto *popover = new SpeakerPopover(m_state, this);
+    popover->adjustSize();
+    popover->move(m_list->viewport()->mapToGlobal(QPoint(rowRect.left() + 110, rowRect.top() + 24)));
+    popover->show();
+    popover->nameField()->setFocus(Qt::PopupFocusReason);
+    popover->nameField()->selectAll();
+}
+
+void TranscriptEditorView::exportText(int format)
+{
+    const QList<Segment> lines = m_state.segments();
+    const QList<Speaker> speakers = m_state.speakerLookup().values();
+    const QString text = format == 1 ? TranscriptFormatter::srt(lines, speakers)
+        : format == 2                ? TranscriptFormatter::vtt(lines, speakers)
+                                     : TranscriptFormatter::plainText(lines, speakers);
+    const QString extension = format == 1 ? QStringLiteral("srt")
+        : format == 2                     ? QStringLiteral("vtt")
+                                          : QStringLiteral("txt");
+    auto onError = [this](const std::exception &error) {
+        m_state.raise(TranscriptEditorState::Alert::exportFailure, QString::fromUtf8(error.what()));
+    };
+    if (!m_exportTarget.isEmpty()) {
+        try {
+            FileExport::writeText(m_exportTarget, text);
+        } catch (const std::exception &error) {
+            onError(error);
+        }
+        return;
+    }
+    FileExport::saveText(text, m_state.recording().displayName, extension, onError);
+}
+
+void TranscriptEditorView::exportDocx()
+{
+    const QList<Segment> lines = m_state.segments();
+    const QList<Speaker> speakers = m_state.speakerLookup().values();
+    const QString title = m_state.recording().displayName;
+    // A long transcript takes a moment to package: the document is built off the window's thread.
+    Job *job = m_state.session().jobs().start(
+        this,
+        [lines, speakers, title](const JobContext &) { return TranscriptFormatter::docx(title, lines, speakers); },
+        [this, title](QByteArray data) {
+            auto onError = [this](const std::exception &error) {
+                m_state.raise(TranscriptEditorState::Alert::exportFailure, QString::fromUtf8(error.what()));
+            };
+            if (!m_exportTarget.isEmpty()) {
+                try {
+                    FileExport::writeData(m_exportTarget, data);
+                } catch (const std::exception &error) {
+                    onError(error);
+                }
+                return;
+            }
+            FileExport::saveData(data, title, QStringLiteral("docx"), onError);
+        });
+    connect(job, &Job::failed, this,
+            [this](const QString &message) { m_state.raise(TranscriptEditorState::Alert::exportFailure, message); });
+}

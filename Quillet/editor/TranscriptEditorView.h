@@ -1,0 +1,148 @@
+#pragma once
+
+#include "QuickCodePanel.h"
+
+#include <QDialog>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class BrevaneText;
+class EditorLineModel;
+class ProjectViewState;
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QToolBar;
+class QToolButton;
+class TranscriptEditorState;
+class TranscriptLineDelegate;
+
+// The list of transcript lines: it draws through the painting delegate and hands every key, click and hover to
+// the editor state, so the rules stay headless.
+class TranscriptListView : public QListView
+{
+    Q_OBJECT
+
+public:
+    TranscriptListView(TranscriptEditorState &state, QWidget *parent);
+
+    EditorLineModel *lineModel() const { return m_model; }
+    TranscriptLineDelegate *lineDelegate() const { return m_delegate; }
+    // The rectangle of a line in viewport coordinates; empty when it is not shown.
+    QRect lineRect(const QUuid &id) const;
+    void scrollToLine(const QUuid &id, int attempt = 0);
+    // Lays out rows whose heights changed now, so floating controls land on their rows.
+    void settle() { executeDelayedItemsLayout(); }
+
+signals:
+    void speakerHeaderClicked(const QUuid &lineId, const QRect &headerRect);
+    void timecodeClicked(const QUuid &lineId);
+    void contextMenuRequestedForLine(const QUuid &lineId, const QPoint &globalPosition);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void relayout();
+
+    TranscriptEditorState &m_state;
+    EditorLineModel *m_model;
+    TranscriptLineDelegate *m_delegate;
+};
+
+// The transcript editor of one recording: toolbar, keyboard legend, search bar, hint banner and the line list,
+// with the line actions, the quick-code palette, the text editor, the sheets and the alerts over it. It draws the
+// state and forwards input; the state decides.
+class TranscriptEditorView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TranscriptEditorView(TranscriptEditorState &state, ProjectViewState *window, QWidget *parent = nullptr);
+    ~TranscriptEditorView() override;
+
+    TranscriptEditorState &state() const { return m_state; }
+    TranscriptListView *list() const { return m_list; }
+    QToolBar *toolbar() const { return m_toolbar; }
+    QAction *action(const QString &objectName) const;
+    QLineEdit *searchField() const { return m_searchField; }
+    QuickCodePanel *quickCodePanel() const { return m_palette; }
+    QPlainTextEdit *textEditor() const { return m_textEditor; }
+    QWidget *lineActions() const { return m_lineActions; }
+    QMessageBox *alertBox() const { return m_alertBox; }
+    // Where the view writes an export without a save panel (tests); empty shows the panel.
+    void setExportTargetForTesting(const QString &path) { m_exportTarget = path; }
+
+signals:
+    // Seams for playback, which arrives with the recording's player.
+    void playbackToggleRequested();
+    void playFromLineRequested(const QUuid &lineId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildLegend();
+    void buildSearchBar();
+    void buildLineActions();
+    void buildTextEditor();
+    void refreshToolbar();
+    void refreshLegend();
+    void refreshPresentation();
+    void refreshLineActions();
+    void refreshTextEditor();
+    void presentPalette();
+    void presentSheets();
+    void presentAlerts();
+    void showContextMenu(const QUuid &lineId, const QPoint &globalPosition);
+    void showSpeakerPopover(const QUuid &lineId, const QRect &headerRect);
+    void exportText(int format);
+    void exportDocx();
+
+    TranscriptEditorState &m_state;
+    QPointer<ProjectViewState> m_window;
+    QToolBar *m_toolbar = nullptr;
+    BrevaneText *m_title = nullptr;
+    QWidget *m_legend = nullptr;
+    QHBoxLayout *m_legendChips = nullptr;
+    QWidget *m_searchBar = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QLabel *m_searchStatus = nullptr;
+    QToolButton *m_previousMatch = nullptr;
+    QToolButton *m_nextMatch = nullptr;
+    QWidget *m_noCodesBanner = nullptr;
+    TranscriptListView *m_list = nullptr;
+    QWidget *m_emptyState = nullptr;
+    QWidget *m_lineActions = nullptr;
+    QWidget *m_multiActions = nullptr;
+    QLabel *m_multiCount = nullptr;
+    QList<QWidget *> m_codeControls;
+    QWidget *m_textEditorHost = nullptr;
+    QPlainTextEdit *m_textEditor = nullptr;
+    QPointer<QuickCodePanel> m_palette;
+    QPointer<QDialog> m_sheet;
+    QPointer<QMessageBox> m_alertBox;
+    QMenu *m_speakerMenu = nullptr;
+    QString m_exportTarget;
+    std::optional<QUuid> m_editorLine;
+};

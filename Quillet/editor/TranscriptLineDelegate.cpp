@@ -1,0 +1,364 @@
+#include "TranscriptLineDelegate.h"
+
+#include "TranscriptEditorState.h"
+#include "TranscriptLineText.h"
+#include "TranscriptSearch.h"
+
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFocusRing.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneHexColor.h"
+#include "design/BrevaneSymbol.h"
+
+#include <BrevaneModel/GraphemeText.h>
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int stripeWidth = 4;
+constexpr int cardInset = 6;
+constexpr int timecodeWidth = 68;
+constexpr int columnSpacing = 12;
+constexpr int partSpacing = 5;
+constexpr int headerHeight = 18;
+constexpr int chipHeight = 20;
+constexpr int chipSpacing = 6;
+
+QFont textFont()
+{
+    return BrevaneFont::system(13);
+}
+
+QFont chipFont()
+{
+    return BrevaneFont::system(11, QFont::DemiBold);
+}
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+// Lays the text out at the column width; the layout is what is painted and what is measured.
+int layoutText(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(y));
+}
+
+struct ChipBox
+{
+    QRect rect;
+    QRect remove;
+    CodeAssignment assignment;
+    QString name;
+    QColor colour;
+};
+
+} // namespace
+
+struct TranscriptLineDelegate::Geometry
+{
+    QRect card;
+    QRect stripe;
+    QRect timecode;
+    QRect header;
+    QRect text;
+    QList<ChipBox> chips;
+    bool showsHeader = false;
+    bool editing = false;
+    int height = 0;
+};
+
+TranscriptLineDelegate::TranscriptLineDelegate(TranscriptEditorState &state, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_state(state)
+{
+    connect(&m_state, &TranscriptEditorState::linesReset, this, &TranscriptLineDelegate::forgetAll);
+    connect(&m_state, &TranscriptEditorState::codebookChanged, this, &TranscriptLineDelegate::forgetAll);
+}
+
+void TranscriptLineDelegate::forget(const QUuid &lineId)
+{
+    m_heights.remove(lineId);
+}
+
+void TranscriptLineDelegate::setRowWidth(int width)
+{
+    if (width == m_rowWidth || width <= 0)
+        return;
+    m_rowWidth = width;
+    m_heights.clear();
+}
+
+void TranscriptLineDelegate::forgetAll()
+{
+    m_heights.clear();
+}
+
+TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &rowRect, int row) const
+{
+    Geometry geometry;
+    const Segment &line = m_state.visibleSegments().at(row);
+    const bool opensTurn = m_state.opensSpeakerTurn(row);
+    const bool hasSpeaker = line.speakerId && m_state.speakerLookup().contains(*line.speakerId);
+    geometry.showsHeader = (opensTurn && hasSpeaker) || line.edited;
+    geometry.editing = m_state.editingSegmentId() == line.id;
+
+    const int top = rowRect.top() + (opensTurn ? 6 : 2);
+    geometry.card = QRect(rowRect.left() + cardInset, top - 1, rowRect.width() - 2 * cardInset, 0);
+    const int left = geometry.card.left() + 6;
+    geometry.stripe = QRect(left, top + 3, stripeWidth, 0);
+    geometry.timecode = QRect(left + stripeWidth + columnSpacing, top + 4, timecodeWidth, 16);
+    const int columnLeft = geometry.timecode.right() + 1 + columnSpacing;
+    const int columnWidth = std::max(80, geometry.card.right() - 12 - columnLeft);
+    int y = top + 3;
+    if (geometry.showsHeader) {
+        geometry.header = QRect(columnLeft, y, columnWidth, headerHeight);
+        y += headerHeight + partSpacing;
+    }
+    int textHeight = 0;
+    if (geometry.editing) {
+        textHeight = editorHeight;
+    } else {
+        QTextLayout layout(line.text, textFont());
+        textHeight = std::max(layoutText(layout, columnWidth), QFontMetrics(textFont()).height());
+    }
+    geometry.text = QRect(columnLeft, y, columnWidth, textHeight);
+    y += textHeight;
+
+    const QList<CodeAssignment> accepted = m_state.acceptedAssignments(line.id);
+    if (!accepted.isEmpty()) {
+        y += partSpacing;
+        const QFontMetrics metrics(chipFont());
+        int x = columnLeft;
+        int rowTop = y;
+        for (const CodeAssignment &assignment : accepted) {
+            const auto code = m_state.codeLookup().constFind(assignment.codeId);
+            if (code == m_state.codeLookup().constEnd())
+                continue;
+            const int width = 8 + metrics.horizontalAdvance(code->name) + 4 + 12 + 6;
+            if (x > columnLeft && x + width > columnLeft + columnWidth) {
+                x = columnLeft;
+                rowTop += chipHeight + chipSpacing;
+            }
+            ChipBox chip;
+            chip.rect = QRect(x, rowTop, width, chipHeight);
+            chip.remove = QRect(chip.rect.right() - 6 - 12, rowTop + 4, 12, 12);
+            chip.assignment = assignment;
+            chip.name = code->name;
+            chip.colour = brevaneHexColor(code->colorHex);
+            geometry.chips.append(chip);
+            x += width + chipSpacing;
+        }
+        y = geometry.chips.isEmpty() ? y - partSpacing : rowTop + chipHeight;
+    }
+    const int bottom = y + 3;
+    geometry.card.setBottom(bottom);
+    geometry.stripe.setBottom(bottom - 3);
+    geometry.height = bottom + 1 + 6 - rowRect.top();
+    return geometry;
+}
+
+QSize TranscriptLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_state.visibleSegments().size())
+        return {};
+    const QUuid id = m_state.visibleSegments().at(row).id;
+    Q_UNUSED(option);
+    const int width = m_rowWidth;
+    const auto cached = m_heights.constFind(id);
+    if (cached != m_heights.constEnd() && cached->width == width)
+        return QSize(width, cached->height);
+    const int height = geometry(QRect(0, 0, width, 0), row).height;
+    m_heights.insert(id, { width, height });
+    return QSize(width, height);
+}
+
+QRect TranscriptLineDelegate::textRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return {};
+    return geometry(rowRect, index.row()).text;
+}
+
+TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect, const QModelIndex &index,
+                                                            const QPoint &position) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return {};
+    const Geometry geometry = this->geometry(rowRect, index.row());
+    for (const ChipBox &chip : geometry.chips) {
+        if (chip.remove.adjusted(-3, -3, 3, 3).contains(position))
+            return { Hit::Kind::chipRemove, chip.assignment };
+    }
+    if (geometry.timecode.contains(position))
+        return { Hit::Kind::timecode, std::nullopt };
+    if (geometry.showsHeader && geometry.header.contains(position)) {
+        const Segment &line = m_state.visibleSegments().at(index.row());
+        const QFontMetrics metrics(BrevaneFont::system(12, QFont::DemiBold));
+        if (line.speakerId && m_state.speakerLookup().contains(*line.speakerId)
+            && position.x() < geometry.header.left() + 14
+                    + metrics.horizontalAdvance(m_state.speakerLookup().value(*line.speakerId).displayName)
+            && m_state.opensSpeakerTurn(index.row()))
+            return { Hit::Kind::speaker, std::nullopt };
+    }
+    if (geometry.text.contains(position))
+        return { Hit::Kind::text, std::nullopt };
+    return {};
+}
+
+void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_state.visibleSegments().size())
+        return;
+    const Segment &line = m_state.visibleSegments().at(row);
+    const Geometry geometry = this->geometry(option.rect, row);
+    const TranscriptSelection &selection = m_state.selection();
+    const bool selected = selection.contains(line.id);
+    const bool multiple = selection.ids.size() >= 2;
+    const bool isFocus = selection.focus == line.id;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_state.flashedSegmentId() == line.id)
+        painter->fillRect(option.rect, BrevaneColor::accent().withOpacity(0.14).current());
+    else if (m_state.playingSegmentId() == line.id)
+        painter->fillRect(option.rect, BrevaneColor::accentSoft().withOpacity(0.16).current());
+
+    QPainterPath card;
+    card.addRoundedRect(QRectF(geometry.card).adjusted(1, 1, -1, -1), 6, 6);
+    if (selected) {
+        if (multiple)
+            painter->fillPath(card, BrevaneColor::accent().withOpacity(0.07).current());
+        const qreal strength = !multiple || isFocus ? 1.0 : 0.55;
+        painter->setPen(QPen(BrevaneColor::accent().withOpacity(strength).current(), 2));
+        painter->drawPath(card);
+    } else if (m_state.hoveredSegmentId() == line.id) {
+        painter->setPen(QPen(BrevaneColor::paperLine().current(), 1));
+        painter->drawPath(card);
+    }
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    if (isFocus && view && view->hasFocus() && BrevaneFocusRing::shows(view))
+        BrevaneFocusRing::paint(*painter, QRectF(geometry.card).adjusted(-1, -1, 1, 1), 7);
+
+    // The coding stripe: one band per applied code, sharing the height.
+    const QList<Code> codes = m_state.acceptedCodes(line.id);
+    if (!codes.isEmpty()) {
+        const qreal band = qreal(geometry.stripe.height()) / codes.size();
+        for (qsizetype position = 0; position < codes.size(); ++position)
+            painter->fillRect(
+                QRectF(geometry.stripe.left(), geometry.stripe.top() + band * position, stripeWidth, band),
+                brevaneHexColor(codes[position].colorHex));
+    }
+
+    // Timecode: plays from the line when the recording's audio is there.
+    const bool playable = m_state.hasMedia();
+    const QColor timecodeColour = BrevaneColor::inkFaint().withOpacity(playable ? 1.0 : 0.5).current();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (BrevaneSymbol::exists(QStringLiteral("play.circle")))
+        painter->drawPixmap(QRect(geometry.timecode.left(), geometry.timecode.top() + 3, 10, 10),
+                            BrevaneSymbol::pixmap(QStringLiteral("play.circle"), 10, timecodeColour, ratio));
+    QFont mono = BrevaneFont::system(11);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    painter->setFont(mono);
+    painter->setPen(timecodeColour);
+    painter->drawText(geometry.timecode.adjusted(13, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                      TranscriptLineText::shortTimecode(line.start));
+
+    // Speaker header and the edited mark.
+    if (geometry.showsHeader) {
+        int x = geometry.header.left();
+        if (line.speakerId && m_state.opensSpeakerTurn(row)) {
+            const auto speaker = m_state.speakerLookup().constFind(*line.speakerId);
+            if (speaker != m_state.speakerLookup().constEnd()) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(brevaneHexColor(speaker->colorHex));
+                painter->drawEllipse(QRectF(x, geometry.header.center().y() - 3.5, 8, 8));
+                x += 14;
+                const QFont font = BrevaneFont::system(12, QFont::DemiBold);
+                painter->setFont(font);
+                painter->setPen(BrevaneColor::inkSoft().current());
+                painter->drawText(QRect(x, geometry.header.top(), geometry.header.width(), headerHeight),
+                                  Qt::AlignLeft | Qt::AlignVCenter, speaker->displayName);
+                x += QFontMetrics(font).horizontalAdvance(speaker->displayName) + 6;
+            }
+        }
+        if (line.edited) {
+            painter->setFont(BrevaneFont::system(9, QFont::DemiBold));
+            painter->setPen(BrevaneColor::inkFaint().current());
+            painter->drawText(QRect(x, geometry.header.top(), 80, headerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              QCoreApplication::translate("TranscriptEditor", "Edited"));
+        }
+    }
+
+    // The text, with excerpt tints and search hits mapped from characters to text positions.
+    if (!geometry.editing) {
+        QTextLayout layout(line.text, textFont());
+        const QList<TranscriptLineText::Run> runs = TranscriptLineText::runs(
+            line.text, m_state.acceptedAssignments(line.id), m_state.codeLookup(), m_state.search().activeTerm());
+        QList<QTextLayout::FormatRange> formats;
+        if (runs.size() > 1 || (!runs.isEmpty() && (runs.first().tintHex || runs.first().searchHit))) {
+            const GraphemeText graphemes(line.text);
+            for (const TranscriptLineText::Run &run : runs) {
+                if (!run.tintHex && !run.searchHit)
+                    continue;
+                const auto [from, to] = graphemes.utf16Range(run.start, run.end);
+                QTextLayout::FormatRange range;
+                range.start = int(from);
+                range.length = int(to - from);
+                if (run.tintHex)
+                    range.format.setBackground(withAlpha(brevaneHexColor(*run.tintHex), 0.28));
+                else if (run.searchHit)
+                    range.format.setBackground(BrevaneColor::accent().withOpacity(0.22).current());
+                if (run.searchHit)
+                    range.format.setFontUnderline(true);
+                formats.append(range);
+            }
+        }
+        layout.setFormats(formats);
+        layoutText(layout, geometry.text.width());
+        painter->setPen(BrevaneColor::ink().current());
+        layout.draw(painter, geometry.text.topLeft());
+    }
+
+    // Chips, each with its remove control.
+    painter->setFont(chipFont());
+    for (const ChipBox &chip : geometry.chips) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(chip.rect), chipHeight / 2.0, chipHeight / 2.0);
+        painter->fillPath(capsule, withAlpha(chip.colour, 0.16));
+        painter->setPen(BrevaneColor::ink().current());
+        painter->drawText(chip.rect.adjusted(8, 0, -22, 0), Qt::AlignLeft | Qt::AlignVCenter, chip.name);
+        painter->drawPixmap(
+            chip.remove,
+            BrevaneSymbol::pixmap(QStringLiteral("xmark.circle.fill"), 12, BrevaneColor::inkFaint().current(), ratio));
+    }
+    painter->restore();
+}

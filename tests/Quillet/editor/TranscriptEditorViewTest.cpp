@@ -1,0 +1,263 @@
+#include "EditorTestSupport.h"
+
+#include <editor/CodeSelectionSheet.h>
+#include <editor/EditorCoding.h>
+#include <editor/EditorLineModel.h>
+#include <editor/QuickCodePanel.h>
+#include <editor/SplitSegmentSheet.h>
+#include <editor/TranscriptEditorView.h>
+#include <editor/TranscriptLineDelegate.h>
+#include <editor/TranscriptSearch.h>
+#include <editor/TranscriptShortcutReferenceSheet.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+#include <QToolBar>
+
+using namespace EditorTest;
+
+namespace {
+
+class TranscriptEditorViewTest : public EditorFixture
+{
+protected:
+    TranscriptEditorViewTest()
+    {
+        // The view reads the transcript itself when it first shows.
+        state = std::make_unique<TranscriptEditorState>(session(), *session().fetchRecording(recordingId));
+        state->setFlashDuration(0);
+        view = std::make_unique<TranscriptEditorView>(*state, nullptr);
+        view->resize(1000, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    ~TranscriptEditorViewTest() override
+    {
+        view.reset();
+        state.reset();
+    }
+
+    QPoint textPoint(qsizetype row) const
+    {
+        TranscriptListView *list = view->list();
+        const QModelIndex index = list->lineModel()->index(int(row));
+        list->scrollTo(index);
+        return list->lineDelegate()->textRect(list->visualRect(index), index).topLeft() + QPoint(4, 6);
+    }
+    void clickLine(qsizetype row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, modifiers, textPoint(row));
+    }
+    void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget *to = nullptr)
+    {
+        QTest::keyClick(to ? to : QApplication::focusWidget(), key, modifiers);
+    }
+    template<typename Sheet> Sheet *waitForSheet()
+    {
+        Sheet *sheet = nullptr;
+        [&] { EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = view->findChild<Sheet *>()) != nullptr; })); }();
+        return sheet;
+    }
+
+    std::unique_ptr<TranscriptEditorView> view;
+};
+
+TEST_F(TranscriptEditorViewTest, ClickAndDigitCodeALineAndCtrlZUndoesIt)
+{
+    ASSERT_EQ(view->list()->model()->rowCount(), 20);
+    clickLine(3);
+    EXPECT_EQ(editor().selection().focus, line(3).id);
+    EXPECT_TRUE(view->list()->hasFocus());
+    const qsizetype before = editor().acceptedAssignments(line(3).id).size();
+    QTest::keyClick(view->list(), Qt::Key_2);
+    EXPECT_EQ(editor().acceptedAssignments(line(3).id).size(), before + 1);
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Add Code"));
+
+    QTest::keyClick(view->list(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor().acceptedAssignments(line(3).id).size(), before);
+    QTest::keyClick(view->list(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor().acceptedAssignments(line(3).id).size(), before + 1);
+
+    // Shift-click widens to a passage; Down moves and the list follows.
+    clickLine(5, Qt::ShiftModifier);
+    EXPECT_EQ(editor().selectedRowsInOrder().size(), 3);
+    QTest::keyClick(view->list(), Qt::Key_Escape);
+    EXPECT_EQ(editor().selection().ids.size(), 1);
+    for (int step = 0; step < 12; ++step)
+        QTest::keyClick(view->list(), Qt::Key_Down);
+    EXPECT_EQ(editor().selection().focus, line(17).id);
+    EXPECT_TRUE(view->list()->viewport()->rect().intersects(view->list()->lineRect(line(17).id)));
+}
+
+TEST_F(TranscriptEditorViewTest, PaletteFindsAppliesAndCloses)
+{
+    clickLine(0);
+    QTest::keyClick(view->list(), Qt::Key_C);
+    QuickCodePanel *palette = view->quickCodePanel();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->searchField()->hasFocus());
+    EXPECT_EQ(palette->findChild<QLabel *>(QStringLiteral("quickCodeTarget"))->text(),
+              QStringLiteral("00:00 \u00B7 Interviewer"));
+    QTest::keyClicks(palette->searchField(), QStringLiteral("feat"));
+    EXPECT_EQ(palette->list()->count(), 3); // the code of each sample copy, and Create "feat"
+    QTest::keyClick(palette->searchField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->quickCodePanel() == nullptr; }));
+    EXPECT_EQ(editor().acceptedCodes(line(0).id).first().name, QStringLiteral("Feature Request"));
+    EXPECT_EQ(editor().selection().focus, line(1).id); // applied and moved on
+    EXPECT_TRUE(view->list()->hasFocus());
+
+    QTest::keyClick(view->list(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_NE(view->quickCodePanel(), nullptr);
+    QTest::keyClick(view->quickCodePanel()->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->quickCodePanel() == nullptr; }));
+    EXPECT_FALSE(editor().showingQuickCode());
+}
+
+TEST_F(TranscriptEditorViewTest, PhraseSheetCodesTheChosenWords)
+{
+    clickLine(6);
+    QTest::mouseMove(view->list()->viewport(), textPoint(6));
+    QAbstractButton *codeSelection = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("codeSelection"));
+    ASSERT_TRUE(codeSelection && codeSelection->isVisible());
+    QTest::mouseClick(codeSelection, Qt::LeftButton);
+    auto *sheet = waitForSheet<CodeSelectionSheet>();
+    ASSERT_TRUE(sheet);
+    const QList<QAbstractButton *> words = sheet->wordButtons();
+    QTest::mouseClick(words[3], Qt::LeftButton);
+    QTest::mouseClick(words[1], Qt::LeftButton);
+    const QString phrase = sheet->phrase()->text;
+    QTest::mouseClick(sheet->codeButtons().first(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return view->findChild<CodeSelectionSheet *>() == nullptr
+            || !view->findChild<CodeSelectionSheet *>()->isVisible();
+    }));
+    const CodeAssignment added = editor().acceptedAssignments(line(6).id).last();
+    EXPECT_EQ(added.quotedText(line(6).text), phrase);
+    EXPECT_EQ(added.codeId, editor().codebook().first().id);
+}
+
+TEST_F(TranscriptEditorViewTest, SplitFromTheContextMenuAndMergeBack)
+{
+    const Segment original = line(2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, textPoint(2),
+                                view->list()->viewport()->mapToGlobal(textPoint(2)));
+    QApplication::sendEvent(view->list()->viewport(), &menuEvent);
+    QMenu *menu = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (menu = view->findChild<QMenu *>(QStringLiteral("lineContextMenu"))) != nullptr; }));
+    menu->actions().first()->trigger();
+    delete menu;
+    auto *sheet = waitForSheet<SplitSegmentSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->splitButton()->isEnabled());
+    QTest::mouseClick(sheet->wordButtons().at(3), Qt::LeftButton);
+    QTest::mouseClick(sheet->splitButton(), Qt::LeftButton);
+    ASSERT_EQ(view->list()->model()->rowCount(), 21);
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Split Segment"));
+
+    clickLine(2);
+    clickLine(3, Qt::ShiftModifier);
+    ASSERT_EQ(editor().selectedRowsInOrder().size(), 2);
+    QContextMenuEvent second(QContextMenuEvent::Mouse, textPoint(3),
+                             view->list()->viewport()->mapToGlobal(textPoint(3)));
+    QApplication::sendEvent(view->list()->viewport(), &second);
+    QMenu *menu2 = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (menu2 = view->findChildren<QMenu *>(QStringLiteral("lineContextMenu")).value(0)) != nullptr
+            && menu2->actions().last()->text() == QStringLiteral("Merge Selected Lines");
+    }));
+    menu2->actions().last()->trigger();
+    delete menu2;
+    EXPECT_EQ(view->list()->model()->rowCount(), 20);
+    EXPECT_EQ(line(2).text.size(), original.text.size());
+}
+
+TEST_F(TranscriptEditorViewTest, TextEditorSavesTheCorrection)
+{
+    clickLine(4);
+    QAbstractButton *edit = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
+    ASSERT_TRUE(edit && edit->isVisible());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->textEditor()->isVisible(); }));
+    EXPECT_TRUE(view->textEditor()->hasFocus());
+    EXPECT_FALSE(view->lineActions()->isVisible());
+    view->textEditor()->selectAll();
+    QTest::keyClicks(view->textEditor(), QStringLiteral("Was any part less intuitive?"));
+    QTest::keyClick(view->list(), Qt::Key_1); // the transcript's keys are silent while editing
+    EXPECT_TRUE(editor().acceptedAssignments(line(4).id).isEmpty());
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("saveText")), Qt::LeftButton);
+    EXPECT_EQ(line(4).text, QStringLiteral("Was any part less intuitive?"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->textEditor()->isVisible(); }));
+}
+
+TEST_F(TranscriptEditorViewTest, SearchBarStepsThroughMatches)
+{
+    clickLine(0);
+    QTest::keyClick(view->list(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit *field = view->searchField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("charts"));
+    auto *status = view->findChild<QLabel *>(QStringLiteral("searchStatus"));
+    EXPECT_EQ(status->text(), QStringLiteral("1/3"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(status->text(), QStringLiteral("2/3"));
+    EXPECT_EQ(editor().selection().focus, editor().search().matchIds().at(1));
+    QTest::keyClick(field, Qt::Key_1); // typed into the field, not a coding key
+    EXPECT_EQ(field->text(), QStringLiteral("charts1"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(view->searchField()->isVisible());
+    EXPECT_FALSE(editor().search().isActive());
+}
+
+TEST_F(TranscriptEditorViewTest, ExportsWriteEveryLineThroughTheSaveHelper)
+{
+    const QString text = folder.filePath(QStringLiteral("transcript.txt"));
+    view->setExportTargetForTesting(text);
+    editor().chooseSpeakerFilter(*line(0).speakerId);
+    QMenu *menu = view->findChild<QMenu *>(QStringLiteral("exportMenu"));
+    menu->actions().at(0)->trigger();
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(written.count(QLatin1Char('\n')) + 1, 20); // every speaker's lines, filter or not
+    EXPECT_TRUE(written.startsWith(QStringLiteral("[00:00] Interviewer: Thanks for joining me today.")));
+
+    const QString docx = folder.filePath(QStringLiteral("transcript.docx"));
+    view->setExportTargetForTesting(docx);
+    menu->actions().at(3)->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(docx); }));
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), docx, QStringLiteral("word/document.xml") });
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    EXPECT_TRUE(QString::fromUtf8(unzip.readAllStandardOutput()).contains(QStringLiteral("dedicated export icon")));
+}
+
+TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
+{
+    QTest::keyClick(view->list(), Qt::Key_Slash, Qt::ControlModifier);
+    auto *sheet = waitForSheet<TranscriptShortcutReferenceSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChildren<QFrame *>(QStringLiteral("shortcutDivider")).size(), 12); // 7, 5 and 3 rows
+    sheet->close();
+
+    editor().raise(TranscriptEditorState::Alert::structuralEdit,
+                   QStringLiteral("The lines are not next to each other."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->alertBox() != nullptr; }));
+    EXPECT_EQ(view->alertBox()->windowTitle(), QStringLiteral("Couldn't Edit Transcript Structure"));
+    EXPECT_EQ(view->alertBox()->textFormat(), Qt::PlainText);
+    view->alertBox()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor().alert(TranscriptEditorState::Alert::structuralEdit); }));
+}
+
+} // namespace
