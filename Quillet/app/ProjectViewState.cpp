@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "ProjectSession.h"
 
+#include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
 
@@ -236,10 +237,11 @@ void ProjectViewState::deleteRecording(const Recording &recording)
         showError(tr("Couldn't Delete Recording"), messageOf(error));
         return;
     }
-    // The rows are gone; a media folder that cannot be removed is left behind without a message.
-    const QString mediaFolder = m_session.bundle().mediaDirectory(recording.id);
-    if (QDir(mediaFolder).exists())
-        QDir(mediaFolder).removeRecursively();
+    // The rows are gone; a media folder that cannot be removed (or that would lead out of the package) is left
+    // behind without a message.
+    try {
+        m_session.bundle().removeFromPackage(PackageLayout::mediaFolderRelpath(recording.id));
+    } catch (const std::exception &) { }
 
     if (m_selection == ProjectSidebarItem::recording(recording.id))
         setSelection(std::nullopt);
