@@ -93,7 +93,9 @@ void MinimalZipWriter::addFile(const QString &path, const QByteArray &data)
     entry.size = quint32(data.size());
     entry.offset = quint32(m_buffer.size());
 
-    m_buffer.reserve(m_buffer.size() + 30 + entry.name.size() + data.size());
+    // No reserve() for exactly this member: it would grow the buffer by one member at a time, copying the whole
+    // archive on every call (65,535 small members took minutes where realloc cannot grow in place); append()
+    // grows it geometrically.
     appendUInt32LE(m_buffer, localHeaderSignature);
     appendUInt16LE(m_buffer, versionTwoPointZero);
     appendUInt16LE(m_buffer, entry.flags);

@@ -1,29 +1,28 @@
 #include "app/QuilletApplication.h"
 
-#include <QtGlobal>
-
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
 // The speech engine's OpenMP threads spin while they wait by default. Transcription runs recognition and
-// speaker detection side by side, and spinning threads then starve each other (decoding was measured
-// tens of times slower). The OpenMP runtime reads its wait policy when it loads, before main(), so the
-// process starts itself once more with the policy set.
-void restartWithPassiveOpenMpWaiting(char **argv)
+// speaker detection side by side, and spinning threads then starve each other (decoding was measured tens of
+// times slower). The OpenMP runtime reads its wait policy in its own initialiser, which runs before any
+// constructor of this program and before main(). Functions in the program's .preinit_array run earlier still,
+// before the initialiser of any shared library, so the policy is set there: no restart is needed, and the
+// process keeps its name. A policy the user set is kept.
+void passiveOpenMpWaiting(int, char **, char **)
 {
-    if (!qEnvironmentVariableIsEmpty("OMP_WAIT_POLICY"))
-        return;
-    qputenv("OMP_WAIT_POLICY", "PASSIVE");
-    ::execv("/proc/self/exe", argv);
-    // Should the restart fail, run as we are: slower under load, but working.
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
 }
 
 } // namespace
 
+// Only an executable's .preinit_array is honoured, which is why this lives in main.cpp and not in the library.
+[[gnu::section(".preinit_array"), gnu::used]] static void (*setWaitPolicyFirst)(int, char **, char **)
+    = &passiveOpenMpWaiting;
+
 int main(int argc, char **argv)
 {
-    restartWithPassiveOpenMpWaiting(argv);
     QuilletApplication application(argc, argv);
     return application.run();
 }

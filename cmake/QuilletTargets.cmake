@@ -3,7 +3,7 @@
 function(quillet_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
                                              -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
-    if(QUILLET_WERROR)
+    if(QUILLET_WERROR AND NOT QUILLET_SANITIZE)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()

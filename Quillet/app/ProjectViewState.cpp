@@ -6,6 +6,7 @@
 #include "recordings/TranscriptionCoordinator.h"
 #include "recordings/TranscriptionPhaseDisplay.h"
 
+#include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
 

@@ -26,6 +26,10 @@ public:
         setMouseTracking(true);
     }
 
+    // Called by the split's destructor: QWidget's destructor, which runs after it, hides the children and so
+    // sends this strip a hide event when the split is no longer a BrevaneHSplit.
+    void detach() { m_split = nullptr; }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -33,13 +37,13 @@ protected:
         painter.fillRect(QRect(hitStripHalfWidth, 0, 1, height()), BrevaneColor::paperLine().current());
     }
 
-    void enterEvent(QEnterEvent *) override { m_split->setHovering(true); }
-    void leaveEvent(QEvent *) override { m_split->setHovering(false); }
-    void hideEvent(QHideEvent *) override { m_split->setHovering(false); }
+    void enterEvent(QEnterEvent *) override { setHovering(true); }
+    void leaveEvent(QEvent *) override { setHovering(false); }
+    void hideEvent(QHideEvent *) override { setHovering(false); }
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() != Qt::LeftButton)
+        if (event->button() != Qt::LeftButton || !m_split)
             return;
         m_pressGlobalX = event->globalPosition().x();
         m_isDragging = false;
@@ -49,7 +53,7 @@ protected:
 
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        if (!m_pressGlobalX || !(event->buttons() & Qt::LeftButton))
+        if (!m_pressGlobalX || !(event->buttons() & Qt::LeftButton) || !m_split)
             return;
         // Global positions: the strip moves with the drag, its own coordinates would chase it.
         const double translation = event->globalPosition().x() - *m_pressGlobalX;
@@ -64,13 +68,19 @@ protected:
     {
         if (event->button() != Qt::LeftButton)
             return;
-        if (m_isDragging)
+        if (m_isDragging && m_split)
             m_split->dragEnded();
         m_pressGlobalX.reset();
         m_isDragging = false;
     }
 
 private:
+    void setHovering(bool isOver)
+    {
+        if (m_split)
+            m_split->setHovering(isOver);
+    }
+
     BrevaneHSplit *m_split;
     std::optional<double> m_pressGlobalX;
     double m_totalWidthAtPress = 0;
@@ -113,6 +123,7 @@ BrevaneHSplit::~BrevaneHSplit()
 {
     // A split removed while the pointer rests on its divider must not leave the resize cursor behind.
     setHovering(false);
+    m_divider->detach();
 }
 
 void BrevaneHSplit::setHovering(bool isOver)

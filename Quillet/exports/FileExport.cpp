@@ -33,16 +33,24 @@ void FileExport::writeText(const QString &filePath, const QString &text)
 void FileExport::writeData(const QString &filePath, const QByteArray &data)
 {
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileExportError(filePath, file.errorString());
-    }
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
+    // Unbuffered, and written until every byte is down: on a full disk a buffered write fails only inside
+    // commit(), which then puts a short file in place and reports success, and a short write reports no error.
+    const auto fail = [&](const QString &reason) {
         file.cancelWriting();
         throw FileExportError(filePath, reason);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        fail(file.errorString());
+    }
+    for (qint64 written = 0; written < data.size();) {
+        const qint64 step = file.write(data.constData() + written, data.size() - written);
+        if (step <= 0) {
+            fail(file.errorString());
+        }
+        written += step;
     }
     if (!file.commit()) {
-        throw FileExportError(filePath, file.errorString());
+        fail(file.errorString());
     }
 }
 

@@ -284,7 +284,7 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
         // No row was inserted: nothing of this import may stay in the package.
         try {
             if (!mediaFolder.isEmpty())
-                files.removeRecursively(mediaFolder);
+                bundle.removeFromPackage(PackageLayout::mediaFolderRelpath(recording.id));
         } catch (const std::exception &) {
             // The import's own error is the one to report.
         }
@@ -337,9 +337,7 @@ void TranscriptionCoordinator::deleteRecording(const Recording &recording, Proje
     session.deleteRecordingCascade(recording.id);
     // Found through the id, not the stored path, so a damaged path can never point the removal elsewhere.
     try {
-        const QProjectBundle &bundle = session.bundle();
-        ProjectFileSystem::standard().removeRecursively(
-            bundle.filePath(PackageLayout::mediaFolderRelpath(recording.id)));
+        session.bundle().removeFromPackage(PackageLayout::mediaFolderRelpath(recording.id));
     } catch (const std::exception &) {
         // The recording is gone; a folder left behind costs disk space, not data.
     }

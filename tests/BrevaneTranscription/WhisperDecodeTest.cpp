@@ -29,7 +29,7 @@ protected:
 
 TEST_P(WhisperDecodeGoldenTest, GreedyTimestampedDecodeMatchesGolden)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     const QJsonObject golden = json(goldenFile(GetParam().model, GetParam().clip, "decode.json"));
     WhisperTranscriber transcriber(std::make_shared<WhisperModel>(modelFolder(GetParam().model)));
     const std::vector<float> mel = floats(goldenFile(GetParam().model, GetParam().clip, "mel.f32"));

@@ -14,10 +14,9 @@ using namespace WhisperGolden;
 
 TEST(WhisperLogMelTest, FilterBankMatchesTheModelsOwnBank)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
-    for (const int mels : {80, 128}) {
-        const std::vector<float> golden
-            = floats(path(QStringLiteral("frontend/mel_filters_%1x201.f32").arg(mels)));
+    REQUIRE_WHISPER_GOLDEN();
+    for (const int mels : { 80, 128 }) {
+        const std::vector<float> golden = floats(path(QStringLiteral("frontend/mel_filters_%1x201.f32").arg(mels)));
         const Difference difference = compare(WhisperLogMel(mels).filters(), golden);
         EXPECT_LT(difference.relative, 1e-6) << mels << " bins";
     }
@@ -29,7 +28,7 @@ class WhisperLogMelGoldenTest : public testing::TestWithParam<Case>
 
 TEST_P(WhisperLogMelGoldenTest, FirstWindowMatchesGolden)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     const std::vector<float> samples = wavSamples(path(QString::fromStdString("audio/" + GetParam().clip + ".wav")));
     const int mels = GetParam().model == "tiny80" ? 80 : 128;
     // The window is the clip cut or padded to 30 s before the spectrum is taken.
@@ -70,7 +69,7 @@ TEST(WhisperTokenizerTest, InvalidUtf8IsReplacedPerMaximalSubpart)
 
 TEST(WhisperTokenizerTest, DecodesGoldenTokensToTheirText)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     for (const Case &c : cases()) {
         const WhisperConfig config = WhisperConfig::fromFolder(modelFolder(c.model));
         const WhisperTokenizer tokenizer(modelFolder(c.model), config);
@@ -87,7 +86,7 @@ TEST(WhisperTokenizerTest, DecodesGoldenTokensToTheirText)
 
 TEST(WhisperConfigTest, ReadsSpecialTokensOfBothVocabularies)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     const WhisperConfig tiny = WhisperConfig::fromFolder(modelFolder("tiny80"));
     const WhisperConfig turbo = WhisperConfig::fromFolder(modelFolder("turbo-shaped"));
     EXPECT_EQ(tiny.languages.size(), 99u);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers shared by the engine's tests: the conformance folder beside the checkout, its raw tensors, its
+// Helpers shared by the engine's tests: the conformance data in tests/data/whisper-golden, its raw tensors, its
 // JSON answers and its WAV clips.
 
 #include "support/TestPaths.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,12 @@ namespace WhisperGolden {
 
 inline QString path(const QString &relative)
 {
-    return QuilletTest::sharedDataPath(QStringLiteral("whisper-golden/") + relative);
+    return QuilletTest::testDataPath(QStringLiteral("whisper-golden/") + relative);
 }
 
 inline bool present()
 {
-    return QFile::exists(path(QStringLiteral("README.md")));
+    return QFile::exists(path(QStringLiteral("SHA256SUMS")));
 }
 
 inline QString modelFolder(const std::string &model)
@@ -117,6 +118,12 @@ inline std::vector<Case> cases()
     return {{"tiny80", "clip06s"}, {"tiny80", "clip45s"}, {"turbo-shaped", "clip06s"}, {"turbo-shaped", "clip45s"}};
 }
 
+// gtest prints a parameter it has no printer for as its raw bytes.
+inline void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.model << "/" << c.clip;
+}
+
 inline std::string caseName(const testing::TestParamInfo<Case> &info)
 {
     std::string name = info.param.model + "_" + info.param.clip;
@@ -126,6 +133,7 @@ inline std::string caseName(const testing::TestParamInfo<Case> &info)
 
 } // namespace WhisperGolden
 
-#define SKIP_WITHOUT_WHISPER_GOLDEN()                                                                                  \
-    if (!WhisperGolden::present())                                                                                     \
-    GTEST_SKIP() << "whisper-golden is not beside the checkout"
+// The data is part of the repository: a checkout without it is broken, and its tests fail instead of passing
+// by skipping.
+#define REQUIRE_WHISPER_GOLDEN()                                                                                       \
+    ASSERT_TRUE(WhisperGolden::present()) << "tests/data/whisper-golden is missing from this checkout"

@@ -15,7 +15,7 @@ class WhisperModelGoldenTest : public testing::TestWithParam<Case>
 
 TEST_P(WhisperModelGoldenTest, EncoderAndFirstLogitsMatchGolden)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     const WhisperModel model(modelFolder(GetParam().model));
     const std::vector<float> mel = floats(goldenFile(GetParam().model, GetParam().clip, "mel.f32"));
     const std::vector<float> encoded = model.encode(mel.data());

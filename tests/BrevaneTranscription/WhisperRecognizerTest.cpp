@@ -266,7 +266,7 @@ TEST_F(WhisperDownloadTest, EngineDownloadsOnFirstRunAndTranscribesWithTheModel)
 
 TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     WhisperKernels::useThreads(1);
     const QJsonObject golden = json(goldenFile("tiny80", "clip45s", "transcribe-nosuppress.json"));
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip45s.wav")));
@@ -305,7 +305,7 @@ TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 
 TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableEmptyAudioIsSilentAndStopsWhenAsked)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     WhisperKernels::useThreads(1);
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip06s.wav")));
     // The application's own options: language detection, and fallback to sampling, which these random

@@ -27,6 +27,12 @@ struct TranscribeCase
     bool suppress;
 };
 
+void PrintTo(const TranscribeCase &c, std::ostream *out)
+{
+    PrintTo(c.golden, out);
+    *out << (c.suppress ? "" : " without suppression");
+}
+
 std::vector<TranscribeCase> transcribeCases()
 {
     std::vector<TranscribeCase> list;
@@ -51,7 +57,7 @@ protected:
 
 TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
 {
-    SKIP_WITHOUT_WHISPER_GOLDEN();
+    REQUIRE_WHISPER_GOLDEN();
     const Case &c = GetParam().golden;
     const QJsonObject golden
         = json(goldenFile(c.model, c.clip, GetParam().suppress ? "transcribe.json" : "transcribe-nosuppress.json"));

@@ -1,5 +1,5 @@
 quillet_add_test(WhisperEngineTest
-    SOURCES WhisperGoldenTest.h WhisperFrontEndTest.cpp WhisperModelTest.cpp WhisperDecodeTest.cpp
+    SOURCES WhisperGoldenTest.h WhisperGoldenDataTest.cpp WhisperFrontEndTest.cpp WhisperModelTest.cpp WhisperDecodeTest.cpp
             WhisperTranscribeTest.cpp
     LIBS BrevaneTranscription
     TIMEOUT 600)

@@ -18,9 +18,4 @@ QString testDataPath(const QString &relativePath)
     return join(QStringLiteral(QUILLET_TEST_DATA_DIR), relativePath);
 }
 
-QString sharedDataPath(const QString &relativePath)
-{
-    return join(QStringLiteral(QUILLET_SHARED_DIR), relativePath);
-}
-
 } // namespace QuilletTest

@@ -4,10 +4,7 @@
 
 namespace QuilletTest {
 
-// tests/data in the source tree.
+// tests/data in the source tree: every data file the tests read, conformance data included.
 QString testDataPath(const QString &relativePath = {});
-
-// The shared folder beside the checkout (conformance data such as whisper-golden); may be absent.
-QString sharedDataPath(const QString &relativePath = {});
 
 } // namespace QuilletTest

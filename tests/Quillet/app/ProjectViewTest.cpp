@@ -193,6 +193,25 @@ TEST_F(ProjectWindowTest, DeletingTheSelectedRecordingRemovesItsMediaAndFallsBac
     EXPECT_EQ(window->recordings().size(), 1);
 }
 
+TEST_F(ProjectWindowTest, DeletingARecordingWhoseMediaFolderIsALinkLeavesTheLinkedFilesAlone)
+{
+    const Recording removed = addRecording(QStringLiteral("Ward B"));
+    const QString outside = packagePath(QStringLiteral("Elsewhere"));
+    QDir().mkpath(outside);
+    QFile kept(outside + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const QString media = state->currentBundle()->mediaDirectory(removed.id);
+    ASSERT_TRUE(QFile::link(outside, media));
+
+    auto window = newWindowState();
+    window->loadProject();
+    window->deleteRecording(removed);
+    EXPECT_FALSE(QFileInfo(media).isSymLink());
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/keep.txt")));
+    EXPECT_TRUE(window->recordings().isEmpty());
+}
+
 TEST_F(ProjectWindowTest, ProjectRenameAndStudyFrameAreStoredTrimmed)
 {
     database().saveProject(Project {

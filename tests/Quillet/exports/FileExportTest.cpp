@@ -1,6 +1,7 @@
 #include "exports/FileExport.h"
 #include "exports/FileExportError.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -83,6 +84,21 @@ TEST_F(FileExportTest, FailedByteSaveLeavesTheEarlierFileWhole)
         EXPECT_EQ(error.filePath(), path);
     }
     EXPECT_EQ(contents(path), QByteArray("the researcher's earlier package"));
+}
+
+TEST_F(FileExportTest, AFullDiskIsReportedWithItsReasonAndKeepsTheEarlierFile)
+{
+    const QString path = m_folder.writeFile(QStringLiteral("Codebook.csv"), QByteArray("earlier"));
+    for (const qsizetype size : { qsizetype(100), qsizetype(100'000) }) {
+        try {
+            const QuilletTest::FileSizeLimit fullAfter(16);
+            FileExport::writeData(path, QByteArray(size, 'x'));
+            ADD_FAILURE() << "a save of " << size << " bytes onto a full disk was reported as done";
+        } catch (const FileExportError &error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr("File too large")) << size;
+        }
+        EXPECT_EQ(contents(path), QByteArray("earlier"));
+    }
 }
 
 TEST_F(FileExportTest, ReadOnlyExistingFileIsRefusedAndKept)

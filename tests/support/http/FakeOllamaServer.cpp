@@ -37,10 +37,12 @@ FakeOllamaServer::FakeOllamaServer()
 {
     std::shared_ptr<State> state = m_state;
     state->generate = [](const QString &, const QString &) { return generateAnswer(QStringLiteral("{}")); };
-    state->embedding = [state](const QString &, const QString &prompt) {
-        QMutexLocker locker(&state->mutex);
-        const auto found = state->embeddings.constFind(prompt);
-        return embeddingAnswer(found != state->embeddings.cend() ? *found : derivedEmbedding(prompt));
+    // The state holds this script, so the script must not hold the state: the cycle would never be freed.
+    state->embedding = [weakState = std::weak_ptr<State>(state)](const QString &, const QString &prompt) {
+        const std::shared_ptr<State> owner = weakState.lock();
+        QMutexLocker locker(&owner->mutex);
+        const auto found = owner->embeddings.constFind(prompt);
+        return embeddingAnswer(found != owner->embeddings.cend() ? *found : derivedEmbedding(prompt));
     };
 
     m_server.route("GET", QStringLiteral("/api/tags"), [state](const TestHttpRequest &) {
