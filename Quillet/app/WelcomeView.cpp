@@ -10,6 +10,7 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevanePrimaryButtonStyle.h"
+#include "design/BrevaneScrollPage.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
@@ -53,43 +54,6 @@ QPixmap roundedIcon(int side, qreal devicePixelRatio)
     return rounded;
 }
 
-// The page inside the scroll area: as wide as the window, as tall as the window or as its own minimum, whichever
-// is more, so a short window scrolls the page instead of squeezing it.
-class WelcomePage : public QWidget
-{
-public:
-    explicit WelcomePage(QScrollArea *scroll)
-        : QWidget(scroll)
-        , m_scroll(scroll)
-    {
-        m_scroll->viewport()->installEventFilter(this);
-    }
-
-    void fit()
-    {
-        const QSize viewport = m_scroll->viewport()->size();
-        resize(viewport.width(), std::max(viewport.height(), minimumSizeHint().height()));
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            fit();
-        return QWidget::event(event);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-            fit();
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    QScrollArea *m_scroll;
-};
-
 } // namespace
 
 WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
@@ -106,7 +70,7 @@ WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new WelcomePage(scroll);
+    auto *content = new BrevaneScrollPage(scroll);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     outer->addWidget(scroll);

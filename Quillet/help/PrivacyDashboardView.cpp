@@ -7,6 +7,7 @@
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneScrollPage.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
@@ -76,52 +77,6 @@ QFont monospaced(int size)
     font.setStyleHint(QFont::Monospace);
     return font;
 }
-
-// The page inside the scroll area, on the paper background: as wide as the viewport and as tall as its wrapped
-// paragraphs need at that width (or the viewport, when that is taller), so text is never squeezed and the page
-// scrolls instead.
-class PaperPage : public QWidget
-{
-public:
-    explicit PaperPage(QScrollArea *scroll)
-        : QWidget(scroll)
-        , m_scroll(scroll)
-    {
-        m_scroll->viewport()->installEventFilter(this);
-    }
-
-    void fit()
-    {
-        const QSize viewport = m_scroll->viewport()->size();
-        const int needed = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(viewport.width())
-                                                                     : minimumSizeHint().height();
-        resize(viewport.width(), std::max(viewport.height(), needed));
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            fit();
-        return QWidget::event(event);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-            fit();
-        return QWidget::eventFilter(watched, event);
-    }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-
-private:
-    QScrollArea *m_scroll;
-};
 
 } // namespace
 
@@ -228,7 +183,8 @@ PrivacyDashboardView::PrivacyDashboardView(const QString &projectPath, QWidget *
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
 
-    auto *page = new PaperPage(scroll);
+    auto *page = new BrevaneScrollPage(scroll);
+    page->setPaintsPaper(true);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(32, 32, 32, 32);
     auto *column = new QWidget(page);
