@@ -28,6 +28,7 @@ PlaybackController *attachPlayback(TranscriptEditorView &view, TranscriptEditorS
                      &PlaybackController::togglePlayback);
     QObject::connect(&view, &TranscriptEditorView::playFromLineRequested, playback, &PlaybackController::playFromLine);
     QAction *play = view.findChild<QAction *>(QStringLiteral("play"));
+    view.setPlaybackUnavailableReason(playback->unavailableReason());
     const auto present = [play, playback] {
         if (!play)
             return;

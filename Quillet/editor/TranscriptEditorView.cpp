@@ -836,12 +836,20 @@ void TranscriptEditorView::refreshTextEditor()
     }
 }
 
+void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
+{
+    m_playbackUnavailableReason = reason;
+    refreshToolbar();
+}
+
 void TranscriptEditorView::refreshToolbar()
 {
     const bool media = m_state.hasMedia();
     QAction *play = action(QStringLiteral("play"));
-    play->setEnabled(media);
-    play->setToolTip(media ? QString() : translated("This is a sample project \u2014 there's no audio file to play."));
+    // A file that is there but cannot be heard keeps Play off, with the reason, whenever the toolbar is redrawn.
+    play->setEnabled(media && !m_playbackUnavailableReason);
+    play->setToolTip(!media ? translated("This is a sample project \u2014 there's no audio file to play.")
+                            : m_playbackUnavailableReason.value_or(QString()));
     QAction *follow = action(QStringLiteral("followPlayback"));
     follow->setEnabled(media);
     follow->setChecked(m_state.followPlayback());

@@ -89,6 +89,8 @@ public:
     QMessageBox *alertBox() const { return m_alertBox; }
     // Where the view writes an export without a save panel (tests); empty shows the panel.
     void setExportTargetForTesting(const QString &path) { m_exportTarget = path; }
+    // Why the recording cannot be heard although its file is there (no audio output device); none when it can.
+    void setPlaybackUnavailableReason(const std::optional<QString> &reason);
 
 signals:
     // Seams for playback, which arrives with the recording's player.
@@ -145,4 +147,5 @@ private:
     QMenu *m_speakerMenu = nullptr;
     QString m_exportTarget;
     std::optional<QUuid> m_editorLine;
+    std::optional<QString> m_playbackUnavailableReason;
 };
