@@ -1,5 +1,6 @@
 #include "TranscriptLineText.h"
 
+#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
 
 #include <QSet>
@@ -12,14 +13,7 @@ namespace TranscriptLineText {
 
 QString shortTimecode(double seconds)
 {
-    const double bounded
-        = std::isfinite(seconds) ? std::clamp(seconds, 0.0, double(std::numeric_limits<int>::max())) : 0.0;
-    const qint64 whole = qint64(bounded);
-    const qint64 minutes = (whole / 60) % 60;
-    const qint64 rest = whole % 60;
-    if (whole < 3600)
-        return QString::asprintf("%02lld:%02lld", minutes, rest);
-    return QString::asprintf("%lld:%02lld:%02lld", whole / 3600, minutes, rest);
+    return Timecode::shortTimecode(seconds);
 }
 
 QList<std::pair<qint64, qint64>> searchHits(const QString &text, const QString &term)

@@ -6,6 +6,7 @@
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
 #include <BrevaneAI/OllamaServer.h>
 #include <BrevaneAI/SemanticSearchProvider.h>
+#include <BrevaneExport/Timecode.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -277,14 +278,7 @@ QString SemanticSearchState::describe(const SemanticSearchProgress &progress)
 
 QString SemanticSearchState::timecode(double startSeconds)
 {
-    // Whole seconds toward zero; a start that is not a number or lies before the recording reads as its start.
-    const qint64 total
-        = std::isfinite(startSeconds) && startSeconds > 0 ? static_cast<qint64>(std::min(startSeconds, 1.0e12)) : 0;
-    const qint64 minutes = (total / 60) % 60;
-    const qint64 seconds = total % 60;
-    if (total < 3600)
-        return QString::asprintf("%02lld:%02lld", minutes, seconds);
-    return QString::asprintf("%lld:%02lld:%02lld", total / 3600, minutes, seconds);
+    return Timecode::shortTimecode(startSeconds);
 }
 
 QString SemanticSearchState::relevanceLabel(const SemanticSearchResult::Relevance &relevance)
