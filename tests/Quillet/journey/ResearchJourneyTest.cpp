@@ -20,6 +20,7 @@
 #include <app/StudyFrameEditorSheet.h>
 #include <app/WelcomeGuideView.h>
 #include <app/WelcomeView.h>
+#include <cases/InterviewCaseRow.h>
 #include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>
 #include <cases/InterviewProfilesView.h>
@@ -91,13 +92,21 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <gmock/gmock.h>
+
+// Failures name the texts they compared.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace TranscriptionFixtures;
 using QuilletTest::FakeOllamaServer;
@@ -120,15 +129,18 @@ QString runTool(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-[[maybe_unused]] QString zipMember(const QString &archive, const QString &member)
+QString zipMember(const QString &archive, const QString &member)
 {
     return runTool(QStringLiteral("unzip"), { QStringLiteral("-p"), archive, member });
 }
 
-[[maybe_unused]] QString pdfText(const QString &pdf)
+QString pdfText(const QString &pdf)
 {
-    // pdftotext breaks lines where the page does; the checks read the words, not the layout.
-    return runTool(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") }).simplified();
+    // pdftotext breaks lines where the page does, and spells ligatures as one character; the checks read the
+    // words, not the layout or the typography.
+    return runTool(QStringLiteral("pdftotext"), { pdf, QStringLiteral("-") })
+        .normalized(QString::NormalizationForm_KC)
+        .simplified();
 }
 
 // What the model answers when it picks the n-th code of the list it was shown.
@@ -138,7 +150,7 @@ QString modelChoice(int number, const QString &rationale)
         QJsonDocument(QJsonObject { { "choice", number }, { "rationale", rationale } }).toJson(QJsonDocument::Compact));
 }
 
-[[maybe_unused]] QMessageBox *visibleMessageBox()
+QMessageBox *visibleMessageBox()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
@@ -163,6 +175,21 @@ BrevaneButton *buttonLabelled(QWidget *within, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+// Opens the combo box's list and clicks the item, as a researcher picks from it.
+void choose(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    const QModelIndex item = list->model()->index(index, combo->modelColumn(), list->rootIndex());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    ASSERT_EQ(combo->currentIndex(), index);
 }
 
 QAction *actionLabelled(QMenu *menu, const QString &text)
@@ -544,11 +571,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         CodeFormSheet *form = codebook->codeForm();
         ASSERT_NE(form, nullptr);
         QTest::keyClicks(form->nameField(), name);
-        if (!parentName.isEmpty()) {
-            const int parent = form->parentPicker()->findText(parentName);
-            ASSERT_GE(parent, 0) << parentName.toStdString();
-            form->parentPicker()->setCurrentIndex(parent);
-        }
+        if (!parentName.isEmpty())
+            choose(form->parentPicker(), parentName);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return codebook->codeForm() == nullptr; }));
     };
@@ -623,6 +647,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(phrase, QStringLiteral("new manager"));
     ASSERT_EQ(coding.acceptedAssignments(codedLine(2).id).size(), 1);
     const CodeAssignment phraseCoding = coding.acceptedAssignments(codedLine(2).id).first();
+    const QUuid managerLineId = codedLine(2).id;
     EXPECT_EQ(phraseCoding.quotedText(managerLine), phrase);
 
     // The local model suggests a code for the opening line, which is accepted, and for the nurse's line, which
@@ -687,7 +712,394 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     applyFromPalette(*clinicEditor, 3, QStringLiteral("Unheard"));
     EXPECT_EQ(clinicTranscript.acceptedCodes(clinicLines[3].id).value(0).name, QStringLiteral("Unheard"));
     EXPECT_EQ(session().fetchAllCodes().size(), 3);
-    std::cout << "[journey] steps 1-2 done after " << clock.elapsed() << " ms" << std::endl;
+    const CodeAssignment clinicUnheard = clinicTranscript.acceptedAssignments(clinicLines[3].id).value(0);
+
+    // 4. The codebook: a child code, the near-twin merged into its twin, and Browse by Code reading the quotes.
+    go(ProjectSidebarItem::codebook());
+    codebook = screen<CodebookView>();
+    ASSERT_NE(codebook, nullptr);
+    EXPECT_EQ(codebook->model()->rowCount(), 3) << "the code made from the clinic's palette is listed";
+    newCode(QStringLiteral("Budget talk"), QStringLiteral("Not heard"));
+    const auto codeRow = [](QAbstractItemModel *model, const QString &name) {
+        return model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive)
+            .value(0);
+    };
+    {
+        const QModelIndex parent = codeRow(codebook->model(), QStringLiteral("Not heard"));
+        const QModelIndex child = codeRow(codebook->model(), QStringLiteral("Budget talk"));
+        ASSERT_TRUE(parent.isValid() && child.isValid());
+        EXPECT_EQ(child.data(CodeTreeModel::DepthRole).toInt(), parent.data(CodeTreeModel::DepthRole).toInt() + 1);
+        EXPECT_EQ(child.parent(), parent) << "a child is listed under its parent";
+    }
+    const auto storedCode = [&](const QString &name) {
+        for (const Code &code : session().fetchAllCodes()) {
+            if (code.name == name)
+                return std::optional<Code>(code);
+        }
+        return std::optional<Code>();
+    };
+    ASSERT_TRUE(storedCode(QStringLiteral("Budget talk")));
+    EXPECT_EQ(storedCode(QStringLiteral("Budget talk"))->parentId, storedCode(QStringLiteral("Not heard"))->id);
+    {
+        // The row's context menu, built as a right-click builds it.
+        std::unique_ptr<QMenu> menu(codebook->contextMenuFor(codeRow(codebook->model(), QStringLiteral("Unheard"))));
+        ASSERT_NE(menu, nullptr);
+        QMenu *mergeInto = actionLabelled(menu.get(), QStringLiteral("Merge Into\u2026"))->menu();
+        ASSERT_NE(mergeInto, nullptr);
+        actionLabelled(mergeInto, QStringLiteral("Not heard"))->trigger();
+        QMessageBox *confirmation = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (confirmation = visibleMessageBox()) != nullptr; }));
+        EXPECT_EQ(confirmation->text(), QStringLiteral("Merge Codes?"));
+        EXPECT_NE(confirmation->defaultButton()->text(), QStringLiteral("Merge")) << "Cancel is the default";
+        for (QAbstractButton *button : confirmation->buttons()) {
+            if (button->text() == QStringLiteral("Merge"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }));
+    EXPECT_EQ(codebook->model()->rowCount(), 2) << "two top-level codes, one with a child";
+    EXPECT_EQ(session().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
+              storedCode(QStringLiteral("Not heard"))->id);
+
+    go(ProjectSidebarItem::browseByCode());
+    auto *browser = screen<CodeBrowserView>();
+    ASSERT_NE(browser, nullptr);
+    {
+        const QModelIndex notHeardRow = codeRow(browser->codeList()->model(), QStringLiteral("Not heard"));
+        ASSERT_TRUE(notHeardRow.isValid());
+        browser->codeList()->scrollTo(notHeardRow);
+        QTest::mouseClick(browser->codeList()->viewport(), Qt::LeftButton, {},
+                          browser->codeList()->visualRect(notHeardRow).center());
+    }
+    ASSERT_EQ(browser->state().selectedCodeId(), storedCode(QStringLiteral("Not heard"))->id);
+    EXPECT_EQ(browser->detailPage(), QStringLiteral("quotes"));
+    QStringList quoted;
+    QSet<QUuid> quotedInterviews;
+    for (const CodeQuote &quote : browser->state().shownQuotes()) {
+        quoted << quote.text;
+        quotedInterviews << quote.recordingId;
+    }
+    EXPECT_EQ(browser->quoteModel()->rowCount(), browser->state().shownQuotes().size());
+    EXPECT_THAT(quoted, testing::Contains(phrase));
+    EXPECT_TRUE(std::any_of(quoted.cbegin(), quoted.cend(), [&](const QString &text) {
+        return text.contains(clinicLines[3].text);
+    })) << "the merged code's quote moved with it";
+    EXPECT_EQ(quotedInterviews.size(), 2);
+
+    // 5. A research question, a finding answering it with evidence in two roles, a memo and a case profile.
+    const QString question = QStringLiteral("How do night staff experience management change?");
+    go(ProjectSidebarItem::researchQuestions());
+    auto *questions = screen<ResearchQuestionsView>();
+    ASSERT_NE(questions, nullptr);
+    QTest::mouseClick(questions->emptyWorkspaceButton(), Qt::LeftButton);
+    ASSERT_NE(questions->newQuestionSheet(), nullptr);
+    QTest::keyClicks(questions->newQuestionSheet()->questionEditor(), question);
+    QTest::keyClick(questions->newQuestionSheet()->questionEditor(), Qt::Key_Return);
+    ASSERT_EQ(session().fetchAllResearchQuestions().size(), 1);
+    const ResearchQuestion storedQuestion = session().fetchAllResearchQuestions().first();
+    EXPECT_EQ(storedQuestion.question, question);
+
+    const QString findingTitle = QStringLiteral("Night staff stop speaking up after the manager changes");
+    go(ProjectSidebarItem::findings());
+    auto *findings = screen<FindingsView>();
+    ASSERT_NE(findings, nullptr);
+    QTest::mouseClick(findings->newFindingButton(), Qt::LeftButton);
+    auto *findingForm = qobject_cast<FindingFormSheet *>(findings->presentedSheet());
+    ASSERT_NE(findingForm, nullptr);
+    QTest::keyClicks(findingForm->titleField(), findingTitle);
+    QTest::keyClicks(findingForm->claimEditor(), QStringLiteral("After a new manager, nurses feel unheard."));
+    // The question written a moment ago is offered.
+    choose(findingForm->questionMenu(), question);
+    QTest::mouseClick(findingForm->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }));
+    ASSERT_EQ(session().fetchAllFindings().size(), 1);
+    const Finding finding = session().fetchAllFindings().first();
+    EXPECT_EQ(finding.title, findingTitle);
+    EXPECT_EQ(finding.researchQuestionId, storedQuestion.id);
+    EXPECT_EQ(findings->state().selectedFindingId(), finding.id);
+    EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);
+
+    const auto attachEvidence = [&](const QUuid &assignmentId, int roleIndex, const QString &note) {
+        ASSERT_TRUE(findings->detail()->addEvidenceButton()->isEnabled())
+            << findings->detail()->addEvidenceButton()->toolTip().toStdString();
+        QTest::mouseClick(findings->detail()->addEvidenceButton(), Qt::LeftButton);
+        auto *picker = qobject_cast<EvidencePickerSheet *>(findings->presentedSheet());
+        ASSERT_NE(picker, nullptr);
+        const QList<EvidenceOption> shown = picker->state().filteredOptions();
+        const auto position = std::find_if(shown.cbegin(), shown.cend(), [&](const EvidenceOption &option) {
+            return option.assignmentId == assignmentId;
+        });
+        ASSERT_NE(position, shown.cend()) << "the excerpt is offered";
+        const QModelIndex row = picker->optionList()->model()->index(int(position - shown.cbegin()), 0);
+        picker->optionList()->scrollTo(row);
+        QTest::mouseClick(picker->optionList()->viewport(), Qt::LeftButton, {},
+                          picker->optionList()->visualRect(row).center());
+        ASSERT_EQ(picker->state().selectedID(), assignmentId);
+        QTest::mouseClick(picker->roleControl()->segment(roleIndex), Qt::LeftButton);
+        QTest::keyClicks(picker->noteField(), note);
+        QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }));
+    };
+    attachEvidence(phraseCoding.id, 0, QStringLiteral("Names the turning point"));
+    attachEvidence(clinicUnheard.id, 1, QStringLiteral("The clinic counts patients, not voices"));
+    {
+        QList<FindingEvidence> links = session().fetchEvidence(finding.id);
+        ASSERT_EQ(links.size(), 2);
+        std::sort(links.begin(), links.end(),
+                  [](const FindingEvidence &a, const FindingEvidence &b) { return int(a.role) < int(b.role); });
+        EXPECT_EQ(links[0].assignmentId, phraseCoding.id);
+        EXPECT_EQ(links[0].role, FindingEvidence::Role::supports);
+        EXPECT_EQ(links[0].note, QStringLiteral("Names the turning point"));
+        EXPECT_EQ(links[1].assignmentId, clinicUnheard.id);
+        EXPECT_EQ(links[1].role, FindingEvidence::Role::complicates);
+    }
+
+    // The question's page now shows the finding that answers it.
+    go(ProjectSidebarItem::researchQuestions());
+    questions = screen<ResearchQuestionsView>();
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(questions->detailStack()->currentWidget(), questions->detail());
+    EXPECT_EQ(questions->detail()->findingList()->model()->rowCount(), 1);
+
+    const QString memoBody = QStringLiteral("Both interviews tie silence to who runs the ward.");
+    go(ProjectSidebarItem::researchMemos());
+    auto *memos = screen<ResearchMemosView>();
+    ASSERT_NE(memos, nullptr);
+    QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
+    MemoEditorView *memo = memos->editor();
+    ASSERT_EQ(memos->detail()->currentWidget(), memo);
+    memo->titleField()->selectAll();
+    QTest::keyClicks(memo->titleField(), QStringLiteral("Silence and management"));
+    memo->bodyEditor()->setFocus();
+    QTest::keyClicks(memo->bodyEditor(), memoBody);
+    choose(memo->findingMenu(), findingTitle);
+    EXPECT_EQ(memo->statusLabel()->text(), QStringLiteral("Saving\u2026"));
+    waitForSaved(memo->statusLabel());
+    ASSERT_EQ(session().fetchAllResearchMemos().size(), 1);
+    const ResearchMemo storedMemo = session().fetchAllResearchMemos().first();
+    EXPECT_EQ(storedMemo.title, QStringLiteral("Silence and management"));
+    EXPECT_EQ(storedMemo.body, memoBody);
+    EXPECT_EQ(storedMemo.focusedFindingId, finding.id);
+
+    go(ProjectSidebarItem::interviewProfiles());
+    auto *profiles = screen<InterviewProfilesView>();
+    ASSERT_NE(profiles, nullptr);
+    {
+        const QList<InterviewCaseRow> rows = profiles->state().rows();
+        ASSERT_EQ(rows.size(), 2);
+        const auto nurseRow = std::find_if(rows.cbegin(), rows.cend(), [&](const InterviewCaseRow &row) {
+            return row.recording.id == nurseRecording.id;
+        });
+        ASSERT_NE(nurseRow, rows.cend());
+        const QModelIndex row = profiles->rail()->model()->index(int(nurseRow - rows.cbegin()), 0);
+        QTest::mouseClick(profiles->rail()->viewport(), Qt::LeftButton, {}, profiles->rail()->visualRect(row).center());
+    }
+    ASSERT_EQ(profiles->state().selectedRecordingID(), nurseRecording.id);
+    InterviewProfileEditorView *caseFile = profiles->editor();
+    QTest::keyClicks(caseFile->caseLabelField(), QStringLiteral("Ward nurse"));
+    QTest::keyClicks(caseFile->contextField(), QStringLiteral("Twelve years of nights"));
+    ASSERT_TRUE(caseFile->addFieldButton()->isVisible() && caseFile->addFieldButton()->isEnabled());
+    QTest::mouseClick(caseFile->addFieldButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caseFile->keyFields().isEmpty(); }));
+    EXPECT_EQ(window->focusWidget(), caseFile->keyFields().last()) << "the new field takes the keyboard";
+    QTest::keyClicks(caseFile->keyFields().last(), QStringLiteral("Shift"));
+    QTest::keyClicks(caseFile->valueFields().last(), QStringLiteral("Night"));
+    waitForSaved(caseFile->statusLabel());
+    {
+        const std::optional<InterviewProfile> profile = session().fetchInterviewProfile(nurseRecording.id);
+        ASSERT_TRUE(profile);
+        EXPECT_EQ(profile->caseLabel, QStringLiteral("Ward nurse"));
+        EXPECT_EQ(profile->context, QStringLiteral("Twelve years of nights"));
+        ASSERT_EQ(profile->attributes.size(), 1);
+        EXPECT_EQ(profile->attributes.first().key, QStringLiteral("Shift"));
+        EXPECT_EQ(profile->attributes.first().value, QStringLiteral("Night"));
+    }
+
+    // 6. Semantic search finds the corrected line by what it means and opens it in its transcript.
+    const QString searchQuery = QStringLiteral("a new boss took over");
+    const QList<double> meaning { 0, 0, 0, 0, 0, 0, 0, 0, 50 };
+    server.setEmbedding(searchQuery, meaning);
+    server.setEmbedding(managerLine, meaning);
+    go(ProjectSidebarItem::semanticSearch());
+    auto *search = screen<SemanticSearchView>();
+    ASSERT_NE(search, nullptr);
+    search->state().setServer(server.baseUrl());
+    search->state().setRequestTimeouts(std::chrono::milliseconds(10'000), std::chrono::milliseconds(10'000));
+    search->state().probeAgain();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return search->state().didProbe() && search->state().content() == SemanticSearchState::Content::idle; },
+        10'000));
+    auto *searchField = search->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    ASSERT_NE(searchField, nullptr);
+    QTest::keyClicks(searchField, searchQuery);
+    QTest::mouseClick(search->findChild<BrevaneButton *>(QStringLiteral("searchButton")), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return search->state().hasSearched() && !search->state().isSearching(); }, 30'000));
+    ASSERT_EQ(search->state().content(), SemanticSearchState::Content::results)
+        << (search->state().searchError() ? search->state().searchError()->message.toStdString() : "");
+    const SemanticSearchState::DisplayResult top = search->state().results().first();
+    EXPECT_EQ(top.text, managerLine);
+    EXPECT_EQ(top.segmentId, managerLineId);
+    EXPECT_EQ(top.recordingName, QStringLiteral("Ward night interview"));
+    {
+        auto *results = search->findChild<QListView *>(QStringLiteral("resultList"));
+        ASSERT_NE(results, nullptr);
+        const QRect row = results->visualRect(results->model()->index(0, 0));
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, SearchResultDelegate::openLinkRect(row).center());
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windowState().selection() == ProjectSidebarItem::recording(nurseRecording.id); }));
+    editor = screen<TranscriptEditorView>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->state().flashedSegmentId() == top.segmentId; }))
+        << "the transcript opens at the line found";
+
+    // 7. Research Home names the step the study is at now.
+    go(ProjectSidebarItem::researchHome());
+    // Its statistics are counted off the window's thread; the page follows when they arrive.
+    settle();
+    home = screen<ResearchHomeView>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Review your findings"));
+    EXPECT_EQ(home->state().stats().findingCount, 1);
+    EXPECT_EQ(home->state().stats().memoCount, 1);
+    EXPECT_EQ(home->state().stats().codeCount, 3);
+    EXPECT_EQ(home->state().startedStageCount(), 4);
+
+    // 8. Exports, each under the name it suggests, read back as a researcher would open them.
+    go(ProjectSidebarItem::exports());
+    auto *exportsView = screen<ExportsView>();
+    ASSERT_NE(exportsView, nullptr);
+    saveUnderSuggestedNames(exportsView->state().writer());
+    const auto showSection = [&](ExportsState::Section section) {
+        const int tab = int(ExportsState::sections().indexOf(section));
+        QTest::mouseClick(exportsView->sectionBar(), Qt::LeftButton, {},
+                          exportsView->sectionBar()->tabRect(tab).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(exportsView->state().selectedSection(), section);
+    };
+    const auto lastExport = [&] {
+        EXPECT_FALSE(suggestedFiles.isEmpty());
+        return exported(suggestedFiles.value(suggestedFiles.size() - 1));
+    };
+
+    showSection(ExportsState::Section::transcripts);
+    BrevaneButton *saveNurse = nullptr;
+    for (BrevaneButton *button : exportsView->findChildren<BrevaneButton *>()) {
+        if (button->accessibleName() == QStringLiteral("Save Ward night interview as") && button->isVisible())
+            saveNurse = button;
+    }
+    ASSERT_NE(saveNurse, nullptr);
+    QMenu *formats = saveNurse->findChild<QMenu *>();
+    ASSERT_NE(formats, nullptr);
+    actionLabelled(formats, QStringLiteral("Word (.docx)"))->trigger();
+    const QString transcriptDocx = lastExport();
+    actionLabelled(formats, QStringLiteral("SRT (.srt)"))->trigger();
+    const QString transcriptSrt = lastExport();
+    EXPECT_THAT(QFileInfo(transcriptDocx).fileName().toStdString(), HasSubstr("Ward night interview"));
+    EXPECT_TRUE(transcriptSrt.endsWith(QStringLiteral(".srt")));
+
+    showSection(ExportsState::Section::codebook);
+    QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Word")), Qt::LeftButton);
+    const QString codebookDocx = lastExport();
+
+    showSection(ExportsState::Section::methodology);
+    MethodologyReportView *report = exportsView->methodologyView();
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return report->state().phase() == MethodologyReportState::Phase::shown; }, 60'000));
+    EXPECT_THAT(report->reportText()->toPlainText().toStdString(), HasSubstr(findingTitle.toStdString()));
+    saveUnderSuggestedNames(report->state().writer());
+    actionLabelled(report->saveMenu(), QStringLiteral("PDF"))->trigger();
+    const QString reportPdf = lastExport();
+    actionLabelled(report->saveMenu(), QStringLiteral("Word (.docx)"))->trigger();
+    const QString reportDocx = lastExport();
+
+    showSection(ExportsState::Section::fullPackage);
+    QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Full Package")), Qt::LeftButton);
+    const QString packageZip = lastExport();
+    EXPECT_TRUE(packageZip.endsWith(QStringLiteral(".zip")));
+
+    const QString transcriptXml = zipMember(transcriptDocx, QStringLiteral("word/document.xml"));
+    EXPECT_THAT(transcriptXml.toStdString(), HasSubstr(managerLine.toStdString())) << "the corrected words";
+    EXPECT_THAT(transcriptXml.toStdString(), HasSubstr("Interviewer")) << "the renamed speaker";
+    QFile srt(transcriptSrt);
+    ASSERT_TRUE(srt.open(QIODevice::ReadOnly));
+    const QString subtitles = QString::fromUtf8(srt.readAll());
+    EXPECT_THAT(subtitles.toStdString(), HasSubstr(" --> "));
+    EXPECT_THAT(subtitles.toStdString(), HasSubstr(managerLine.toStdString()));
+    const QString codebookXml = zipMember(codebookDocx, QStringLiteral("word/document.xml"));
+    for (const char *name : { "Night work", "Not heard", "Budget talk" })
+        EXPECT_THAT(codebookXml.toStdString(), HasSubstr(name));
+    EXPECT_THAT(codebookXml.toStdString(), testing::Not(HasSubstr(">Unheard<"))) << "the merged code is gone";
+    const QString reportWords = pdfText(reportPdf);
+    EXPECT_THAT(reportWords.toStdString(), HasSubstr(findingTitle.toStdString()));
+    EXPECT_THAT(reportWords.toStdString(), HasSubstr(question.toStdString()));
+    EXPECT_THAT(zipMember(reportDocx, QStringLiteral("word/document.xml")).toStdString(),
+                HasSubstr(findingTitle.toStdString()));
+    const QString members = runTool(QStringLiteral("unzip"), { QStringLiteral("-l"), packageZip });
+    for (const char *member : { "README.txt", "Methodology Report.pdf", "Codebook.docx", "Matrices.xlsx",
+                                "Quotations.docx", "Coded Quotes (Audit Trail).csv" })
+        EXPECT_THAT(members.toStdString(), HasSubstr(member));
+    EXPECT_EQ(members.count(QStringLiteral("Transcripts/")), 2);
+    EXPECT_THAT(zipMember(packageZip, QStringLiteral("Quotations.docx")).size(), testing::Gt(0));
+    {
+        // The quotations document inside the package holds the words coded from the phrase sheet.
+        const QString inner = QDir(exportsFolder).filePath(QStringLiteral("Quotations.docx"));
+        runTool(QStringLiteral("unzip"),
+                { QStringLiteral("-o"), QStringLiteral("-q"), packageZip, QStringLiteral("Quotations.docx"),
+                  QStringLiteral("-d"), exportsFolder });
+        EXPECT_THAT(zipMember(inner, QStringLiteral("word/document.xml")).toStdString(),
+                    HasSubstr(phrase.toStdString()));
+        EXPECT_THAT(pdfText(reportPdf).toStdString(), HasSubstr(findingTitle.toStdString()));
+    }
+
+    // 9. Close Project, quit, start again: the start window lists the study, which opens with everything in it.
+    QTest::mouseClick(projectView()->sidebar()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() == nullptr; }));
+    EXPECT_TRUE(window->rootView()->welcomeView()->isVisible());
+    QSignalSpy closed(window.get(), &MainWindow::closed);
+    window->close();
+    EXPECT_EQ(closed.count(), 1);
+    window.reset();
+    app.reset();
+
+    launchApplication();
+    ASSERT_EQ(projectView(), nullptr) << "a project closed before quitting is not reopened";
+    WelcomeView *welcome = window->rootView()->welcomeView();
+    ASSERT_NE(welcome->recentProjectsList(), nullptr);
+    RecentProjectRow *recent = welcome->recentProjectsList()->findChild<RecentProjectRow *>();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(QFileInfo(recent->entry().path).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
+    QTest::mouseClick(recent, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }));
+    EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
+    ASSERT_EQ(windowState().recordings().size(), 2);
+    EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
+
+    go(ProjectSidebarItem::researchHome());
+    settle();
+    EXPECT_EQ(screen<ResearchHomeView>()->button(QStringLiteral("nextStepButton"))->text(),
+              QStringLiteral("Review your findings"));
+    go(ProjectSidebarItem::recording(nurseRecording.id));
+    editor = screen<TranscriptEditorView>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }));
+    ASSERT_EQ(editor->state().segments().size(), 4);
+    EXPECT_EQ(editor->state().segments().at(2).text, managerLine);
+    EXPECT_EQ(editor->state().speakerLookup().value(interviewer).displayName, QStringLiteral("Interviewer"));
+    EXPECT_EQ(editor->state().acceptedAssignments(editor->state().segments().at(2).id).value(0).quotedText(managerLine),
+              phrase);
+    go(ProjectSidebarItem::findings());
+    findings = screen<FindingsView>();
+    ASSERT_NE(findings, nullptr);
+    EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);
+    EXPECT_EQ(session().fetchEvidence(finding.id).size(), 2);
+    EXPECT_EQ(session().fetchAllResearchMemos().value(0).body, memoBody);
+    EXPECT_EQ(session().fetchInterviewProfile(nurseRecording.id)->caseLabel, QStringLiteral("Ward nurse"));
+    EXPECT_EQ(session().fetchAllCodes().size(), 3);
+
+    std::cout << "[journey] walked in " << clock.elapsed() << " ms" << std::endl;
 }
 
 } // namespace
