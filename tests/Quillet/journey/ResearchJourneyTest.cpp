@@ -84,6 +84,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -808,6 +809,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(findingForm, nullptr);
     QTest::keyClicks(findingForm->titleField(), findingTitle);
     QTest::keyClicks(findingForm->claimEditor(), QStringLiteral("After a new manager, nurses feel unheard."));
+    EXPECT_GE(findingForm->height(), findingForm->layout()->totalHeightForWidth(findingForm->width()))
+        << "the sheet is tall enough for its wrapped texts";
     // The question written a moment ago is offered.
     choose(findingForm->questionMenu(), question);
     QTest::mouseClick(findingForm->createButton(), Qt::LeftButton);
@@ -868,7 +871,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
     MemoEditorView *memo = memos->editor();
     ASSERT_EQ(memos->detail()->currentWidget(), memo);
-    memo->titleField()->selectAll();
+    // The new memo's title takes the keyboard, selected, so typing replaces "Untitled memo".
+    ASSERT_EQ(window->focusWidget(), memo->titleField());
     QTest::keyClicks(memo->titleField(), QStringLiteral("Silence and management"));
     memo->bodyEditor()->setFocus();
     QTest::keyClicks(memo->bodyEditor(), memoBody);
@@ -1094,6 +1098,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     findings = screen<FindingsView>();
     ASSERT_NE(findings, nullptr);
     EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);
+    EXPECT_EQ(findings->detail()->titleField()->cursorPosition(), 0) << "a long title opens at its first words";
     EXPECT_EQ(session().fetchEvidence(finding.id).size(), 2);
     EXPECT_EQ(session().fetchAllResearchMemos().value(0).body, memoBody);
     EXPECT_EQ(session().fetchInterviewProfile(nurseRecording.id)->caseLabel, QStringLiteral("Ward nurse"));
