@@ -1236,6 +1236,9 @@ void TranscriptEditorView::refreshPresentation()
     presentPalette();
     if (auto *setup = qobject_cast<LocalAiSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
         setup->close();
+    if (auto *phrase = qobject_cast<CodeSelectionSheet *>(m_sheet.data());
+        phrase && phrase->isVisible() && !m_state.codingSelectionSegment())
+        phrase->accept();
     presentSheets();
 }
 
@@ -1301,6 +1304,27 @@ void TranscriptEditorView::presentSheets()
             },
             this);
         connect(sheet, &QDialog::rejected, this, [this] { m_state.setCodingSelectionSegment(std::nullopt); });
+        if (m_suggestions) {
+            const QUuid id = target.id;
+            sheet->setAssistant({ [this, id](const SuggestionExcerpt &excerpt) {
+                                     if (m_suggestions)
+                                         m_suggestions->requestSuggestion(id, excerpt);
+                                 },
+                                  [this, id](CodeAssignmentStatus status) {
+                                      if (!m_suggestions)
+                                          return;
+                                      m_suggestions->recordDecision(id, status);
+                                      // An accepted suggestion closes the sheet once it is written; a rejected one
+                                      // leaves it open.
+                                      if (status == CodeAssignmentStatus::accepted && !m_suggestions->stateFor(id))
+                                          m_state.setCodingSelectionSegment(std::nullopt);
+                                  } });
+            sheet->setSuggestionState(m_suggestions->stateFor(id));
+            connect(m_suggestions, &SuggestionState::suggestionChanged, sheet, [this, sheet, id](const QUuid &changed) {
+                if (changed == id && m_suggestions)
+                    sheet->setSuggestionState(m_suggestions->stateFor(id));
+            });
+        }
         m_sheet = sheet;
     } else {
         return;

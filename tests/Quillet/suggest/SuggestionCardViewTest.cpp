@@ -2,6 +2,7 @@
 
 #include <app/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
+#include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>
 #include <editor/LocalAiSetupSheet.h>
 #include <editor/SuggestionState.h>
@@ -140,6 +141,40 @@ TEST_F(SuggestionCardViewTest, clickingAcceptCodesTheLineAndRejectKeepsTheDecisi
     EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Reject Suggestion"));
 }
 
+// The phrase sheet asks about the chosen words only; its Accept codes exactly them and closes the sheet.
+TEST_F(SuggestionCardViewTest, askingAboutAPhraseFromTheSheetCodesExactlyThePhrase)
+{
+    const Segment target = line(6);
+    editor().setCodingSelectionSegment(target);
+    CodeSelectionSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = view->findChild<CodeSelectionSheet *>()) != nullptr; }, 2000));
+    ASSERT_GE(sheet->wordButtons().size(), 3);
+    EXPECT_FALSE(sheet->askButton()->isVisible()) << "no phrase chosen yet";
+    sheet->clickWord(1);
+    sheet->clickWord(2);
+    const std::optional<TranscriptLineText::Phrase> phrase = sheet->phrase();
+    ASSERT_TRUE(phrase);
+    ASSERT_TRUE(sheet->askButton()->isVisible());
+    sheet->askButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->acceptSuggestionButton()->isVisible(); }, 8000));
+    EXPECT_TRUE(server.generatePrompts().last().contains(QLatin1Char('"') + phrase->text + QLatin1Char('"')));
+    EXPECT_FALSE(server.generatePrompts().last().contains(target.text));
+    list()->settle();
+    const auto shown = content(target.id);
+    ASSERT_TRUE(shown) << "the line's own card shows the same suggestion";
+    EXPECT_EQ(shown->contextLines,
+              QStringList { QStringLiteral("For the selection: \u201C%1\u201D").arg(phrase->text) });
+
+    sheet->acceptSuggestionButton()->click();
+    const QList<CodeAssignment> stored = newSuggestions(target.id);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().status, CodeAssignmentStatus::accepted);
+    EXPECT_EQ(stored.first().rangeStart, phrase->start);
+    EXPECT_EQ(stored.first().rangeEnd, phrase->end);
+    EXPECT_FALSE(editor().codingSelectionSegment());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->sheet(); }, 2000));
+}
+
 // From the keyboard: Tab walks from the focus line into its card, Return decides, Escape leaves it.
 TEST_F(SuggestionCardViewTest, theFocusLinesCardIsOperableFromTheKeyboard)
 {
@@ -220,9 +255,8 @@ TEST_F(SuggestionCardViewTest, suggestAllShowsItsProgressAndCancels)
     EXPECT_EQ(server.generateCount(), 3);
 }
 
-// Without a server the banner offers the setup sheet, which the editor presents like its other sheets; leaving
-// the recording takes the suggestions with it.
-TEST_F(SuggestionCardViewTest, theSetupSheetIsPresentedByTheEditorAndLeavingEndsTheSuggestions)
+// Without a server the banner offers the setup sheet, which the editor presents like its other sheets.
+TEST_F(SuggestionCardViewTest, theSetupSheetIsPresentedByTheEditor)
 {
     suggestions->probeAIEnvironment();
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiProbeCompleted(); }, 5000));
