@@ -635,7 +635,9 @@ void TranscriptEditorView::refreshSuggestAll()
         suggestAll->setEnabled(true);
     } else {
         suggestAll->setText(translated("Suggest All"));
-        suggestAll->setIcon(symbol(QStringLiteral("sparkles.rectangle.stack")));
+        suggestAll->setIcon(symbol(BrevaneSymbol::exists(QStringLiteral("sparkles.rectangle.stack"))
+                                       ? QStringLiteral("sparkles.rectangle.stack")
+                                       : QStringLiteral("sparkles")));
         suggestAll->setEnabled(!m_state.codebook().isEmpty() && !m_suggestions->uncodedSegments().isEmpty());
     }
     suggestAll->setToolTip(m_suggestions->batchHelpText());
@@ -1126,6 +1128,8 @@ void TranscriptEditorView::refreshTextEditor()
 void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
 {
     m_playbackUnavailableReason = reason;
+    m_list->lineDelegate()->setPlaybackOff(reason.has_value());
+    m_list->viewport()->update();
     refreshToolbar();
 }
 
