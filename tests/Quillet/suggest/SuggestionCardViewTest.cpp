@@ -255,6 +255,60 @@ TEST_F(SuggestionCardViewTest, suggestAllShowsItsProgressAndCancels)
     EXPECT_EQ(server.generateCount(), 3);
 }
 
+// Suggest sits on the focus line while it has no code; the passage's Suggest needs a model; neither works during a
+// run of Suggest All.
+TEST_F(SuggestionCardViewTest, theSuggestControlsFollowTheFocusLineAndTheRun)
+{
+    auto *suggestLine = view->findChild<QAbstractButton *>(QStringLiteral("suggestLine"));
+    auto *suggestPassage = view->findChild<QAbstractButton *>(QStringLiteral("suggestPassage"));
+    ASSERT_TRUE(suggestLine && suggestPassage);
+    qsizetype coded = -1;
+    qsizetype uncoded = -1;
+    for (qsizetype row = 0; row < editor().visibleSegments().size(); ++row) {
+        (editor().acceptedCodes(line(row).id).isEmpty() ? uncoded : coded) = row;
+    }
+    ASSERT_GE(coded, 0);
+    ASSERT_GE(uncoded, 0);
+
+    editor().clickLine(line(coded).id, Qt::NoModifier);
+    QTest::qWait(10);
+    EXPECT_FALSE(suggestLine->isVisible()) << "a coded line is not offered Suggest";
+    editor().clickLine(line(uncoded).id, Qt::NoModifier);
+    QTest::qWait(10);
+    ASSERT_TRUE(suggestLine->isVisible());
+    EXPECT_TRUE(suggestLine->isEnabled());
+    editor().setHoveredSegmentId(line(coded == 0 ? 1 : 0).id);
+    QTest::qWait(10);
+    EXPECT_FALSE(suggestLine->isVisible()) << "hovering another line shows its strip without Suggest";
+    editor().setHoveredSegmentId(std::nullopt);
+
+    editor().clickLine(line(uncoded).id, Qt::NoModifier);
+    editor().clickLine(line(uncoded == 0 ? 1 : uncoded - 1).id, Qt::ShiftModifier);
+    QTest::qWait(10);
+    ASSERT_TRUE(suggestPassage->isVisible());
+    EXPECT_FALSE(suggestPassage->isEnabled()) << "no probe has found a model yet";
+    suggestions->probeAIEnvironment();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiEnvironment().has_value(); }, 5000));
+    EXPECT_FALSE(suggestPassage->isEnabled()) << "the server has no model";
+    server.setInstalledModels({ QStringLiteral("qwen2.5:3b") });
+    suggestions->probeAIEnvironment();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestPassage->isEnabled(); }, 5000));
+
+    TestHttpResponse slow = FakeOllamaServer::generateAnswer(choice(1, QStringLiteral("fits")));
+    slow.delayMilliseconds = 300;
+    server.answerEveryGenerate(slow);
+    view->action(QStringLiteral("suggestAll"))->trigger();
+    QTest::qWait(10);
+    EXPECT_FALSE(suggestPassage->isEnabled());
+    editor().clickLine(line(uncoded).id, Qt::NoModifier);
+    QTest::qWait(10);
+    EXPECT_FALSE(suggestLine->isEnabled());
+    EXPECT_EQ(suggestLine->toolTip(),
+              QStringLiteral("Suggest All is running \u2014 this segment will get its suggestion in turn."));
+    suggestions->cancelBatch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !suggestions->batchState().running; }, 8000));
+}
+
 // Without a server the banner offers the setup sheet, which the editor presents like its other sheets.
 TEST_F(SuggestionCardViewTest, theSetupSheetIsPresentedByTheEditor)
 {
