@@ -1395,7 +1395,7 @@ void TranscriptEditorView::showContextMenu(const QUuid &lineId, const QPoint &gl
             = menu->addAction(passage ? translated("Suggest a Code for the Passage") : translated("Suggest a Code"));
         suggest->setObjectName(QStringLiteral("suggestFromMenu"));
         const std::optional<SuggestionUIState> current
-            = m_suggestions->stateFor(passage ? *m_state.selection().focus : lineId);
+            = m_suggestions->stateFor(passage ? m_state.selection().focus.value_or(lineId) : lineId);
         const bool modelReady
             = m_suggestions->aiEnvironment() && m_suggestions->aiEnvironment()->preferredSuggestionModel();
         suggest->setEnabled(!m_suggestions->batchState().running
