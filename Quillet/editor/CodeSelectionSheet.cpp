@@ -2,11 +2,15 @@
 
 #include "FlowLayout.h"
 
+#include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHexColor.h"
+#include "design/BrevaneInlineButtonStyle.h"
+#include "design/BrevaneSpinner.h"
+#include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
 #include <QCoreApplication>
@@ -46,6 +50,29 @@ QString wordStyle()
                           "QPushButton:focus { outline: 1px solid %2; }")
         .arg(BrevaneColor::ink().current().name(), BrevaneColor::accent().current().name(),
              BrevaneColor::paper().current().name(), BrevaneColor::inkFaint().current().name());
+}
+
+// A label for the model's words: plain text only, wrapped, and no longer than a card can sensibly show.
+QLabel *modelTextLabel(int pixelSize, const BrevaneColorPair &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(BrevaneFont::system(pixelSize));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour.current());
+    label->setPalette(palette);
+    return label;
+}
+
+QString bounded(const QString &text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    QString cut = text.left(limit);
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + QStringLiteral("\u2026");
 }
 
 } // namespace
@@ -106,6 +133,14 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     previewLayout->addWidget(m_phrase);
     layout->addWidget(m_preview);
 
+    m_aiSection = new QWidget(this);
+    m_aiSection->setObjectName(QStringLiteral("askAiSection"));
+    layout->addWidget(m_aiSection);
+    buildAssistantSection();
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
     layout->addWidget(new BrevaneText(translated("Choose a code to apply"), BrevaneFont::system(12, QFont::DemiBold),
                                       BrevaneColor::ink(), this));
     auto *codeScroll = new QScrollArea(this);
@@ -144,6 +179,100 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     refresh();
 }
 
+void CodeSelectionSheet::buildAssistantSection()
+{
+    auto *section = new QVBoxLayout(m_aiSection);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(6);
+
+    m_aiLoading = new QWidget(m_aiSection);
+    auto *loading = new QHBoxLayout(m_aiLoading);
+    loading->setContentsMargins(0, 0, 0, 0);
+    loading->setSpacing(6);
+    loading->addWidget(new BrevaneSpinner(12, m_aiLoading));
+    loading->addWidget(new BrevaneText(translated("Asking the local AI about this phrase\u2026"),
+                                       BrevaneFont::system(11), BrevaneColor::inkSoft(), m_aiLoading));
+    loading->addStretch(1);
+    section->addWidget(m_aiLoading);
+
+    m_aiNoFit = modelTextLabel(11, BrevaneColor::inkFaint(), m_aiSection);
+    m_aiNoFit->setText(translated("The model found no fitting code for this phrase."));
+    section->addWidget(m_aiNoFit);
+
+    m_aiCard = new QFrame(m_aiSection);
+    m_aiCard->setObjectName(QStringLiteral("phraseSuggestionCard"));
+    QColor tint = BrevaneColor::accent().current();
+    tint.setAlphaF(0.08f);
+    m_aiCard->setStyleSheet(QStringLiteral("#phraseSuggestionCard { background: %1; border-radius: 6px; }")
+                                .arg(tint.name(QColor::HexArgb)));
+    auto *card = new QVBoxLayout(m_aiCard);
+    card->setContentsMargins(8, 8, 8, 8);
+    card->setSpacing(4);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(new BrevaneSymbolView(QStringLiteral("sparkles"), 12, BrevaneColor::accent(), m_aiCard));
+    m_aiCodeName = modelTextLabel(12, BrevaneColor::ink(), m_aiCard);
+    m_aiCodeName->setFont(BrevaneFont::system(12, QFont::DemiBold));
+    header->addWidget(m_aiCodeName, 1);
+    card->addLayout(header);
+    m_aiContext = modelTextLabel(11, BrevaneColor::inkSoft(), m_aiCard);
+    card->addWidget(m_aiContext);
+    QFont labelFont = BrevaneFont::system(9, QFont::Bold);
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    card->addWidget(new BrevaneText(translated("MODEL'S RATIONALE"), labelFont, BrevaneColor::inkFaint(), m_aiCard));
+    m_aiRationale = modelTextLabel(11, BrevaneColor::inkSoft(), m_aiCard);
+    card->addWidget(m_aiRationale);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *accept = new BrevaneButton(translated("Accept"), BrevaneAccentButtonStyle(), m_aiCard);
+    accept->setObjectName(QStringLiteral("acceptPhraseSuggestion"));
+    connect(accept, &QAbstractButton::clicked, this, [this] {
+        if (m_assistant && m_assistant->decide)
+            m_assistant->decide(CodeAssignmentStatus::accepted);
+    });
+    auto *reject = new BrevaneButton(translated("Reject"), BrevaneGhostButtonStyle(), m_aiCard);
+    reject->setObjectName(QStringLiteral("rejectPhraseSuggestion"));
+    connect(reject, &QAbstractButton::clicked, this, [this] {
+        if (m_assistant && m_assistant->decide)
+            m_assistant->decide(CodeAssignmentStatus::rejected);
+    });
+    buttons->addWidget(accept);
+    buttons->addWidget(reject);
+    buttons->addStretch(1);
+    card->addLayout(buttons);
+    section->addWidget(m_aiCard);
+    m_acceptSuggestion = accept;
+    m_rejectSuggestion = reject;
+
+    auto *ask = new BrevaneButton(translated("Ask AI"), BrevaneInlineButtonStyle(BrevaneColor::accent()), m_aiSection);
+    ask->setObjectName(QStringLiteral("askAi"));
+    ask->setSymbol(QStringLiteral("sparkles"));
+    ask->setToolTip(translated("Ask the local AI model to suggest a code for just the selected phrase."));
+    connect(ask, &QAbstractButton::clicked, this, [this] {
+        const std::optional<TranscriptLineText::Phrase> chosen = phrase();
+        if (!chosen || chosen->text.isEmpty() || !m_assistant || !m_assistant->ask)
+            return;
+        m_assistant->ask({ chosen->start, chosen->end, chosen->text });
+    });
+    auto *askRow = new QHBoxLayout;
+    askRow->addWidget(ask);
+    askRow->addStretch(1);
+    section->addLayout(askRow);
+    m_askButton = ask;
+}
+
+void CodeSelectionSheet::setAssistant(Assistant assistant)
+{
+    m_assistant = std::move(assistant);
+    refresh();
+}
+
+void CodeSelectionSheet::setSuggestionState(const std::optional<SuggestionUIState> &state)
+{
+    m_suggestion = state;
+    refresh();
+}
+
 void CodeSelectionSheet::clickWord(qsizetype index)
 {
     if (index < 0 || index >= m_words.size())
@@ -179,4 +308,31 @@ void CodeSelectionSheet::refresh()
     auto *opacity = new QGraphicsOpacityEffect(m_codeList);
     opacity->setOpacity(chosen ? 1.0 : 0.4);
     m_codeList->setGraphicsEffect(opacity);
+
+    using Kind = SuggestionUIState::Kind;
+    m_aiSection->setVisible(chosen && !m_codebook.isEmpty() && m_assistant);
+    const bool loading = m_suggestion && m_suggestion->kind == Kind::loading;
+    const bool suggested = m_suggestion && m_suggestion->kind == Kind::suggested;
+    m_aiLoading->setVisible(loading);
+    m_aiNoFit->setVisible(m_suggestion && m_suggestion->kind == Kind::noSuggestion);
+    m_aiCard->setVisible(suggested);
+    m_askButton->setVisible(!loading);
+    if (suggested) {
+        QString name = translated("Unknown code");
+        for (const Code &code : m_codebook) {
+            if (code.id == m_suggestion->suggestion.codeId) {
+                name = code.name;
+                break;
+            }
+        }
+        m_aiCodeName->setText(bounded(name, 200));
+        const std::optional<SuggestionExcerpt> &excerpt = m_suggestion->excerpt;
+        m_aiContext->setVisible(excerpt.has_value());
+        if (excerpt)
+            m_aiContext->setText(
+                translated("For the selection: \u201C%1\u201D").arg(bounded(excerpt->quotedText, 160)));
+        m_aiRationale->setText(bounded(bounded(m_suggestion->suggestion.rationale, 2000).simplified(), 600));
+        m_aiRationale->setVisible(!m_suggestion->suggestion.rationale.trimmed().isEmpty());
+    }
+    adjustSize();
 }

@@ -244,6 +244,8 @@ void LocalAiSetupSheet::refresh()
                              ? translated("Local AI is ready \u2014 suggestions will use %1.").arg(*m_status.model)
                              : QString());
     m_closeButton->setText(closeButtonText());
+    // The ready line comes and goes: the sheet grows with it instead of squeezing the command rows.
+    adjustSize();
 }
 
 void LocalAiSetupSheet::keyPressEvent(QKeyEvent *event)

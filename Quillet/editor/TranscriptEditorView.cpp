@@ -5,9 +5,11 @@
 #include "EditorLineModel.h"
 #include "EditorSpeakers.h"
 #include "EditorStructure.h"
+#include "LocalAiSetupSheet.h"
 #include "QuickCodePanel.h"
 #include "SpeakerPopover.h"
 #include "SplitSegmentSheet.h"
+#include "SuggestionState.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptLineDelegate.h"
 #include "TranscriptLineText.h"
@@ -26,6 +28,7 @@
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneInlineButtonStyle.h"
 #include "design/BrevanePrimaryButtonStyle.h"
+#include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbol.h"
 #include "design/BrevaneText.h"
 #include "exports/FileExport.h"
@@ -47,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -182,7 +186,12 @@ TranscriptListView::TranscriptListView(TranscriptEditorState &state, QWidget *pa
         if (index.isValid())
             emit m_delegate->sizeHintChanged(index);
     });
-    connect(&m_state, &TranscriptEditorState::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_state, &TranscriptEditorState::selectionChanged, this, [this] {
+        // Keyboard focus inside a card belongs to the focus line; another selection leaves the card.
+        if (m_delegate->cardFocusLine() && m_delegate->cardFocusLine() != m_state.selection().focus)
+            setCardFocus(std::nullopt);
+        viewport()->update();
+    });
     connect(&m_state, &TranscriptEditorState::scrollRequested, this, [this](const QUuid &id) { scrollToLine(id, 0); });
 }
 
@@ -205,6 +214,99 @@ QRect TranscriptListView::lineRect(const QUuid &id) const
     return index.isValid() ? visualRect(index) : QRect();
 }
 
+void TranscriptListView::setSuggestions(SuggestionState *suggestions)
+{
+    m_suggestions = suggestions;
+    m_delegate->setSuggestions(suggestions);
+    if (suggestions) {
+        connect(suggestions, &SuggestionState::suggestionChanged, this, [this](const QUuid &id) {
+            if (m_delegate->cardFocusLine() == id && !showsCard(id))
+                setCardFocus(std::nullopt);
+        });
+    }
+    emit m_delegate->sizeHintChanged(QModelIndex());
+    viewport()->update();
+}
+
+QRect TranscriptListView::cardButtonRect(const QUuid &id, TranscriptLineDelegate::CardButton button) const
+{
+    const QModelIndex index = m_model->indexOf(id);
+    if (!index.isValid())
+        return {};
+    const QRect row = visualRect(index);
+    return row.isValid() ? m_delegate->cardButtonRect(row, index, button) : QRect();
+}
+
+bool TranscriptListView::showsCard(const QUuid &lineId) const
+{
+    if (!m_suggestions || m_model->indexOf(lineId).row() < 0)
+        return false;
+    const std::optional<SuggestionUIState> state = m_suggestions->stateFor(lineId);
+    return state && state->kind == SuggestionUIState::Kind::suggested;
+}
+
+void TranscriptListView::setCardFocus(const std::optional<QUuid> &lineId, TranscriptLineDelegate::CardButton button)
+{
+    const std::optional<QUuid> previous = m_delegate->cardFocusLine();
+    m_delegate->setCardFocus(lineId, button);
+    for (const std::optional<QUuid> &id : { previous, lineId }) {
+        if (id)
+            viewport()->update(lineRect(*id));
+    }
+    if (lineId)
+        scrollTo(m_model->indexOf(*lineId));
+}
+
+bool TranscriptListView::handleCardKey(QKeyEvent *event)
+{
+    using Button = TranscriptLineDelegate::CardButton;
+    const std::optional<QUuid> focus = m_state.selection().focus;
+    const bool card
+        = focus && m_state.selection().ids.size() < 2 && !m_state.isTextInputOrModalActive() && showsCard(*focus);
+    const std::optional<QUuid> inside = m_delegate->cardFocusLine();
+    if (inside && (!card || inside != focus)) {
+        setCardFocus(std::nullopt);
+        return false;
+    }
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int key = event->key();
+    if (key == Qt::Key_Tab && held == Qt::NoModifier && card) {
+        if (!inside) {
+            setCardFocus(focus, Button::accept);
+            return true;
+        }
+        if (m_delegate->cardFocusButton() == Button::accept) {
+            setCardFocus(focus, Button::reject);
+            return true;
+        }
+        setCardFocus(std::nullopt);
+        return false;
+    }
+    if (key == Qt::Key_Backtab && inside) {
+        if (m_delegate->cardFocusButton() == Button::reject)
+            setCardFocus(focus, Button::accept);
+        else
+            setCardFocus(std::nullopt);
+        return true;
+    }
+    if (!inside)
+        return false;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && held == Qt::NoModifier) {
+        const Button button = m_delegate->cardFocusButton();
+        setCardFocus(std::nullopt);
+        m_suggestions->recordDecision(
+            *focus, button == Button::accept ? CodeAssignmentStatus::accepted : CodeAssignmentStatus::rejected);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        setCardFocus(std::nullopt);
+        return true;
+    }
+    // Any other key belongs to the transcript again.
+    setCardFocus(std::nullopt);
+    return false;
+}
+
 void TranscriptListView::relayout()
 {
     m_delegate->setRowWidth(viewport()->width());
@@ -217,8 +319,26 @@ void TranscriptListView::resizeEvent(QResizeEvent *event)
     m_delegate->setRowWidth(viewport()->width());
 }
 
+bool TranscriptListView::event(QEvent *event)
+{
+    // Tab and Backtab never reach keyPressEvent: the focus chain takes them first. Inside a card they move
+    // between its buttons.
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && handleCardKey(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QListView::event(event);
+}
+
 void TranscriptListView::keyPressEvent(QKeyEvent *event)
 {
+    if (handleCardKey(event)) {
+        event->accept();
+        return;
+    }
     if (m_state.handleKey(event->key(), event->modifiers(), event->text())) {
         event->accept();
         return;
@@ -243,6 +363,14 @@ void TranscriptListView::mousePressEvent(QMouseEvent *event)
     const QRect rowRect = visualRect(index);
     const TranscriptLineDelegate::Hit hit = m_delegate->hitTest(rowRect, index, event->position().toPoint());
     switch (hit.kind) {
+    case TranscriptLineDelegate::Hit::Kind::acceptSuggestion:
+    case TranscriptLineDelegate::Hit::Kind::rejectSuggestion:
+        if (m_suggestions)
+            m_suggestions->recordDecision(id,
+                                          hit.kind == TranscriptLineDelegate::Hit::Kind::acceptSuggestion
+                                              ? CodeAssignmentStatus::accepted
+                                              : CodeAssignmentStatus::rejected);
+        break;
     case TranscriptLineDelegate::Hit::Kind::chipRemove:
         m_state.coding().removeCodeAssignment(*hit.assignment);
         break;
@@ -351,6 +479,30 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     buildSearchBar();
     layout->addWidget(m_searchBar);
 
+    m_localAiBanner = new BarWidget(this);
+    m_localAiBanner->setObjectName(QStringLiteral("localAiBanner"));
+    auto *aiBanner = new QHBoxLayout(m_localAiBanner);
+    aiBanner->setContentsMargins(8, 8, 8, 8);
+    aiBanner->setSpacing(8);
+    if (BrevaneSymbol::exists(QStringLiteral("sparkles"))) {
+        auto *icon = new QLabel(m_localAiBanner);
+        icon->setPixmap(BrevaneSymbol::pixmap(QStringLiteral("sparkles"), 14, BrevaneColor::inkFaint().current(),
+                                              devicePixelRatioF()));
+        aiBanner->addWidget(icon);
+    }
+    auto *aiText = new BrevaneText(translated("Local AI is off \u2014 code suggestions need Ollama running on this "
+                                              "computer. Everything else works without it."),
+                                   BrevaneFont::system(12), BrevaneColor::inkSoft(), m_localAiBanner);
+    aiText->setWordWrap(true);
+    aiBanner->addWidget(aiText, 1);
+    auto *setUp = new BrevaneButton(translated("Set Up Local AI\u2026"),
+                                    BrevaneInlineButtonStyle(BrevaneColor::accent()), m_localAiBanner);
+    setUp->setObjectName(QStringLiteral("setUpLocalAI"));
+    connect(setUp, &QAbstractButton::clicked, this, [this] { m_state.setShowingAISetup(true); });
+    aiBanner->addWidget(setUp);
+    layout->addWidget(m_localAiBanner);
+    m_localAiBanner->hide();
+
     m_noCodesBanner = new BarWidget(this);
     m_noCodesBanner->setObjectName(QStringLiteral("noCodesBanner"));
     auto *banner = new QHBoxLayout(m_noCodesBanner);
@@ -426,6 +578,71 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
 
 TranscriptEditorView::~TranscriptEditorView() = default;
 
+void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
+{
+    m_suggestions = suggestions;
+    m_list->setSuggestions(suggestions);
+    action(QStringLiteral("suggestAll"))->setVisible(suggestions != nullptr);
+    if (suggestions) {
+        connect(suggestions, &SuggestionState::suggestionChanged, this, [this] {
+            scheduleSuggestAllRefresh();
+            QTimer::singleShot(0, this, &TranscriptEditorView::refreshLineActions);
+        });
+        connect(suggestions, &SuggestionState::batchChanged, this, [this] {
+            refreshSuggestAll();
+            refreshLineActions();
+        });
+        connect(suggestions, &SuggestionState::environmentChanged, this, [this] {
+            refreshPresentation();
+            if (auto *sheet = qobject_cast<LocalAiSetupSheet *>(m_sheet.data()))
+                sheet->setEnvironment(m_suggestions->aiEnvironment());
+        });
+        // Coding a line takes it out of Suggest All's list, undoing puts it back.
+        connect(&m_state, &TranscriptEditorState::lineChanged, this, &TranscriptEditorView::scheduleSuggestAllRefresh);
+    }
+    refreshPresentation();
+}
+
+SuggestionState *TranscriptEditorView::suggestions() const
+{
+    return m_suggestions;
+}
+
+void TranscriptEditorView::scheduleSuggestAllRefresh()
+{
+    // A burst of line changes (a reload, Suggest All's answers) counts the uncoded lines once.
+    if (m_suggestAllRefreshPending)
+        return;
+    m_suggestAllRefreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_suggestAllRefreshPending = false;
+        refreshSuggestAll();
+    });
+}
+
+void TranscriptEditorView::refreshSuggestAll()
+{
+    QAction *suggestAll = action(QStringLiteral("suggestAll"));
+    if (!m_suggestions) {
+        m_suggestAllSpinner->setVisible(false);
+        return;
+    }
+    const BatchSuggestState &batch = m_suggestions->batchState();
+    m_suggestAllSpinner->setVisible(batch.running);
+    if (batch.running) {
+        suggestAll->setText(translated("Suggesting %1/%2 \u2014 Cancel").arg(batch.completed).arg(batch.total));
+        suggestAll->setIcon({});
+        suggestAll->setEnabled(true);
+    } else {
+        suggestAll->setText(translated("Suggest All"));
+        suggestAll->setIcon(symbol(BrevaneSymbol::exists(QStringLiteral("sparkles.rectangle.stack"))
+                                       ? QStringLiteral("sparkles.rectangle.stack")
+                                       : QStringLiteral("sparkles")));
+        suggestAll->setEnabled(!m_state.codebook().isEmpty() && !m_suggestions->uncodedSegments().isEmpty());
+    }
+    suggestAll->setToolTip(m_suggestions->batchHelpText());
+}
+
 QAction *TranscriptEditorView::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName);
@@ -487,6 +704,24 @@ void TranscriptEditorView::buildToolbar()
     QAction *redo = add(QStringLiteral("redo"), translated("Redo"), QStringLiteral("arrow.uturn.forward"));
     redo->setShortcuts({ QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
     connect(redo, &QAction::triggered, &m_state, &TranscriptEditorState::performRedo);
+
+    m_toolbar->addSeparator();
+    auto *spinner = new BrevaneSpinner(12, m_toolbar);
+    spinner->setObjectName(QStringLiteral("suggestAllSpinner"));
+    m_suggestAllSpinner = m_toolbar->addWidget(spinner);
+    m_suggestAllSpinner->setVisible(false);
+    QAction *suggestAll
+        = add(QStringLiteral("suggestAll"), translated("Suggest All"), QStringLiteral("sparkles.rectangle.stack"));
+    suggestAll->setVisible(false);
+    connect(suggestAll, &QAction::triggered, this, [this] {
+        if (!m_suggestions)
+            return;
+        // While a run goes the same button cancels it: the line being asked finishes, nothing further is asked.
+        if (m_suggestions->batchState().running)
+            m_suggestions->cancelBatch();
+        else
+            m_suggestions->runBatchSuggestions();
+    });
 
     m_toolbar->addSeparator();
     auto *exportMenu = new QMenu(this);
@@ -716,6 +951,20 @@ void TranscriptEditorView::buildLineActions()
             m_state.setCodingSelectionSegment(*line);
     });
     layout->addWidget(phrase);
+    BrevaneButton *suggest
+        = inlineButton(translated("Suggest"), QStringLiteral("sparkles"), BrevaneColor::accent(), strip);
+    suggest->setObjectName(QStringLiteral("suggestLine"));
+    connect(suggest, &QAbstractButton::clicked, this, [this] {
+        if (m_editorLine && m_suggestions)
+            m_suggestions->requestSuggestion(*m_editorLine);
+    });
+    layout->addWidget(suggest);
+    m_suggestLine = suggest;
+    auto *lineSpinner = new BrevaneSpinner(12, strip);
+    lineSpinner->setObjectName(QStringLiteral("suggestLineSpinner"));
+    lineSpinner->setColour(BrevaneColor::accent());
+    layout->addWidget(lineSpinner);
+    m_suggestLineSpinner = lineSpinner;
     m_codeControls = { code, phrase };
     m_lineActions = strip;
     strip->hide();
@@ -734,6 +983,21 @@ void TranscriptEditorView::buildLineActions()
     connect(codeAll, &QAbstractButton::clicked, this, [this] { m_state.setShowingQuickCode(true); });
     barLayout->addWidget(codeAll);
     m_codeControls.append(codeAll);
+    BrevaneButton *suggestAll
+        = inlineButton(translated("Suggest"), QStringLiteral("sparkles"), BrevaneColor::accent(), bar);
+    suggestAll->setObjectName(QStringLiteral("suggestPassage"));
+    suggestAll->setToolTip(translated("Ask the local AI to suggest one code for the whole selected passage."));
+    connect(suggestAll, &QAbstractButton::clicked, this, [this] {
+        if (m_suggestions)
+            m_suggestions->requestPassageSuggestion();
+    });
+    barLayout->addWidget(suggestAll);
+    m_suggestPassage = suggestAll;
+    auto *passageSpinner = new BrevaneSpinner(12, bar);
+    passageSpinner->setObjectName(QStringLiteral("suggestPassageSpinner"));
+    passageSpinner->setColour(BrevaneColor::accent());
+    barLayout->addWidget(passageSpinner);
+    m_suggestPassageSpinner = passageSpinner;
     m_multiActions = bar;
     bar->hide();
 }
@@ -748,12 +1012,26 @@ void TranscriptEditorView::refreshLineActions()
     const bool hasCodes = !m_state.codebook().isEmpty();
     for (QWidget *control : std::as_const(m_codeControls))
         control->setVisible(hasCodes);
+    const bool batchRunning = m_suggestions && m_suggestions->batchState().running;
+    const auto loading = [this](const std::optional<QUuid> &id) {
+        if (!m_suggestions || !id)
+            return false;
+        const std::optional<SuggestionUIState> state = m_suggestions->stateFor(*id);
+        return state && state->kind == SuggestionUIState::Kind::loading;
+    };
     if (selection.ids.size() >= 2) {
         if (!selection.focus || m_state.editingSegmentId() == selection.focus)
             return;
         const QRect row = m_list->lineRect(*selection.focus);
         if (row.isEmpty())
             return;
+        // The passage goes to the model only when a model is there to take it.
+        const bool focusLoading = loading(selection.focus);
+        const bool modelReady = m_suggestions && m_suggestions->aiEnvironment()
+            && m_suggestions->aiEnvironment()->preferredSuggestionModel();
+        m_suggestPassage->setVisible(m_suggestions && hasCodes && !focusLoading);
+        m_suggestPassage->setEnabled(!batchRunning && modelReady);
+        m_suggestPassageSpinner->setVisible(m_suggestions && hasCodes && focusLoading);
         m_multiCount->setText(translated("%1 lines").arg(m_state.selectedRowsInOrder().size()));
         m_multiActions->adjustSize();
         m_multiActions->move(row.right() - 12 - m_multiActions->width(), row.top() + 2);
@@ -770,6 +1048,17 @@ void TranscriptEditorView::refreshLineActions()
         return;
     m_editorLine = *target;
     m_codeControls.at(1)->setEnabled(!line->text.trimmed().isEmpty());
+    // Suggest is offered on the focus line while it has no code of its own.
+    const bool offersSuggest
+        = m_suggestions && hasCodes && target == selection.focus && m_state.acceptedCodes(*target).isEmpty();
+    const bool lineLoading = loading(target);
+    m_suggestLine->setVisible(offersSuggest && !lineLoading);
+    m_suggestLine->setEnabled(!batchRunning);
+    m_suggestLine->setToolTip(batchRunning
+                                  ? translated("Suggest All is running \u2014 this segment will get its suggestion in "
+                                               "turn.")
+                                  : translated("Ask the local AI model to suggest a code for this segment."));
+    m_suggestLineSpinner->setVisible(offersSuggest && lineLoading);
     m_lineActions->adjustSize();
     m_lineActions->move(row.right() - 12 - m_lineActions->width(), row.top() + 2);
     m_lineActions->show();
@@ -839,6 +1128,8 @@ void TranscriptEditorView::refreshTextEditor()
 void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
 {
     m_playbackUnavailableReason = reason;
+    m_list->lineDelegate()->setPlaybackOff(reason.has_value());
+    m_list->viewport()->update();
     refreshToolbar();
 }
 
@@ -910,6 +1201,8 @@ void TranscriptEditorView::refreshPresentation()
     const bool hasLines = !m_state.segments().isEmpty();
     m_legend->setVisible(!m_state.codebook().isEmpty());
     m_noCodesBanner->setVisible(hasLines && m_state.codebook().isEmpty());
+    m_localAiBanner->setVisible(hasLines && m_suggestions && m_suggestions->aiProbeCompleted()
+                                && !m_suggestions->aiEnvironment());
 
     TranscriptSearch &search = m_state.search();
     m_searchBar->setVisible(search.isActive());
@@ -941,9 +1234,15 @@ void TranscriptEditorView::refreshPresentation()
     }
 
     refreshToolbar();
+    refreshSuggestAll();
     refreshLineActions();
     refreshTextEditor();
     presentPalette();
+    if (auto *setup = qobject_cast<LocalAiSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
+        setup->close();
+    if (auto *phrase = qobject_cast<CodeSelectionSheet *>(m_sheet.data());
+        phrase && phrase->isVisible() && !m_state.codingSelectionSegment())
+        phrase->accept();
     presentSheets();
 }
 
@@ -977,7 +1276,22 @@ void TranscriptEditorView::presentSheets()
 {
     if (m_sheet)
         return;
-    if (const std::optional<Segment> &line = m_state.splittingSegment()) {
+    if (m_state.showingAISetup() && m_suggestions) {
+        QSettings settings;
+        auto *sheet = new LocalAiSetupSheet(
+            [this] {
+                if (m_suggestions)
+                    m_suggestions->probeAIEnvironment();
+            },
+            [this] { m_state.setShowingAISetup(false); }, LocalAiSetupSheet::downloadPage(settings), this);
+        sheet->setEnvironment(m_suggestions->aiEnvironment());
+        // Escape or the window's close button dismiss it too.
+        connect(sheet, &QDialog::finished, this, [this] {
+            if (m_state.showingAISetup())
+                m_state.setShowingAISetup(false);
+        });
+        m_sheet = sheet;
+    } else if (const std::optional<Segment> &line = m_state.splittingSegment()) {
         const Segment target = *line;
         auto *sheet = new SplitSegmentSheet(
             target, !m_state.acceptedAssignments(target.id).isEmpty(),
@@ -994,6 +1308,27 @@ void TranscriptEditorView::presentSheets()
             },
             this);
         connect(sheet, &QDialog::rejected, this, [this] { m_state.setCodingSelectionSegment(std::nullopt); });
+        if (m_suggestions) {
+            const QUuid id = target.id;
+            sheet->setAssistant({ [this, id](const SuggestionExcerpt &excerpt) {
+                                     if (m_suggestions)
+                                         m_suggestions->requestSuggestion(id, excerpt);
+                                 },
+                                  [this, id](CodeAssignmentStatus status) {
+                                      if (!m_suggestions)
+                                          return;
+                                      m_suggestions->recordDecision(id, status);
+                                      // An accepted suggestion closes the sheet once it is written; a rejected one
+                                      // leaves it open.
+                                      if (status == CodeAssignmentStatus::accepted && !m_suggestions->stateFor(id))
+                                          m_state.setCodingSelectionSegment(std::nullopt);
+                                  } });
+            sheet->setSuggestionState(m_suggestions->stateFor(id));
+            connect(m_suggestions, &SuggestionState::suggestionChanged, sheet, [this, sheet, id](const QUuid &changed) {
+                if (changed == id && m_suggestions)
+                    sheet->setSuggestionState(m_suggestions->stateFor(id));
+            });
+        }
         m_sheet = sheet;
     } else {
         return;
@@ -1051,6 +1386,29 @@ void TranscriptEditorView::showContextMenu(const QUuid &lineId, const QPoint &gl
         QAction *mergeSelected = menu->addAction(translated("Merge Selected Lines"));
         mergeSelected->setEnabled(m_state.structure().selectedLinesAreMergeable());
         connect(mergeSelected, &QAction::triggered, this, [this] { m_state.structure().mergeSelectedLines(); });
+    }
+    // The hover strip's Suggest, reachable from the keyboard's menu key as well.
+    if (m_suggestions && !m_state.codebook().isEmpty()) {
+        menu->addSeparator();
+        const bool passage = m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId);
+        QAction *suggest
+            = menu->addAction(passage ? translated("Suggest a Code for the Passage") : translated("Suggest a Code"));
+        suggest->setObjectName(QStringLiteral("suggestFromMenu"));
+        const std::optional<SuggestionUIState> current
+            = m_suggestions->stateFor(passage ? m_state.selection().focus.value_or(lineId) : lineId);
+        const bool modelReady
+            = m_suggestions->aiEnvironment() && m_suggestions->aiEnvironment()->preferredSuggestionModel();
+        suggest->setEnabled(!m_suggestions->batchState().running
+                            && !(current && current->kind == SuggestionUIState::Kind::loading)
+                            && (!passage || modelReady));
+        connect(suggest, &QAction::triggered, this, [this, passage, lineId] {
+            if (!m_suggestions)
+                return;
+            if (passage)
+                m_suggestions->requestPassageSuggestion();
+            else
+                m_suggestions->requestSuggestion(lineId);
+        });
     }
     menu->setToolTipsVisible(true);
     menu->popup(globalPosition);

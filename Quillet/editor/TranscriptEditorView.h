@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuickCodePanel.h"
+#include "TranscriptLineDelegate.h"
 
 #include <QDialog>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class BrevaneText;
+class QAbstractButton;
 class EditorLineModel;
 class ProjectViewState;
 class QAction;
@@ -22,8 +24,8 @@ class QMenu;
 class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
+class SuggestionState;
 class TranscriptEditorState;
-class TranscriptLineDelegate;
 
 // The list of transcript lines: it draws through the painting delegate and hands every key, click and hover to
 // the editor state, so the rules stay headless.
@@ -34,10 +36,14 @@ class TranscriptListView : public QListView
 public:
     TranscriptListView(TranscriptEditorState &state, QWidget *parent);
 
+    // The local model's cards are drawn and decided here once the editor has its suggestions.
+    void setSuggestions(SuggestionState *suggestions);
     EditorLineModel *lineModel() const { return m_model; }
     TranscriptLineDelegate *lineDelegate() const { return m_delegate; }
     // The rectangle of a line in viewport coordinates; empty when it is not shown.
     QRect lineRect(const QUuid &id) const;
+    // A line's card button in viewport coordinates; empty when the line shows no card or is not shown.
+    QRect cardButtonRect(const QUuid &id, TranscriptLineDelegate::CardButton button) const;
     void scrollToLine(const QUuid &id, int attempt = 0);
     // Lays out rows whose heights changed now, so floating controls land on their rows.
     void settle() { executeDelayedItemsLayout(); }
@@ -48,6 +54,7 @@ signals:
     void contextMenuRequestedForLine(const QUuid &lineId, const QPoint &globalPosition);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -61,10 +68,16 @@ protected:
 
 private:
     void relayout();
+    // Tab walks into the focus line's card (Accept, then Reject, then on), Return or Space decides, Escape leaves.
+    bool handleCardKey(QKeyEvent *event);
+    void setCardFocus(const std::optional<QUuid> &lineId,
+                      TranscriptLineDelegate::CardButton button = TranscriptLineDelegate::CardButton::accept);
+    bool showsCard(const QUuid &lineId) const;
 
     TranscriptEditorState &m_state;
     EditorLineModel *m_model;
     TranscriptLineDelegate *m_delegate;
+    QPointer<SuggestionState> m_suggestions;
 };
 
 // The transcript editor of one recording: toolbar, keyboard legend, search bar, hint banner and the line list,
@@ -87,6 +100,10 @@ public:
     QPlainTextEdit *textEditor() const { return m_textEditor; }
     QWidget *lineActions() const { return m_lineActions; }
     QMessageBox *alertBox() const { return m_alertBox; }
+    QDialog *sheet() const { return m_sheet; }
+    // The local model's side of the editor: cards, Suggest on a line or passage, Suggest All, the setup sheet.
+    void setSuggestions(SuggestionState *suggestions);
+    SuggestionState *suggestions() const;
     // Where the view writes an export without a save panel (tests); empty shows the panel.
     void setExportTargetForTesting(const QString &path) { m_exportTarget = path; }
     // Why the recording cannot be heard although its file is there (no audio output device); none when it can.
@@ -113,6 +130,8 @@ private:
     void refreshPresentation();
     void refreshLineActions();
     void refreshTextEditor();
+    void refreshSuggestAll();
+    void scheduleSuggestAllRefresh();
     void presentPalette();
     void presentSheets();
     void presentAlerts();
@@ -133,12 +152,20 @@ private:
     QToolButton *m_previousMatch = nullptr;
     QToolButton *m_nextMatch = nullptr;
     QWidget *m_noCodesBanner = nullptr;
+    QWidget *m_localAiBanner = nullptr;
     TranscriptListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;
     QWidget *m_lineActions = nullptr;
     QWidget *m_multiActions = nullptr;
     QLabel *m_multiCount = nullptr;
     QList<QWidget *> m_codeControls;
+    QAbstractButton *m_suggestLine = nullptr;
+    QWidget *m_suggestLineSpinner = nullptr;
+    QAbstractButton *m_suggestPassage = nullptr;
+    QWidget *m_suggestPassageSpinner = nullptr;
+    QAction *m_suggestAllSpinner = nullptr;
+    bool m_suggestAllRefreshPending = false;
+    QPointer<SuggestionState> m_suggestions;
     QWidget *m_textEditorHost = nullptr;
     QPlainTextEdit *m_textEditor = nullptr;
     QPointer<QuickCodePanel> m_palette;

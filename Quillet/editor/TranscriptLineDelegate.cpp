@@ -1,12 +1,15 @@
 #include "TranscriptLineDelegate.h"
 
+#include "SuggestionState.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptLineText.h"
 #include "TranscriptSearch.h"
 
+#include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
 
@@ -30,6 +33,13 @@ constexpr int partSpacing = 5;
 constexpr int headerHeight = 18;
 constexpr int chipHeight = 20;
 constexpr int chipSpacing = 6;
+constexpr int cardPadding = 8;
+constexpr int cardRowSpacing = 4;
+constexpr int cardMaxWidth = 560;
+constexpr int contextMaxLines = 2;
+constexpr int rationaleMaxLines = 8;
+// More of a model's answer than this never reaches the layout: a card shows a few lines of it at most.
+constexpr qsizetype modelTextLimit = 4000;
 
 QFont textFont()
 {
@@ -39,6 +49,89 @@ QFont textFont()
 QFont chipFont()
 {
     return BrevaneFont::system(11, QFont::DemiBold);
+}
+
+QFont cardTitleFont()
+{
+    return BrevaneFont::system(12, QFont::DemiBold);
+}
+
+QFont cardTextFont()
+{
+    return BrevaneFont::system(11);
+}
+
+QFont cardLabelFont()
+{
+    QFont font = BrevaneFont::system(9, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return font;
+}
+
+// The model's words as they fit a width: whitespace collapsed, wrapped, at most maxLines, the last one elided when
+// more remains. Plain text throughout: markup in the answer is shown as the characters it is.
+QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QString bounded = text.size() > modelTextLimit ? text.left(modelTextLimit) : text;
+    if (!bounded.isEmpty() && bounded.back().isHighSurrogate())
+        bounded.chop(1);
+    const bool cut = bounded.size() < text.size();
+    const QString flat = bounded.simplified();
+    QStringList lines;
+    if (flat.isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    const QFontMetrics metrics(font);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool elided = false;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = flat.mid(line.textStart());
+            elided = line.textStart() + line.textLength() < flat.size();
+            lines.append(elided ? metrics.elidedText(rest.left(1000), Qt::ElideRight, width) : rest.trimmed());
+            break;
+        }
+        lines.append(flat.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (cut && !elided && !lines.isEmpty())
+        lines.last() = metrics.elidedText(lines.last() + QStringLiteral(" \u2026"), Qt::ElideRight, width);
+    return lines;
+}
+
+int widestLine(const QStringList &lines, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+QRect buttonRect(const BrevaneButtonStyle &style, const QString &title, QPoint topLeft)
+{
+    const QFontMetrics metrics(style.font());
+    const QMargins padding = style.padding();
+    return QRect(topLeft,
+                 QSize(metrics.horizontalAdvance(title) + padding.left() + padding.right(),
+                       metrics.height() + padding.top() + padding.bottom()));
+}
+
+QString acceptTitle()
+{
+    return QCoreApplication::translate("TranscriptEditor", "Accept");
+}
+
+QString rejectTitle()
+{
+    return QCoreApplication::translate("TranscriptEditor", "Reject");
 }
 
 QColor withAlpha(QColor colour, qreal alpha)
@@ -79,6 +172,19 @@ struct ChipBox
 
 } // namespace
 
+struct TranscriptLineDelegate::CardBox
+{
+    QRect rect;
+    QRect symbol;
+    QRect title;
+    QRect context;
+    QRect label;
+    QRect rationale;
+    QRect accept;
+    QRect reject;
+    CardContent content;
+};
+
 struct TranscriptLineDelegate::Geometry
 {
     QRect card;
@@ -87,6 +193,9 @@ struct TranscriptLineDelegate::Geometry
     QRect header;
     QRect text;
     QList<ChipBox> chips;
+    std::optional<CardBox> suggestionCard;
+    QRect note;
+    QStringList noteLines;
     bool showsHeader = false;
     bool editing = false;
     int height = 0;
@@ -98,6 +207,23 @@ TranscriptLineDelegate::TranscriptLineDelegate(TranscriptEditorState &state, QOb
 {
     connect(&m_state, &TranscriptEditorState::linesReset, this, &TranscriptLineDelegate::forgetAll);
     connect(&m_state, &TranscriptEditorState::codebookChanged, this, &TranscriptLineDelegate::forgetAll);
+}
+
+QString TranscriptLineDelegate::noFitNote()
+{
+    return QCoreApplication::translate("TranscriptEditor", "The model found no fitting code for this segment.");
+}
+
+void TranscriptLineDelegate::setSuggestions(SuggestionState *suggestions)
+{
+    m_suggestions = suggestions;
+    m_heights.clear();
+}
+
+void TranscriptLineDelegate::setCardFocus(const std::optional<QUuid> &lineId, CardButton button)
+{
+    m_cardFocusLine = lineId;
+    m_cardFocusButton = button;
 }
 
 void TranscriptLineDelegate::forget(const QUuid &lineId)
@@ -175,6 +301,58 @@ TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &r
         }
         y = geometry.chips.isEmpty() ? y - partSpacing : rowTop + chipHeight;
     }
+
+    // The local model's answer under the line: a card to accept or reject, or the note that nothing fits.
+    const std::optional<SuggestionUIState> suggestion = m_suggestions ? m_suggestions->stateFor(line.id) : std::nullopt;
+    if (suggestion && suggestion->kind == SuggestionUIState::Kind::suggested) {
+        y += partSpacing;
+        CardBox card;
+        card.content.codeName = m_suggestions->codeName(suggestion->suggestion);
+        const int innerLimit = std::min(columnWidth, cardMaxWidth) - 2 * cardPadding;
+        card.content.contextLines
+            = wrappedLines(m_suggestions->contextText(line.id), cardTextFont(), innerLimit, contextMaxLines);
+        card.content.rationaleLines
+            = wrappedLines(suggestion->suggestion.rationale, cardTextFont(), innerLimit, rationaleMaxLines);
+        const QFontMetrics titleMetrics(cardTitleFont());
+        const QFontMetrics textMetrics(cardTextFont());
+        const QFontMetrics labelMetrics(cardLabelFont());
+        const QString label = QCoreApplication::translate("TranscriptEditor", "MODEL'S RATIONALE");
+        const int titleHeight = std::max(titleMetrics.height(), 14);
+        const int titleWidth = std::min(innerLimit, 12 + 6 + titleMetrics.horizontalAdvance(card.content.codeName));
+        card.content.codeName = titleMetrics.elidedText(card.content.codeName, Qt::ElideRight, innerLimit - 18);
+
+        const int cardLeft = columnLeft + cardPadding;
+        int cardY = y + cardPadding;
+        card.symbol = QRect(cardLeft, cardY + (titleHeight - 12) / 2, 12, 12);
+        card.title = QRect(cardLeft + 18, cardY, std::max(0, titleWidth - 18), titleHeight);
+        cardY += titleHeight + cardRowSpacing;
+        if (!card.content.contextLines.isEmpty()) {
+            card.context = QRect(cardLeft, cardY, widestLine(card.content.contextLines, cardTextFont()),
+                                 int(card.content.contextLines.size()) * textMetrics.height());
+            cardY += card.context.height() + cardRowSpacing;
+        }
+        card.label = QRect(cardLeft, cardY, labelMetrics.horizontalAdvance(label) + 4, labelMetrics.height());
+        cardY += card.label.height() + cardRowSpacing;
+        if (!card.content.rationaleLines.isEmpty()) {
+            card.rationale = QRect(cardLeft, cardY, widestLine(card.content.rationaleLines, cardTextFont()),
+                                   int(card.content.rationaleLines.size()) * textMetrics.height());
+            cardY += card.rationale.height() + cardRowSpacing;
+        }
+        card.accept = buttonRect(BrevaneAccentButtonStyle(), acceptTitle(), QPoint(cardLeft, cardY));
+        card.reject = buttonRect(BrevaneGhostButtonStyle(), rejectTitle(), QPoint(card.accept.right() + 1 + 8, cardY));
+        cardY += card.accept.height();
+        const int inner = std::max({ titleWidth, card.context.width(), card.label.width(), card.rationale.width(),
+                                     card.reject.right() + 1 - cardLeft });
+        card.rect = QRect(columnLeft, y, std::min(inner, innerLimit) + 2 * cardPadding, cardY + cardPadding - y);
+        y = card.rect.bottom() + 1;
+        geometry.suggestionCard = card;
+    } else if (suggestion && suggestion->kind == SuggestionUIState::Kind::noSuggestion) {
+        y += partSpacing;
+        geometry.noteLines = wrappedLines(noFitNote(), cardTextFont(), columnWidth, 3);
+        geometry.note = QRect(columnLeft, y, widestLine(geometry.noteLines, cardTextFont()),
+                              int(geometry.noteLines.size()) * QFontMetrics(cardTextFont()).height());
+        y += geometry.note.height();
+    }
     const int bottom = y + 3;
     geometry.card.setBottom(bottom);
     geometry.stripe.setBottom(bottom - 3);
@@ -205,12 +383,46 @@ QRect TranscriptLineDelegate::textRect(const QRect &rowRect, const QModelIndex &
     return geometry(rowRect, index.row()).text;
 }
 
+QRect TranscriptLineDelegate::cardButtonRect(const QRect &rowRect, const QModelIndex &index, CardButton button) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return {};
+    const Geometry geometry = this->geometry(rowRect, index.row());
+    if (!geometry.suggestionCard)
+        return {};
+    return button == CardButton::accept ? geometry.suggestionCard->accept : geometry.suggestionCard->reject;
+}
+
+std::optional<TranscriptLineDelegate::CardContent> TranscriptLineDelegate::cardContent(const QRect &rowRect,
+                                                                                       const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return std::nullopt;
+    const Geometry geometry = this->geometry(rowRect, index.row());
+    if (!geometry.suggestionCard)
+        return std::nullopt;
+    return geometry.suggestionCard->content;
+}
+
+QRect TranscriptLineDelegate::noteRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return {};
+    return geometry(rowRect, index.row()).note;
+}
+
 TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect, const QModelIndex &index,
                                                             const QPoint &position) const
 {
     if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
         return {};
     const Geometry geometry = this->geometry(rowRect, index.row());
+    if (geometry.suggestionCard) {
+        if (geometry.suggestionCard->accept.contains(position))
+            return { Hit::Kind::acceptSuggestion, std::nullopt };
+        if (geometry.suggestionCard->reject.contains(position))
+            return { Hit::Kind::rejectSuggestion, std::nullopt };
+    }
     for (const ChipBox &chip : geometry.chips) {
         if (chip.remove.adjusted(-3, -3, 3, 3).contains(position))
             return { Hit::Kind::chipRemove, chip.assignment };
@@ -229,6 +441,64 @@ TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect
     if (geometry.text.contains(position))
         return { Hit::Kind::text, std::nullopt };
     return {};
+}
+
+namespace {
+
+void paintLines(QPainter &painter, const QRect &box, const QStringList &lines, const QFont &font, const QColor &colour)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    const int lineHeight = QFontMetrics(font).height();
+    for (qsizetype position = 0; position < lines.size(); ++position)
+        painter.drawText(QRect(box.left(), box.top() + int(position) * lineHeight, box.width() + 2, lineHeight),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[position]);
+}
+
+void paintButton(QPainter &painter, const QRect &box, const BrevaneButtonStyle &style, const QString &title,
+                 bool focused)
+{
+    const qreal radius = style.cornerRadius();
+    if (style.shape() == BrevaneButtonStyle::Shape::filled && style.fill()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(box), radius, radius);
+        painter.fillPath(shape, style.fill()->current());
+    } else if (style.shape() == BrevaneButtonStyle::Shape::outlined) {
+        painter.setPen(QPen(style.labelColour().current(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+    painter.setFont(style.font());
+    painter.setPen(style.labelColour().current());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, title);
+    if (focused)
+        BrevaneFocusRing::paint(painter, QRectF(box).adjusted(-2, -2, 2, 2), radius + 2);
+}
+
+} // namespace
+
+void TranscriptLineDelegate::paintCard(QPainter &painter, const CardBox &card, qreal ratio,
+                                       std::optional<CardButton> focused) const
+{
+    QPainterPath background;
+    background.addRoundedRect(QRectF(card.rect), 6, 6);
+    painter.fillPath(background, BrevaneColor::accent().withOpacity(0.08).current());
+    if (BrevaneSymbol::exists(QStringLiteral("sparkles")))
+        painter.drawPixmap(card.symbol,
+                           BrevaneSymbol::pixmap(QStringLiteral("sparkles"), card.symbol.width(),
+                                                 BrevaneColor::accent().current(), ratio));
+    painter.setFont(cardTitleFont());
+    painter.setPen(BrevaneColor::ink().current());
+    painter.drawText(card.title.adjusted(0, 0, 2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     card.content.codeName);
+    paintLines(painter, card.context, card.content.contextLines, cardTextFont(), BrevaneColor::inkSoft().current());
+    painter.setFont(cardLabelFont());
+    painter.setPen(BrevaneColor::inkFaint().current());
+    painter.drawText(card.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QCoreApplication::translate("TranscriptEditor", "MODEL'S RATIONALE"));
+    paintLines(painter, card.rationale, card.content.rationaleLines, cardTextFont(), BrevaneColor::inkSoft().current());
+    paintButton(painter, card.accept, BrevaneAccentButtonStyle(), acceptTitle(), focused == CardButton::accept);
+    paintButton(painter, card.reject, BrevaneGhostButtonStyle(), rejectTitle(), focused == CardButton::reject);
 }
 
 void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -278,7 +548,7 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
 
     // Timecode: plays from the line when the recording's audio is there.
-    const bool playable = m_state.hasMedia();
+    const bool playable = m_state.hasMedia() && !m_playbackOff;
     const QColor timecodeColour = BrevaneColor::inkFaint().withOpacity(playable ? 1.0 : 0.5).current();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (BrevaneSymbol::exists(QStringLiteral("play.circle")))
@@ -360,5 +630,12 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             chip.remove,
             BrevaneSymbol::pixmap(QStringLiteral("xmark.circle.fill"), 12, BrevaneColor::inkFaint().current(), ratio));
     }
+
+    if (geometry.suggestionCard)
+        paintCard(*painter, *geometry.suggestionCard, ratio,
+                  m_cardFocusLine == line.id && view && view->hasFocus() && BrevaneFocusRing::shows(view)
+                      ? std::optional<CardButton>(m_cardFocusButton)
+                      : std::nullopt);
+    paintLines(*painter, geometry.note, geometry.noteLines, cardTextFont(), BrevaneColor::inkFaint().current());
     painter->restore();
 }

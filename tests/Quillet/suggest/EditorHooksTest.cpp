@@ -5,15 +5,15 @@
 #include <editor/SuggestionState.h>
 #include <editor/TranscriptEditorView.h>
 
-#include <QAction>
+#include <QAbstractButton>
 #include <QTcpServer>
 #include <QTest>
 
 using namespace EditorTest;
 
-// No server on the loopback port: the toolbar offers the setup sheet, which opens, marks the editor as showing
+// No server on the loopback port: the banner offers the setup sheet, which opens, marks the editor as showing
 // it (so the transcript's keys stay out of its way) and closes on Return.
-TEST_F(EditorFixture, withoutAServerTheToolbarOpensTheSetupSheet)
+TEST_F(EditorFixture, withoutAServerTheBannerOpensTheSetupSheet)
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 11434))
@@ -23,10 +23,10 @@ TEST_F(EditorFixture, withoutAServerTheToolbarOpensTheSetupSheet)
     view.show();
     SuggestionState *suggestions = attachSuggestions(view, editor());
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiProbeCompleted(); }, 5000));
-    QAction *setup = view.findChild<QAction *>(QStringLiteral("setUpLocalAI"));
+    auto *setup = view.findChild<QAbstractButton *>(QStringLiteral("setUpLocalAI"));
     ASSERT_TRUE(setup);
     EXPECT_TRUE(setup->isVisible());
-    setup->trigger();
+    setup->click();
     auto *sheet = view.findChild<LocalAiSetupSheet *>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(editor().showingAISetup());
