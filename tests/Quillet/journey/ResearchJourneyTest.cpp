@@ -669,15 +669,34 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     server.answerEveryGenerate(modelChoice(int(notHeardChoice), QStringLiteral("Nobody asked the staff.")));
     const QUuid opening = codedLine(0).id;
     const QUuid nightShift = codedLine(1).id;
-    for (const QUuid &id : { opening, nightShift }) {
-        suggestions->requestSuggestion(id);
+    // Asked from the line's menu (the hover strip's Suggest, which follows the pointer); the answer is drawn as
+    // a card under the line.
+    const auto askAbout = [&](int row) {
+        const QUuid id = codedLine(row).id;
+        clickLine(*editor, row);
+        QMenu *menu = openLineMenu(*editor, row);
+        ASSERT_NE(menu, nullptr);
+        QAction *suggest = menu->findChild<QAction *>(QStringLiteral("suggestFromMenu"));
+        ASSERT_TRUE(suggest && suggest->isEnabled());
+        EXPECT_EQ(suggest->text(), QStringLiteral("Suggest a Code"));
+        suggest->trigger();
+        delete menu;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const std::optional<SuggestionUIState> card = suggestions->stateFor(id);
             return card && card->kind == SuggestionUIState::Kind::suggested;
         }));
-    }
-    suggestions->recordDecision(opening, CodeAssignmentStatus::accepted);
-    suggestions->recordDecision(nightShift, CodeAssignmentStatus::rejected);
+        editor->list()->settle();
+        editor->list()->scrollTo(editor->list()->lineModel()->indexOf(id));
+    };
+    const auto clickCard = [&](const QUuid &id, TranscriptLineDelegate::CardButton button) {
+        const QRect rect = editor->list()->cardButtonRect(id, button);
+        ASSERT_FALSE(rect.isEmpty()) << "the card shows its button";
+        QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    askAbout(0);
+    askAbout(1);
+    clickCard(opening, TranscriptLineDelegate::CardButton::accept);
+    clickCard(nightShift, TranscriptLineDelegate::CardButton::reject);
     const auto suggested = [&](const QUuid &lineId) {
         QList<CodeAssignment> found;
         for (const CodeAssignment &assignment : session().fetchCodeAssignments(lineId)) {
