@@ -1388,9 +1388,10 @@ void TranscriptEditorView::showContextMenu(const QUuid &lineId, const QPoint &gl
         connect(mergeSelected, &QAction::triggered, this, [this] { m_state.structure().mergeSelectedLines(); });
     }
     // The hover strip's Suggest, reachable from the keyboard's menu key as well.
-    if (m_suggestions && !m_state.codebook().isEmpty()) {
+    const bool passage = m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId);
+    // Like the strip's, a single line is offered Suggest only while it has no code.
+    if (m_suggestions && !m_state.codebook().isEmpty() && (passage || m_state.acceptedCodes(lineId).isEmpty())) {
         menu->addSeparator();
-        const bool passage = m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId);
         QAction *suggest
             = menu->addAction(passage ? translated("Suggest a Code for the Passage") : translated("Suggest a Code"));
         suggest->setObjectName(QStringLiteral("suggestFromMenu"));
