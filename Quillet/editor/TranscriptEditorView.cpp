@@ -291,6 +291,9 @@ bool TranscriptListView::handleCardKey(QKeyEvent *event)
     }
     if (!inside)
         return false;
+    // Holding a modifier (Shift before Backtab) stays in the card.
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return true;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && held == Qt::NoModifier) {
         const Button button = m_delegate->cardFocusButton();
         setCardFocus(std::nullopt);
@@ -983,16 +986,16 @@ void TranscriptEditorView::buildLineActions()
     connect(codeAll, &QAbstractButton::clicked, this, [this] { m_state.setShowingQuickCode(true); });
     barLayout->addWidget(codeAll);
     m_codeControls.append(codeAll);
-    BrevaneButton *suggestAll
+    BrevaneButton *suggestPassage
         = inlineButton(translated("Suggest"), QStringLiteral("sparkles"), BrevaneColor::accent(), bar);
-    suggestAll->setObjectName(QStringLiteral("suggestPassage"));
-    suggestAll->setToolTip(translated("Ask the local AI to suggest one code for the whole selected passage."));
-    connect(suggestAll, &QAbstractButton::clicked, this, [this] {
+    suggestPassage->setObjectName(QStringLiteral("suggestPassage"));
+    suggestPassage->setToolTip(translated("Ask the local AI to suggest one code for the whole selected passage."));
+    connect(suggestPassage, &QAbstractButton::clicked, this, [this] {
         if (m_suggestions)
             m_suggestions->requestPassageSuggestion();
     });
-    barLayout->addWidget(suggestAll);
-    m_suggestPassage = suggestAll;
+    barLayout->addWidget(suggestPassage);
+    m_suggestPassage = suggestPassage;
     auto *passageSpinner = new BrevaneSpinner(12, bar);
     passageSpinner->setObjectName(QStringLiteral("suggestPassageSpinner"));
     passageSpinner->setColour(BrevaneColor::accent());

@@ -194,6 +194,13 @@ TEST_F(SuggestionCardViewTest, theFocusLinesCardIsOperableFromTheKeyboard)
     QTest::keyClick(list(), Qt::Key_Tab);
     QTest::keyClick(list(), Qt::Key_Tab);
     EXPECT_EQ(delegate->cardFocusButton(), Button::reject);
+    QTest::keyPress(list(), Qt::Key_Shift);
+    QTest::keyClick(list(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyRelease(list(), Qt::Key_Shift);
+    EXPECT_EQ(delegate->cardFocusButton(), Button::accept) << "Shift-Tab steps back inside the card";
+    QTest::keyClick(list(), Qt::Key_Tab);
+    ASSERT_EQ(delegate->cardFocusLine(), target.id);
+    ASSERT_EQ(delegate->cardFocusButton(), Button::reject);
     QTest::keyClick(list(), Qt::Key_Return);
     ASSERT_EQ(newSuggestions(target.id).size(), 1);
     EXPECT_EQ(newSuggestions(target.id).first().status, CodeAssignmentStatus::rejected);
