@@ -632,6 +632,9 @@ void TranscriptEditorView::refreshSuggestAll()
     }
     const BatchSuggestState &batch = m_suggestions->batchState();
     m_suggestAllSpinner->setVisible(batch.running);
+    // The running label is the small semibold progress line, so the toolbar keeps its other items in view.
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(suggestAll)))
+        button->setFont(batch.running ? BrevaneFont::system(11, QFont::DemiBold) : m_toolbar->font());
     if (batch.running) {
         suggestAll->setText(translated("Suggesting %1/%2 \u2014 Cancel").arg(batch.completed).arg(batch.total));
         suggestAll->setIcon({});
