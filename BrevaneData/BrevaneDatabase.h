@@ -57,6 +57,8 @@ struct SegmentSplitResult
     Segment left;
     Segment right;
     StructuralEditSnapshot snapshot;
+    // The line left no free place after it, so every line of the recording took a new orderIndex.
+    bool renumbered = false;
 };
 
 struct SegmentMergeResult
@@ -134,11 +136,16 @@ public:
     QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const;
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const;
     Segment updateSegmentText(const QUuid &id, const QString &newText) const;
-    // Puts back what a structural edit changed; only valid on the state that edit left.
-    void restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const;
+    // A recording's lines read in ascending orderIndex; the numbers are not consecutive once lines were split or
+    // merged. The edits above move no other line, except when a line has no free number after it: then every
+    // line of the recording is renumbered (in the same order), and the result says so.
+    //
+    // Puts back what a structural edit changed; only valid on the state that edit left. True when the recording's
+    // lines were renumbered to make room for a line brought back.
+    bool restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const;
     // Restores several snapshots, in the order given (newest edit first), in one transaction: all of them are
     // undone or, when one fails, none.
-    void restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const;
+    bool restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const;
 
     void insertSpeaker(const Speaker &speaker) const;
     QList<Speaker> fetchAllSpeakers() const;

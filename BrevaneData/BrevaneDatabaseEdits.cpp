@@ -27,14 +27,67 @@ QList<CodeAssignment> assignmentsOf(SqliteConnection &db, const QUuid &segmentId
     return CodeAssignments::fetch(db, "WHERE \"segmentId\" = ?", segmentId);
 }
 
-// Moves every line of the recording after `afterOrderIndex` by `delta` places. One statement: orderIndex has
-// no uniqueness to respect, so the lines need not be visited in any order.
-void shiftLaterLines(SqliteConnection &db, const QUuid &recordingId, qint64 fromOrderIndex, qint64 delta)
+// A recording's lines read in ascending orderIndex, and the numbers need not be consecutive: a split takes a
+// free number between the line and the next, a merge leaves the second line's number unused. So an edit near the
+// start of a long recording rewrites two rows, not every later line. Only when two neighbours leave no number
+// between them is the recording renumbered, once, with room between every pair of lines.
+constexpr qint64 lineSpacing = 1024;
+
+std::optional<qint64> orderIndexOf(SqliteConnection &db, const QUuid &segmentId)
 {
-    CachedStatement shift = db.cached(
-        R"(UPDATE "segment" SET "orderIndex" = "orderIndex" + ? WHERE "recordingId" = ? AND "orderIndex" >= ?)");
-    shift->bind(1, delta).bind(2, ColumnText::uuid(recordingId)).bind(3, fromOrderIndex);
-    shift->execute();
+    CachedStatement query = db.cached(R"(SELECT "orderIndex" FROM "segment" WHERE "id" = ?)");
+    query->bind(1, ColumnText::uuid(segmentId));
+    if (!query->step())
+        return std::nullopt;
+    return query->integer(0);
+}
+
+std::optional<qint64> nextOrderIndex(SqliteConnection &db, const QUuid &recordingId, qint64 after)
+{
+    CachedStatement query = db.cached(R"(SELECT "orderIndex" FROM "segment" WHERE "recordingId" = ? AND "orderIndex" > ?
+                                         ORDER BY "orderIndex" LIMIT 1)");
+    query->bind(1, ColumnText::uuid(recordingId)).bind(2, after);
+    if (!query->step())
+        return std::nullopt;
+    return query->integer(0);
+}
+
+void spaceLines(SqliteConnection &db, const QUuid &recordingId)
+{
+    CachedStatement respace = db.cached(R"(UPDATE "segment" SET "orderIndex" = ranked."position" * ?
+        FROM (SELECT "id", row_number() OVER (ORDER BY "orderIndex", "id") AS "position" FROM "segment"
+              WHERE "recordingId" = ?) AS ranked
+        WHERE "segment"."id" = ranked."id")");
+    respace->bind(1, lineSpacing).bind(2, ColumnText::uuid(recordingId));
+    respace->execute();
+}
+
+struct Slot
+{
+    qint64 anchor = 0; // the orderIndex of the line the slot follows, after any renumbering
+    qint64 free = 0; // a number strictly between that line and the next
+    bool renumbered = false;
+};
+
+// A free orderIndex right after the stored line `anchorId` of `recordingId`: `preferred` when it lies there.
+Slot slotAfter(SqliteConnection &db, const QUuid &recordingId, const QUuid &anchorId,
+               std::optional<qint64> preferred = std::nullopt)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<qint64> anchor = orderIndexOf(db, anchorId);
+        if (!anchor)
+            throw SegmentEditError(SegmentEditError::Case::segmentNotFound);
+        const bool renumbered = attempt > 0;
+        const std::optional<qint64> next = nextOrderIndex(db, recordingId, *anchor);
+        if (preferred && *preferred > *anchor && (!next || *preferred < *next))
+            return { *anchor, *preferred, renumbered };
+        if (!next)
+            return { *anchor, *anchor + lineSpacing, renumbered };
+        if (*next - *anchor >= 2)
+            return { *anchor, *anchor + (*next - *anchor) / 2, renumbered };
+        spaceLines(db, recordingId);
+    }
+    throw SegmentEditError(SegmentEditError::Case::segmentNotFound);
 }
 
 struct WordPartition
@@ -94,7 +147,9 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset, c
     const QString rightText = text.trimmedSlice(offset, length);
     const WordPartition words = partitionWords(original, leftText, double(offset) / double(length));
 
+    const Slot slot = slotAfter(db, original.recordingId, original.id);
     Segment left = original;
+    left.orderIndex = slot.anchor;
     left.text = leftText;
     left.end = words.splitTime;
     left.words = words.left;
@@ -106,13 +161,12 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset, c
                           words.splitTime,
                           original.end,
                           rightText,
-                          original.orderIndex + 1,
+                          slot.free,
                           words.right,
                           true,
                           now,
                           now };
 
-    shiftLaterLines(db, original.recordingId, original.orderIndex + 1, 1);
     Segments::update(db, left);
     Segments::insert(db, right);
 
@@ -149,7 +203,8 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset, c
     }
     return { left, right,
              StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, original.recordingId, { original }, captured,
-                                    { right.id }, original.orderIndex) };
+                                    { right.id }),
+             slot.renumbered };
 }
 
 bool hasEvidence(SqliteConnection &db, const QUuid &assignmentId)
@@ -166,7 +221,8 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
     const Segment second = requireSegment(db, secondId);
     if (first.recordingId != second.recordingId)
         throw SegmentEditError(SegmentEditError::Case::segmentsFromDifferentRecordings);
-    if (second.orderIndex != first.orderIndex + 1)
+    if (second.orderIndex <= first.orderIndex
+        || nextOrderIndex(db, first.recordingId, first.orderIndex) != second.orderIndex)
         throw SegmentEditError(SegmentEditError::Case::segmentsNotAdjacent);
 
     const QDateTime now = StoredForm::now();
@@ -233,10 +289,9 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
 
     Segments::update(db, merged);
     Segments::deleteOne(db, second.id);
-    shiftLaterLines(db, first.recordingId, second.orderIndex + 1, -1);
     return { merged,
              StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, first.recordingId, { first, second },
-                                    firstAssignments + secondAssignments, {}, second.orderIndex) };
+                                    firstAssignments + secondAssignments, {}) };
 }
 
 SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QString &newText)
@@ -251,7 +306,7 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
     Segments::update(db, updated);
 
     StructuralEditSnapshot snapshot(StructuralEditSnapshot::Kind::textEdit, original.recordingId, { original },
-                                    captured, {}, original.orderIndex);
+                                    captured, {});
     if (TextService::canonicallyEqual(newText, original.text))
         return { updated, snapshot };
 
@@ -273,19 +328,28 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
     return { updated, snapshot };
 }
 
-void restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
+// True when bringing a line back renumbered the recording's lines.
+bool restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
 {
+    bool renumbered = false;
     for (const QUuid &inserted : snapshot.insertedSegmentIds())
         Segments::deleteOne(db, inserted);
-    if (snapshot.kind() == StructuralEditSnapshot::Kind::split)
-        shiftLaterLines(db, snapshot.recordingId(), snapshot.pivotOrderIndex() + 2, -1);
-    else if (snapshot.kind() == StructuralEditSnapshot::Kind::merge)
-        shiftLaterLines(db, snapshot.recordingId(), snapshot.pivotOrderIndex(), 1);
-    for (const Segment &segment : snapshot.segments()) {
-        if (Segments::exists(db, segment.id))
-            Segments::update(db, segment);
-        else
-            Segments::insert(db, segment);
+    // A line still stored keeps its place; a line the edit removed goes back right after the line before it, under
+    // its old number when that is still free there.
+    const QList<Segment> &segments = snapshot.segments();
+    for (qsizetype index = 0; index < segments.size(); ++index) {
+        Segment restored = segments[index];
+        if (const std::optional<qint64> current = orderIndexOf(db, restored.id)) {
+            restored.orderIndex = *current;
+            Segments::update(db, restored);
+        } else {
+            if (index > 0) {
+                const Slot slot = slotAfter(db, restored.recordingId, segments[index - 1].id, restored.orderIndex);
+                restored.orderIndex = slot.free;
+                renumbered = renumbered || slot.renumbered;
+            }
+            Segments::insert(db, restored);
+        }
     }
 
     QList<QUuid> assignmentIds;
@@ -299,6 +363,7 @@ void restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
         CodeAssignments::insert(db, assignment);
     for (const FindingEvidence &link : links)
         RecordTable<FindingEvidenceRecord>::insert(db, link);
+    return renumbered;
 }
 
 } // namespace
@@ -352,15 +417,17 @@ Segment BrevaneDatabase::updateSegmentText(const QUuid &id, const QString &newTe
     return updateSegmentTextCapturingUndo(id, newText).updated;
 }
 
-void BrevaneDatabase::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const
+bool BrevaneDatabase::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const
 {
-    m_dbQueue->write([&](SqliteConnection &db) { restore(db, snapshot); });
+    return m_dbQueue->write([&](SqliteConnection &db) { return restore(db, snapshot); });
 }
 
-void BrevaneDatabase::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const
+bool BrevaneDatabase::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const
 {
-    m_dbQueue->write([&](SqliteConnection &db) {
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        bool renumbered = false;
         for (const StructuralEditSnapshot &snapshot : snapshots)
-            restore(db, snapshot);
+            renumbered = restore(db, snapshot) || renumbered;
+        return renumbered;
     });
 }

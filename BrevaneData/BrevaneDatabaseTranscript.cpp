@@ -65,13 +65,16 @@ SegmentContext BrevaneDatabase::fetchContext(const QUuid &segmentId) const
         const std::optional<Segment> segment = Segments::fetchOne(db, segmentId);
         if (!segment)
             return context;
-        const auto neighbour = [&](qint64 orderIndex) -> std::optional<Segment> {
-            const QList<Segment> found = Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" = ? LIMIT 1",
-                                                         segment->recordingId, orderIndex);
+        // Numbers may skip after edits, so the neighbours are the nearest lines on either side, not index ± 1.
+        const auto first = [](const QList<Segment> &found) {
             return found.isEmpty() ? std::nullopt : std::optional<Segment>(found.first());
         };
-        context.previous = neighbour(segment->orderIndex - 1);
-        context.next = neighbour(segment->orderIndex + 1);
+        context.previous = first(
+            Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" < ? ORDER BY \"orderIndex\" DESC LIMIT 1",
+                            segment->recordingId, segment->orderIndex));
+        context.next = first(
+            Segments::fetch(db, "WHERE \"recordingId\" = ? AND \"orderIndex\" > ? ORDER BY \"orderIndex\" LIMIT 1",
+                            segment->recordingId, segment->orderIndex));
         return context;
     });
 }

@@ -22,8 +22,8 @@ QList<QList<qsizetype>> PassageGrouping::group(const QList<Item> &items)
     std::sort(positions.begin(), positions.end(), [&](qsizetype left, qsizetype right) {
         const Item &a = items.at(left);
         const Item &b = items.at(right);
-        return std::tuple(recordingRank.value(a.recordingId), a.orderIndex, left)
-               < std::tuple(recordingRank.value(b.recordingId), b.orderIndex, right);
+        return std::tuple(recordingRank.value(a.recordingId), a.lineNumber, left)
+               < std::tuple(recordingRank.value(b.recordingId), b.lineNumber, right);
     });
 
     struct OpenPassage
@@ -41,14 +41,14 @@ QList<QList<qsizetype>> PassageGrouping::group(const QList<Item> &items)
         }
         const std::pair key(item.recordingId, item.codeId);
         const auto found = open.find(key);
-        if (found != open.end() && found->lastOrder + 1 == item.orderIndex) {
+        if (found != open.end() && found->lastOrder + 1 == item.lineNumber) {
             groups[found->group].append(position);
-            found->lastOrder = item.orderIndex;
-        } else if (found != open.end() && found->lastOrder == item.orderIndex) {
+            found->lastOrder = item.lineNumber;
+        } else if (found != open.end() && found->lastOrder == item.lineNumber) {
             groups[found->group].append(position);
         } else {
             groups.append(QList<qsizetype>{position});
-            open.insert(key, OpenPassage{groups.size() - 1, item.orderIndex});
+            open.insert(key, OpenPassage{groups.size() - 1, item.lineNumber});
         }
     }
     return groups;

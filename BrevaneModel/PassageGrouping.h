@@ -15,7 +15,8 @@ public:
     {
         QUuid codeId;
         QUuid recordingId;
-        qint64 orderIndex = 0;
+        // The line's place in its recording, counted without gaps: neighbouring lines differ by one.
+        qint64 lineNumber = 0;
         bool isWholeSegment = false;
 
         friend bool operator==(const Item &left, const Item &right) = default;

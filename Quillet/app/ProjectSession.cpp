@@ -268,15 +268,16 @@ SegmentTextEditResult ProjectSession::updateSegmentTextCapturingUndo(const QUuid
     return result;
 }
 
-void ProjectSession::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot)
+bool ProjectSession::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot)
 {
-    store().restoreStructuralSnapshot(snapshot);
+    const bool renumbered = store().restoreStructuralSnapshot(snapshot);
     announce(ProjectChange::segments | codingChanges, snapshot.recordingId());
+    return renumbered;
 }
 
-void ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots)
+bool ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots)
 {
-    store().restoreStructuralSnapshots(snapshots);
+    const bool renumbered = store().restoreStructuralSnapshots(snapshots);
     QUuid recordingId;
     for (const StructuralEditSnapshot &snapshot : snapshots) {
         if (!recordingId.isNull() && recordingId != snapshot.recordingId()) {
@@ -286,6 +287,7 @@ void ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapsh
         recordingId = snapshot.recordingId();
     }
     announce(ProjectChange::segments | codingChanges, recordingId);
+    return renumbered;
 }
 
 void ProjectSession::insertSpeaker(const Speaker &speaker)

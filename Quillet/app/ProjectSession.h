@@ -103,8 +103,9 @@ public:
     QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs);
     SegmentMergeResult mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId);
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText);
-    void restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot);
-    void restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots);
+    // True when the recording's lines were renumbered to make room (see BrevaneDatabase).
+    bool restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot);
+    bool restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots);
 
     void insertSpeaker(const Speaker &speaker);
     void updateSpeaker(const Speaker &speaker);

@@ -16,8 +16,28 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace {
+
+QHash<QUuid, qint64> lineNumbers(const QList<Segment> &segments)
+{
+    QList<const Segment *> ordered;
+    ordered.reserve(segments.size());
+    for (const Segment &segment : segments)
+        ordered.append(&segment);
+    std::sort(ordered.begin(), ordered.end(), [](const Segment *left, const Segment *right) {
+        return std::tie(left->recordingId, left->orderIndex) < std::tie(right->recordingId, right->orderIndex);
+    });
+    QHash<QUuid, qint64> numbers;
+    numbers.reserve(ordered.size());
+    qint64 number = 0;
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        number = index > 0 && ordered[index - 1]->recordingId == ordered[index]->recordingId ? number + 1 : 0;
+        numbers.insert(ordered[index]->id, number);
+    }
+    return numbers;
+}
 
 constexpr ProjectChanges shownData = ProjectChange::codes | ProjectChange::codeAssignments | ProjectChange::segments
     | ProjectChange::recordings | ProjectChange::speakers;
@@ -90,6 +110,7 @@ void CodeBrowserState::loadData()
         m_loadError = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
         emit loadErrorChanged();
     }
+    m_lineNumbers = lineNumbers(m_segments);
     m_speakerNames.clear();
     m_previousLines.clear();
     m_nextLines.clear();
@@ -180,9 +201,9 @@ QList<CodeQuote> CodeBrowserState::quotes(const QSet<QUuid> &codeIds) const
     QList<PassageGrouping::Item> items;
     items.reserve(pairs.size());
     for (const Pair &pair : std::as_const(pairs)) {
-        items.append(
-            PassageGrouping::Item { pair.assignment->codeId, pair.segment->recordingId, pair.segment->orderIndex,
-                                    pair.assignment->isWholeSegment(TextService::characterCount(pair.segment->text)) });
+        items.append(PassageGrouping::Item {
+            pair.assignment->codeId, pair.segment->recordingId, m_lineNumbers.value(pair.segment->id),
+            pair.assignment->isWholeSegment(TextService::characterCount(pair.segment->text)) });
     }
 
     QList<CodeQuote> result;

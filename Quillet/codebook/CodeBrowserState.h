@@ -114,6 +114,9 @@ private:
     QList<Code> m_codes;
     QList<CodeAssignment> m_assignments;
     QList<Segment> m_segments;
+    // Each line's place in its recording without the gaps edits leave in orderIndex, so passages join across
+    // neighbouring lines only.
+    QHash<QUuid, qint64> m_lineNumbers;
     QList<Recording> m_recordings;
     QList<Speaker> m_speakers;
     QHash<QUuid, QString> m_speakerNames;

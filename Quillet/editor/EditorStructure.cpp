@@ -46,7 +46,7 @@ StructuralEditSnapshot EditorStructure::withSurvivingSpeakers(const StructuralEd
             segment.speakerId = m_speakerAliases.value(*segment.speakerId);
     }
     return StructuralEditSnapshot(snapshot.kind(), snapshot.recordingId(), segments, snapshot.assignments(),
-                                  snapshot.insertedSegmentIds(), snapshot.pivotOrderIndex());
+                                  snapshot.insertedSegmentIds());
 }
 
 void EditorStructure::speakerMerged(const QUuid &sourceId, const QUuid &targetId)
@@ -54,8 +54,24 @@ void EditorStructure::speakerMerged(const QUuid &sourceId, const QUuid &targetId
     m_speakerAliases.insert(sourceId, targetId);
 }
 
+void EditorStructure::refresh(const QList<StructuralEditSnapshot> &snapshots, bool renumbered)
+{
+    // Renumbering moved every line's orderIndex, so only a full read keeps the caches true.
+    if (renumbered) {
+        m_state.load();
+        return;
+    }
+    QList<QUuid> touched;
+    for (const StructuralEditSnapshot &snapshot : snapshots) {
+        for (const Segment &line : snapshot.segments())
+            touched.append(line.id);
+        touched.append(snapshot.insertedSegmentIds());
+    }
+    m_state.refreshLines(touched);
+}
+
 void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots,
-                                   std::function<QList<StructuralEditSnapshot>()> replay)
+                                   std::function<Made()> replay)
 {
     // Undo and redo share the box: a redo's fresh snapshots are what the next undo restores.
     auto box = std::make_shared<QList<StructuralEditSnapshot>>(std::move(snapshots));
@@ -63,32 +79,31 @@ void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnap
         QList<StructuralEditSnapshot> newestFirst;
         for (auto snapshot = box->crbegin(); snapshot != box->crend(); ++snapshot)
             newestFirst.append(withSurvivingSpeakers(*snapshot));
+        bool renumbered = false;
         {
             TranscriptEditorState::OwnWrite write(m_state);
-            m_state.m_session.restoreStructuralSnapshots(newestFirst);
+            renumbered = m_state.m_session.restoreStructuralSnapshots(newestFirst);
         }
-        m_state.load();
+        refresh(newestFirst, renumbered);
     };
     auto redo = [this, box, replay] {
-        QList<StructuralEditSnapshot> fresh;
+        Made made;
         {
             TranscriptEditorState::OwnWrite write(m_state);
-            fresh = replay();
+            made = replay();
         }
-        *box = std::move(fresh);
-        m_state.load();
+        *box = made.snapshots;
+        refresh(made.snapshots, made.renumbered);
     };
     m_state.m_undo.registerAction({ name, undo, redo });
 }
 
-void EditorStructure::performSplit(const QUuid &lineId, qint64 offset)
+void EditorStructure::performSplit(QUuid lineId, qint64 offset)
 {
     m_state.setSplittingSegment(std::nullopt);
     if (!available())
         return;
-    SegmentSplitResult result { {},
-                                {},
-                                StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}, 0) };
+    SegmentSplitResult result { {}, {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.m_session.splitSegmentCapturingUndo(lineId, offset, m_state.newId());
@@ -96,11 +111,12 @@ void EditorStructure::performSplit(const QUuid &lineId, qint64 offset)
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    m_state.load();
+    refresh({ result.snapshot }, result.renumbered);
     const QUuid rightId = result.right.id;
     ProjectSession &session = m_state.m_session;
     registerStep(translated("Split Segment"), { result.snapshot }, [&session, lineId, offset, rightId] {
-        return QList<StructuralEditSnapshot> { session.splitSegmentCapturingUndo(lineId, offset, rightId).snapshot };
+        const SegmentSplitResult again = session.splitSegmentCapturingUndo(lineId, offset, rightId);
+        return Made { { again.snapshot }, again.renumbered };
     });
 }
 
@@ -112,11 +128,11 @@ std::optional<Segment> EditorStructure::previousSegment(const QUuid &lineId) con
     return m_state.m_segments.at(index - 1);
 }
 
-void EditorStructure::performMerge(const QUuid &firstId, const QUuid &secondId)
+void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
 {
     if (!available())
         return;
-    SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}, 0) };
+    SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.m_session.mergeSegmentsCapturingUndo(firstId, secondId);
@@ -124,10 +140,10 @@ void EditorStructure::performMerge(const QUuid &firstId, const QUuid &secondId)
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    m_state.load();
+    refresh({ result.snapshot }, false);
     ProjectSession &session = m_state.m_session;
     registerStep(translated("Merge Segments"), { result.snapshot }, [&session, firstId, secondId] {
-        return QList<StructuralEditSnapshot> { session.mergeSegmentsCapturingUndo(firstId, secondId).snapshot };
+        return Made { { session.mergeSegmentsCapturingUndo(firstId, secondId).snapshot } };
     });
 }
 
@@ -196,11 +212,13 @@ void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    m_state.load();
+    // Merges never renumber: a merged-away line only leaves its number unused.
+    refresh(snapshots, false);
     if (snapshots.isEmpty())
         return;
     ProjectSession &session = m_state.m_session;
-    registerStep(undoName, snapshots, [&session, runs] { return session.mergeSegmentRunsCapturingUndo(runs); });
+    registerStep(undoName, snapshots,
+                 [&session, runs] { return Made { session.mergeSegmentRunsCapturingUndo(runs) }; });
 }
 
 void EditorStructure::saveEditedText()
@@ -214,8 +232,7 @@ void EditorStructure::saveEditedText()
         m_state.cancelTextEdit();
         return;
     }
-    SegmentTextEditResult result { {},
-                                   StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}, 0) };
+    SegmentTextEditResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.m_session.updateSegmentTextCapturingUndo(lineId, text);
@@ -240,7 +257,7 @@ void EditorStructure::saveEditedText()
     }
     ProjectSession &session = m_state.m_session;
     registerStep(translated("Edit Segment Text"), { result.snapshot }, [&session, lineId, text] {
-        return QList<StructuralEditSnapshot> { session.updateSegmentTextCapturingUndo(lineId, text).snapshot };
+        return Made { { session.updateSegmentTextCapturingUndo(lineId, text).snapshot } };
     });
     emit m_state.presentationChanged();
     emit m_state.undoStateChanged();

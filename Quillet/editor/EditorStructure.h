@@ -13,17 +13,18 @@ class TranscriptEditorState;
 struct Segment;
 
 // Splitting, merging and correcting lines. Each edit is one store call that moves the coding with the words and
-// hands back a snapshot; the editor reloads and registers one undo step that restores the snapshot, and a redo
-// makes the same edit again (a split with the same new line, so later steps still find it). None is available
-// while a line's text editor is open.
+// hands back a snapshot; the editor reads back only the lines the edit touched and registers one undo step that
+// restores the snapshot, and a redo makes the same edit again (a split with the same new line, so later steps
+// still find it). None is available while a line's text editor is open.
 class EditorStructure
 {
 public:
     explicit EditorStructure(TranscriptEditorState &state);
 
-    void performSplit(const QUuid &lineId, qint64 offset);
+    // The identifiers are taken by value: callers pass them from the line caches these edits rewrite.
+    void performSplit(QUuid lineId, qint64 offset);
     std::optional<Segment> previousSegment(const QUuid &lineId) const;
-    void performMerge(const QUuid &firstId, const QUuid &secondId);
+    void performMerge(QUuid firstId, QUuid secondId);
     bool selectedLinesAreMergeable() const;
     void mergeSelectedLines();
     QList<QList<QUuid>> speakerTurnRuns() const;
@@ -36,9 +37,17 @@ public:
     void speakerMerged(const QUuid &sourceId, const QUuid &targetId);
 
 private:
+    // What a made or re-made edit left: its snapshots, and whether the store renumbered the recording's lines.
+    struct Made
+    {
+        QList<StructuralEditSnapshot> snapshots;
+        bool renumbered = false;
+    };
+
     bool available() const;
-    void registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots,
-                      std::function<QList<StructuralEditSnapshot>()> replay);
+    void registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots, std::function<Made()> replay);
+    // Brings the caches up to date after an edit of the given snapshots' lines.
+    void refresh(const QList<StructuralEditSnapshot> &snapshots, bool renumbered);
     StructuralEditSnapshot withSurvivingSpeakers(const StructuralEditSnapshot &snapshot) const;
     void mergeRuns(const QList<QList<QUuid>> &runs, const QString &undoName);
 

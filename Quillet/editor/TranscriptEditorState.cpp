@@ -126,6 +126,62 @@ void TranscriptEditorState::load()
         consumePendingScroll();
 }
 
+void TranscriptEditorState::refreshLines(const QList<QUuid> &ids)
+{
+    struct Read
+    {
+        QUuid id;
+        std::optional<Segment> line;
+        QList<CodeAssignment> coding;
+    };
+    QList<Read> reads;
+    QSet<QUuid> seen;
+    try {
+        for (const QUuid &id : ids) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            Read read { id, m_session.fetchSegment(id), {} };
+            if (read.line)
+                read.coding = m_session.fetchCodeAssignments(id);
+            reads.append(std::move(read));
+        }
+    } catch (const std::exception &) {
+        load();
+        return;
+    }
+
+    m_segments.removeIf([&](const Segment &line) { return seen.contains(line.id); });
+    bool selectionLost = false;
+    const auto byOrder = [](const Segment &line, qint64 orderIndex) { return line.orderIndex < orderIndex; };
+    for (Read &read : reads) {
+        if (!read.line) {
+            m_assignmentsBySegment.remove(read.id);
+            selectionLost = selectionLost || m_selection.contains(read.id);
+            continue;
+        }
+        const auto place = std::lower_bound(m_segments.begin(), m_segments.end(), read.line->orderIndex, byOrder);
+        m_segments.insert(place, *read.line);
+        m_assignmentsBySegment.insert(read.id, std::move(read.coding));
+    }
+    rebuildIndexes();
+
+    TranscriptSelection pruned = m_selection;
+    if (selectionLost) {
+        QSet<QUuid> kept;
+        kept.reserve(m_segments.size());
+        for (const Segment &line : std::as_const(m_segments))
+            kept.insert(line.id);
+        pruned.prune(kept);
+    }
+    rebuildVisible();
+    emit linesReset();
+    if (pruned != m_selection)
+        setSelection(pruned);
+    if (m_pendingScroll)
+        consumePendingScroll();
+}
+
 void TranscriptEditorState::onCodesChanged()
 {
     try {

@@ -71,6 +71,10 @@ public:
     // what was shown.
     void load();
     bool hasLoaded() const { return m_loaded; }
+    // Reads again only these lines after the editor's own edit, which moved no other line: a line still stored
+    // takes its new text, place and coding; a line gone leaves the caches. Reading a long recording whole would
+    // cost tens of milliseconds for a change of two lines. A read failure falls back to load().
+    void refreshLines(const QList<QUuid> &ids);
 
     // Caches, in transcript order.
     const QList<Segment> &segments() const { return m_segments; }

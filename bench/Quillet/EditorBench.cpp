@@ -97,7 +97,7 @@ void digitCodingAndUndo(benchmark::State &state)
 }
 BENCHMARK(digitCodingAndUndo)->Unit(benchmark::kMillisecond);
 
-// A split of the middle line, then its undo (each followed by the editor's reload of the recording).
+// A split of the middle line, then its undo (each followed by the editor reading back the lines it touched).
 void splitAndUndo(benchmark::State &state)
 {
     auto editor = openLongRecording();
@@ -124,6 +124,30 @@ void storeSplitAndRestore(benchmark::State &state)
 }
 // The line's position: the lines after it are the ones the store renumbers.
 BENCHMARK(storeSplitAndRestore)->Unit(benchmark::kMillisecond)->Arg(10)->Arg(2500)->Arg(4990);
+
+// The one split that finds no free number after its line: a transcript comes from transcription numbered
+// without room, so its first split renumbers all of its lines once. Later splits and merges find room.
+void storeSplitThatRenumbers(benchmark::State &state)
+{
+    const BrevaneDatabase &store = largeProject().bundle->database();
+    bool renumbered = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TranscriptFixture fixture = TranscriptFixture::twoHourInterview(5000);
+        store.insertRecording(fixture.recording);
+        store.commitTranscriptionResult(fixture.recording.id, fixture.segments, fixture.speakers, {});
+        const Segment line = fixture.segments.at(10);
+        const qint64 offset = *TranscriptLineText::splitOffset(TranscriptLineText::words(line.text), 2);
+        state.ResumeTiming();
+        renumbered = store.splitSegmentCapturingUndo(line.id, offset).renumbered && renumbered;
+        state.PauseTiming();
+        store.deleteRecordingCascade(fixture.recording.id);
+        state.ResumeTiming();
+    }
+    if (!renumbered)
+        state.SkipWithError("the split found room; nothing was renumbered");
+}
+BENCHMARK(storeSplitThatRenumbers)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void mergeAndUndo(benchmark::State &state)
 {

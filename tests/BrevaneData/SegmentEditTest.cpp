@@ -12,7 +12,7 @@ QList<Word> wordsOf(const QString &text, double start = 0.0)
     QList<Word> words;
     double time = start;
     for (const QString &piece : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        words.append(Word{piece, time, time + 1.0});
+        words.append(Word { piece, time, time + 1.0 });
         time += 1.0;
     }
     return words;
@@ -38,20 +38,29 @@ protected:
         return line;
     }
 
-    QList<qint64> orderOfRecording()
+    // The first recording's lines in reading order, each named by its fixture number (100 + i) or, for a line
+    // an edit made, by -1.
+    QList<int> readingOrder()
     {
-        QList<Segment> lines = m_database.fetchAllSegments();
-        std::sort(lines.begin(), lines.end(), [](const Segment &a, const Segment &b) { return a.id < b.id; });
-        QList<qint64> order;
-        for (const Segment &line : lines) {
-            if (line.recordingId == id(1))
-                order.append(line.orderIndex);
+        QList<int> order;
+        for (const Segment &line : m_database.fetchRecordingSegments(id(1))) {
+            int number = -1;
+            for (int candidate = 100; candidate < 110; ++candidate)
+                number = line.id == id(candidate) ? candidate : number;
+            order.append(number);
         }
         return order;
     }
 
-    template <typename Call>
-    void expectRefused(Call call, SegmentEditError::Case expected)
+    QList<qint64> orderIndexes()
+    {
+        QList<qint64> indexes;
+        for (const Segment &line : m_database.fetchRecordingSegments(id(1)))
+            indexes.append(line.orderIndex);
+        return indexes;
+    }
+
+    template<typename Call> void expectRefused(Call call, SegmentEditError::Case expected)
     {
         const QString before = dumpAllTables();
         try {
@@ -77,7 +86,6 @@ TEST_F(SegmentEditTest, splittingCutsTheTextTrimsThePartsAndReanchorsTheCoding)
     EXPECT_EQ(result.left.text, QStringLiteral("Hello"));
     EXPECT_EQ(result.right.text, QStringLiteral("world"));
     EXPECT_TRUE(result.left.edited && result.right.edited);
-    EXPECT_EQ(result.right.orderIndex, 5);
     EXPECT_EQ(result.left.end, result.right.start);
     EXPECT_EQ(m_database.fetchSegment(id(104)), result.left);
     EXPECT_EQ(m_database.fetchSegment(result.right.id), result.right);
@@ -92,17 +100,58 @@ TEST_F(SegmentEditTest, splittingCutsTheTextTrimsThePartsAndReanchorsTheCoding)
     EXPECT_EQ(count("code_assignment"), 4);
 
     EXPECT_EQ(result.snapshot.kind(), StructuralEditSnapshot::Kind::split);
-    EXPECT_EQ(result.snapshot.pivotOrderIndex(), 4);
     EXPECT_THAT(result.snapshot.insertedSegmentIds(), ElementsAre(result.right.id));
     EXPECT_EQ(result.snapshot.segments().size(), 1);
     EXPECT_EQ(result.snapshot.assignments().size(), 4);
 }
 
-TEST_F(SegmentEditTest, splittingMovesTheLaterLinesOfTheRecordingOnly)
+// Lines are numbered with room between them, so a split rewrites no other line; only a line with no free
+// number after it makes the recording renumber once, in the same order and without touching other recordings.
+TEST_F(SegmentEditTest, splittingPutsTheNewLineNextAndMovesNoOtherLineWhenThereIsRoom)
 {
-    m_database.splitSegment(id(104), 3);
-    EXPECT_THAT(orderOfRecording(), ElementsAre(0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 5));
+    const SegmentSplitResult crowded = m_database.splitSegmentCapturingUndo(id(104), 3);
+    EXPECT_TRUE(crowded.renumbered);
+    EXPECT_THAT(readingOrder(), ElementsAre(100, 101, 102, 103, 104, -1, 105, 106, 107, 108, 109));
     EXPECT_EQ(m_database.fetchSegment(id(200))->orderIndex, 5);
+
+    QList<qint64> before = orderIndexes();
+    const SegmentSplitResult roomy = m_database.splitSegmentCapturingUndo(id(101), 3);
+    EXPECT_FALSE(roomy.renumbered);
+    EXPECT_THAT(readingOrder(), ElementsAre(100, 101, -1, 102, 103, 104, -1, 105, 106, 107, 108, 109));
+    before.insert(2, roomy.right.orderIndex);
+    EXPECT_EQ(orderIndexes(), before);
+
+    // Splits at one place use up the room there and renumber again; the order holds throughout.
+    put(8, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    QStringList rights;
+    int renumberings = 0;
+    for (int split = 0; split < 12; ++split) {
+        const qint64 length = m_database.fetchSegment(id(108))->text.size();
+        const SegmentSplitResult result = m_database.splitSegmentCapturingUndo(id(108), length - 1);
+        renumberings += result.renumbered;
+        rights.prepend(result.right.text);
+    }
+    EXPECT_EQ(renumberings, 1);
+    QStringList texts;
+    for (const Segment &line : m_database.fetchRecordingSegments(id(1)))
+        texts.append(line.text);
+    EXPECT_EQ(texts.mid(texts.indexOf(QStringLiteral("abcdefghijklmn")) + 1, 12), rights);
+    EXPECT_EQ(readingOrder().last(), 109);
+}
+
+// Undo steps hold no line's number: one taken before a renumbering still puts its line back in place.
+TEST_F(SegmentEditTest, undoingAMergeAfterTheRecordingWasRenumberedRestoresTheOrder)
+{
+    const QString before = dumpAllTables();
+    const StructuralEditSnapshot merge = m_database.mergeSegmentsCapturingUndo(id(106), id(107)).snapshot;
+    // Line 100 has no free number after it: this split renumbers every line.
+    const SegmentSplitResult split = m_database.splitSegmentCapturingUndo(id(100), 3);
+    ASSERT_TRUE(split.renumbered);
+    m_database.restoreStructuralSnapshot(split.snapshot);
+    m_database.restoreStructuralSnapshot(merge);
+    EXPECT_THAT(readingOrder(), ElementsAre(100, 101, 102, 103, 104, 105, 106, 107, 108, 109));
+    EXPECT_NE(dumpAllTables(), before); // the numbers differ; the order and the lines do not
+    EXPECT_EQ(m_database.fetchSegment(id(107))->text, QStringLiteral("Line 7"));
 }
 
 TEST_F(SegmentEditTest, splittingDividesTheWordTimingsWhenTheWordsSpellTheText)
@@ -166,8 +215,7 @@ TEST_F(SegmentEditTest, mergingJoinsTheTextsAndShiftsTheSecondLinesCoding)
     EXPECT_EQ(moved.segmentId, id(103));
     EXPECT_EQ(std::pair(moved.rangeStart, moved.rangeEnd), std::pair(qint64(8), qint64(14)));
     EXPECT_FALSE(m_database.fetchSegment(id(104)).has_value());
-    EXPECT_THAT(orderOfRecording(), ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8));
-    EXPECT_EQ(result.snapshot.pivotOrderIndex(), 4);
+    EXPECT_THAT(readingOrder(), ElementsAre(100, 101, 102, 103, 105, 106, 107, 108, 109));
     EXPECT_EQ(result.snapshot.segments().size(), 2);
 }
 
@@ -196,8 +244,8 @@ protected:
     void SetUp() override
     {
         SegmentEditTest::SetUp();
-        put(3, QStringLiteral("Night and day."));     // 14 characters; the second line starts at 15
-        put(4, QStringLiteral("Honestly, it is."));   // 16 characters
+        put(3, QStringLiteral("Night and day.")); // 14 characters; the second line starts at 15
+        put(4, QStringLiteral("Honestly, it is.")); // 16 characters
         m_database.insertCodeAssignment(assignment(id(10), id(103), id(50), 0, 13));
     }
 
@@ -229,12 +277,12 @@ TEST_F(SegmentMergeCodingTest, twoLinesCodedWholeWithOneCodeMergeIntoOneLineCode
 TEST_F(SegmentMergeCodingTest, sameCodeCodingIsFoldedOnlyWhereItCoversOrTouches)
 {
     // The first line's coding stops before the full stop, so the second line's whole-line coding is apart.
-    m_database.insertCodeAssignment(assignment(id(11), id(104), id(50), 0, 16));  // apart: kept, shifted
+    m_database.insertCodeAssignment(assignment(id(11), id(104), id(50), 0, 16)); // apart: kept, shifted
     m_database.insertCodeAssignment(assignment(id(12), id(104), id(50), 10, 16)); // inside 11 now: a duplicate
     m_database.insertCodeAssignment(assignment(id(13), id(104), id(50), 0, 5, CodeAssignmentStatus::rejected));
-    m_database.insertCodeAssignment(assignment(id(14), id(104), id(51), 0, 8));   // another code
+    m_database.insertCodeAssignment(assignment(id(14), id(104), id(51), 0, 8)); // another code
     m_database.insertFinding(finding(id(30)));
-    m_database.insertCodeAssignment(assignment(id(15), id(104), id(50), 0, 3));   // inside too, but evidence
+    m_database.insertCodeAssignment(assignment(id(15), id(104), id(50), 0, 3)); // inside too, but evidence
     m_database.addFindingEvidence(link(id(40), id(30), id(15)));
 
     m_database.mergeSegments(id(103), id(104));
@@ -264,9 +312,10 @@ TEST_F(SegmentEditTest, editingTextMovesCodingToTheNearestOccurrenceOfItsQuote)
     m_database.insertCodeAssignment(assignment(id(11), id(100), id(50), 4, 7));
     m_database.insertCodeAssignment(assignment(id(12), id(100), id(50), 0, 19));
     m_database.insertCodeAssignment(assignment(id(13), id(100), id(50), 8, 11)); // "saw" disappears
-    m_database.insertCodeAssignment(assignment(id(14), id(100), id(50), 5, 5));  // empty quote
+    m_database.insertCodeAssignment(assignment(id(14), id(100), id(50), 5, 5)); // empty quote
 
-    const SegmentTextEditResult result = m_database.updateSegmentTextCapturingUndo(id(100), QStringLiteral("a cat and the cat"));
+    const SegmentTextEditResult result
+        = m_database.updateSegmentTextCapturingUndo(id(100), QStringLiteral("a cat and the cat"));
 
     EXPECT_EQ(result.updated.text, QStringLiteral("a cat and the cat"));
     EXPECT_TRUE(result.updated.edited);
@@ -301,15 +350,19 @@ TEST_F(SegmentEditTest, restoringASnapshotLeavesEveryTableExactlyAsBefore)
     m_database.insertCodeAssignment(assignment(id(11), id(105), id(50), 0, 9));
     m_database.insertCodeAssignment(assignment(id(12), id(105), id(51), 4, 8));
     m_database.insertFinding(finding(id(30)));
-    m_database.addFindingEvidence(link(id(40), id(30), id(10), FindingEvidence::Role::complicates, QStringLiteral("n")));
+    m_database.addFindingEvidence(
+        link(id(40), id(30), id(10), FindingEvidence::Role::complicates, QStringLiteral("n")));
     m_database.addFindingEvidence(link(id(41), id(30), id(12)));
+    // The fixture's lines are numbered without room; the first split renumbers them, its undo keeps the numbers.
+    m_database.restoreStructuralSnapshot(m_database.splitSegmentCapturingUndo(id(100), 3).snapshot);
     const QString before = dumpAllTables();
 
     m_database.restoreStructuralSnapshot(m_database.splitSegmentCapturingUndo(id(104), 9).snapshot);
     EXPECT_EQ(dumpAllTables(), before);
     m_database.restoreStructuralSnapshot(m_database.mergeSegmentsCapturingUndo(id(104), id(105)).snapshot);
     EXPECT_EQ(dumpAllTables(), before);
-    m_database.restoreStructuralSnapshot(m_database.updateSegmentTextCapturingUndo(id(104), QStringLiteral("big")).snapshot);
+    m_database.restoreStructuralSnapshot(
+        m_database.updateSegmentTextCapturingUndo(id(104), QStringLiteral("big")).snapshot);
     EXPECT_EQ(dumpAllTables(), before);
 }
 
@@ -325,9 +378,10 @@ TEST_F(SegmentEditTest, severalMergesAreUndoneTogetherOrNotAtAll)
 
     // A restore that fails part-way (here: a captured line whose id now clashes) undoes nothing.
     QList<StructuralEditSnapshot> failing = snapshots;
-    failing.append(StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, id(1), {}, {}, {}, 0));
+    failing.append(StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, id(1), {}, {}, {}));
     failing.append(StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, id(1), {},
-                                          {assignment(id(10), id(1), id(50)), assignment(id(10), id(1), id(50))}, {}, 0));
+                                          { assignment(id(10), id(1), id(50)), assignment(id(10), id(1), id(50)) },
+                                          {}));
     EXPECT_ANY_THROW(m_database.restoreStructuralSnapshots(failing));
     EXPECT_EQ(dumpAllTables(), merged);
 
@@ -339,7 +393,8 @@ TEST_F(SegmentEditTest, aRestoreBringsBackLinesAndCodingDeletedSinceTheEdit)
 {
     m_database.insertCodeAssignment(assignment(id(10), id(100), id(50), 0, 6));
     const QString before = dumpAllTables();
-    const StructuralEditSnapshot snapshot = m_database.updateSegmentTextCapturingUndo(id(100), QStringLiteral("x")).snapshot;
+    const StructuralEditSnapshot snapshot
+        = m_database.updateSegmentTextCapturingUndo(id(100), QStringLiteral("x")).snapshot;
     m_database.deleteSegment(id(100));
     m_database.deleteCodeAssignment(id(10));
     m_database.restoreStructuralSnapshot(snapshot);

@@ -222,11 +222,12 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
     ASSERT_EQ(transcript.rowCount(), 2);
     ModelSpies lineSpies(&transcript);
     const SegmentSplitResult split = session().splitSegmentCapturingUndo(lines[0].id, 7);
-    // The left part changed, the right part came in, and the line after them moved down one place.
+    // The left part changed, the right part came in, and the line after them was renumbered to make room.
     EXPECT_EQ(lineSpies.take(), (Counts { 2, 1, 0, 0 }));
     EXPECT_EQ(transcript.index(1).data().toString(), QStringLiteral("for each other"));
     session().restoreStructuralSnapshot(split.snapshot);
-    EXPECT_EQ(lineSpies.take(), (Counts { 2, 0, 1, 0 }));
+    // The undo changes the left part back and removes the right; the line after keeps its new number.
+    EXPECT_EQ(lineSpies.take(), (Counts { 1, 0, 1, 0 }));
     // Another recording's edit does not touch this one.
     const QList<Segment> otherLines = session().fetchRecordingSegments(other.id);
     Segment edited = otherLines.first();

@@ -58,6 +58,25 @@ protected:
     QStringList suggestedNames;
 };
 
+// A merge leaves a gap in the lines' numbers; the lines on either side of it are still neighbours.
+TEST_F(CodeBrowserStateTest, LinesNextToEachOtherAfterAMergeStillJoinIntoOnePassage)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const QList<Segment> lines = addLines(ward,
+                                          { QStringLiteral("Before."), QStringLiteral("Shifts run"),
+                                            QStringLiteral("late."), QStringLiteral("Always.") });
+    const Segment merged = session().mergeSegmentsCapturingUndo(lines[1].id, lines[2].id).merged;
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    addAssignment(merged, fatigue);
+    addAssignment(lines[3], fatigue);
+    browser.loadData();
+    browser.setSelectedCodeId(fatigue.id);
+    const QList<CodeQuote> quotes = browser.shownQuotes();
+    EXPECT_THAT(texts(quotes), testing::ElementsAre(QStringLiteral("Shifts run late. Always.")));
+    ASSERT_EQ(quotes.size(), 1);
+    EXPECT_EQ(browser.previousContext(quotes[0]).value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
+}
+
 TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingStandsAlone)
 {
     const Recording ward = addRecording(QStringLiteral("Ward"));

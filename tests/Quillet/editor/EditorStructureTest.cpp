@@ -66,6 +66,46 @@ TEST_F(EditorStructureTest, SplitUndoRedoKeepsTheNewLineForLaterSteps)
     EXPECT_EQ(storedIds(), editor().visibleIds());
 }
 
+// The editor reads back only the lines an edit touched; at every step of a mixed history, undone and redone, its
+// lines must be the stored ones, in the stored order, with the stored coding (including after the first split,
+// which renumbers the recording, and undo steps taken before it).
+TEST_F(EditorStructureTest, TheLinesStayTheStoredOnesThroughAMixedHistory)
+{
+    const auto expectStored = [&](const char *step) {
+        const QList<Segment> stored = session().fetchRecordingSegments(editor().recording().id);
+        EXPECT_EQ(editor().segments(), stored) << step;
+        EXPECT_FALSE(editor().alert(Alert::read)) << step;
+        for (const Segment &line : stored)
+            EXPECT_EQ(editor().assignments(line.id), session().fetchCodeAssignments(line.id)) << step;
+    };
+    const auto splitAt = [&](qsizetype index) {
+        const Segment target = line(index);
+        editor().structure().performSplit(target.id,
+                                          *TranscriptLineText::splitOffset(TranscriptLineText::words(target.text), 2));
+    };
+    editor().structure().performMerge(line(10).id, line(11).id);
+    expectStored("merge");
+    splitAt(2); // no room after a line of a new transcript: renumbers
+    expectStored("split that renumbers");
+    editor().clickLine(line(3).id, Qt::NoModifier);
+    editor().coding().toggleCodeAt(0);
+    splitAt(3);
+    expectStored("split with room");
+    editor().structure().performMerge(line(15).id, line(16).id);
+    expectStored("second merge");
+    for (int step = 0; step < 5; ++step) {
+        const std::string name = editor().undoManager().undoActionName().value_or(QString()).toStdString();
+        editor().performUndo();
+        expectStored(name.c_str());
+    }
+    EXPECT_EQ(editor().segments().size(), 20);
+    for (int step = 0; step < 5; ++step) {
+        const std::string name = editor().undoManager().redoActionName().value_or(QString()).toStdString();
+        editor().performRedo();
+        expectStored(name.c_str());
+    }
+}
+
 TEST_F(EditorStructureTest, RefusedSplitClosesTheSheetAndChangesNothing)
 {
     editor().setSplittingSegment(line(0));
