@@ -137,8 +137,12 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     m_aiSection->setObjectName(QStringLiteral("askAiSection"));
     layout->addWidget(m_aiSection);
     buildAssistantSection();
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette rule = divider->palette();
+    rule.setColor(QPalette::Window, BrevaneColor::paperLine().current());
+    divider->setPalette(rule);
     layout->addWidget(divider);
 
     layout->addWidget(new BrevaneText(translated("Choose a code to apply"), BrevaneFont::system(12, QFont::DemiBold),

@@ -58,8 +58,30 @@ QMediaPlayer *PlaybackController::ensurePlayer()
     m_output = new QAudioOutput(this);
     m_player->setAudioOutput(m_output);
     m_player->setSource(QUrl::fromLocalFile(m_editor.mediaPath()));
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &PlaybackController::applyPendingSeek);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &PlaybackController::applyPendingSeek);
     m_ticker.start();
     return m_player;
+}
+
+void PlaybackController::seekTo(qint64 milliseconds)
+{
+    if (m_player->isSeekable()) {
+        m_pendingSeek.reset();
+        m_player->setPosition(milliseconds);
+        return;
+    }
+    // A player made a moment ago has not loaded its media yet: the seek waits for it.
+    m_pendingSeek = milliseconds;
+}
+
+void PlaybackController::applyPendingSeek()
+{
+    if (!m_pendingSeek || !m_player || !m_player->isSeekable())
+        return;
+    const qint64 target = *m_pendingSeek;
+    m_pendingSeek.reset();
+    m_player->setPosition(target);
 }
 
 void PlaybackController::setPlaying(bool playing)
@@ -93,7 +115,7 @@ void PlaybackController::playFromLine(const QUuid &lineId)
     if (!line || !available())
         return;
     QMediaPlayer *player = ensurePlayer();
-    player->setPosition(qint64(line->start * 1000.0));
+    seekTo(qint64(line->start * 1000.0));
     player->play();
     m_ticker.start();
     setPlaying(true);
@@ -117,6 +139,7 @@ qint64 PlaybackController::positionMilliseconds() const
 
 void PlaybackController::tick()
 {
-    if (m_player)
+    // Until a waiting seek lands the player reports the start of the media, not the line asked for.
+    if (m_player && !m_pendingSeek)
         m_editor.setPlaybackTime(double(m_player->position()) / 1000.0);
 }

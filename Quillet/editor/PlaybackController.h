@@ -52,6 +52,8 @@ signals:
 private:
     QMediaPlayer *ensurePlayer();
     void setPlaying(bool playing);
+    void seekTo(qint64 milliseconds);
+    void applyPendingSeek();
 
     TranscriptEditorState &m_editor;
     Options m_options;
@@ -59,4 +61,6 @@ private:
     QAudioOutput *m_output = nullptr;
     QTimer m_ticker;
     bool m_playing = false;
+    // A seek asked for before the new player has loaded its media; the backend would drop it.
+    std::optional<qint64> m_pendingSeek;
 };

@@ -291,6 +291,9 @@ bool TranscriptListView::handleCardKey(QKeyEvent *event)
     }
     if (!inside)
         return false;
+    // Holding a modifier (Shift before Backtab) stays in the card.
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return true;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && held == Qt::NoModifier) {
         const Button button = m_delegate->cardFocusButton();
         setCardFocus(std::nullopt);
@@ -629,6 +632,9 @@ void TranscriptEditorView::refreshSuggestAll()
     }
     const BatchSuggestState &batch = m_suggestions->batchState();
     m_suggestAllSpinner->setVisible(batch.running);
+    // The running label is the small semibold progress line, so the toolbar keeps its other items in view.
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(suggestAll)))
+        button->setFont(batch.running ? BrevaneFont::system(11, QFont::DemiBold) : m_toolbar->font());
     if (batch.running) {
         suggestAll->setText(translated("Suggesting %1/%2 \u2014 Cancel").arg(batch.completed).arg(batch.total));
         suggestAll->setIcon({});
@@ -983,16 +989,16 @@ void TranscriptEditorView::buildLineActions()
     connect(codeAll, &QAbstractButton::clicked, this, [this] { m_state.setShowingQuickCode(true); });
     barLayout->addWidget(codeAll);
     m_codeControls.append(codeAll);
-    BrevaneButton *suggestAll
+    BrevaneButton *suggestPassage
         = inlineButton(translated("Suggest"), QStringLiteral("sparkles"), BrevaneColor::accent(), bar);
-    suggestAll->setObjectName(QStringLiteral("suggestPassage"));
-    suggestAll->setToolTip(translated("Ask the local AI to suggest one code for the whole selected passage."));
-    connect(suggestAll, &QAbstractButton::clicked, this, [this] {
+    suggestPassage->setObjectName(QStringLiteral("suggestPassage"));
+    suggestPassage->setToolTip(translated("Ask the local AI to suggest one code for the whole selected passage."));
+    connect(suggestPassage, &QAbstractButton::clicked, this, [this] {
         if (m_suggestions)
             m_suggestions->requestPassageSuggestion();
     });
-    barLayout->addWidget(suggestAll);
-    m_suggestPassage = suggestAll;
+    barLayout->addWidget(suggestPassage);
+    m_suggestPassage = suggestPassage;
     auto *passageSpinner = new BrevaneSpinner(12, bar);
     passageSpinner->setObjectName(QStringLiteral("suggestPassageSpinner"));
     passageSpinner->setColour(BrevaneColor::accent());
@@ -1388,9 +1394,10 @@ void TranscriptEditorView::showContextMenu(const QUuid &lineId, const QPoint &gl
         connect(mergeSelected, &QAction::triggered, this, [this] { m_state.structure().mergeSelectedLines(); });
     }
     // The hover strip's Suggest, reachable from the keyboard's menu key as well.
-    if (m_suggestions && !m_state.codebook().isEmpty()) {
+    const bool passage = m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId);
+    // Like the strip's, a single line is offered Suggest only while it has no code.
+    if (m_suggestions && !m_state.codebook().isEmpty() && (passage || m_state.acceptedCodes(lineId).isEmpty())) {
         menu->addSeparator();
-        const bool passage = m_state.selection().ids.size() >= 2 && m_state.selection().contains(lineId);
         QAction *suggest
             = menu->addAction(passage ? translated("Suggest a Code for the Passage") : translated("Suggest a Code"));
         suggest->setObjectName(QStringLiteral("suggestFromMenu"));

@@ -1,6 +1,8 @@
 #include "../editor/EditorTestSupport.h"
 
+#include <editor/EditorLineModel.h>
 #include <editor/PlaybackController.h>
+#include <editor/TranscriptEditorView.h>
 
 #include <QAudioDevice>
 #include <QDir>
@@ -109,4 +111,31 @@ TEST_F(PlaybackControllerTest, thePlayingLineFollowsTheAudioAndATimecodeSeeks)
     playback->stop();
     EXPECT_FALSE(playback->isPlaying());
     EXPECT_FALSE(editor().playingSegmentId());
+}
+
+// In the editor: a click on a line's time code plays from that line, and the highlight moves on with the audio.
+TEST_F(PlaybackControllerTest, aClickOnATimecodePlaysFromThatLine)
+{
+    openRecordingWithAudio();
+    TranscriptEditorView view(editor(), nullptr);
+    auto *playback = new PlaybackController(editor(), PlaybackController::Options { false });
+    QObject::connect(&view, &TranscriptEditorView::playFromLineRequested, playback, &PlaybackController::playFromLine);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TranscriptListView *list = view.list();
+    list->settle();
+    const QRect row = list->lineRect(line(5).id);
+    ASSERT_FALSE(row.isEmpty());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 40, row.top() + 14));
+    EXPECT_TRUE(playback->isPlaying());
+    EXPECT_EQ(editor().playingSegmentId(), line(5).id);
+    EXPECT_NE(editor().selection().focus, line(5).id) << "the click plays; it does not select";
+    // The player is new: the seek must wait for its media rather than be dropped, so it plays from 5 s, not 0.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playback->positionMilliseconds() >= 5000; }, 2500))
+        << "position " << playback->positionMilliseconds();
+    EXPECT_EQ(editor().playingSegmentId(), line(5).id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().playingSegmentId() == line(6).id; }, 3000))
+        << "position " << playback->positionMilliseconds();
 }

@@ -194,6 +194,13 @@ TEST_F(SuggestionCardViewTest, theFocusLinesCardIsOperableFromTheKeyboard)
     QTest::keyClick(list(), Qt::Key_Tab);
     QTest::keyClick(list(), Qt::Key_Tab);
     EXPECT_EQ(delegate->cardFocusButton(), Button::reject);
+    QTest::keyPress(list(), Qt::Key_Shift);
+    QTest::keyClick(list(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyRelease(list(), Qt::Key_Shift);
+    EXPECT_EQ(delegate->cardFocusButton(), Button::accept) << "Shift-Tab steps back inside the card";
+    QTest::keyClick(list(), Qt::Key_Tab);
+    ASSERT_EQ(delegate->cardFocusLine(), target.id);
+    ASSERT_EQ(delegate->cardFocusButton(), Button::reject);
     QTest::keyClick(list(), Qt::Key_Return);
     ASSERT_EQ(newSuggestions(target.id).size(), 1);
     EXPECT_EQ(newSuggestions(target.id).first().status, CodeAssignmentStatus::rejected);
@@ -234,7 +241,7 @@ TEST_F(SuggestionCardViewTest, modelAnswersAreShownAsPlainBoundedTextOrTheNoteOr
 TEST_F(SuggestionCardViewTest, suggestAllShowsItsProgressAndCancels)
 {
     TestHttpResponse slow = FakeOllamaServer::generateAnswer(choice(1, QStringLiteral("fits")));
-    slow.delayMilliseconds = 200;
+    slow.delayMilliseconds = 400;
     server.answerEveryGenerate(slow);
     QAction *suggestAll = view->action(QStringLiteral("suggestAll"));
     ASSERT_TRUE(suggestAll);
@@ -245,14 +252,15 @@ TEST_F(SuggestionCardViewTest, suggestAllShowsItsProgressAndCancels)
 
     suggestAll->trigger();
     EXPECT_EQ(suggestAll->text(), QStringLiteral("Suggesting 0/%1 \u2014 Cancel").arg(total));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->batchState().completed == 2; }, 8000));
-    EXPECT_EQ(suggestAll->text(), QStringLiteral("Suggesting 2/%1 \u2014 Cancel").arg(total));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->batchState().completed >= 2; }, 8000));
+    const int completed = suggestions->batchState().completed;
+    EXPECT_EQ(suggestAll->text(), QStringLiteral("Suggesting %1/%2 \u2014 Cancel").arg(completed).arg(total));
     EXPECT_EQ(suggestAll->toolTip(),
               QStringLiteral("Stop after the current segment finishes. Suggestions already shown stay reviewable."));
     suggestAll->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !suggestions->batchState().running; }, 8000));
     EXPECT_EQ(suggestAll->text(), QStringLiteral("Suggest All"));
-    EXPECT_EQ(server.generateCount(), 3);
+    EXPECT_EQ(server.generateCount(), completed + 1) << "the line being asked finishes, no further line is asked";
 }
 
 // Suggest sits on the focus line while it has no code; the passage's Suggest needs a model; neither works during a
