@@ -607,52 +607,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         ADD_FAILURE() << "no code " << name.toStdString();
         return Qt::Key_0;
     };
-    applyFromPalette(*editor, 1, QStringLiteral("nigh"));
-    EXPECT_EQ(coding.acceptedCodes(codedLine(1).id).value(0).name, QStringLiteral("Night work"));
-    clickLine(*editor, 3);
-    QTest::keyClick(editor->list(), digitFor(coding, QStringLiteral("Not heard")));
-    EXPECT_EQ(coding.acceptedCodes(codedLine(3).id).value(0).name, QStringLiteral("Not heard"));
-    EXPECT_EQ(session().fetchCodeAssignments(codedLine(3).id).size(), 1);
-
-    // Two words of the corrected line coded from the phrase sheet.
-    clickLine(*editor, 2);
-    QTest::mouseMove(editor->list()->viewport(), textPoint(*editor, 2));
-    QString phrase;
-    {
-        auto *codeSelection = editor->lineActions()->findChild<QAbstractButton *>(QStringLiteral("codeSelection"));
-        ASSERT_TRUE(codeSelection && codeSelection->isVisible());
-        QTest::mouseClick(codeSelection, Qt::LeftButton);
-        auto *sheet = waitForSheet<CodeSelectionSheet>(editor);
-        ASSERT_NE(sheet, nullptr);
-        const auto wordButton = [&](const QString &word) -> QAbstractButton * {
-            for (QAbstractButton *button : sheet->wordButtons()) {
-                if (button->text().startsWith(word))
-                    return button;
-            }
-            return nullptr;
-        };
-        ASSERT_TRUE(wordButton(QStringLiteral("new")) && wordButton(QStringLiteral("manager")));
-        QTest::mouseClick(wordButton(QStringLiteral("new")), Qt::LeftButton);
-        QTest::mouseClick(wordButton(QStringLiteral("manager")), Qt::LeftButton);
-        ASSERT_TRUE(sheet->phrase());
-        phrase = sheet->phrase()->text;
-        QAbstractButton *notHeard = nullptr;
-        for (QAbstractButton *button : sheet->codeButtons()) {
-            if (button->text().contains(QStringLiteral("Not heard")))
-                notHeard = button;
-        }
-        ASSERT_NE(notHeard, nullptr);
-        QTest::mouseClick(notHeard, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleChild<CodeSelectionSheet>(editor) == nullptr; }));
-    }
-    EXPECT_EQ(phrase, QStringLiteral("new manager"));
-    ASSERT_EQ(coding.acceptedAssignments(codedLine(2).id).size(), 1);
-    const CodeAssignment phraseCoding = coding.acceptedAssignments(codedLine(2).id).first();
-    const QUuid managerLineId = codedLine(2).id;
-    EXPECT_EQ(phraseCoding.quotedText(managerLine), phrase);
-
     // The local model suggests a code for the opening line, which is accepted, and for the nurse's line, which
-    // is not.
+    // is not: Suggest is offered on lines without a code of their own, so this comes before the coding by hand.
     auto *suggestions = editor->findChild<SuggestionState *>();
     ASSERT_NE(suggestions, nullptr);
     suggestions->setServer(server.baseUrl());
@@ -711,7 +667,51 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_EQ(suggested(nightShift).size(), 1);
     EXPECT_EQ(suggested(nightShift).first().status, CodeAssignmentStatus::rejected);
     EXPECT_EQ(coding.acceptedCodes(opening).size(), 1);
-    EXPECT_EQ(coding.acceptedCodes(nightShift).size(), 1) << "a rejected suggestion adds no code";
+    EXPECT_TRUE(coding.acceptedCodes(nightShift).isEmpty()) << "a rejected suggestion adds no code";
+
+    applyFromPalette(*editor, 1, QStringLiteral("nigh"));
+    EXPECT_EQ(coding.acceptedCodes(codedLine(1).id).value(0).name, QStringLiteral("Night work"));
+    clickLine(*editor, 3);
+    QTest::keyClick(editor->list(), digitFor(coding, QStringLiteral("Not heard")));
+    EXPECT_EQ(coding.acceptedCodes(codedLine(3).id).value(0).name, QStringLiteral("Not heard"));
+    EXPECT_EQ(session().fetchCodeAssignments(codedLine(3).id).size(), 1);
+
+    // Two words of the corrected line coded from the phrase sheet.
+    clickLine(*editor, 2);
+    QTest::mouseMove(editor->list()->viewport(), textPoint(*editor, 2));
+    QString phrase;
+    {
+        auto *codeSelection = editor->lineActions()->findChild<QAbstractButton *>(QStringLiteral("codeSelection"));
+        ASSERT_TRUE(codeSelection && codeSelection->isVisible());
+        QTest::mouseClick(codeSelection, Qt::LeftButton);
+        auto *sheet = waitForSheet<CodeSelectionSheet>(editor);
+        ASSERT_NE(sheet, nullptr);
+        const auto wordButton = [&](const QString &word) -> QAbstractButton * {
+            for (QAbstractButton *button : sheet->wordButtons()) {
+                if (button->text().startsWith(word))
+                    return button;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(wordButton(QStringLiteral("new")) && wordButton(QStringLiteral("manager")));
+        QTest::mouseClick(wordButton(QStringLiteral("new")), Qt::LeftButton);
+        QTest::mouseClick(wordButton(QStringLiteral("manager")), Qt::LeftButton);
+        ASSERT_TRUE(sheet->phrase());
+        phrase = sheet->phrase()->text;
+        QAbstractButton *notHeard = nullptr;
+        for (QAbstractButton *button : sheet->codeButtons()) {
+            if (button->text().contains(QStringLiteral("Not heard")))
+                notHeard = button;
+        }
+        ASSERT_NE(notHeard, nullptr);
+        QTest::mouseClick(notHeard, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleChild<CodeSelectionSheet>(editor) == nullptr; }));
+    }
+    EXPECT_EQ(phrase, QStringLiteral("new manager"));
+    ASSERT_EQ(coding.acceptedAssignments(codedLine(2).id).size(), 1);
+    const CodeAssignment phraseCoding = coding.acceptedAssignments(codedLine(2).id).first();
+    const QUuid managerLineId = codedLine(2).id;
+    EXPECT_EQ(phraseCoding.quotedText(managerLine), phrase);
 
     // The clinic's transcript: the codes made in the nurse's reach it, and whole lines are coded by digit.
     go(ProjectSidebarItem::recording(clinicRecording.id));
