@@ -1,4 +1,5 @@
 #include "../editor/EditorTestSupport.h"
+#include "ModelAnswer.h"
 
 #include <app/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
@@ -21,17 +22,12 @@
 
 using namespace EditorTest;
 using QuilletTest::FakeOllamaServer;
+using QuilletTest::choice;
 using QuilletTest::TestHttpResponse;
 using Button = TranscriptLineDelegate::CardButton;
 using Kind = SuggestionUIState::Kind;
 
 namespace {
-
-QString choice(int number, const QString &rationale)
-{
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject { { "choice", number }, { "rationale", rationale } }).toJson(QJsonDocument::Compact));
-}
 
 // The editor as the window shows it, with its cards drawn from answers of the test model server.
 class SuggestionCardViewTest : public EditorFixture

@@ -1,4 +1,5 @@
 #include "../editor/EditorTestSupport.h"
+#include "ModelAnswer.h"
 
 #include <editor/EditorCoding.h>
 #include <editor/EditorStructure.h>
@@ -14,20 +15,10 @@
 
 using namespace EditorTest;
 using QuilletTest::FakeOllamaServer;
+using QuilletTest::choice;
 using QuilletTest::TestHttpResponse;
 using Alert = TranscriptEditorState::Alert;
 using Kind = SuggestionUIState::Kind;
-
-namespace {
-
-// What the model answers when it picks the n-th code of the list.
-QString choice(int number, const QString &rationale)
-{
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject { { "choice", number }, { "rationale", rationale } }).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
 
 class SuggestionStateTest : public EditorFixture
 {
