@@ -78,7 +78,9 @@ InterviewProfileEditorView::InterviewProfileEditorView(InterviewProfileEditorSta
     heroText->addLayout(eyebrowRow);
     m_title = text(QString(), BrevaneFont::serif(30, QFont::DemiBold), BrevaneColor::ink(), hero, true,
                    QStringLiteral("caseTitle"));
+    // Two lines at most, read from the top, so a longer label is never cut through its first line.
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heroText->addWidget(m_title);
     m_recordingName = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), hero);
     heroText->addWidget(m_recordingName);

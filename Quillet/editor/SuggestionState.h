@@ -78,6 +78,8 @@ public:
 
     explicit SuggestionState(TranscriptEditorState &editor, Settings settings = defaultSettings());
     ~SuggestionState() override;
+    // Points the next probe and requests at another server (a test's local one); the time-outs stay.
+    void setServer(const QUrl &baseUrl) { m_settings.baseUrl = baseUrl; }
 
     // The probe: which models the server has. Every probe replaces the last result.
     void probeAIEnvironment();

@@ -203,6 +203,9 @@ void FindingDetailView::loadFields()
     const QSignalBlocker titleBlocker(m_title);
     const QSignalBlocker claimBlocker(m_claim);
     m_title->setText(m_editor.title());
+    // A long title opens at its first words, not scrolled to where a typing cursor would be.
+    if (!m_title->hasFocus())
+        m_title->setCursorPosition(0);
     m_claim->setPlainText(m_editor.claim());
     m_status->setCurrentIndex(int(statuses.indexOf(m_editor.status())));
     rebuildQuestionMenu();

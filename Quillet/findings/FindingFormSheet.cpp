@@ -104,6 +104,9 @@ FindingFormSheet::FindingFormSheet(const StudyFrame &studyFrame, const QList<Res
     connect(m_title, &QLineEdit::returnPressed, this, &FindingFormSheet::create);
     for (const QKeySequence &keys : { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) })
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &FindingFormSheet::create);
+    // Wrapped texts make the height depend on the fixed width; shorter, the study frame card is squeezed until its
+    // lines overlap.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void FindingFormSheet::create()

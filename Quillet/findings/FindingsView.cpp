@@ -106,6 +106,8 @@ FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, st
 
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(20, 12, 20, 12);
+    // A nested layout takes its parent's spacing, which is none here: the two buttons would touch.
+    toolbar->setSpacing(8);
     toolbar->addWidget(
         new BrevaneText(tr("Findings"), BrevaneFont::serif(22, QFont::DemiBold), BrevaneColor::ink(), this));
     toolbar->addStretch(1);

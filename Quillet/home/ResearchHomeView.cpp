@@ -197,7 +197,9 @@ QWidget *ResearchHomeView::buildHero(QWidget *parent)
     lines->addWidget(new BrevaneEyebrow(tr("Research Home"), hero));
     auto *title = label(m_state.title(), BrevaneFont::serif(32, QFont::DemiBold), BrevaneColor::ink(), hero, true,
                         QStringLiteral("projectTitle"));
+    // Two lines at most, read from the top, so a longer title is never cut through its first line.
     title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lines->addWidget(title);
     lines->addWidget(label(m_state.nextStepDetail(), BrevaneFont::system(14), BrevaneColor::inkSoft(), hero, true,
                            QStringLiteral("nextStepDetail")));

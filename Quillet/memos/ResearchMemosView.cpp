@@ -16,6 +16,7 @@
 #include "questions/InquirySymbols.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
@@ -29,6 +30,14 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     , m_state(*m_ownedState)
 {
     InquirySymbols::ensureLoaded();
+    // A new memo is written at once: its title takes the keyboard, selected so that typing replaces it.
+    const auto startMemo = [this] {
+        m_state.createMemo();
+        if (m_detail->currentWidget() == m_editor) {
+            m_editor->titleField()->setFocus(Qt::OtherFocusReason);
+            m_editor->titleField()->selectAll();
+        }
+    };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -71,11 +80,10 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     footer->setContentsMargins(8, 0, 8, 0);
     railLayout->addWidget(footer);
     m_railStack->addWidget(m_railList);
-    m_railEmpty = new RailEmptyState(
-        QStringLiteral("square.and.pencil"), tr("Make the Reasoning Visible"),
-        tr("Write an analytic memo when a pattern appears, a reflexive memo when your "
-           "position matters, or a methodological memo when you make a study decision."),
-        tr("New Memo…"), [this] { m_state.createMemo(); }, m_railStack);
+    m_railEmpty = new RailEmptyState(QStringLiteral("square.and.pencil"), tr("Make the Reasoning Visible"),
+                                     tr("Write an analytic memo when a pattern appears, a reflexive memo when your "
+                                        "position matters, or a methodological memo when you make a study decision."),
+                                     tr("New Memo…"), startMemo, m_railStack);
     m_railStack->addWidget(m_railEmpty);
 
     m_detail = new QStackedWidget(this);
@@ -99,7 +107,7 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     split->rememberRailWidth(QStringLiteral("researchMemos/railWidth"));
     layout->addWidget(split, 1);
 
-    connect(m_newMemo, &BrevaneButton::clicked, this, [this] { m_state.createMemo(); });
+    connect(m_newMemo, &BrevaneButton::clicked, this, startMemo);
     connect(m_rail->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
         if (m_isSelecting || !current.isValid())
             return;
