@@ -20,7 +20,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -101,8 +104,6 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(80);
-    scroll->setMaximumHeight(220);
     auto *wordsHost = new QWidget(scroll);
     auto *flow = new FlowLayout(4, wordsHost);
     flow->setContentsMargins(8, 8, 8, 8);
@@ -117,6 +118,13 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
         m_wordButtons.append(button);
     }
     scroll->setWidget(wordsHost);
+    // The words take the height they need (a long line scrolls past 220 px), so the code list below keeps room.
+    for (QAbstractButton *button : std::as_const(m_wordButtons))
+        button->ensurePolished(); // the style sheet's padding is part of each word's size
+    // Measured as if the scroll bar were there, so words that just fit never bring it in.
+    const int wordsWidth
+        = 420 - 2 * 20 - 2 * scroll->frameWidth() - scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scroll->setFixedHeight(std::clamp(flow->heightForWidth(wordsWidth) + 2 * scroll->frameWidth(), 48, 220));
     layout->addWidget(scroll);
 
     m_preview = new QWidget(this);
@@ -172,6 +180,8 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     }
     codes->addStretch(1);
     codeScroll->setWidget(m_codeList);
+    // Up to six codes show without scrolling.
+    codeScroll->setMinimumHeight(std::min(m_codeList->sizeHint().height(), 160));
     layout->addWidget(codeScroll);
 
     auto *footer = new QHBoxLayout;

@@ -40,6 +40,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +56,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -473,7 +476,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
                               BrevaneColor::ink(), header);
     m_title->setObjectName(QStringLiteral("recordingTitle"));
     m_title->setElideMode(Qt::ElideRight);
-    m_title->setMinimumWidth(60);
+    fitTitleWidth();
     headerLayout->addWidget(m_title, 1);
     headerLayout->addWidget(m_toolbar, 0);
     layout->addWidget(header);
@@ -571,6 +574,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
             if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
                 m_state.setRecording(*recording);
                 m_title->setText(recording->displayName);
+                fitTitleWidth();
             }
         });
     }
@@ -652,6 +656,14 @@ void TranscriptEditorView::refreshSuggestAll()
 QAction *TranscriptEditorView::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName);
+}
+
+// The recording's name keeps room for a readable start (up to 240 px); a narrow window sends the toolbar's
+// trailing commands to its overflow menu before it cuts the name to a few letters.
+void TranscriptEditorView::fitTitleWidth()
+{
+    const int full = QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) + 4;
+    m_title->setMinimumWidth(std::clamp(full, 60, 240));
 }
 
 void TranscriptEditorView::buildToolbar()

@@ -121,6 +121,7 @@ protected:
 
 private:
     void buildToolbar();
+    void fitTitleWidth();
     void buildLegend();
     void buildSearchBar();
     void buildLineActions();
