@@ -367,7 +367,7 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
     if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
         WhisperProfile::regionOpened();
     if (vector && rows == 1) {
-#pragma omp parallel for schedule(static) if (size_t(outputs) * size_t(inputs) > kParallelWork)
+#pragma omp parallel for schedule(dynamic, 256) if (size_t(outputs) * size_t(inputs) > kParallelWork)
         for (int n = 0; n < outputs; ++n)
             y[n] = halfDotAvx2(weight + size_t(n) * size_t(inputs), x, inputs) + (bias ? bias[n] : 0.0f);
         return;

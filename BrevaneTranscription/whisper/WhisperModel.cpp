@@ -6,6 +6,7 @@
 #include "WhisperLogMel.h"
 #include "WhisperProfile.h"
 
+#include <array>
 #include <cblas.h>
 #include <immintrin.h>
 #include <omp.h>
@@ -28,12 +29,14 @@ std::vector<float> widened(const uint16_t *source, size_t count)
     return values;
 }
 
-// One multi-head attention over queries [queryCount × width] and keys/values [keyCount × width] whose rows
-// are `stride` floats apart. With `causalOffset` ≥ 0, query i sees keys up to causalOffset + i.
-// A single query (a decoding step) runs its heads in parallel with plain loops; many queries run head after
-// head through multi-threaded BLAS, which must not be called from inside a parallel region of ours.
+// One multi-head attention over queries [queryCount × width] and keys/values whose rows are `stride` floats
+// apart, head h's first key `h · headOffset` floats from the start (row-major [keyCount × width]: headOffset
+// = headSize, stride = width; head-major [heads × keyCount × headSize]: keyCount · headSize, headSize). With
+// `causalOffset` ≥ 0, query i sees keys up to causalOffset + i. A single query (a decoding step) runs its heads in
+// parallel with plain loops; many queries run head after head through multi-threaded BLAS, which must not be called
+// from inside a parallel region of ours.
 void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount, int stride,
-               int heads, int width, int causalOffset, float *output,
+               size_t headOffset, int heads, int width, int causalOffset, float *output,
                const std::vector<std::pair<int, std::vector<float> *>> &capture)
 {
     const int headSize = width / heads;
@@ -48,10 +51,10 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
 #pragma omp for schedule(static)
             for (int h = 0; h < heads; ++h) {
                 const float *q = queries + size_t(h) * size_t(headSize);
-                const size_t column = size_t(h) * size_t(headSize);
+                const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
                 for (int j = 0; j < visible; ++j)
                     scores[size_t(j)]
-                        = scale * WhisperKernels::dot(q, keys + size_t(j) * size_t(stride) + column, headSize);
+                        = scale * WhisperKernels::dot(q, keys + keyColumn + size_t(j) * size_t(stride), headSize);
                 for (const auto &[head, target] : capture)
                     if (head == h)
                         target->assign(scores.begin(), scores.begin() + visible);
@@ -59,7 +62,7 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
                 float *out = output + column;
                 std::fill(out, out + headSize, 0.0f);
                 for (int j = 0; j < visible; ++j)
-                    WhisperKernels::addScaled(out, values + size_t(j) * size_t(stride) + column, scores[size_t(j)],
+                    WhisperKernels::addScaled(out, values + keyColumn + size_t(j) * size_t(stride), scores[size_t(j)],
                                               headSize);
             }
         }
@@ -67,10 +70,10 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
     }
     std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
     for (int h = 0; h < heads; ++h) {
-        const size_t column = size_t(h) * size_t(headSize);
+        const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
         WhisperProfile::regionOpened();
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale, queries + column,
-                    width, keys + column, stride, 0.0f, scores.data(), keyCount);
+                    width, keys + keyColumn, stride, 0.0f, scores.data(), keyCount);
         for (const auto &[head, target] : capture)
             if (head == h)
                 target->assign(scores.begin(), scores.end());
@@ -82,7 +85,7 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
             std::fill(row + visible, row + keyCount, 0.0f);
         }
         cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f, scores.data(),
-                    keyCount, values + column, stride, 0.0f, output + column, width);
+                    keyCount, values + keyColumn, stride, 0.0f, output + column, width);
     }
 }
 
@@ -420,13 +423,25 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
 {
     const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
+    const int heads = m_config.decoderHeads, headSize = d / heads;
     DecoderState state;
+    std::vector<float> rows(size_t(positions) * size_t(d));
+    // Head-major, so that a decoding step streams each head's keys and values from one contiguous block.
+    const auto headMajor = [&] {
+        std::vector<float> blocks(rows.size());
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static)
+        for (int h = 0; h < heads; ++h)
+            for (int j = 0; j < positions; ++j)
+                std::copy_n(rows.data() + size_t(j) * size_t(d) + size_t(h) * size_t(headSize), headSize,
+                            blocks.data() + (size_t(h) * size_t(positions) + size_t(j)) * size_t(headSize));
+        return blocks;
+    };
     for (const DecoderLayer &layer : m_decoderLayers) {
-        std::vector<float> keys(size_t(positions) * size_t(d)), values(keys.size());
-        applyLinear(layer.crossKey, encoderOutput.data(), positions, keys.data());
-        applyLinear(layer.crossValue, encoderOutput.data(), positions, values.data());
-        state.crossKeys.push_back(std::move(keys));
-        state.crossValues.push_back(std::move(values));
+        applyLinear(layer.crossKey, encoderOutput.data(), positions, rows.data());
+        state.crossKeys.push_back(headMajor());
+        applyLinear(layer.crossValue, encoderOutput.data(), positions, rows.data());
+        state.crossValues.push_back(headMajor());
         state.selfKeys.emplace_back(size_t(m_config.textPositions) * size_t(d));
         state.selfValues.emplace_back(size_t(m_config.textPositions) * size_t(d));
     }
@@ -476,8 +491,8 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
         }
         {
             const Scope timed(Op::Attention);
-            attention(q.data(), count, keys, values, start + count, d, m_config.decoderHeads, d, start, attended.data(),
-                      {});
+            attention(q.data(), count, keys, values, start + count, d, size_t(d / m_config.decoderHeads),
+                      m_config.decoderHeads, d, start, attended.data(), {});
         }
         {
             const Scope timed(Op::Projection);
@@ -504,7 +519,8 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
         {
             const Scope timed(Op::Attention);
             attention(q.data(), count, state.crossKeys[l].data(), state.crossValues[l].data(), m_config.audioPositions,
-                      d, m_config.decoderHeads, d, -1, attended.data(), capture);
+                      d / m_config.decoderHeads, size_t(m_config.audioPositions) * size_t(d / m_config.decoderHeads),
+                      m_config.decoderHeads, d, -1, attended.data(), capture);
         }
         {
             const Scope timed(Op::Projection);
@@ -562,17 +578,23 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
     std::vector<float> q(static_cast<size_t>(d)), attended(static_cast<size_t>(d)),
         hidden(static_cast<size_t>(feedForward)), partials(size_t(heads) * size_t(pieces) * size_t(partialSize));
     StepBarrier barrier;
+    // Work is claimed in chunks from a shared counter, so that a thread the system delays holds back no one:
+    // the others take its share. Phase p counts with counters[p % 3]; the counter of phase p + 2 is cleared
+    // during phase p, when no thread can still be using it.
+    std::array<std::atomic<int>, 3> counters {};
     WhisperProfile::regionOpened();
 #pragma omp parallel
     {
 #pragma omp single
         barrier.setCount(omp_get_num_threads());
-        const int thread = omp_get_thread_num(), threads = omp_get_num_threads();
+        const int thread = omp_get_thread_num();
         const bool timing = thread == 0 && WhisperProfile::enabled();
+        int phase = 0; // advances at every barrier, in step on every thread
         auto phaseStart = std::chrono::steady_clock::now();
         // Thread 0's view of a phase, its barrier included, is the phase's wall time.
         const auto phaseEnd = [&](Op op) {
             barrier.wait();
+            ++phase;
             if (timing) {
                 const auto now = std::chrono::steady_clock::now();
                 WhisperProfile::detail::record(op, std::chrono::duration<double>(now - phaseStart).count());
@@ -586,21 +608,39 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                 phaseStart = now;
             }
         };
+        const auto claim = [&](int total, int chunk, const auto &body) {
+            std::atomic<int> &next = counters[size_t(phase % 3)];
+            if (thread == 0)
+                counters[size_t((phase + 2) % 3)].store(0, std::memory_order_relaxed);
+            for (;;) {
+                const int begin = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= total)
+                    break;
+                body(begin, std::min(total, begin + chunk));
+            }
+        };
         std::vector<float> normed(static_cast<size_t>(d)), scores(static_cast<size_t>(std::max(visible, positions)));
+        // About 40 KB of weights per claim.
+        const auto rowsPerClaim = [](const Linear &linear) { return std::max(1, 20480 / linear.inputs); };
         const auto project
-            = [&](const Linear &linear, const float *input, int index, int count, float *output, const float *bias) {
-                  const auto [begin, end] = shareOf(count, index, threads);
-                  for (int n = begin; n < end; ++n)
-                      output[n] = WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
-                                                          linear.inputs)
-                          + (bias ? bias[n] : 0.0f);
+            = [&](const Linear &linear, const float *input, float *output, const float *bias, bool withGelu) {
+                  claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+                      for (int n = begin; n < end; ++n)
+                          output[n] = WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
+                                                              linear.inputs)
+                              + (bias ? bias[n] : 0.0f);
+                      if (withGelu)
+                          WhisperKernels::addBiasGelu(output + begin, 1, end - begin, nullptr);
+                  });
               };
-        // x[n] += W[n]·input + bias[n] over this thread's share of the outputs.
+        // x[n] += W[n]·input + bias[n] over the outputs this thread claims.
         const auto projectIntoResidual = [&](const Linear &linear, const float *input) {
-            const auto [begin, end] = shareOf(linear.outputs, thread, threads);
-            for (int n = begin; n < end; ++n)
-                x[n] += WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input, linear.inputs)
-                    + linear.bias[size_t(n)];
+            claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+                for (int n = begin; n < end; ++n)
+                    x[n] += WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
+                                                    linear.inputs)
+                        + linear.bias[size_t(n)];
+            });
         };
         for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
             const DecoderLayer &layer = m_decoderLayers[l];
@@ -610,19 +650,20 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
             timedLocal(Op::Norm);
             {
                 // Query, key and value as one list of 3·width outputs.
-                const auto [begin, end] = shareOf(3 * d, thread, threads);
-                for (int n = begin; n < end; ++n) {
-                    const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
-                    float *target = n < d ? q.data()
-                        : n < 2 * d       ? keys + size_t(start) * size_t(d)
-                                          : values + size_t(start) * size_t(d);
-                    const int row = n % d;
-                    target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
-                        + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
-                }
+                claim(3 * d, rowsPerClaim(layer.query), [&](int begin, int end) {
+                    for (int n = begin; n < end; ++n) {
+                        const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
+                        float *target = n < d ? q.data()
+                            : n < 2 * d       ? keys + size_t(start) * size_t(d)
+                                              : values + size_t(start) * size_t(d);
+                        const int row = n % d;
+                        target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
+                            + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
+                    }
+                });
             }
             phaseEnd(Op::Projection);
-            for (int h = thread; h < heads; h += threads) {
+            claim(heads, 1, [&](int h, int) {
                 const size_t column = size_t(h) * size_t(headSize);
                 for (int j = 0; j < visible; ++j)
                     scores[size_t(j)] = scoreScale
@@ -633,7 +674,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                 for (int j = 0; j < visible; ++j)
                     WhisperKernels::addScaled(out, values + size_t(j) * size_t(d) + column, scores[size_t(j)],
                                               headSize);
-            }
+            });
             phaseEnd(Op::Attention);
             projectIntoResidual(layer.output, attended.data());
             phaseEnd(Op::Projection);
@@ -641,18 +682,20 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
             WhisperKernels::layerNormRow(x, normed.data(), d, layer.crossAttentionNorm.gamma.data(),
                                          layer.crossAttentionNorm.beta.data());
             timedLocal(Op::Norm);
-            project(layer.crossQuery, normed.data(), thread, d, q.data(), layer.crossQuery.bias.data());
+            project(layer.crossQuery, normed.data(), q.data(), layer.crossQuery.bias.data(), false);
             phaseEnd(Op::Projection);
             {
                 const float *crossKeys = state.crossKeys[l].data(), *crossValues = state.crossValues[l].data();
-                for (int task = thread; task < heads * pieces; task += threads) {
+                claim(heads * pieces, 1, [&](int task, int) {
                     const int h = task / pieces;
                     const auto [first, last] = shareOf(positions, task % pieces, pieces);
                     const size_t column = size_t(h) * size_t(headSize);
                     float *partial = partials.data() + size_t(task) * size_t(partialSize);
                     for (int j = first; j < last; ++j)
                         scores[size_t(j - first)] = scoreScale
-                            * WhisperKernels::dot(q.data() + column, crossKeys + size_t(j) * size_t(d) + column,
+                            * WhisperKernels::dot(q.data() + column,
+                                                  crossKeys + size_t(h) * size_t(positions) * size_t(headSize)
+                                                      + size_t(j) * size_t(headSize),
                                                   headSize);
                     const float top = WhisperKernels::maximum(scores.data(), last - first);
                     partial[0] = top;
@@ -660,9 +703,11 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                     float *out = partial + 2;
                     std::fill(out, out + headSize, 0.0f);
                     for (int j = first; j < last; ++j)
-                        WhisperKernels::addScaled(out, crossValues + size_t(j) * size_t(d) + column,
+                        WhisperKernels::addScaled(out,
+                                                  crossValues + size_t(h) * size_t(positions) * size_t(headSize)
+                                                      + size_t(j) * size_t(headSize),
                                                   scores[size_t(j - first)], headSize);
-                }
+                });
             }
             phaseEnd(Op::Attention);
             // Every thread merges the pieces of every head itself: cheaper than a barrier.
@@ -691,12 +736,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
             WhisperKernels::layerNormRow(x, normed.data(), d, layer.feedForwardNorm.gamma.data(),
                                          layer.feedForwardNorm.beta.data());
             timedLocal(Op::Norm);
-            {
-                const auto [begin, end] = shareOf(feedForward, thread, threads);
-                project(layer.feedForwardIn, normed.data(), thread, feedForward, hidden.data(),
-                        layer.feedForwardIn.bias.data());
-                WhisperKernels::addBiasGelu(hidden.data() + begin, 1, end - begin, nullptr);
-            }
+            project(layer.feedForwardIn, normed.data(), hidden.data(), layer.feedForwardIn.bias.data(), true);
             phaseEnd(Op::FeedForward);
             projectIntoResidual(layer.feedForwardOut, hidden.data());
             phaseEnd(Op::FeedForward);

@@ -55,7 +55,7 @@ public:
     struct DecoderState
     {
         std::vector<std::vector<float>> selfKeys, selfValues; // per layer [textPositions × width]
-        std::vector<std::vector<float>> crossKeys, crossValues; // per layer [audioPositions × width]
+        std::vector<std::vector<float>> crossKeys, crossValues; // per layer [heads × audioPositions × headSize]
         int length = 0;
     };
 

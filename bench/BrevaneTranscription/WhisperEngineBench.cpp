@@ -434,6 +434,25 @@ void BM_PerOperationBreakdown(benchmark::State &state)
     }
 }
 
+// Decoding steps alone, against the bandwidth measured just before: quick to repeat when the load changes.
+void BM_DecoderStep(benchmark::State &state)
+{
+    const WhisperModel &m = model();
+    const WhisperConfig &c = m.config();
+    const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
+    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
+    const double bandwidth = streamingBandwidth();
+    const StepBytes bytes = stepBytes(c);
+    double best = 1e30;
+    for (auto _ : state)
+        for (int round = 0; round < 3; ++round)
+            best = std::min(best, tokenTime(m, decoder, kTokensPerWindow));
+    state.counters["token_ms"] = best * 1000;
+    state.counters["stream_GBs"] = bandwidth / 1e9;
+    state.counters["decoder_efficiency"] = (bytes.weights + bytes.caches) / bandwidth / best;
+    state.counters["load"] = loadAverage();
+}
+
 void BM_LogMelOneHour(benchmark::State &state)
 {
     std::vector<float> samples(size_t(3600) * WhisperLogMel::kSampleRate);
@@ -452,6 +471,7 @@ void BM_LogMelOneHour(benchmark::State &state)
 
 BENCHMARK(BM_EngineAgainstMachine)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PerOperationBreakdown)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
