@@ -2,7 +2,7 @@
 
 #include "WhisperProfile.h"
 
-#include <cblas.h>
+#include "WhisperBlas.h"
 #include <immintrin.h>
 #include <omp.h>
 
@@ -455,8 +455,8 @@ void linear(const float *x, int rows, const uint16_t *weight, const float *bias,
         halfToFloat(weight, widened.data(), widened.size());
     }
     WhisperProfile::regionOpened();
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs, widened.data(), inputs,
-                0.0f, y, outputs);
+    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
+                                   widened.data(), inputs, 0.0f, y, outputs);
     addBias(y, rows, outputs, outputs, bias);
 }
 
@@ -544,8 +544,8 @@ void addResidual(float *x, const float *y, const float *bias, int rows, int widt
 void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy)
 {
     WhisperProfile::regionOpened();
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs, weight, inputs, 0.0f,
-                y, ldy);
+    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
+                                   weight, inputs, 0.0f, y, ldy);
 }
 
 void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
@@ -574,8 +574,9 @@ void tiledAttention(const float *queries, const float *keys, const float *values
             std::fill(accumulated.begin(), accumulated.end(), 0.0f);
             for (int key = 0; key < count; key += kKeyTile) {
                 const int columns = std::min(kKeyTile, count - key);
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, headSize, scoreScale, q, stride,
-                            keys + size_t(key) * size_t(stride) + column, stride, 0.0f, scores.data(), kKeyTile);
+                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, headSize,
+                                               scoreScale, q, stride, keys + size_t(key) * size_t(stride) + column,
+                                               stride, 0.0f, scores.data(), kKeyTile);
                 for (int r = 0; r < rows; ++r) {
                     float *row = scores.data() + size_t(r) * kKeyTile;
                     const float top = std::max(maxima[size_t(r)], maximum(row, columns));
@@ -585,9 +586,9 @@ void tiledAttention(const float *queries, const float *keys, const float *values
                         scale(accumulated.data() + size_t(r) * size_t(headSize), headSize, kept);
                     maxima[size_t(r)] = top;
                 }
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headSize, columns, 1.0f, scores.data(),
-                            kKeyTile, values + size_t(key) * size_t(stride) + column, stride, 1.0f, accumulated.data(),
-                            headSize);
+                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headSize, columns, 1.0f,
+                                               scores.data(), kKeyTile, values + size_t(key) * size_t(stride) + column,
+                                               stride, 1.0f, accumulated.data(), headSize);
             }
             for (int r = 0; r < rows; ++r) {
                 const float *source = accumulated.data() + size_t(r) * size_t(headSize);
@@ -678,12 +679,17 @@ void useThreads(int count)
 {
     count = std::max(1, count);
     omp_set_num_threads(count);
-    openblas_set_num_threads(count);
+    WhisperBlas::functions().setThreads(count);
 }
 
 int availableThreads()
 {
     return omp_get_num_procs();
+}
+
+const char *blasKernelName()
+{
+    return WhisperBlas::functions().coreName();
 }
 
 const char *halfKernelName()

@@ -58,5 +58,7 @@ int availableThreads();
 
 // A short name for which instruction set the float16 kernels use on this machine.
 const char *halfKernelName();
+// Which kernels the BLAS library chose for this processor.
+const char *blasKernelName();
 
 } // namespace WhisperKernels

@@ -6,8 +6,8 @@
 #include "WhisperLogMel.h"
 #include "WhisperProfile.h"
 
+#include "WhisperBlas.h"
 #include <array>
-#include <cblas.h>
 #include <immintrin.h>
 #include <omp.h>
 
@@ -72,8 +72,9 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
     for (int h = 0; h < heads; ++h) {
         const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
         WhisperProfile::regionOpened();
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale, queries + column,
-                    width, keys + keyColumn, stride, 0.0f, scores.data(), keyCount);
+        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale,
+                                       queries + column, width, keys + keyColumn, stride, 0.0f, scores.data(),
+                                       keyCount);
         for (const auto &[head, target] : capture)
             if (head == h)
                 target->assign(scores.begin(), scores.end());
@@ -84,8 +85,9 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
             WhisperKernels::softmax(row, visible);
             std::fill(row + visible, row + keyCount, 0.0f);
         }
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f, scores.data(),
-                    keyCount, values + keyColumn, stride, 0.0f, output + column, width);
+        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f,
+                                       scores.data(), keyCount, values + keyColumn, stride, 0.0f, output + column,
+                                       width);
     }
 }
 
@@ -112,6 +114,9 @@ size_t keepLimitFloats()
         limit = std::min(limit, size_t(std::strtoull(override, nullptr, 10)) << 20);
     return limit / sizeof(float);
 }
+
+// Floats kept widened by every model of the process together, under the compute turn.
+size_t keptAcrossModels = 0;
 
 // Every pass of every model in the process takes its turn: each one already spreads over all cores, and two
 // at once (the two halves of a long recording) would only fight over them, with OpenMP's spinning barriers
@@ -258,7 +263,11 @@ WhisperModel::WhisperModel(const QString &modelFolder)
     m_decoderNorm = norm("model.decoder.layer_norm");
 }
 
-WhisperModel::~WhisperModel() = default;
+WhisperModel::~WhisperModel()
+{
+    const std::lock_guard turn(computeMutex());
+    keptAcrossModels -= m_keptFloats;
+}
 
 WhisperModel::Linear WhisperModel::linear(const std::string &name, int outputs, int inputs, bool withBias) const
 {
@@ -285,7 +294,7 @@ const float *WhisperModel::keptWeights(std::vector<float> &kept, std::initialize
     size_t count = 0;
     for (const Linear *part : parts)
         count += size_t(part->outputs) * size_t(part->inputs);
-    if (m_keptFloats + count > m_keepLimit)
+    if (keptAcrossModels + count > m_keepLimit)
         return nullptr;
     const Scope timed(Op::Widening);
     kept.resize(count);
@@ -296,6 +305,7 @@ const float *WhisperModel::keptWeights(std::vector<float> &kept, std::initialize
         offset += size;
     }
     m_keptFloats += count;
+    keptAcrossModels += count;
     return kept.data();
 }
 
@@ -317,6 +327,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
     const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
+    WhisperProfile::counted(WhisperProfile::Count::Window);
     std::vector<float> x(size_t(positions) * size_t(d));
     {
         const Scope timed(Op::Convolution);
@@ -467,6 +478,7 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
         for (int j = 0; j < d; ++j)
             x[size_t(i) * size_t(d) + size_t(j)] += position[j];
     }
+    WhisperProfile::counted(count == 1 ? WhisperProfile::Count::Token : WhisperProfile::Count::Pass);
     if (count == 1 && !alignmentScores) {
         decodeStep(state, x.data());
         return x;

@@ -79,7 +79,8 @@ public:
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
-    // How many bytes of widened float32 weights the model keeps at most, and keeps now.
+    // How many bytes of widened float32 weights the models of this process keep at most together, and how
+    // many this model keeps now.
     size_t keptWidenedLimit() const { return m_keepLimit * sizeof(float); }
     size_t keptWidenedBytes() const { return m_keptFloats * sizeof(float); }
 

@@ -37,6 +37,13 @@ void countRegion()
     ++current().parallelRegions;
 }
 
+void count(Count what)
+{
+    const std::lock_guard lock(totalsMutex());
+    Totals &totals = current();
+    (what == Count::Window ? totals.windows : what == Count::Token ? totals.tokens : totals.passes) += 1;
+}
+
 } // namespace detail
 
 const char *name(Op op)

@@ -29,12 +29,18 @@ struct Totals
     std::array<double, kOpCount> seconds {};
     std::array<long, kOpCount> calls {};
     long parallelRegions = 0; // fork–join hand-offs to the thread team, BLAS calls included
+    long windows = 0; // encoder passes
+    long tokens = 0; // single-token decoding steps
+    long passes = 0; // decoder passes over several tokens (prompts, word alignment)
 };
+
+enum class Count { Window, Token, Pass };
 
 namespace detail {
 extern std::atomic<bool> enabled;
 void record(Op op, double seconds);
 void countRegion();
+void count(Count what);
 } // namespace detail
 
 void setEnabled(bool on);
@@ -51,6 +57,12 @@ inline void regionOpened()
 {
     if (enabled())
         detail::countRegion();
+}
+
+inline void counted(Count what)
+{
+    if (enabled())
+        detail::count(what);
 }
 
 class Scope

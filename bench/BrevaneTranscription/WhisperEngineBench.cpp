@@ -34,8 +34,6 @@
 #include <random>
 #include <string>
 
-extern "C" char *openblas_get_corename(void);
-
 namespace {
 
 // Typical speech: a window advances about 28 s and holds about 130 tokens (text and timestamps).
@@ -434,6 +432,17 @@ void BM_PerOperationBreakdown(benchmark::State &state)
     }
 }
 
+// The machine alone: compare BLAS kernel choices (OPENBLAS_CORETYPE) or thread counts quickly.
+void BM_MachineLimits(benchmark::State &state)
+{
+    const WhisperConfig &c = model().config();
+    for (auto _ : state) {
+        const Machine machine = measureMachine(c);
+        reportMachine(state, machine);
+        state.counters["encoder_bound_s"] = machine.encoderBoundSeconds;
+    }
+}
+
 // Decoding steps alone, against the bandwidth measured just before: quick to repeat when the load changes.
 void BM_DecoderStep(benchmark::State &state)
 {
@@ -471,6 +480,7 @@ void BM_LogMelOneHour(benchmark::State &state)
 
 BENCHMARK(BM_EngineAgainstMachine)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_PerOperationBreakdown)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MachineLimits)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -480,7 +490,8 @@ int main(int argc, char **argv)
     WhisperKernels::useThreads(threads);
     const char *policy = std::getenv("OMP_WAIT_POLICY");
     std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, OMP_WAIT_POLICY=%s\n",
-                 WhisperKernels::halfKernelName(), openblas_get_corename(), threads, policy ? policy : "(unset)");
+                 WhisperKernels::halfKernelName(), WhisperKernels::blasKernelName(), threads,
+                 policy ? policy : "(unset)");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
