@@ -1,6 +1,8 @@
 #include "WhisperKernels.h"
 
-#include <cblas.h>
+#include "WhisperProfile.h"
+
+#include "WhisperBlas.h"
 #include <immintrin.h>
 #include <omp.h>
 
@@ -15,8 +17,8 @@ namespace {
 
 bool hasAvx2()
 {
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
-                                  && __builtin_cpu_supports("f16c");
+    static const bool supported
+        = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
     return supported;
 }
 
@@ -24,8 +26,7 @@ __attribute__((target("avx2,fma,f16c"))) void widenAvx2(const uint16_t *source, 
 {
     size_t i = 0;
     for (; i + 8 <= count; i += 8)
-        _mm256_storeu_ps(target + i,
-                         _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i))));
+        _mm256_storeu_ps(target + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i))));
     for (; i < count; ++i)
         target[i] = halfToFloat(source[i]);
 }
@@ -129,6 +130,193 @@ __attribute__((target("avx2,fma,f16c"))) void softmaxAvx2(float *x, int count)
         x[i] *= 1.0f / total;
 }
 
+__attribute__((target("avx2,fma,f16c"))) float sumOf(__m256 v)
+{
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+__attribute__((target("avx2,fma,f16c"))) float maxOf(__m256 v)
+{
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_max_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+// erf for eight lanes with the classic rational approximation in t = 1 / (1 + p|z|) times e^(−z²): absolute
+// error below 2e-7, far inside what the network's float16 weights carry.
+__attribute__((target("avx2,fma,f16c"))) __m256 erfAvx2(__m256 z)
+{
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 sign = _mm256_and_ps(z, signBit);
+    const __m256 a = _mm256_andnot_ps(signBit, z);
+    const __m256 t
+        = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_fmadd_ps(_mm256_set1_ps(0.3275911f), a, _mm256_set1_ps(1.0f)));
+    __m256 p = _mm256_set1_ps(1.061405429f);
+    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-1.453152027f));
+    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(1.421413741f));
+    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-0.284496736f));
+    p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(0.254829592f));
+    p = _mm256_mul_ps(p, t);
+    const __m256 e = expAvx2(_mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(a, a)));
+    const __m256 y = _mm256_fnmadd_ps(p, e, _mm256_set1_ps(1.0f));
+    return _mm256_or_ps(y, sign);
+}
+
+__attribute__((target("avx2,fma,f16c"))) void biasGeluAvx2(float *y, const float *bias, int width)
+{
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f), root = _mm256_set1_ps(float(M_SQRT1_2));
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        __m256 x = _mm256_loadu_ps(y + i);
+        if (bias)
+            x = _mm256_add_ps(x, _mm256_loadu_ps(bias + i));
+        const __m256 g = _mm256_mul_ps(_mm256_mul_ps(half, x), _mm256_add_ps(one, erfAvx2(_mm256_mul_ps(x, root))));
+        _mm256_storeu_ps(y + i, g);
+    }
+    for (; i < width; ++i) {
+        const float x = y[i] + (bias ? bias[i] : 0.0f);
+        y[i] = 0.5f * x * (1.0f + std::erf(x * float(M_SQRT1_2)));
+    }
+}
+
+__attribute__((target("avx2,fma,f16c"))) void layerNormRowAvx2(const float *in, float *out, int width,
+                                                               const float *gamma, const float *beta)
+{
+    __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        sum0 = _mm256_add_ps(sum0, _mm256_loadu_ps(in + i));
+        sum1 = _mm256_add_ps(sum1, _mm256_loadu_ps(in + i + 8));
+    }
+    for (; i + 8 <= width; i += 8)
+        sum0 = _mm256_add_ps(sum0, _mm256_loadu_ps(in + i));
+    float sum = sumOf(_mm256_add_ps(sum0, sum1));
+    for (; i < width; ++i)
+        sum += in[i];
+    const float mean = sum / float(width);
+    const __m256 center = _mm256_set1_ps(mean);
+    sum0 = _mm256_setzero_ps();
+    sum1 = _mm256_setzero_ps();
+    for (i = 0; i + 16 <= width; i += 16) {
+        const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(in + i), center);
+        const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(in + i + 8), center);
+        sum0 = _mm256_fmadd_ps(d0, d0, sum0);
+        sum1 = _mm256_fmadd_ps(d1, d1, sum1);
+    }
+    for (; i + 8 <= width; i += 8) {
+        const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(in + i), center);
+        sum0 = _mm256_fmadd_ps(d0, d0, sum0);
+    }
+    float squares = sumOf(_mm256_add_ps(sum0, sum1));
+    for (; i < width; ++i)
+        squares += (in[i] - mean) * (in[i] - mean);
+    const float scale = 1.0f / std::sqrt(squares / float(width) + 1e-5f);
+    const __m256 scales = _mm256_set1_ps(scale);
+    for (i = 0; i + 8 <= width; i += 8) {
+        const __m256 normed = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(in + i), center), scales);
+        _mm256_storeu_ps(out + i, _mm256_fmadd_ps(normed, _mm256_loadu_ps(gamma + i), _mm256_loadu_ps(beta + i)));
+    }
+    for (; i < width; ++i)
+        out[i] = (in[i] - mean) * scale * gamma[i] + beta[i];
+}
+
+__attribute__((target("avx2,fma,f16c"))) float maximumAvx2(const float *x, int count)
+{
+    __m256 top = _mm256_set1_ps(-INFINITY);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        top = _mm256_max_ps(top, _mm256_loadu_ps(x + i));
+    float result = maxOf(top);
+    for (; i < count; ++i)
+        result = std::max(result, x[i]);
+    return result;
+}
+
+// x ← e^(x − shift); returns the sum of the new values.
+__attribute__((target("avx2,fma,f16c"))) float expShiftedAvx2(float *x, int count, float shift)
+{
+    const __m256 shifts = _mm256_set1_ps(shift);
+    __m256 sum = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 e = expAvx2(_mm256_sub_ps(_mm256_loadu_ps(x + i), shifts));
+        _mm256_storeu_ps(x + i, e);
+        sum = _mm256_add_ps(sum, e);
+    }
+    float total = sumOf(sum);
+    for (; i < count; ++i) {
+        x[i] = std::exp(x[i] - shift);
+        total += x[i];
+    }
+    return total;
+}
+
+__attribute__((target("avx2,fma,f16c"))) void scaleAvx2(float *x, int count, float factor)
+{
+    const __m256 factors = _mm256_set1_ps(factor);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), factors));
+    for (; i < count; ++i)
+        x[i] *= factor;
+}
+
+__attribute__((target("avx2,fma,f16c"))) void addRowAvx2(float *x, const float *y, const float *bias, int width)
+{
+    int i = 0;
+    if (bias && y) {
+        for (; i + 8 <= width; i += 8)
+            _mm256_storeu_ps(x + i,
+                             _mm256_add_ps(_mm256_loadu_ps(x + i),
+                                           _mm256_add_ps(_mm256_loadu_ps(y + i), _mm256_loadu_ps(bias + i))));
+    } else {
+        const float *source = y ? y : bias;
+        for (; i + 8 <= width; i += 8)
+            _mm256_storeu_ps(x + i, _mm256_add_ps(_mm256_loadu_ps(x + i), _mm256_loadu_ps(source + i)));
+    }
+    for (; i < width; ++i)
+        x[i] += (y ? y[i] : 0.0f) + (bias ? bias[i] : 0.0f);
+}
+
+void layerNormRowPortable(const float *in, float *out, int width, const float *gamma, const float *beta)
+{
+    double sum = 0;
+    for (int i = 0; i < width; ++i)
+        sum += in[i];
+    const double mean = sum / width;
+    double squares = 0;
+    for (int i = 0; i < width; ++i)
+        squares += (in[i] - mean) * (in[i] - mean);
+    const float scale = float(1.0 / std::sqrt(squares / width + 1e-5));
+    const float center = float(mean);
+    for (int i = 0; i < width; ++i)
+        out[i] = (in[i] - center) * scale * gamma[i] + beta[i];
+}
+
+void scale(float *x, int count, float factor)
+{
+    if (hasAvx2()) {
+        scaleAvx2(x, count, factor);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        x[i] *= factor;
+}
+
+void addRow(float *x, const float *y, const float *bias, int width)
+{
+    if (hasAvx2()) {
+        addRowAvx2(x, y, bias, width);
+        return;
+    }
+    for (int i = 0; i < width; ++i)
+        x[i] += (y ? y[i] : 0.0f) + (bias ? bias[i] : 0.0f);
+}
+
 float dotPortable(const float *a, const float *b, int count)
 {
     float total = 0;
@@ -176,8 +364,10 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
                          float *y)
 {
     const bool vector = hasAvx2();
+    if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
+        WhisperProfile::regionOpened();
     if (vector && rows == 1) {
-#pragma omp parallel for schedule(static) if (size_t(outputs) * size_t(inputs) > kParallelWork)
+#pragma omp parallel for schedule(dynamic, 256) if (size_t(outputs) * size_t(inputs) > kParallelWork)
         for (int n = 0; n < outputs; ++n)
             y[n] = halfDotAvx2(weight + size_t(n) * size_t(inputs), x, inputs) + (bias ? bias[n] : 0.0f);
         return;
@@ -202,7 +392,6 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
     }
 }
 
-constexpr int kBlasRowThreshold = 8;
 constexpr size_t kKeptWidenedFloats = size_t(16) << 20;
 
 } // namespace
@@ -242,6 +431,7 @@ void halfToFloat(const uint16_t *source, float *target, size_t count)
         return;
     }
     const long blocks = long((count + block - 1) / block);
+    WhisperProfile::regionOpened();
 #pragma omp parallel for schedule(static)
     for (long b = 0; b < blocks; ++b) {
         const size_t begin = size_t(b) * block;
@@ -260,36 +450,29 @@ void linear(const float *x, int rows, const uint16_t *weight, const float *bias,
     // The widened block is kept per thread so that the encoder's layers reuse one buffer.
     thread_local std::vector<float> widened;
     widened.resize(size_t(outputs) * size_t(inputs));
-    halfToFloat(weight, widened.data(), widened.size());
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs, widened.data(),
-                inputs, 0.0f, y, outputs);
-    if (bias) {
-#pragma omp parallel for schedule(static)
-        for (int m = 0; m < rows; ++m) {
-            float *out = y + size_t(m) * size_t(outputs);
-            for (int n = 0; n < outputs; ++n)
-                out[n] += bias[n];
-        }
+    {
+        const WhisperProfile::Scope timed(WhisperProfile::Op::Widening);
+        halfToFloat(weight, widened.data(), widened.size());
     }
+    WhisperProfile::regionOpened();
+    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
+                                   widened.data(), inputs, 0.0f, y, outputs);
+    addBias(y, rows, outputs, outputs, bias);
 }
 
 void layerNorm(const float *x, float *y, int rows, int width, const float *gamma, const float *beta)
 {
+    const bool vector = hasAvx2();
+    if (rows > 16)
+        WhisperProfile::regionOpened();
 #pragma omp parallel for schedule(static) if (rows > 16)
     for (int m = 0; m < rows; ++m) {
         const float *in = x + size_t(m) * size_t(width);
         float *out = y + size_t(m) * size_t(width);
-        double sum = 0;
-        for (int i = 0; i < width; ++i)
-            sum += in[i];
-        const double mean = sum / width;
-        double squares = 0;
-        for (int i = 0; i < width; ++i)
-            squares += (in[i] - mean) * (in[i] - mean);
-        const float scale = float(1.0 / std::sqrt(squares / width + 1e-5));
-        const float center = float(mean);
-        for (int i = 0; i < width; ++i)
-            out[i] = (in[i] - center) * scale * gamma[i] + beta[i];
+        if (vector)
+            layerNormRowAvx2(in, out, width, gamma, beta);
+        else
+            layerNormRowPortable(in, out, width, gamma, beta);
     }
 }
 
@@ -300,9 +483,122 @@ void layerNorm(float *x, int rows, int width, const float *gamma, const float *b
 
 void gelu(float *x, size_t count)
 {
+    constexpr size_t block = 4096;
+    const long blocks = long((count + block - 1) / block);
+    if (count > 65536)
+        WhisperProfile::regionOpened();
 #pragma omp parallel for schedule(static) if (count > 65536)
-    for (size_t i = 0; i < count; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * float(M_SQRT1_2)));
+    for (long b = 0; b < blocks; ++b) {
+        const size_t begin = size_t(b) * block;
+        const int n = int(std::min(block, count - begin));
+        if (hasAvx2())
+            biasGeluAvx2(x + begin, nullptr, n);
+        else
+            for (int i = 0; i < n; ++i)
+                x[begin + size_t(i)]
+                    = 0.5f * x[begin + size_t(i)] * (1.0f + std::erf(x[begin + size_t(i)] * float(M_SQRT1_2)));
+    }
+}
+
+void addBiasGelu(float *y, int rows, int width, const float *bias)
+{
+    const bool parallel = size_t(rows) * size_t(width) > 65536;
+    if (parallel)
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int m = 0; m < rows; ++m) {
+        float *row = y + size_t(m) * size_t(width);
+        if (hasAvx2()) {
+            biasGeluAvx2(row, bias, width);
+            continue;
+        }
+        for (int i = 0; i < width; ++i) {
+            const float v = row[i] + (bias ? bias[i] : 0.0f);
+            row[i] = 0.5f * v * (1.0f + std::erf(v * float(M_SQRT1_2)));
+        }
+    }
+}
+
+void addBias(float *y, int rows, int width, int ldy, const float *bias)
+{
+    if (!bias)
+        return;
+    const bool parallel = size_t(rows) * size_t(width) > 65536;
+    if (parallel)
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int m = 0; m < rows; ++m)
+        addRow(y + size_t(m) * size_t(ldy), nullptr, bias, width);
+}
+
+void addResidual(float *x, const float *y, const float *bias, int rows, int width)
+{
+    const bool parallel = size_t(rows) * size_t(width) > 65536;
+    if (parallel)
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int m = 0; m < rows; ++m)
+        addRow(x + size_t(m) * size_t(width), y + size_t(m) * size_t(width), bias, width);
+}
+
+void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy)
+{
+    WhisperProfile::regionOpened();
+    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
+                                   weight, inputs, 0.0f, y, ldy);
+}
+
+void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
+                    int headSize, float *output, int outputStride)
+{
+    // 128 queries × 256 keys of scores (128 KB) plus a 256-key tile of keys and of values (64 KB each at a
+    // head size of 64) stay in a core's second-level cache while the tile's two products run.
+    constexpr int kQueryTile = 128, kKeyTile = 256;
+    const float scoreScale = 1.0f / std::sqrt(float(headSize));
+    const int queryTiles = (count + kQueryTile - 1) / kQueryTile;
+    const int tasks = heads * queryTiles;
+    WhisperProfile::regionOpened();
+#pragma omp parallel
+    {
+        std::vector<float> scores(size_t(kQueryTile) * kKeyTile), sums(kQueryTile), maxima(kQueryTile),
+            accumulated(size_t(kQueryTile) * size_t(headSize));
+        // Multi-threaded BLAS is not called from here: inside a parallel region each call runs on its thread.
+#pragma omp for schedule(dynamic, 1)
+        for (int task = 0; task < tasks; ++task) {
+            const int head = task / queryTiles, first = (task % queryTiles) * kQueryTile;
+            const int rows = std::min(kQueryTile, count - first);
+            const size_t column = size_t(head) * size_t(headSize);
+            const float *q = queries + size_t(first) * size_t(stride) + column;
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            std::fill(maxima.begin(), maxima.end(), -INFINITY);
+            std::fill(accumulated.begin(), accumulated.end(), 0.0f);
+            for (int key = 0; key < count; key += kKeyTile) {
+                const int columns = std::min(kKeyTile, count - key);
+                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, headSize,
+                                               scoreScale, q, stride, keys + size_t(key) * size_t(stride) + column,
+                                               stride, 0.0f, scores.data(), kKeyTile);
+                for (int r = 0; r < rows; ++r) {
+                    float *row = scores.data() + size_t(r) * kKeyTile;
+                    const float top = std::max(maxima[size_t(r)], maximum(row, columns));
+                    const float kept = std::exp(maxima[size_t(r)] - top); // 0 on the first tile
+                    sums[size_t(r)] = sums[size_t(r)] * kept + expShifted(row, columns, top);
+                    if (key > 0)
+                        scale(accumulated.data() + size_t(r) * size_t(headSize), headSize, kept);
+                    maxima[size_t(r)] = top;
+                }
+                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headSize, columns, 1.0f,
+                                               scores.data(), kKeyTile, values + size_t(key) * size_t(stride) + column,
+                                               stride, 1.0f, accumulated.data(), headSize);
+            }
+            for (int r = 0; r < rows; ++r) {
+                const float *source = accumulated.data() + size_t(r) * size_t(headSize);
+                float *target = output + size_t(first + r) * size_t(outputStride) + column;
+                const float inverse = 1.0f / sums[size_t(r)];
+                for (int i = 0; i < headSize; ++i)
+                    target[i] = source[i] * inverse;
+            }
+        }
+    }
 }
 
 float dot(const float *a, const float *b, int count)
@@ -339,16 +635,61 @@ void softmax(float *x, int count)
         x[i] *= inverse;
 }
 
+float maximum(const float *x, int count)
+{
+    if (hasAvx2())
+        return maximumAvx2(x, count);
+    float result = -INFINITY;
+    for (int i = 0; i < count; ++i)
+        result = std::max(result, x[i]);
+    return result;
+}
+
+float expShifted(float *x, int count, float shift)
+{
+    if (hasAvx2())
+        return expShiftedAvx2(x, count, shift);
+    float total = 0;
+    for (int i = 0; i < count; ++i) {
+        x[i] = std::exp(x[i] - shift);
+        total += x[i];
+    }
+    return total;
+}
+
+float halfDot(const uint16_t *weights, const float *x, int count)
+{
+    if (hasAvx2())
+        return halfDotAvx2(weights, x, count);
+    float total = 0;
+    for (int i = 0; i < count; ++i)
+        total += halfToFloat(weights[i]) * x[i];
+    return total;
+}
+
+void layerNormRow(const float *x, float *y, int width, const float *gamma, const float *beta)
+{
+    if (hasAvx2())
+        layerNormRowAvx2(x, y, width, gamma, beta);
+    else
+        layerNormRowPortable(x, y, width, gamma, beta);
+}
+
 void useThreads(int count)
 {
     count = std::max(1, count);
     omp_set_num_threads(count);
-    openblas_set_num_threads(count);
+    WhisperBlas::functions().setThreads(count);
 }
 
 int availableThreads()
 {
     return omp_get_num_procs();
+}
+
+const char *blasKernelName()
+{
+    return WhisperBlas::functions().coreName();
 }
 
 const char *halfKernelName()

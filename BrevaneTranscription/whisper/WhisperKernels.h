@@ -15,6 +15,34 @@ void halfToFloat(const uint16_t *source, float *target, size_t count);
 // W in float16 directly, which halves the memory traffic that bounds a step.
 void linear(const float *x, int rows, const uint16_t *weight, const float *bias, int outputs, int inputs, float *y);
 
+// Input rows below this go through the float16 weights directly; from here on, through BLAS on float32 weights.
+constexpr int kBlasRowThreshold = 8;
+
+// y[rows × outputs] (rows `ldy` floats apart) = x[rows × inputs] · Wᵀ, with W [outputs × inputs] already
+// float32. No bias: the caller folds it into the pass that follows.
+void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy);
+// y[r][i] += bias[i] over rows `ldy` floats apart.
+void addBias(float *y, int rows, int width, int ldy, const float *bias);
+// y = GELU(y + bias) over [rows × width]; bias may be null.
+void addBiasGelu(float *y, int rows, int width, const float *bias);
+// x += y + bias over [rows × width]; bias may be null.
+void addResidual(float *x, const float *y, const float *bias, int rows, int width);
+
+// Multi-head attention of every position over every position (no mask), without the full score matrix: each
+// task takes one head and a tile of queries and walks the keys in tiles that stay in the core's cache, with a
+// running (online) softmax. Queries, keys and values are rows `stride` floats apart; the output rows are
+// `outputStride` apart. Deterministic for any number of threads: each output element has one fixed order of
+// operations.
+void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
+                    int headSize, float *output, int outputStride);
+
+// Row-level pieces for callers that split the work over their own threads (a decoding step).
+float halfDot(const uint16_t *weights, const float *x, int count);
+void layerNormRow(const float *x, float *y, int width, const float *gamma, const float *beta);
+float maximum(const float *x, int count);
+// x ← e^(x − shift); returns the sum of the new values.
+float expShifted(float *x, int count, float shift);
+
 // In place over rows of width `width`; gamma and beta are float32.
 void layerNorm(float *x, int rows, int width, const float *gamma, const float *beta);
 void layerNorm(const float *x, float *y, int rows, int width, const float *gamma, const float *beta);
@@ -30,5 +58,7 @@ int availableThreads();
 
 // A short name for which instruction set the float16 kernels use on this machine.
 const char *halfKernelName();
+// Which kernels the BLAS library chose for this processor.
+const char *blasKernelName();
 
 } // namespace WhisperKernels

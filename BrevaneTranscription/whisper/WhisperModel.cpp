@@ -4,12 +4,21 @@
 #include "WhisperError.h"
 #include "WhisperKernels.h"
 #include "WhisperLogMel.h"
+#include "WhisperProfile.h"
 
-#include <cblas.h>
+#include "WhisperBlas.h"
+#include <array>
+#include <immintrin.h>
+#include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -20,27 +29,32 @@ std::vector<float> widened(const uint16_t *source, size_t count)
     return values;
 }
 
-// One multi-head attention over queries [queryCount × width] and keys/values [keyCount × width] whose rows
-// are `stride` floats apart. With `causalOffset` ≥ 0, query i sees keys up to causalOffset + i.
-// A single query (a decoding step) runs its heads in parallel with plain loops; many queries run head after
-// head through multi-threaded BLAS, which must not be called from inside a parallel region of ours.
-void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount,
-               int stride, int heads, int width, int causalOffset, float *output,
+// One multi-head attention over queries [queryCount × width] and keys/values whose rows are `stride` floats
+// apart, head h's first key `h · headOffset` floats from the start (row-major [keyCount × width]: headOffset
+// = headSize, stride = width; head-major [heads × keyCount × headSize]: keyCount · headSize, headSize). With
+// `causalOffset` ≥ 0, query i sees keys up to causalOffset + i. A single query (a decoding step) runs its heads in
+// parallel with plain loops; many queries run head after head through multi-threaded BLAS, which must not be called
+// from inside a parallel region of ours.
+void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount, int stride,
+               size_t headOffset, int heads, int width, int causalOffset, float *output,
                const std::vector<std::pair<int, std::vector<float> *>> &capture)
 {
     const int headSize = width / heads;
     const float scale = 1.0f / std::sqrt(float(headSize));
     if (queryCount == 1) {
         const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + 1) : keyCount;
+        if (size_t(visible) * size_t(width) > (size_t(1) << 16))
+            WhisperProfile::regionOpened();
 #pragma omp parallel if (size_t(visible) * size_t(width) > (size_t(1) << 16))
         {
             std::vector<float> scores(static_cast<size_t>(keyCount));
 #pragma omp for schedule(static)
             for (int h = 0; h < heads; ++h) {
                 const float *q = queries + size_t(h) * size_t(headSize);
-                const size_t column = size_t(h) * size_t(headSize);
+                const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
                 for (int j = 0; j < visible; ++j)
-                    scores[size_t(j)] = scale * WhisperKernels::dot(q, keys + size_t(j) * size_t(stride) + column, headSize);
+                    scores[size_t(j)]
+                        = scale * WhisperKernels::dot(q, keys + keyColumn + size_t(j) * size_t(stride), headSize);
                 for (const auto &[head, target] : capture)
                     if (head == h)
                         target->assign(scores.begin(), scores.begin() + visible);
@@ -48,7 +62,7 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
                 float *out = output + column;
                 std::fill(out, out + headSize, 0.0f);
                 for (int j = 0; j < visible; ++j)
-                    WhisperKernels::addScaled(out, values + size_t(j) * size_t(stride) + column, scores[size_t(j)],
+                    WhisperKernels::addScaled(out, values + keyColumn + size_t(j) * size_t(stride), scores[size_t(j)],
                                               headSize);
             }
         }
@@ -56,9 +70,11 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
     }
     std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
     for (int h = 0; h < heads; ++h) {
-        const size_t column = size_t(h) * size_t(headSize);
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale, queries + column,
-                    width, keys + column, stride, 0.0f, scores.data(), keyCount);
+        const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
+        WhisperProfile::regionOpened();
+        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale,
+                                       queries + column, width, keys + keyColumn, stride, 0.0f, scores.data(),
+                                       keyCount);
         for (const auto &[head, target] : capture)
             if (head == h)
                 target->assign(scores.begin(), scores.end());
@@ -69,10 +85,38 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
             WhisperKernels::softmax(row, visible);
             std::fill(row + visible, row + keyCount, 0.0f);
         }
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f, scores.data(),
-                    keyCount, values + column, stride, 0.0f, output + column, width);
+        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f,
+                                       scores.data(), keyCount, values + keyColumn, stride, 0.0f, output + column,
+                                       width);
     }
 }
+
+using WhisperProfile::Op;
+using WhisperProfile::Scope;
+
+// Widened weights are kept up to 4 GB and never past half the memory the system has free when the model
+// loads; QUILLET_WHISPER_KEEP_MB lowers the limit (0 widens every matrix on every use, as a machine short
+// of memory would).
+size_t keepLimitFloats()
+{
+    size_t limit = size_t(4) << 30;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    size_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:") {
+            limit = std::min(limit, kilobytes * 1024 / 2);
+            break;
+        }
+        meminfo.ignore(256, '\n');
+    }
+    if (const char *override = std::getenv("QUILLET_WHISPER_KEEP_MB"); override && *override)
+        limit = std::min(limit, size_t(std::strtoull(override, nullptr, 10)) << 20);
+    return limit / sizeof(float);
+}
+
+// Floats kept widened by every model of the process together, under the compute turn.
+size_t keptAcrossModels = 0;
 
 // Every pass of every model in the process takes its turn: each one already spreads over all cores, and two
 // at once (the two halves of a long recording) would only fight over them, with OpenMP's spinning barriers
@@ -85,9 +129,72 @@ std::mutex &computeMutex()
 
 void addInPlace(float *target, const float *source, size_t count)
 {
+    if (count > 65536)
+        WhisperProfile::regionOpened();
 #pragma omp parallel for schedule(static) if (count > 65536)
     for (size_t i = 0; i < count; ++i)
         target[i] += source[i];
+}
+
+// Threads of one parallel region waiting for each other between the phases of a decoding step. A phase
+// lasts tens of microseconds, less than it takes to put a thread to sleep and wake it, so a waiter spins
+// for a few microseconds first; past that (more threads than free cores, or a slow phase) it sleeps until
+// the last thread arrives. Nothing waits between steps: the region ends with the step.
+class StepBarrier
+{
+public:
+    void setCount(int count) { m_count = count; }
+    void wait()
+    {
+        const int generation = m_generation.load(std::memory_order_acquire);
+        if (m_arrived.fetch_add(1, std::memory_order_acq_rel) == m_count - 1) {
+            m_arrived.store(0, std::memory_order_relaxed);
+            m_generation.store(generation + 1, std::memory_order_release);
+            m_generation.notify_all();
+            return;
+        }
+        for (int spins = 0; spins < 2000; ++spins) {
+            if (m_generation.load(std::memory_order_acquire) != generation)
+                return;
+            _mm_pause();
+        }
+        while (m_generation.load(std::memory_order_acquire) == generation)
+            m_generation.wait(generation, std::memory_order_acquire);
+    }
+
+private:
+    alignas(64) std::atomic<int> m_arrived { 0 };
+    alignas(64) std::atomic<int> m_generation { 0 };
+    int m_count = 1;
+};
+
+// The share [begin, end) of `total` items that thread `index` of `count` takes.
+std::pair<int, int> shareOf(int total, int index, int count)
+{
+    return { int(int64_t(total) * index / count), int(int64_t(total) * (index + 1) / count) };
+}
+
+// How many pieces to cut each head's keys into so that heads × pieces spreads evenly over the threads.
+int keyPieces(int heads, int threads)
+{
+    int best = 1;
+    double bestBalance = 0;
+    for (int pieces = 1; pieces <= 4; ++pieces) {
+        const int tasks = heads * pieces;
+        const double balance = double(tasks) / double(threads * ((tasks + threads - 1) / threads));
+        if (balance > bestBalance + 1e-9) {
+            best = pieces;
+            bestBalance = balance;
+        }
+    }
+    return best;
+}
+
+// The scratch copy of weights widened for one product when they are not kept.
+std::vector<float> &scratchWeights()
+{
+    thread_local std::vector<float> scratch;
+    return scratch;
 }
 
 } // namespace
@@ -101,11 +208,16 @@ WhisperModel::WhisperModel(const QString &modelFolder)
     const int d = c.modelWidth;
     if (c.audioPositions * 2 != WhisperLogMel::kWindowFrames)
         throw WhisperError("The speech model expects audio windows of an unsupported length.");
-    m_conv1Weight = m_file->halfTensor("model.encoder.conv1.weight", {d, c.melCount, 3});
-    m_conv1Bias = widened(m_file->halfTensor("model.encoder.conv1.bias", {d}), size_t(d));
-    m_conv2Weight = m_file->halfTensor("model.encoder.conv2.weight", {d, d, 3});
-    m_conv2Bias = widened(m_file->halfTensor("model.encoder.conv2.bias", {d}), size_t(d));
-    m_encoderPositions = widened(m_file->halfTensor("model.encoder.embed_positions.weight", {c.audioPositions, d}),
+    m_keepLimit = keepLimitFloats();
+    m_conv1.weight = m_file->halfTensor("model.encoder.conv1.weight", { d, c.melCount, 3 });
+    m_conv1.bias = widened(m_file->halfTensor("model.encoder.conv1.bias", { d }), size_t(d));
+    m_conv1.outputs = d;
+    m_conv1.inputs = c.melCount * 3;
+    m_conv2.weight = m_file->halfTensor("model.encoder.conv2.weight", { d, d, 3 });
+    m_conv2.bias = widened(m_file->halfTensor("model.encoder.conv2.bias", { d }), size_t(d));
+    m_conv2.outputs = d;
+    m_conv2.inputs = d * 3;
+    m_encoderPositions = widened(m_file->halfTensor("model.encoder.embed_positions.weight", { c.audioPositions, d }),
                                  size_t(c.audioPositions) * size_t(d));
     for (int i = 0; i < c.encoderLayers; ++i) {
         const std::string prefix = "model.encoder.layers." + std::to_string(i) + ".";
@@ -118,11 +230,17 @@ WhisperModel::WhisperModel(const QString &modelFolder)
         layer.feedForwardNorm = norm(prefix + "final_layer_norm");
         layer.feedForwardIn = linear(prefix + "fc1", c.encoderFeedForward, d, true);
         layer.feedForwardOut = linear(prefix + "fc2", d, c.encoderFeedForward, true);
+        layer.stackedBias.assign(size_t(3) * size_t(d), 0.0f);
+        std::copy(layer.query.bias.begin(), layer.query.bias.end(), layer.stackedBias.begin());
+        std::copy(layer.value.bias.begin(), layer.value.bias.end(), layer.stackedBias.begin() + 2 * d);
         m_encoderLayers.push_back(std::move(layer));
     }
     m_encoderNorm = norm("model.encoder.layer_norm");
-    m_tokenEmbedding = m_file->halfTensor("model.decoder.embed_tokens.weight", {c.vocabularySize, d});
-    m_decoderPositions = widened(m_file->halfTensor("model.decoder.embed_positions.weight", {c.textPositions, d}),
+    m_tokenEmbedding = m_file->halfTensor("model.decoder.embed_tokens.weight", { c.vocabularySize, d });
+    m_outputProjection.weight = m_tokenEmbedding;
+    m_outputProjection.outputs = c.vocabularySize;
+    m_outputProjection.inputs = d;
+    m_decoderPositions = widened(m_file->halfTensor("model.decoder.embed_positions.weight", { c.textPositions, d }),
                                  size_t(c.textPositions) * size_t(d));
     for (int i = 0; i < c.decoderLayers; ++i) {
         const std::string prefix = "model.decoder.layers." + std::to_string(i) + ".";
@@ -145,14 +263,18 @@ WhisperModel::WhisperModel(const QString &modelFolder)
     m_decoderNorm = norm("model.decoder.layer_norm");
 }
 
-WhisperModel::~WhisperModel() = default;
+WhisperModel::~WhisperModel()
+{
+    const std::lock_guard turn(computeMutex());
+    keptAcrossModels -= m_keptFloats;
+}
 
 WhisperModel::Linear WhisperModel::linear(const std::string &name, int outputs, int inputs, bool withBias) const
 {
     Linear layer;
-    layer.weight = m_file->halfTensor(name + ".weight", {outputs, inputs});
+    layer.weight = m_file->halfTensor(name + ".weight", { outputs, inputs });
     if (withBias)
-        layer.bias = widened(m_file->halfTensor(name + ".bias", {outputs}), size_t(outputs));
+        layer.bias = widened(m_file->halfTensor(name + ".bias", { outputs }), size_t(outputs));
     layer.outputs = outputs;
     layer.inputs = inputs;
     return layer;
@@ -161,14 +283,43 @@ WhisperModel::Linear WhisperModel::linear(const std::string &name, int outputs, 
 WhisperModel::Norm WhisperModel::norm(const std::string &name) const
 {
     const int d = m_config.modelWidth;
-    return {widened(m_file->halfTensor(name + ".weight", {d}), size_t(d)),
-            widened(m_file->halfTensor(name + ".bias", {d}), size_t(d))};
+    return { widened(m_file->halfTensor(name + ".weight", { d }), size_t(d)),
+             widened(m_file->halfTensor(name + ".bias", { d }), size_t(d)) };
 }
 
-void WhisperModel::applyLinear(const Linear &layer, const float *x, int rows, float *y) const
+const float *WhisperModel::keptWeights(std::vector<float> &kept, std::initializer_list<const Linear *> parts) const
 {
-    WhisperKernels::linear(x, rows, layer.weight, layer.bias.empty() ? nullptr : layer.bias.data(), layer.outputs,
-                           layer.inputs, y);
+    if (!kept.empty())
+        return kept.data();
+    size_t count = 0;
+    for (const Linear *part : parts)
+        count += size_t(part->outputs) * size_t(part->inputs);
+    if (keptAcrossModels + count > m_keepLimit)
+        return nullptr;
+    const Scope timed(Op::Widening);
+    kept.resize(count);
+    size_t offset = 0;
+    for (const Linear *part : parts) {
+        const size_t size = size_t(part->outputs) * size_t(part->inputs);
+        WhisperKernels::halfToFloat(part->weight, kept.data() + offset, size);
+        offset += size;
+    }
+    m_keptFloats += count;
+    keptAcrossModels += count;
+    return kept.data();
+}
+
+void WhisperModel::applyLinear(const Linear &layer, const float *x, int rows, float *y, bool addBias) const
+{
+    const float *bias = addBias && !layer.bias.empty() ? layer.bias.data() : nullptr;
+    if (rows >= WhisperKernels::kBlasRowThreshold) {
+        if (const float *weights = keptWeights(layer.widened, { &layer })) {
+            WhisperKernels::matmulTransposed(x, rows, layer.inputs, weights, layer.outputs, y, layer.outputs);
+            WhisperKernels::addBias(y, rows, layer.outputs, layer.outputs, bias);
+            return;
+        }
+    }
+    WhisperKernels::linear(x, rows, layer.weight, bias, layer.outputs, layer.inputs, y);
 }
 
 std::vector<float> WhisperModel::encode(const float *mel) const
@@ -176,58 +327,105 @@ std::vector<float> WhisperModel::encode(const float *mel) const
     const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
-    // Both convolutions (kernel 3, padding 1) become matrix products over unfolded inputs whose column order
-    // (input channel, tap) matches the stored weights [out, in, 3].
-    std::vector<float> unfolded(size_t(frames) * size_t(mels) * 3);
-#pragma omp parallel for schedule(static)
-    for (int t = 0; t < frames; ++t)
-        for (int c = 0; c < mels; ++c)
-            for (int k = 0; k < 3; ++k) {
-                const int source = t + k - 1;
-                unfolded[(size_t(t) * size_t(mels) + size_t(c)) * 3 + size_t(k)]
-                    = source >= 0 && source < frames ? mel[size_t(c) * size_t(frames) + size_t(source)] : 0.0f;
-            }
-    std::vector<float> first(size_t(frames) * size_t(d));
-    WhisperKernels::linear(unfolded.data(), frames, m_conv1Weight, m_conv1Bias.data(), d, mels * 3, first.data());
-    WhisperKernels::gelu(first.data(), first.size());
-    unfolded.assign(size_t(positions) * size_t(d) * 3, 0.0f);
-#pragma omp parallel for schedule(static)
-    for (int t = 0; t < positions; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int source = 2 * t + k - 1;
-            if (source < 0 || source >= frames)
-                continue;
-            for (int c = 0; c < d; ++c)
-                unfolded[(size_t(t) * size_t(d) + size_t(c)) * 3 + size_t(k)]
-                    = first[size_t(source) * size_t(d) + size_t(c)];
-        }
+    WhisperProfile::counted(WhisperProfile::Count::Window);
     std::vector<float> x(size_t(positions) * size_t(d));
-    WhisperKernels::linear(unfolded.data(), positions, m_conv2Weight, m_conv2Bias.data(), d, d * 3, x.data());
-    WhisperKernels::gelu(x.data(), x.size());
-    addInPlace(x.data(), m_encoderPositions.data(), x.size());
-    unfolded = {};
-    first = {};
+    {
+        const Scope timed(Op::Convolution);
+        // Both convolutions (kernel 3, padding 1) become matrix products over unfolded inputs whose column order
+        // (input channel, tap) matches the stored weights [out, in, 3].
+        std::vector<float> unfolded(size_t(frames) * size_t(mels) * 3);
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static)
+        for (int t = 0; t < frames; ++t)
+            for (int c = 0; c < mels; ++c)
+                for (int k = 0; k < 3; ++k) {
+                    const int source = t + k - 1;
+                    unfolded[(size_t(t) * size_t(mels) + size_t(c)) * 3 + size_t(k)]
+                        = source >= 0 && source < frames ? mel[size_t(c) * size_t(frames) + size_t(source)] : 0.0f;
+                }
+        std::vector<float> first(size_t(frames) * size_t(d));
+        applyLinear(m_conv1, unfolded.data(), frames, first.data(), false);
+        WhisperKernels::addBiasGelu(first.data(), frames, d, m_conv1.bias.data());
+        unfolded.assign(size_t(positions) * size_t(d) * 3, 0.0f);
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static)
+        for (int t = 0; t < positions; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int source = 2 * t + k - 1;
+                if (source < 0 || source >= frames)
+                    continue;
+                for (int c = 0; c < d; ++c)
+                    unfolded[(size_t(t) * size_t(d) + size_t(c)) * 3 + size_t(k)]
+                        = first[size_t(source) * size_t(d) + size_t(c)];
+            }
+        applyLinear(m_conv2, unfolded.data(), positions, x.data(), false);
+        WhisperKernels::addBiasGelu(x.data(), positions, d, m_conv2.bias.data());
+        addInPlace(x.data(), m_encoderPositions.data(), x.size());
+    }
 
     const size_t size = size_t(positions) * size_t(d);
-    std::vector<float> normed(size), q(size), k(size), v(size), attended(size), projected(size),
-        hidden(size_t(positions) * size_t(m_config.encoderFeedForward));
+    const int heads = m_config.encoderHeads, feedForward = m_config.encoderFeedForward;
+    std::vector<float> normed(size), qkv(3 * size), attended(size), projected(size),
+        hidden(size_t(positions) * size_t(feedForward));
     for (const EncoderLayer &layer : m_encoderLayers) {
-        WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.attentionNorm.gamma.data(),
-                                  layer.attentionNorm.beta.data());
-        applyLinear(layer.query, normed.data(), positions, q.data());
-        applyLinear(layer.key, normed.data(), positions, k.data());
-        applyLinear(layer.value, normed.data(), positions, v.data());
-        attention(q.data(), positions, k.data(), v.data(), positions, d, m_config.encoderHeads, d, -1, attended.data(),
-                  {});
-        applyLinear(layer.output, attended.data(), positions, projected.data());
-        addInPlace(x.data(), projected.data(), size);
-        WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.feedForwardNorm.gamma.data(),
-                                  layer.feedForwardNorm.beta.data());
-        applyLinear(layer.feedForwardIn, normed.data(), positions, hidden.data());
-        WhisperKernels::gelu(hidden.data(), hidden.size());
-        applyLinear(layer.feedForwardOut, hidden.data(), positions, projected.data());
-        addInPlace(x.data(), projected.data(), size);
+        {
+            const Scope timed(Op::Norm);
+            WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.attentionNorm.gamma.data(),
+                                      layer.attentionNorm.beta.data());
+        }
+        {
+            const float *stacked = keptWeights(layer.stackedWidened, { &layer.query, &layer.key, &layer.value });
+            if (!stacked) {
+                const Scope timed(Op::Widening);
+                std::vector<float> &scratch = scratchWeights();
+                scratch.resize(size_t(3) * size_t(d) * size_t(d));
+                size_t offset = 0;
+                for (const Linear *part : { &layer.query, &layer.key, &layer.value }) {
+                    WhisperKernels::halfToFloat(part->weight, scratch.data() + offset, size_t(d) * size_t(d));
+                    offset += size_t(d) * size_t(d);
+                }
+                stacked = scratch.data();
+            }
+            const Scope timed(Op::Projection);
+            WhisperKernels::matmulTransposed(normed.data(), positions, d, stacked, 3 * d, qkv.data(), 3 * d);
+            WhisperKernels::addBias(qkv.data(), positions, 3 * d, 3 * d, layer.stackedBias.data());
+        }
+        {
+            const Scope timed(Op::Attention);
+            WhisperKernels::tiledAttention(qkv.data(), qkv.data() + d, qkv.data() + 2 * d, 3 * d, positions, heads,
+                                           d / heads, attended.data(), d);
+        }
+        {
+            const Scope timed(Op::Projection);
+            applyLinear(layer.output, attended.data(), positions, projected.data(), false);
+        }
+        {
+            const Scope timed(Op::Residual);
+            WhisperKernels::addResidual(x.data(), projected.data(), layer.output.bias.data(), positions, d);
+        }
+        {
+            const Scope timed(Op::Norm);
+            WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.feedForwardNorm.gamma.data(),
+                                      layer.feedForwardNorm.beta.data());
+        }
+        {
+            const Scope timed(Op::FeedForward);
+            applyLinear(layer.feedForwardIn, normed.data(), positions, hidden.data(), false);
+        }
+        {
+            const Scope timed(Op::Activation);
+            WhisperKernels::addBiasGelu(hidden.data(), positions, feedForward, layer.feedForwardIn.bias.data());
+        }
+        {
+            const Scope timed(Op::FeedForward);
+            applyLinear(layer.feedForwardOut, hidden.data(), positions, projected.data(), false);
+        }
+        {
+            const Scope timed(Op::Residual);
+            WhisperKernels::addResidual(x.data(), projected.data(), layer.feedForwardOut.bias.data(), positions, d);
+        }
     }
+    const Scope timed(Op::Norm);
     WhisperKernels::layerNorm(x.data(), positions, d, m_encoderNorm.gamma.data(), m_encoderNorm.beta.data());
     return x;
 }
@@ -236,13 +434,25 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
 {
     const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
+    const int heads = m_config.decoderHeads, headSize = d / heads;
     DecoderState state;
+    std::vector<float> rows(size_t(positions) * size_t(d));
+    // Head-major, so that a decoding step streams each head's keys and values from one contiguous block.
+    const auto headMajor = [&] {
+        std::vector<float> blocks(rows.size());
+        WhisperProfile::regionOpened();
+#pragma omp parallel for schedule(static)
+        for (int h = 0; h < heads; ++h)
+            for (int j = 0; j < positions; ++j)
+                std::copy_n(rows.data() + size_t(j) * size_t(d) + size_t(h) * size_t(headSize), headSize,
+                            blocks.data() + (size_t(h) * size_t(positions) + size_t(j)) * size_t(headSize));
+        return blocks;
+    };
     for (const DecoderLayer &layer : m_decoderLayers) {
-        std::vector<float> keys(size_t(positions) * size_t(d)), values(keys.size());
-        applyLinear(layer.crossKey, encoderOutput.data(), positions, keys.data());
-        applyLinear(layer.crossValue, encoderOutput.data(), positions, values.data());
-        state.crossKeys.push_back(std::move(keys));
-        state.crossValues.push_back(std::move(values));
+        applyLinear(layer.crossKey, encoderOutput.data(), positions, rows.data());
+        state.crossKeys.push_back(headMajor());
+        applyLinear(layer.crossValue, encoderOutput.data(), positions, rows.data());
+        state.crossValues.push_back(headMajor());
         state.selfKeys.emplace_back(size_t(m_config.textPositions) * size_t(d));
         state.selfValues.emplace_back(size_t(m_config.textPositions) * size_t(d));
     }
@@ -268,6 +478,11 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
         for (int j = 0; j < d; ++j)
             x[size_t(i) * size_t(d) + size_t(j)] += position[j];
     }
+    WhisperProfile::counted(count == 1 ? WhisperProfile::Count::Token : WhisperProfile::Count::Pass);
+    if (count == 1 && !alignmentScores) {
+        decodeStep(state, x.data());
+        return x;
+    }
     if (alignmentScores)
         alignmentScores->assign(m_config.alignmentHeads.size(), {});
     std::vector<float> normed(size), q(size), attended(size), projected(size),
@@ -275,39 +490,273 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
     for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
         const DecoderLayer &layer = m_decoderLayers[l];
         float *keys = state.selfKeys[l].data(), *values = state.selfValues[l].data();
-        WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.selfAttentionNorm.gamma.data(),
-                                  layer.selfAttentionNorm.beta.data());
-        applyLinear(layer.query, normed.data(), count, q.data());
-        applyLinear(layer.key, normed.data(), count, keys + size_t(start) * size_t(d));
-        applyLinear(layer.value, normed.data(), count, values + size_t(start) * size_t(d));
-        attention(q.data(), count, keys, values, start + count, d, m_config.decoderHeads, d, start, attended.data(),
-                  {});
-        applyLinear(layer.output, attended.data(), count, projected.data());
-        addInPlace(x.data(), projected.data(), size);
-
-        WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.crossAttentionNorm.gamma.data(),
-                                  layer.crossAttentionNorm.beta.data());
-        applyLinear(layer.crossQuery, normed.data(), count, q.data());
+        {
+            const Scope timed(Op::Norm);
+            WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.selfAttentionNorm.gamma.data(),
+                                      layer.selfAttentionNorm.beta.data());
+        }
+        {
+            const Scope timed(Op::Projection);
+            applyLinear(layer.query, normed.data(), count, q.data());
+            applyLinear(layer.key, normed.data(), count, keys + size_t(start) * size_t(d));
+            applyLinear(layer.value, normed.data(), count, values + size_t(start) * size_t(d));
+        }
+        {
+            const Scope timed(Op::Attention);
+            attention(q.data(), count, keys, values, start + count, d, size_t(d / m_config.decoderHeads),
+                      m_config.decoderHeads, d, start, attended.data(), {});
+        }
+        {
+            const Scope timed(Op::Projection);
+            applyLinear(layer.output, attended.data(), count, projected.data(), false);
+        }
+        {
+            const Scope timed(Op::Residual);
+            WhisperKernels::addResidual(x.data(), projected.data(), layer.output.bias.data(), count, d);
+        }
+        {
+            const Scope timed(Op::Norm);
+            WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.crossAttentionNorm.gamma.data(),
+                                      layer.crossAttentionNorm.beta.data());
+        }
+        {
+            const Scope timed(Op::Projection);
+            applyLinear(layer.crossQuery, normed.data(), count, q.data());
+        }
         std::vector<std::pair<int, std::vector<float> *>> capture;
         if (alignmentScores)
             for (size_t a = 0; a < m_config.alignmentHeads.size(); ++a)
                 if (m_config.alignmentHeads[a].first == int(l))
                     capture.emplace_back(m_config.alignmentHeads[a].second, &(*alignmentScores)[a]);
-        attention(q.data(), count, state.crossKeys[l].data(), state.crossValues[l].data(), m_config.audioPositions, d,
-                  m_config.decoderHeads, d, -1, attended.data(), capture);
-        applyLinear(layer.crossOutput, attended.data(), count, projected.data());
-        addInPlace(x.data(), projected.data(), size);
-
-        WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.feedForwardNorm.gamma.data(),
-                                  layer.feedForwardNorm.beta.data());
-        applyLinear(layer.feedForwardIn, normed.data(), count, hidden.data());
-        WhisperKernels::gelu(hidden.data(), hidden.size());
-        applyLinear(layer.feedForwardOut, hidden.data(), count, projected.data());
-        addInPlace(x.data(), projected.data(), size);
+        {
+            const Scope timed(Op::Attention);
+            attention(q.data(), count, state.crossKeys[l].data(), state.crossValues[l].data(), m_config.audioPositions,
+                      d / m_config.decoderHeads, size_t(m_config.audioPositions) * size_t(d / m_config.decoderHeads),
+                      m_config.decoderHeads, d, -1, attended.data(), capture);
+        }
+        {
+            const Scope timed(Op::Projection);
+            applyLinear(layer.crossOutput, attended.data(), count, projected.data(), false);
+        }
+        {
+            const Scope timed(Op::Residual);
+            WhisperKernels::addResidual(x.data(), projected.data(), layer.crossOutput.bias.data(), count, d);
+        }
+        {
+            const Scope timed(Op::Norm);
+            WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.feedForwardNorm.gamma.data(),
+                                      layer.feedForwardNorm.beta.data());
+        }
+        {
+            const Scope timed(Op::FeedForward);
+            applyLinear(layer.feedForwardIn, normed.data(), count, hidden.data(), false);
+        }
+        {
+            const Scope timed(Op::Activation);
+            WhisperKernels::addBiasGelu(hidden.data(), count, m_config.decoderFeedForward,
+                                        layer.feedForwardIn.bias.data());
+        }
+        {
+            const Scope timed(Op::FeedForward);
+            applyLinear(layer.feedForwardOut, hidden.data(), count, projected.data(), false);
+        }
+        {
+            const Scope timed(Op::Residual);
+            WhisperKernels::addResidual(x.data(), projected.data(), layer.feedForwardOut.bias.data(), count, d);
+        }
     }
     state.length = start + count;
+    const Scope timed(Op::Norm);
     WhisperKernels::layerNorm(x.data(), count, d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
     return x;
+}
+
+// A decoding step moves about 0.4 GB (every decoder weight once, the cross-attention keys and values of the
+// window) and does little arithmetic on it, so it runs at the speed of memory only if the threads never
+// stop: the whole step is one parallel region, each matrix–vector product splits its outputs over the
+// threads, each thread adds the bias and residual of the outputs it owns, and the threads meet at a
+// spinning barrier between dependent phases instead of a new region per operation. Every thread computes the
+// small LayerNorms itself rather than waiting for one to do it. For a given number of threads every value is
+// computed by one thread in one fixed order, so results repeat exactly.
+void WhisperModel::decodeStep(DecoderState &state, float *x) const
+{
+    const int d = m_config.modelWidth, heads = m_config.decoderHeads, headSize = d / heads;
+    const int feedForward = m_config.decoderFeedForward, positions = m_config.audioPositions;
+    const int start = state.length, visible = start + 1;
+    const float scoreScale = 1.0f / std::sqrt(float(headSize));
+    const int pieces = keyPieces(heads, omp_get_max_threads());
+    // Per (head, piece) of the cross-attention: the running maximum, the sum, and headSize weighted values.
+    const int partialSize = headSize + 2;
+    std::vector<float> q(static_cast<size_t>(d)), attended(static_cast<size_t>(d)),
+        hidden(static_cast<size_t>(feedForward)), partials(size_t(heads) * size_t(pieces) * size_t(partialSize));
+    StepBarrier barrier;
+    // Work is claimed in chunks from a shared counter, so that a thread the system delays holds back no one:
+    // the others take its share. Phase p counts with counters[p % 3]; the counter of phase p + 2 is cleared
+    // during phase p, when no thread can still be using it.
+    std::array<std::atomic<int>, 3> counters {};
+    WhisperProfile::regionOpened();
+#pragma omp parallel
+    {
+#pragma omp single
+        barrier.setCount(omp_get_num_threads());
+        const int thread = omp_get_thread_num();
+        const bool timing = thread == 0 && WhisperProfile::enabled();
+        int phase = 0; // advances at every barrier, in step on every thread
+        auto phaseStart = std::chrono::steady_clock::now();
+        // Thread 0's view of a phase, its barrier included, is the phase's wall time.
+        const auto phaseEnd = [&](Op op) {
+            barrier.wait();
+            ++phase;
+            if (timing) {
+                const auto now = std::chrono::steady_clock::now();
+                WhisperProfile::detail::record(op, std::chrono::duration<double>(now - phaseStart).count());
+                phaseStart = now;
+            }
+        };
+        const auto timedLocal = [&](Op op) {
+            if (timing) {
+                const auto now = std::chrono::steady_clock::now();
+                WhisperProfile::detail::record(op, std::chrono::duration<double>(now - phaseStart).count());
+                phaseStart = now;
+            }
+        };
+        const auto claim = [&](int total, int chunk, const auto &body) {
+            std::atomic<int> &next = counters[size_t(phase % 3)];
+            if (thread == 0)
+                counters[size_t((phase + 2) % 3)].store(0, std::memory_order_relaxed);
+            for (;;) {
+                const int begin = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= total)
+                    break;
+                body(begin, std::min(total, begin + chunk));
+            }
+        };
+        std::vector<float> normed(static_cast<size_t>(d)), scores(static_cast<size_t>(std::max(visible, positions)));
+        // About 40 KB of weights per claim.
+        const auto rowsPerClaim = [](const Linear &linear) { return std::max(1, 20480 / linear.inputs); };
+        const auto project
+            = [&](const Linear &linear, const float *input, float *output, const float *bias, bool withGelu) {
+                  claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+                      for (int n = begin; n < end; ++n)
+                          output[n] = WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
+                                                              linear.inputs)
+                              + (bias ? bias[n] : 0.0f);
+                      if (withGelu)
+                          WhisperKernels::addBiasGelu(output + begin, 1, end - begin, nullptr);
+                  });
+              };
+        // x[n] += W[n]·input + bias[n] over the outputs this thread claims.
+        const auto projectIntoResidual = [&](const Linear &linear, const float *input) {
+            claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+                for (int n = begin; n < end; ++n)
+                    x[n] += WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
+                                                    linear.inputs)
+                        + linear.bias[size_t(n)];
+            });
+        };
+        for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
+            const DecoderLayer &layer = m_decoderLayers[l];
+            float *keys = state.selfKeys[l].data(), *values = state.selfValues[l].data();
+            WhisperKernels::layerNormRow(x, normed.data(), d, layer.selfAttentionNorm.gamma.data(),
+                                         layer.selfAttentionNorm.beta.data());
+            timedLocal(Op::Norm);
+            {
+                // Query, key and value as one list of 3·width outputs.
+                claim(3 * d, rowsPerClaim(layer.query), [&](int begin, int end) {
+                    for (int n = begin; n < end; ++n) {
+                        const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
+                        float *target = n < d ? q.data()
+                            : n < 2 * d       ? keys + size_t(start) * size_t(d)
+                                              : values + size_t(start) * size_t(d);
+                        const int row = n % d;
+                        target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
+                            + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
+                    }
+                });
+            }
+            phaseEnd(Op::Projection);
+            claim(heads, 1, [&](int h, int) {
+                const size_t column = size_t(h) * size_t(headSize);
+                for (int j = 0; j < visible; ++j)
+                    scores[size_t(j)] = scoreScale
+                        * WhisperKernels::dot(q.data() + column, keys + size_t(j) * size_t(d) + column, headSize);
+                WhisperKernels::softmax(scores.data(), visible);
+                float *out = attended.data() + column;
+                std::fill(out, out + headSize, 0.0f);
+                for (int j = 0; j < visible; ++j)
+                    WhisperKernels::addScaled(out, values + size_t(j) * size_t(d) + column, scores[size_t(j)],
+                                              headSize);
+            });
+            phaseEnd(Op::Attention);
+            projectIntoResidual(layer.output, attended.data());
+            phaseEnd(Op::Projection);
+
+            WhisperKernels::layerNormRow(x, normed.data(), d, layer.crossAttentionNorm.gamma.data(),
+                                         layer.crossAttentionNorm.beta.data());
+            timedLocal(Op::Norm);
+            project(layer.crossQuery, normed.data(), q.data(), layer.crossQuery.bias.data(), false);
+            phaseEnd(Op::Projection);
+            {
+                const float *crossKeys = state.crossKeys[l].data(), *crossValues = state.crossValues[l].data();
+                claim(heads * pieces, 1, [&](int task, int) {
+                    const int h = task / pieces;
+                    const auto [first, last] = shareOf(positions, task % pieces, pieces);
+                    const size_t column = size_t(h) * size_t(headSize);
+                    float *partial = partials.data() + size_t(task) * size_t(partialSize);
+                    for (int j = first; j < last; ++j)
+                        scores[size_t(j - first)] = scoreScale
+                            * WhisperKernels::dot(q.data() + column,
+                                                  crossKeys + size_t(h) * size_t(positions) * size_t(headSize)
+                                                      + size_t(j) * size_t(headSize),
+                                                  headSize);
+                    const float top = WhisperKernels::maximum(scores.data(), last - first);
+                    partial[0] = top;
+                    partial[1] = WhisperKernels::expShifted(scores.data(), last - first, top);
+                    float *out = partial + 2;
+                    std::fill(out, out + headSize, 0.0f);
+                    for (int j = first; j < last; ++j)
+                        WhisperKernels::addScaled(out,
+                                                  crossValues + size_t(h) * size_t(positions) * size_t(headSize)
+                                                      + size_t(j) * size_t(headSize),
+                                                  scores[size_t(j - first)], headSize);
+                });
+            }
+            phaseEnd(Op::Attention);
+            // Every thread merges the pieces of every head itself: cheaper than a barrier.
+            for (int h = 0; h < heads; ++h) {
+                const float *first = partials.data() + size_t(h) * size_t(pieces) * size_t(partialSize);
+                float top = first[0];
+                for (int p = 1; p < pieces; ++p)
+                    top = std::max(top, first[size_t(p) * size_t(partialSize)]);
+                float *out = normed.data() + size_t(h) * size_t(headSize); // normed is free until the next norm
+                std::fill(out, out + headSize, 0.0f);
+                float sum = 0;
+                for (int p = 0; p < pieces; ++p) {
+                    const float *partial = first + size_t(p) * size_t(partialSize);
+                    const float weight = std::exp(partial[0] - top);
+                    sum += partial[1] * weight;
+                    WhisperKernels::addScaled(out, partial + 2, weight, headSize);
+                }
+                const float inverse = 1.0f / sum;
+                for (int i = 0; i < headSize; ++i)
+                    out[i] *= inverse;
+            }
+            timedLocal(Op::Attention);
+            projectIntoResidual(layer.crossOutput, normed.data());
+            phaseEnd(Op::Projection);
+
+            WhisperKernels::layerNormRow(x, normed.data(), d, layer.feedForwardNorm.gamma.data(),
+                                         layer.feedForwardNorm.beta.data());
+            timedLocal(Op::Norm);
+            project(layer.feedForwardIn, normed.data(), hidden.data(), layer.feedForwardIn.bias.data(), true);
+            phaseEnd(Op::FeedForward);
+            projectIntoResidual(layer.feedForwardOut, hidden.data());
+            phaseEnd(Op::FeedForward);
+        }
+    }
+    state.length = start + 1;
+    const Scope timed(Op::Norm);
+    WhisperKernels::layerNorm(x, 1, d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
 }
 
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
@@ -316,6 +765,14 @@ std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outpu
     if (outputs < 0 || outputs > m_config.vocabularySize)
         outputs = m_config.vocabularySize;
     std::vector<float> out(size_t(rows) * size_t(outputs));
+    const Scope timed(Op::Logits);
+    if (rows >= WhisperKernels::kBlasRowThreshold) {
+        // The kept matrix covers the whole vocabulary; its first `outputs` rows are the ones asked for.
+        if (const float *weights = keptWeights(m_outputProjection.widened, { &m_outputProjection })) {
+            WhisperKernels::matmulTransposed(hidden, rows, m_config.modelWidth, weights, outputs, out.data(), outputs);
+            return out;
+        }
+    }
     WhisperKernels::linear(hidden, rows, m_tokenEmbedding, nullptr, outputs, m_config.modelWidth, out.data());
     return out;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
         std::vector<float> bias; // empty: no bias
         int outputs = 0;
         int inputs = 0;
+        // The weights widened to float32 once and kept, when the memory budget allows (see keptWeights).
+        mutable std::vector<float> widened;
     };
     struct Norm
     {
@@ -33,6 +36,9 @@ public:
         Linear query, key, value, output;
         Norm feedForwardNorm;
         Linear feedForwardIn, feedForwardOut;
+        // Query, key and value stacked into one [3·width × width] product: one BLAS call instead of three.
+        std::vector<float> stackedBias;
+        mutable std::vector<float> stackedWidened;
     };
     struct DecoderLayer
     {
@@ -48,8 +54,8 @@ public:
     // and values of the window's audio, computed once.
     struct DecoderState
     {
-        std::vector<std::vector<float>> selfKeys, selfValues;   // per layer [textPositions × width]
-        std::vector<std::vector<float>> crossKeys, crossValues; // per layer [audioPositions × width]
+        std::vector<std::vector<float>> selfKeys, selfValues; // per layer [textPositions × width]
+        std::vector<std::vector<float>> crossKeys, crossValues; // per layer [heads × audioPositions × headSize]
         int length = 0;
     };
 
@@ -73,22 +79,35 @@ public:
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
+    // How many bytes of widened float32 weights the models of this process keep at most together, and how
+    // many this model keeps now.
+    size_t keptWidenedLimit() const { return m_keepLimit * sizeof(float); }
+    size_t keptWidenedBytes() const { return m_keptFloats * sizeof(float); }
+
 private:
     Linear linear(const std::string &name, int outputs, int inputs, bool withBias) const;
     Norm norm(const std::string &name) const;
-    void applyLinear(const Linear &layer, const float *x, int rows, float *y) const;
+    // Many rows go through BLAS on float32 weights: the kept copy when there is one, else a copy widened for
+    // this call; a few rows read the float16 weights directly.
+    void applyLinear(const Linear &layer, const float *x, int rows, float *y, bool addBias = true) const;
+    // One token after those in the state, in a single parallel region (see the definition).
+    void decodeStep(DecoderState &state, float *x) const;
+    // The float32 form of the float16 matrices `parts` stacked by rows, widened into `kept` on first use while
+    // the budget allows (nullptr when it does not).
+    const float *keptWeights(std::vector<float> &kept, std::initializer_list<const Linear *> parts) const;
 
     QString m_folder;
     WhisperConfig m_config;
     std::unique_ptr<SafetensorsFile> m_file;
-    const uint16_t *m_conv1Weight = nullptr;
-    const uint16_t *m_conv2Weight = nullptr;
-    std::vector<float> m_conv1Bias, m_conv2Bias;
+    Linear m_conv1, m_conv2; // [width × (input channels · 3 taps)]
     std::vector<float> m_encoderPositions; // [audioPositions × width]
     std::vector<EncoderLayer> m_encoderLayers;
     Norm m_encoderNorm;
     const uint16_t *m_tokenEmbedding = nullptr; // [vocabularySize × width], also the output projection
-    std::vector<float> m_decoderPositions;      // [textPositions × width]
+    std::vector<float> m_decoderPositions; // [textPositions × width]
     std::vector<DecoderLayer> m_decoderLayers;
     Norm m_decoderNorm;
+    Linear m_outputProjection; // the token embedding read as [vocabularySize × width]
+    size_t m_keepLimit = 0; // floats
+    mutable size_t m_keptFloats = 0; // guarded by the compute turn every pass takes
 };

@@ -6,13 +6,32 @@
 #include "WhisperTranscriber.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
 
-WhisperRecognizer::WhisperRecognizer(const QString &modelFolder, int threadCount)
-    : m_transcriber(std::make_unique<WhisperTranscriber>(std::make_shared<WhisperModel>(modelFolder)))
-    , m_threadCount(threadCount > 0 ? threadCount : std::max(1, WhisperKernels::availableThreads() - 1))
+namespace {
+
+// Recognizers of one model folder share one model: the weights it keeps widened (gigabytes) are kept once,
+// and its passes take turns anyway.
+std::shared_ptr<const WhisperModel> sharedModel(const QString &folder)
 {
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<const WhisperModel>> models;
+    const std::lock_guard lock(mutex);
+    if (std::shared_ptr<const WhisperModel> model = models[folder].lock())
+        return model;
+    auto model = std::make_shared<const WhisperModel>(folder);
+    models[folder] = model;
+    return model;
 }
+
+} // namespace
+
+WhisperRecognizer::WhisperRecognizer(const QString &modelFolder, int threadCount)
+    : m_transcriber(std::make_unique<WhisperTranscriber>(sharedModel(modelFolder)))
+    , m_threadCount(threadCount > 0 ? threadCount : std::max(1, WhisperKernels::availableThreads() - 1))
+{ }
 
 WhisperRecognizer::~WhisperRecognizer() = default;
 
@@ -23,7 +42,8 @@ WhisperDecodingOptions WhisperRecognizer::engineOptions(const DecodingOptions &o
     engine.translate = options.task == DecodingOptions::Task::Translate;
     engine.temperatures.clear();
     for (int step = 0; step <= std::max(0, options.temperatureFallbackCount); ++step)
-        engine.temperatures.push_back(double(options.temperature + float(step) * options.temperatureIncrementOnFallback));
+        engine.temperatures.push_back(
+            double(options.temperature + float(step) * options.temperatureIncrementOnFallback));
     engine.sampleLength = options.sampleLength;
     engine.topK = options.topK;
     engine.suppressBlank = options.suppressBlank;
@@ -61,8 +81,9 @@ QList<RecognitionResult> WhisperRecognizer::transcribe(std::span<const float> sa
     WhisperKernels::useThreads(m_threadCount);
     WhisperTranscription transcription;
     try {
-        transcription = m_transcriber->transcribe(samples.data(), samples.size(), engineOptions(options),
-                                                  [&shouldContinue](double) { return !shouldContinue || shouldContinue(); });
+        transcription
+            = m_transcriber->transcribe(samples.data(), samples.size(), engineOptions(options),
+                                        [&shouldContinue](double) { return !shouldContinue || shouldContinue(); });
     } catch (const std::bad_alloc &) {
         throw WhisperError("The speech recognizer ran out of memory.");
     }
@@ -87,13 +108,13 @@ QList<RecognitionResult> WhisperRecognizer::transcribe(std::span<const float> sa
         if (options.wordTimestamps) {
             QList<RecognizedWord> words;
             for (const WhisperTranscription::Word &word : segment.words)
-                words.append({QString::fromStdString(word.word), float(word.start), float(word.end),
-                              QList<int>(word.tokens.begin(), word.tokens.end()), float(word.probability)});
+                words.append({ QString::fromStdString(word.word), float(word.start), float(word.end),
+                               QList<int>(word.tokens.begin(), word.tokens.end()), float(word.probability) });
             recognized.words = words;
         }
         result.segments.append(recognized);
     }
-    return {result};
+    return { result };
 }
 
 double WhisperRecognizer::progressFraction() const

@@ -1,23 +1,38 @@
-// Speed of the speech engine with random weights of the real large-v3-turbo shapes: the encoder per 30-s
-// window, the decoder per token, the word-alignment pass per window and the log-mel of an hour, combined
-// into an estimate for a one-hour recording. The checkpoint (1.6 GB) is written once into the temporary
-// folder and reused by later runs.
+// Speed of the speech engine against the limits of the machine it runs on, both measured in the same run with
+// the same threads. Random weights of the real large-v3-turbo shapes; the checkpoint (1.6 GB) is written once
+// into the temporary folder and reused by later runs.
+//
+// First the machine: multi-threaded sgemm of every product shape the encoder computes, through the engine's
+// own BLAS entry point, and a parallel streaming read. Then the engine: the encoder per 30-s window, the
+// decoder per token, the word-alignment pass per window, and the one-hour estimate they add up to. Two
+// ratios compare them:
+//   encoder_efficiency = (encoder FLOPs at the measured sgemm rates) / measured encoder time
+//   decoder_efficiency = (bytes one step must read at the measured bandwidth) / measured token time
+// Every figure is printed beside the load average, since the machine may be shared. Threads: all cores, or
+// QUILLET_BENCH_THREADS.
 
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
+#include <BrevaneTranscription/whisper/WhisperProfile.h>
 
 #include <QDir>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
+#include <omp.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -25,9 +40,32 @@ namespace {
 constexpr double kWindowsPerHour = 3600.0 / 28.0;
 constexpr int kTokensPerWindow = 130;
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double oneMinute = -1;
+    file >> oneMinute;
+    return oneMinute;
+}
+
+int benchThreads()
+{
+    if (const char *value = std::getenv("QUILLET_BENCH_THREADS"); value && std::atoi(value) > 0)
+        return std::atoi(value);
+    return WhisperKernels::availableThreads();
+}
+
 const WhisperModel &model()
 {
     static const std::unique_ptr<WhisperModel> instance = [] {
+        WhisperKernels::useThreads(benchThreads());
         const QString folder = QDir::tempPath() + QLatin1String("/quillet-whisper-bench-large-v3-turbo");
         if (!QFile::exists(folder + QLatin1String("/complete"))) {
             std::fprintf(stderr, "Writing a random large-v3-turbo checkpoint to %s …\n", qPrintable(folder));
@@ -53,65 +91,375 @@ std::vector<float> randomMel(int melCount)
 
 double peakResidentGigabytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / (1024.0 * 1024.0);
 }
 
-void BM_Encoder30sWindow(benchmark::State &state)
+// ---- The machine ---------------------------------------------------------------------------------------
+
+struct Product
 {
-    const WhisperModel &m = model();
-    const std::vector<float> mel = randomMel(m.config().melCount);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(m.encode(mel.data()));
-    state.counters["peak_GB"] = peakResidentGigabytes();
+    const char *name;
+    int rows, inputs, outputs;
+    int perLayer; // how many times one encoder layer computes it (0: once per window)
+};
+
+// The encoder's products for one window of the large-v3-turbo shape. Attention has no product of its own
+// here: its FLOPs are held to the rate of the best of these shapes, the limit a perfect kernel would reach.
+std::vector<Product> encoderProducts(const WhisperConfig &c)
+{
+    const int d = c.modelWidth, n = c.audioPositions, f = c.encoderFeedForward;
+    return { { "conv1", 2 * n, c.melCount * 3, d, 0 },
+             { "conv2", n, 3 * d, d, 0 },
+             { "qkv", n, d, 3 * d, 1 },
+             { "out", n, d, d, 1 },
+             { "fc1", n, d, f, 1 },
+             { "fc2", n, f, d, 1 } };
 }
 
-void BM_DecoderPerToken(benchmark::State &state)
+double flops(const Product &p)
 {
-    const WhisperModel &m = model();
-    const WhisperConfig &c = m.config();
-    const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
-    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
-    const int prefix[] = {c.startOfTranscript, c.languageToken("en"), c.transcribe};
-    int token = c.timestampBegin;
-    for (auto _ : state) {
-        if (decoder.length == 0 || decoder.length >= 3 + 224) {
-            decoder.length = 0;
-            m.decode(decoder, prefix, 3);
-        }
-        const std::vector<float> hidden = m.decode(decoder, &token, 1);
-        const std::vector<float> logits = m.logits(hidden.data(), 1);
-        token = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+    return 2.0 * p.rows * double(p.inputs) * p.outputs;
+}
+
+double attentionFlopsPerLayer(const WhisperConfig &c)
+{
+    return 2.0 * 2.0 * double(c.audioPositions) * c.audioPositions * c.modelWidth;
+}
+
+// The best of a few runs of one product shape through the engine's BLAS (the same library and entry point
+// the encoder uses), with all the engine's threads.
+double sgemmRate(const Product &p)
+{
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> x(size_t(p.rows) * size_t(p.inputs)), w(size_t(p.outputs) * size_t(p.inputs)),
+        y(size_t(p.rows) * size_t(p.outputs));
+    for (float &v : x)
+        v = value(generator);
+    for (float &v : w)
+        v = value(generator);
+    WhisperKernels::matmulTransposed(x.data(), p.rows, p.inputs, w.data(), p.outputs, y.data(), p.outputs);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        WhisperKernels::matmulTransposed(x.data(), p.rows, p.inputs, w.data(), p.outputs, y.data(), p.outputs);
+        best = std::min(best, secondsSince(start));
     }
+    benchmark::DoNotOptimize(y.data());
+    return flops(p) / best;
 }
 
-void BM_AlignmentPassPerWindow(benchmark::State &state)
+__attribute__((target("avx2"))) double streamRead(const float *data, size_t count)
 {
-    const WhisperModel &m = model();
-    const WhisperConfig &c = m.config();
-    const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
-    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
-    std::vector<int> tokens = {c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps};
-    for (int i = 0; i < kTokensPerWindow - 20; ++i)
+    double total = 0;
+#pragma omp parallel reduction(+ : total)
+    {
+        __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps(), sum2 = _mm256_setzero_ps(),
+               sum3 = _mm256_setzero_ps();
+#pragma omp for schedule(static)
+        for (long i = 0; i < long(count); i += 32) {
+            sum0 = _mm256_add_ps(sum0, _mm256_loadu_ps(data + i));
+            sum1 = _mm256_add_ps(sum1, _mm256_loadu_ps(data + i + 8));
+            sum2 = _mm256_add_ps(sum2, _mm256_loadu_ps(data + i + 16));
+            sum3 = _mm256_add_ps(sum3, _mm256_loadu_ps(data + i + 24));
+        }
+        float lanes[8];
+        _mm256_storeu_ps(lanes, _mm256_add_ps(_mm256_add_ps(sum0, sum1), _mm256_add_ps(sum2, sum3)));
+        for (const float lane : lanes)
+            total += lane;
+    }
+    return total;
+}
+
+// Bytes per second of a plain parallel read of 1 GiB, far past every cache, the best of five passes.
+double streamingBandwidth()
+{
+    const size_t count = size_t(1) << 28;
+    std::vector<float> data(count);
+#pragma omp parallel for schedule(static)
+    for (long i = 0; i < long(count); ++i)
+        data[size_t(i)] = float(i & 255);
+    double best = 1e30;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(streamRead(data.data(), count));
+        best = std::min(best, secondsSince(start));
+    }
+    return double(count * sizeof(float)) / best;
+}
+
+// The cost of handing work to the thread team and taking it back: an empty parallel region.
+double handOffSeconds()
+{
+    constexpr int rounds = 2000;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+#pragma omp parallel
+        benchmark::ClobberMemory();
+    }
+    return secondsSince(start) / rounds;
+}
+
+struct Machine
+{
+    std::vector<std::pair<std::string, double>> rates; // FLOP/s per product shape
+    double bestRate = 0;
+    double encoderBoundSeconds = 0; // one window, every product at its own shape's rate
+    double bandwidth = 0; // bytes per second
+    double handOff = 0; // seconds per parallel region
+    double load = 0;
+};
+
+Machine measureMachine(const WhisperConfig &c)
+{
+    Machine machine;
+    machine.load = loadAverage();
+    for (const Product &p : encoderProducts(c)) {
+        const double rate = sgemmRate(p);
+        machine.rates.emplace_back(p.name, rate);
+        machine.bestRate = std::max(machine.bestRate, rate);
+        machine.encoderBoundSeconds += flops(p) / rate * (p.perLayer ? p.perLayer * c.encoderLayers : 1);
+    }
+    machine.encoderBoundSeconds += attentionFlopsPerLayer(c) * c.encoderLayers / machine.bestRate;
+    machine.bandwidth = streamingBandwidth();
+    machine.handOff = handOffSeconds();
+    return machine;
+}
+
+void reportMachine(benchmark::State &state, const Machine &machine)
+{
+    for (const auto &[name, rate] : machine.rates)
+        state.counters[std::string("sgemm_") + name + "_GFLOPs"] = rate / 1e9;
+    state.counters["stream_GBs"] = machine.bandwidth / 1e9;
+    state.counters["handoff_us"] = machine.handOff * 1e6;
+    state.counters["load_before"] = machine.load;
+}
+
+// The bytes one decoding step must read: every float16 weight of the decoder's layers except the cross-
+// attention keys and values (computed once per window), the output projection over the vocabulary, and the
+// float32 cross-attention keys and values of the window's audio. The self-attention cache is left out
+// (a few hundred kilobytes).
+struct StepBytes
+{
+    double weights = 0;
+    double caches = 0;
+};
+
+StepBytes stepBytes(const WhisperConfig &c)
+{
+    const double d = c.modelWidth;
+    const double perLayer = 6 * d * d + 2 * d * c.decoderFeedForward;
+    StepBytes bytes;
+    bytes.weights = 2.0 * (c.decoderLayers * perLayer + double(c.vocabularySize) * d);
+    bytes.caches = 4.0 * c.decoderLayers * 2.0 * c.audioPositions * d;
+    return bytes;
+}
+
+// ---- The engine ----------------------------------------------------------------------------------------
+
+struct EngineTimes
+{
+    double firstEncoder = 0; // the first window also widens the weights the model keeps
+    double encoder = 0;
+    double setup = 0;
+    double token = 0;
+    double alignment = 0;
+};
+
+std::vector<int> alignmentTokens(const WhisperConfig &c, int textTokens)
+{
+    std::vector<int> tokens = { c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps };
+    for (int i = 0; i < textTokens; ++i)
         tokens.push_back(1000 + i);
     tokens.push_back(c.endOfText);
+    return tokens;
+}
+
+double alignmentPass(const WhisperModel &m, WhisperModel::DecoderState &decoder, const std::vector<int> &tokens)
+{
+    const WhisperConfig &c = m.config();
+    const auto start = Clock::now();
+    decoder.length = 0;
+    std::vector<std::vector<float>> scores;
+    const std::vector<float> hidden = m.decode(decoder, tokens.data(), int(tokens.size()), &scores);
+    benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(tokens.size()) - 4, c.endOfText));
+    return secondsSince(start);
+}
+
+// Greedy decoding of `count` tokens after the prefix; returns seconds per token.
+double tokenTime(const WhisperModel &m, WhisperModel::DecoderState &decoder, int count)
+{
+    const WhisperConfig &c = m.config();
+    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+    decoder.length = 0;
+    m.decode(decoder, prefix, 3);
+    const auto start = Clock::now();
+    int next = c.timestampBegin;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<float> hidden = m.decode(decoder, &next, 1);
+        const std::vector<float> logits = m.logits(hidden.data(), 1);
+        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+    }
+    return secondsSince(start) / count;
+}
+
+EngineTimes measureEngine(const WhisperModel &m, int windows)
+{
+    const WhisperConfig &c = m.config();
+    const std::vector<float> mel = randomMel(c.melCount);
+    EngineTimes times;
+    auto start = Clock::now();
+    std::vector<float> encoded = m.encode(mel.data());
+    times.firstEncoder = secondsSince(start);
+    double best = 1e30;
+    for (int i = 0; i < windows; ++i) {
+        start = Clock::now();
+        encoded = m.encode(mel.data());
+        best = std::min(best, secondsSince(start));
+    }
+    times.encoder = best;
+    m.startDecoding(encoded); // widens what it keeps
+    start = Clock::now();
+    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
+    times.setup = secondsSince(start);
+    times.token = tokenTime(m, decoder, kTokensPerWindow);
+    const std::vector<int> tokens = alignmentTokens(c, kTokensPerWindow - 20);
+    alignmentPass(m, decoder, tokens);
+    times.alignment = alignmentPass(m, decoder, tokens);
+    return times;
+}
+
+// The machine, then the engine, then the machine again: the limits are the better of the two measurements,
+// the load is reported at every step.
+void BM_EngineAgainstMachine(benchmark::State &state)
+{
+    const WhisperModel &m = model();
+    const WhisperConfig &c = m.config();
     for (auto _ : state) {
-        decoder.length = 0;
-        std::vector<std::vector<float>> scores;
-        const std::vector<float> hidden = m.decode(decoder, tokens.data(), int(tokens.size()), &scores);
-        benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(tokens.size()) - 4,
-                                          c.endOfText));
+        const Machine before = measureMachine(c);
+        const EngineTimes engine = measureEngine(m, 3);
+        const double loadDuring = loadAverage();
+        const Machine after = measureMachine(c);
+        const double encoderBound = std::min(before.encoderBoundSeconds, after.encoderBoundSeconds);
+        const double bandwidth = std::max(before.bandwidth, after.bandwidth);
+        const StepBytes bytes = stepBytes(c);
+        reportMachine(state, after.encoderBoundSeconds < before.encoderBoundSeconds ? after : before);
+        state.counters["load_engine"] = loadDuring;
+        state.counters["load_after"] = after.load;
+        state.counters["encoder_bound_s"] = encoderBound;
+        state.counters["encoder_s"] = engine.encoder;
+        state.counters["encoder_first_s"] = engine.firstEncoder;
+        state.counters["encoder_efficiency"] = encoderBound / engine.encoder;
+        state.counters["token_bound_ms"] = (bytes.weights + bytes.caches) / bandwidth * 1000;
+        state.counters["token_ms"] = engine.token * 1000;
+        state.counters["decoder_efficiency"] = (bytes.weights + bytes.caches) / bandwidth / engine.token;
+        state.counters["decoder_efficiency_weights_only"] = bytes.weights / bandwidth / engine.token;
+        state.counters["cross_setup_s"] = engine.setup;
+        state.counters["alignment_s"] = engine.alignment;
+        const double window = engine.encoder + engine.setup + kTokensPerWindow * engine.token + engine.alignment;
+        state.counters["window_s"] = window;
+        state.counters["hour_s"] = kWindowsPerHour * window;
+        state.counters["real_time_factor"] = kWindowsPerHour * window / 3600.0;
+        state.counters["kept_GB"] = double(m.keptWidenedBytes()) / 1e9;
+        state.counters["peak_GB"] = peakResidentGigabytes();
     }
 }
 
-void BM_CrossAttentionSetupPerWindow(benchmark::State &state)
+// Where one encoder layer's and one decoding step's time goes, from the engine's own timing hook. Each row
+// includes the thread hand-offs of its operation; the hand-off row is their count times the cost of an empty
+// parallel region measured just before.
+void printBreakdown(const char *title, const WhisperProfile::Totals &totals, double divisor, double wall,
+                    double handOff)
+{
+    std::fprintf(stderr, "%s (load %.2f): %.3f ms\n", title, loadAverage(), wall / divisor * 1000);
+    double timed = 0;
+    for (int op = 0; op < WhisperProfile::kOpCount; ++op) {
+        if (totals.calls[size_t(op)] == 0)
+            continue;
+        timed += totals.seconds[size_t(op)];
+        std::fprintf(stderr, "  %-12s %9.3f ms  %5.1f %%\n", WhisperProfile::name(WhisperProfile::Op(op)),
+                     totals.seconds[size_t(op)] / divisor * 1000, 100 * totals.seconds[size_t(op)] / wall);
+    }
+    std::fprintf(stderr, "  %-12s %9.3f ms  %5.1f %%  (%.1f hand-offs, included above)\n", "hand-offs",
+                 double(totals.parallelRegions) * handOff / divisor * 1000,
+                 100 * double(totals.parallelRegions) * handOff / wall, double(totals.parallelRegions) / divisor);
+    std::fprintf(stderr, "  %-12s %9.3f ms  %5.1f %%\n", "untimed", (wall - timed) / divisor * 1000,
+                 100 * (wall - timed) / wall);
+}
+
+void BM_PerOperationBreakdown(benchmark::State &state)
+{
+    const WhisperModel &m = model();
+    const WhisperConfig &c = m.config();
+    const std::vector<float> mel = randomMel(c.melCount);
+    for (auto _ : state) {
+        const double handOff = handOffSeconds();
+        std::vector<float> encoded = m.encode(mel.data()); // keeps what it keeps before the timed run
+        WhisperProfile::reset();
+        WhisperProfile::setEnabled(true);
+        auto start = Clock::now();
+        encoded = m.encode(mel.data());
+        const double encoder = secondsSince(start);
+        WhisperProfile::setEnabled(false);
+        WhisperProfile::Totals totals = WhisperProfile::totals();
+        const double convolution = totals.seconds[size_t(WhisperProfile::Op::Convolution)];
+        std::fprintf(stderr, "\nencoder window %.3f s, of which convolutions %.3f s; per layer:\n", encoder,
+                     convolution);
+        totals.seconds[size_t(WhisperProfile::Op::Convolution)] = 0;
+        totals.calls[size_t(WhisperProfile::Op::Convolution)] = 0;
+        printBreakdown("one encoder layer", totals, c.encoderLayers, encoder - convolution, handOff);
+
+        WhisperModel::DecoderState decoder = m.startDecoding(encoded);
+        const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+        m.decode(decoder, prefix, 3);
+        constexpr int steps = 64;
+        WhisperProfile::reset();
+        WhisperProfile::setEnabled(true);
+        start = Clock::now();
+        int next = c.timestampBegin;
+        for (int i = 0; i < steps; ++i) {
+            const std::vector<float> hidden = m.decode(decoder, &next, 1);
+            const std::vector<float> logits = m.logits(hidden.data(), 1);
+            next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+        }
+        const double decoding = secondsSince(start);
+        WhisperProfile::setEnabled(false);
+        printBreakdown("one decoding step", WhisperProfile::totals(), steps, decoding, handOff);
+        state.counters["handoff_us"] = handOff * 1e6;
+        state.counters["load"] = loadAverage();
+    }
+}
+
+// The machine alone: compare BLAS kernel choices (OPENBLAS_CORETYPE) or thread counts quickly.
+void BM_MachineLimits(benchmark::State &state)
+{
+    const WhisperConfig &c = model().config();
+    for (auto _ : state) {
+        const Machine machine = measureMachine(c);
+        reportMachine(state, machine);
+        state.counters["encoder_bound_s"] = machine.encoderBoundSeconds;
+    }
+}
+
+// Decoding steps alone, against the bandwidth measured just before: quick to repeat when the load changes.
+void BM_DecoderStep(benchmark::State &state)
 {
     const WhisperModel &m = model();
     const WhisperConfig &c = m.config();
     const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
+    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
+    const double bandwidth = streamingBandwidth();
+    const StepBytes bytes = stepBytes(c);
+    double best = 1e30;
     for (auto _ : state)
-        benchmark::DoNotOptimize(m.startDecoding(encoded));
+        for (int round = 0; round < 3; ++round)
+            best = std::min(best, tokenTime(m, decoder, kTokensPerWindow));
+    state.counters["token_ms"] = best * 1000;
+    state.counters["stream_GBs"] = bandwidth / 1e9;
+    state.counters["decoder_efficiency"] = (bytes.weights + bytes.caches) / bandwidth / best;
+    state.counters["load"] = loadAverage();
 }
 
 void BM_LogMelOneHour(benchmark::State &state)
@@ -124,71 +472,26 @@ void BM_LogMelOneHour(benchmark::State &state)
     const WhisperLogMel logMel(128);
     for (auto _ : state)
         benchmark::DoNotOptimize(logMel.compute(samples.data(), samples.size(), WhisperLogMel::kWindowSamples));
-    state.counters["peak_GB"] = peakResidentGigabytes();
-}
-
-// Combines the pieces above (each run once more here, timed by hand) into the time for one hour of speech.
-void BM_OneHourEstimate(benchmark::State &state)
-{
-    const WhisperModel &m = model();
-    const WhisperConfig &c = m.config();
-    using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
-    const std::vector<float> mel = randomMel(c.melCount);
-    double encoder = 0, setup = 0, token = 0, alignment = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        const std::vector<float> encoded = m.encode(mel.data());
-        encoder = seconds(start);
-        start = Clock::now();
-        WhisperModel::DecoderState decoder = m.startDecoding(encoded);
-        setup = seconds(start);
-        const int prefix[] = {c.startOfTranscript, c.languageToken("en"), c.transcribe};
-        std::vector<float> hidden = m.decode(decoder, prefix, 3);
-        start = Clock::now();
-        int next = c.timestampBegin;
-        for (int i = 0; i < kTokensPerWindow; ++i) {
-            hidden = m.decode(decoder, &next, 1);
-            const std::vector<float> logits = m.logits(hidden.data(), 1);
-            next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
-        }
-        token = seconds(start) / kTokensPerWindow;
-        std::vector<int> tokens = {c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps};
-        for (int i = 0; i < kTokensPerWindow - 20; ++i)
-            tokens.push_back(1000 + i);
-        tokens.push_back(c.endOfText);
-        start = Clock::now();
-        decoder.length = 0;
-        std::vector<std::vector<float>> scores;
-        hidden = m.decode(decoder, tokens.data(), int(tokens.size()), &scores);
-        benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(tokens.size()) - 4, c.endOfText));
-        alignment = seconds(start);
-    }
-    const double perWindow = encoder + setup + kTokensPerWindow * token + alignment;
-    const double hour = kWindowsPerHour * perWindow;
-    state.counters["encoder_s"] = encoder;
-    state.counters["cross_setup_s"] = setup;
-    state.counters["token_ms"] = token * 1000;
-    state.counters["alignment_s"] = alignment;
-    state.counters["window_s"] = perWindow;
-    state.counters["hour_s"] = hour;
-    state.counters["real_time_factor"] = hour / 3600.0;
+    state.counters["load"] = loadAverage();
     state.counters["peak_GB"] = peakResidentGigabytes();
 }
 
 } // namespace
 
-BENCHMARK(BM_Encoder30sWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CrossAttentionSetupPerWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecoderPerToken)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_AlignmentPassPerWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineAgainstMachine)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PerOperationBreakdown)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_MachineLimits)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OneHourEstimate)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    std::fprintf(stderr, "float16 kernels: %s, threads: %d\n", WhisperKernels::halfKernelName(),
-                 WhisperKernels::availableThreads());
+    const int threads = benchThreads();
+    WhisperKernels::useThreads(threads);
+    const char *policy = std::getenv("OMP_WAIT_POLICY");
+    std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, OMP_WAIT_POLICY=%s\n",
+                 WhisperKernels::halfKernelName(), WhisperKernels::blasKernelName(), threads,
+                 policy ? policy : "(unset)");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,0 +1,219 @@
+// A 15-minute recording of synthesised speech (the flite dialogues, repeated with two seconds between them)
+// through the whole transcription pipeline on the Whisper engine with random weights of the real
+// large-v3-turbo shapes, timed end to end, and compared with what the engine's own figures measured in the
+// same run predict for the windows and tokens the run actually decoded:
+//   estimate = windows × (encoder + cross-attention setup + alignment pass) + tokens × token time
+// Random weights make the text gibberish, and the decoder's fallbacks retry windows at higher temperatures;
+// every token of every try is counted. Takes several minutes:
+//   OMP_WAIT_POLICY=PASSIVE WhisperPipelineBench
+#include "DialogueFixture.h"
+
+#include <BrevaneTranscription/AudioConverter.h>
+#include <BrevaneTranscription/TranscriptionEngine.h>
+#include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
+#include <BrevaneTranscription/whisper/WhisperKernels.h>
+#include <BrevaneTranscription/whisper/WhisperLogMel.h>
+#include <BrevaneTranscription/whisper/WhisperModel.h>
+#include <BrevaneTranscription/whisper/WhisperProfile.h>
+#include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+
+using namespace TranscriptionFixtures;
+
+namespace {
+
+constexpr int kMinutes = 15;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+double loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double oneMinute = -1;
+    file >> oneMinute;
+    return oneMinute;
+}
+
+// The same random checkpoint the engine benchmark writes and reuses.
+QString checkpointFolder()
+{
+    const QString folder = QDir::tempPath() + QLatin1String("/quillet-whisper-bench-large-v3-turbo");
+    if (!QFile::exists(folder + QLatin1String("/complete"))) {
+        std::fprintf(stderr, "Writing a random large-v3-turbo checkpoint to %s …\n", qPrintable(folder));
+        WhisperCheckpointWriter::write(folder, WhisperCheckpointWriter::largeV3Turbo(), 20240930);
+        QFile marker(folder + QLatin1String("/complete"));
+        if (!marker.open(QIODevice::WriteOnly))
+            std::abort();
+    }
+    return folder;
+}
+
+// The dialogues over and over with two seconds between them, streamed to the file.
+QString recording(const QString &folder, int minutes)
+{
+    QList<std::vector<float>> pieces;
+    for (const auto &[name, turns] : standardScripts())
+        pieces.append(AudioConverter().convert(buildDialogue(folder, name, turns).audioPath));
+    const qint64 total = qint64(minutes) * 60 * 16000;
+    const QString path = QDir(folder).filePath(QStringLiteral("recording-%1min.wav").arg(minutes));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    file.write(waveHeader(quint32(total * 2)));
+    qint64 written = 0;
+    const std::vector<float> gap(32000, 0.0f);
+    for (qsizetype i = 0; written < total; ++i) {
+        const std::array<const std::vector<float> *, 2> sources { &pieces[i % pieces.size()], &gap };
+        for (const std::vector<float> *source : sources) {
+            const auto count = qsizetype(std::min<qint64>(qint64(source->size()), total - written));
+            file.write(waveSamples(source->data(), count));
+            written += count;
+        }
+    }
+    return path;
+}
+
+struct EngineFigures
+{
+    double encoder = 0, setup = 0, token = 0, alignment = 0;
+};
+
+// The engine's figures with the recognizer's thread count, on its own copy of the model.
+EngineFigures measureEngine(const QString &folder, int threads)
+{
+    WhisperKernels::useThreads(threads);
+    const WhisperModel m(folder);
+    const WhisperConfig &c = m.config();
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> mel(size_t(c.melCount) * WhisperLogMel::kWindowFrames);
+    for (float &v : mel)
+        v = value(generator);
+    EngineFigures figures;
+    std::vector<float> encoded = m.encode(mel.data()); // widens what the model keeps
+    auto start = Clock::now();
+    encoded = m.encode(mel.data());
+    figures.encoder = secondsSince(start);
+    m.startDecoding(encoded);
+    start = Clock::now();
+    WhisperModel::DecoderState decoder = m.startDecoding(encoded);
+    figures.setup = secondsSince(start);
+    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+    m.decode(decoder, prefix, 3);
+    constexpr int tokens = 130;
+    start = Clock::now();
+    int next = c.timestampBegin;
+    for (int i = 0; i < tokens; ++i) {
+        const std::vector<float> hidden = m.decode(decoder, &next, 1);
+        const std::vector<float> logits = m.logits(hidden.data(), 1);
+        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+    }
+    figures.token = secondsSince(start) / tokens;
+    std::vector<int> text = { c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps };
+    for (int i = 0; i < tokens - 20; ++i)
+        text.push_back(1000 + i);
+    text.push_back(c.endOfText);
+    for (int pass = 0; pass < 2; ++pass) {
+        start = Clock::now();
+        decoder.length = 0;
+        std::vector<std::vector<float>> scores;
+        const std::vector<float> hidden = m.decode(decoder, text.data(), int(text.size()), &scores);
+        benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(text.size()) - 4, c.endOfText));
+        figures.alignment = secondsSince(start);
+    }
+    return figures;
+}
+
+void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
+{
+    if (!toolsAvailable()) {
+        state.SkipWithError("flite and sox are needed");
+        return;
+    }
+    QTemporaryDir folder;
+    const QString path = recording(folder.path(), kMinutes);
+    const QString checkpoint = checkpointFolder();
+
+    // The provider finds the checkpoint where it installs its download.
+    auto provider = std::make_shared<WhisperRecognizerProvider>();
+    const QString modelsFolder = folder.filePath(QStringLiteral("models-root"));
+    const QString installed = QDir(modelsFolder).filePath(provider->localModelFolder());
+    QDir().mkpath(QFileInfo(installed).path());
+    if (!QFile::link(checkpoint, installed))
+        std::abort();
+
+    const int threads = std::max(1, WhisperKernels::availableThreads() - 1); // as the recognizer takes them
+    const double loadBefore = loadAverage();
+    const EngineFigures engine = measureEngine(checkpoint, threads);
+
+    TranscriptionEngine::Settings settings;
+    settings.recognizerProvider = provider;
+    settings.modelsFolder = modelsFolder;
+    TranscriptionEngine pipeline(settings);
+    double pipelineSeconds = 0;
+    WhisperProfile::Totals totals;
+    qsizetype segments = 0;
+    for (auto _ : state) {
+        WhisperProfile::reset();
+        WhisperProfile::setEnabled(true);
+        QElapsedTimer clock;
+        clock.start();
+        const TranscriptionPipelineResult result = pipeline.transcribe(path, QUuid::createUuid(), std::nullopt);
+        pipelineSeconds = double(clock.nsecsElapsed()) / 1e9;
+        WhisperProfile::setEnabled(false);
+        totals = WhisperProfile::totals();
+        segments = result.segments.size();
+    }
+    const double windows = double(totals.windows), tokens = double(totals.tokens);
+    const double estimate = windows * (engine.encoder + engine.setup + engine.alignment) + tokens * engine.token;
+    state.counters["audio_s"] = kMinutes * 60.0;
+    state.counters["pipeline_s"] = pipelineSeconds;
+    state.counters["estimate_s"] = estimate;
+    state.counters["pipeline_over_estimate"] = pipelineSeconds / estimate;
+    state.counters["real_time_factor"] = pipelineSeconds / (kMinutes * 60.0);
+    state.counters["windows"] = windows;
+    state.counters["tokens"] = tokens;
+    state.counters["tokens_per_window"] = windows > 0 ? tokens / windows : 0;
+    state.counters["multi_token_passes"] = double(totals.passes);
+    state.counters["segments"] = double(segments);
+    state.counters["encoder_s"] = engine.encoder;
+    state.counters["token_ms"] = engine.token * 1000;
+    state.counters["alignment_s"] = engine.alignment;
+    state.counters["threads"] = threads;
+    state.counters["load_before"] = loadBefore;
+    state.counters["load_after"] = loadAverage();
+    for (int op = 0; op < WhisperProfile::kOpCount; ++op)
+        std::fprintf(stderr, "  %-12s %8.1f s\n", WhisperProfile::name(WhisperProfile::Op(op)),
+                     totals.seconds[size_t(op)]);
+}
+BENCHMARK(BM_FifteenMinutesThroughThePipeline)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::fprintf(stderr, "BLAS kernels: %s\n", WhisperKernels::blasKernelName());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
