@@ -1,5 +1,7 @@
 #include "app/QuilletApplication.h"
 
+#include <BrevaneTranscription/BlasKernels.h>
+
 #include <cstdlib>
 
 namespace {
@@ -10,16 +12,20 @@ namespace {
 // constructor of this program and before main(). Functions in the program's .preinit_array run earlier still,
 // before the initialiser of any shared library, so the policy is set there: no restart is needed, and the
 // process keeps its name. A policy the user set is kept.
-void passiveOpenMpWaiting(int, char **, char **)
+//
+// The speech engine's math library is loaded on first use, and the kernels it should pick are named in the
+// environment here too, while the process has a single thread.
+void prepareEnvironment(int, char **, char **)
 {
     ::setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    chooseBlasKernels();
 }
 
 } // namespace
 
 // Only an executable's .preinit_array is honoured, which is why this lives in main.cpp and not in the library.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*setWaitPolicyFirst)(int, char **, char **)
-    = &passiveOpenMpWaiting;
+    = &prepareEnvironment;
 
 int main(int argc, char **argv)
 {

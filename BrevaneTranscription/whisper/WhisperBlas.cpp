@@ -2,6 +2,8 @@
 
 #include "WhisperError.h"
 
+#include <BrevaneTranscription/BlasKernels.h>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -9,16 +11,6 @@
 namespace WhisperBlas {
 
 namespace {
-
-void chooseKernels()
-{
-    if (const char *chosen = std::getenv("OPENBLAS_CORETYPE"); chosen && *chosen)
-        return;
-    // These checks include the operating system's support for the 512-bit registers.
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-        && __builtin_cpu_supports("avx512vl"))
-        ::setenv("OPENBLAS_CORETYPE", "SkylakeX", 0);
-}
 
 template<typename Function> Function symbol(void *library, const char *name)
 {
@@ -30,7 +22,7 @@ template<typename Function> Function symbol(void *library, const char *name)
 
 Functions load()
 {
-    chooseKernels();
+    chooseBlasKernels();
     void *library = dlopen("libopenblas.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library)
         throw WhisperError("The speech engine's math library (OpenBLAS) could not be loaded.");
@@ -51,3 +43,15 @@ const Functions &functions()
 }
 
 } // namespace WhisperBlas
+
+void chooseBlasKernels()
+{
+    if (const char *chosen = std::getenv("OPENBLAS_CORETYPE"); chosen && *chosen)
+        return;
+    // Called before the program's constructors too, so the processor's features are read here first. These
+    // checks include the operating system's support for the 512-bit registers.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+        && __builtin_cpu_supports("avx512vl"))
+        ::setenv("OPENBLAS_CORETYPE", "SkylakeX", 0);
+}
