@@ -11,7 +11,8 @@
 // Every figure is printed beside the load average, since the machine may be shared. Threads: all cores, or
 // QUILLET_BENCH_THREADS.
 
-#include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
+#include "WhisperBenchSupport.h"
+
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
@@ -40,20 +41,9 @@ namespace {
 constexpr double kWindowsPerHour = 3600.0 / 28.0;
 constexpr int kTokensPerWindow = 130;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double oneMinute = -1;
-    file >> oneMinute;
-    return oneMinute;
-}
+using WhisperBench::Clock;
+using WhisperBench::loadAverage;
+using WhisperBench::secondsSince;
 
 int benchThreads()
 {
@@ -66,15 +56,7 @@ const WhisperModel &model()
 {
     static const std::unique_ptr<WhisperModel> instance = [] {
         WhisperKernels::useThreads(benchThreads());
-        const QString folder = QDir::tempPath() + QLatin1String("/quillet-whisper-bench-large-v3-turbo");
-        if (!QFile::exists(folder + QLatin1String("/complete"))) {
-            std::fprintf(stderr, "Writing a random large-v3-turbo checkpoint to %s …\n", qPrintable(folder));
-            WhisperCheckpointWriter::write(folder, WhisperCheckpointWriter::largeV3Turbo(), 20240930);
-            QFile marker(folder + QLatin1String("/complete"));
-            if (!marker.open(QIODevice::WriteOnly))
-                std::abort();
-        }
-        return std::make_unique<WhisperModel>(folder);
+        return std::make_unique<WhisperModel>(WhisperBench::randomCheckpointFolder());
     }();
     return *instance;
 }

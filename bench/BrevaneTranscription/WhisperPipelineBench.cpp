@@ -7,10 +7,10 @@
 // every token of every try is counted. Takes several minutes:
 //   OMP_WAIT_POLICY=PASSIVE WhisperPipelineBench
 #include "DialogueFixture.h"
+#include "WhisperBenchSupport.h"
 
 #include <BrevaneTranscription/AudioConverter.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
-#include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
@@ -38,34 +38,9 @@ namespace {
 
 constexpr int kMinutes = 15;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    double oneMinute = -1;
-    file >> oneMinute;
-    return oneMinute;
-}
-
-// The same random checkpoint the engine benchmark writes and reuses.
-QString checkpointFolder()
-{
-    const QString folder = QDir::tempPath() + QLatin1String("/quillet-whisper-bench-large-v3-turbo");
-    if (!QFile::exists(folder + QLatin1String("/complete"))) {
-        std::fprintf(stderr, "Writing a random large-v3-turbo checkpoint to %s …\n", qPrintable(folder));
-        WhisperCheckpointWriter::write(folder, WhisperCheckpointWriter::largeV3Turbo(), 20240930);
-        QFile marker(folder + QLatin1String("/complete"));
-        if (!marker.open(QIODevice::WriteOnly))
-            std::abort();
-    }
-    return folder;
-}
+using WhisperBench::Clock;
+using WhisperBench::loadAverage;
+using WhisperBench::secondsSince;
 
 // The dialogues over and over with two seconds between them, streamed to the file.
 QString recording(const QString &folder, int minutes)
@@ -151,7 +126,7 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
     }
     QTemporaryDir folder;
     const QString path = recording(folder.path(), kMinutes);
-    const QString checkpoint = checkpointFolder();
+    const QString checkpoint = WhisperBench::randomCheckpointFolder();
 
     // The provider finds the checkpoint where it installs its download.
     auto provider = std::make_shared<WhisperRecognizerProvider>();
