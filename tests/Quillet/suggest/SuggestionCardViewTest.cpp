@@ -1,5 +1,5 @@
 #include "../editor/EditorTestSupport.h"
-#include "ModelAnswer.h"
+#include "SuggestTestSupport.h"
 
 #include <app/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
@@ -21,8 +21,8 @@
 #include <QToolBar>
 
 using namespace EditorTest;
-using QuilletTest::FakeOllamaServer;
 using QuilletTest::choice;
+using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 using Button = TranscriptLineDelegate::CardButton;
 using Kind = SuggestionUIState::Kind;
@@ -89,12 +89,7 @@ protected:
     }
     QList<CodeAssignment> newSuggestions(const QUuid &lineId) const
     {
-        QList<CodeAssignment> found;
-        for (const CodeAssignment &assignment : session().fetchCodeAssignments(lineId)) {
-            if (assignment.source == CodeAssignmentSource::aiSuggested && !seeded.contains(assignment.id))
-                found.append(assignment);
-        }
-        return found;
+        return QuilletTest::storedSuggestions(session(), lineId, seeded);
     }
 
     FakeOllamaServer server;

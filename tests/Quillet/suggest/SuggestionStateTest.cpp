@@ -1,5 +1,5 @@
 #include "../editor/EditorTestSupport.h"
-#include "ModelAnswer.h"
+#include "SuggestTestSupport.h"
 
 #include <editor/EditorCoding.h>
 #include <editor/EditorStructure.h>
@@ -14,8 +14,8 @@
 #include <QTest>
 
 using namespace EditorTest;
-using QuilletTest::FakeOllamaServer;
 using QuilletTest::choice;
+using QuilletTest::FakeOllamaServer;
 using QuilletTest::TestHttpResponse;
 using Alert = TranscriptEditorState::Alert;
 using Kind = SuggestionUIState::Kind;
@@ -53,12 +53,7 @@ protected:
 
     QList<CodeAssignment> storedSuggestions(const QUuid &lineId) const
     {
-        QList<CodeAssignment> found;
-        for (const CodeAssignment &assignment : session().fetchCodeAssignments(lineId)) {
-            if (assignment.source == CodeAssignmentSource::aiSuggested && !seeded.contains(assignment.id))
-                found.append(assignment);
-        }
-        return found;
+        return QuilletTest::storedSuggestions(session(), lineId, seeded);
     }
 
     FakeOllamaServer server;
