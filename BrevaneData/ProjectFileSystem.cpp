@@ -1,12 +1,12 @@
 #include "ProjectFileSystem.h"
 
+#include "FileReplacement.h"
 #include "FileSystemError.h"
 #include "QProjectBundleError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -78,24 +78,8 @@ void ProjectFileSystem::makePath(const QString &path) const
 
 void ProjectFileSystem::writeFileAtomically(const QString &path, const QByteArray &contents) const
 {
-    QSaveFile file(path);
-    // Unbuffered, and written until every byte is down: on a full disk a buffered write fails only inside
-    // commit(), which then puts a short file in place and reports success, and a short write reports no error
-    // at all. Writing the rest again makes the system say why it stopped; cancelling keeps the previous file.
-    const auto fail = [&](const QString &reason) {
-        file.cancelWriting();
-        throw FileSystemError(QStringLiteral("The file \"%1\" could not be written (%2).").arg(path, reason), path);
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file.errorString());
-    for (qint64 written = 0; written < contents.size();) {
-        const qint64 step = file.write(contents.constData() + written, contents.size() - written);
-        if (step <= 0)
-            fail(file.errorString());
-        written += step;
-    }
-    if (!file.commit())
-        fail(file.errorString());
+    if (const std::optional<QString> reason = replaceFileContents(path, contents))
+        throw FileSystemError(QStringLiteral("The file \"%1\" could not be written (%2).").arg(path, *reason), path);
 }
 
 QByteArray ProjectFileSystem::readFile(const QString &path) const

@@ -28,6 +28,48 @@
 #include <QSplitter>
 #include <QStandardPaths>
 
+namespace {
+
+// What a transcription sheet's answers do in the window's state.
+struct TranscriptionSheetActions
+{
+    void (ProjectViewState::*chooseSpeakerCount)(std::optional<int>);
+    void (ProjectViewState::*start)();
+    void (ProjectViewState::*cancel)();
+};
+
+// Opens a sheet made by `make` while its request is pending, or closes the one shown once it no longer is. Each
+// sheet answers once; the pointer is cleared at once, so a new request gets a sheet of its own even while the old
+// one is still on its way out.
+template<typename Sheet, typename Make>
+void updateTranscriptionSheet(QWidget *view, ProjectViewState *state, QPointer<Sheet> &shown, bool isPending, Make make,
+                              TranscriptionSheetActions actions)
+{
+    if (isPending && !shown) {
+        Sheet *sheet = make();
+        shown = sheet;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        const auto answer = [view, state, sheet, &shown](void (ProjectViewState::*act)()) {
+            return [view, state, sheet, &shown, act] {
+                sheet->disconnect(view);
+                shown.clear();
+                (state->*act)();
+            };
+        };
+        QObject::connect(sheet, &Sheet::speakerCountChosen, state, actions.chooseSpeakerCount);
+        QObject::connect(sheet, &Sheet::cancelClicked, view, answer(actions.cancel));
+        QObject::connect(sheet, &QDialog::accepted, view, answer(actions.start));
+        QObject::connect(sheet, &QDialog::rejected, view, answer(&ProjectViewState::dismissTranscriptionSheets));
+        sheet->open();
+    } else if (!isPending && shown) {
+        shown->disconnect(view);
+        shown->close();
+        shown.clear();
+    }
+}
+
+} // namespace
+
 ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent)
     : QWidget(parent)
     , m_state(std::move(state))
@@ -147,59 +189,26 @@ void ProjectView::updatePresentations()
 void ProjectView::updateTranscriptionSheets()
 {
     ProjectViewState *state = m_state.get();
-    // Each sheet answers once; the pointer is cleared at once, so a new request gets a sheet of its own even
-    // while the old one is still on its way out.
-    if (state->pendingFirstTranscribe() && !m_firstTranscriptionSheet) {
-        const TranscriptionCoordinator &coordinator = state->appState().transcriptionCoordinator();
-        // Read each time the sheet opens: once the model is in, the note about its download goes.
-        const QString note = coordinator.engine().isSpeechModelCached()
-            ? QString()
-            : FirstTranscriptionSheet::downloadNote(coordinator.modelHost());
-        auto *sheet = new FirstTranscriptionSheet(*state->pendingFirstTranscribe(), state->firstTranscribeSpeakerHint(),
-                                                  note, this);
-        m_firstTranscriptionSheet = sheet;
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        const auto answer = [this, sheet](void (ProjectViewState::*act)()) {
-            return [this, sheet, act] {
-                sheet->disconnect(this);
-                m_firstTranscriptionSheet.clear();
-                (m_state.get()->*act)();
-            };
-        };
-        connect(sheet, &FirstTranscriptionSheet::speakerCountChosen, state,
-                &ProjectViewState::setFirstTranscribeSpeakerHint);
-        connect(sheet, &FirstTranscriptionSheet::cancelClicked, this,
-                answer(&ProjectViewState::cancelFirstTranscription));
-        connect(sheet, &QDialog::accepted, this, answer(&ProjectViewState::startFirstTranscription));
-        connect(sheet, &QDialog::rejected, this, answer(&ProjectViewState::dismissTranscriptionSheets));
-        sheet->open();
-    } else if (!state->pendingFirstTranscribe() && m_firstTranscriptionSheet) {
-        m_firstTranscriptionSheet->disconnect(this);
-        m_firstTranscriptionSheet->close();
-        m_firstTranscriptionSheet.clear();
-    }
-
-    if (state->pendingRetranscribe() && !m_retranscriptionSheet) {
-        auto *sheet = new RetranscriptionSheet(*state->pendingRetranscribe(), state->speakerCountHint(), this);
-        m_retranscriptionSheet = sheet;
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        const auto answer = [this, sheet](void (ProjectViewState::*act)()) {
-            return [this, sheet, act] {
-                sheet->disconnect(this);
-                m_retranscriptionSheet.clear();
-                (m_state.get()->*act)();
-            };
-        };
-        connect(sheet, &RetranscriptionSheet::speakerCountChosen, state, &ProjectViewState::setSpeakerCountHint);
-        connect(sheet, &RetranscriptionSheet::cancelClicked, this, answer(&ProjectViewState::cancelRetranscription));
-        connect(sheet, &QDialog::accepted, this, answer(&ProjectViewState::startRetranscription));
-        connect(sheet, &QDialog::rejected, this, answer(&ProjectViewState::dismissTranscriptionSheets));
-        sheet->open();
-    } else if (!state->pendingRetranscribe() && m_retranscriptionSheet) {
-        m_retranscriptionSheet->disconnect(this);
-        m_retranscriptionSheet->close();
-        m_retranscriptionSheet.clear();
-    }
+    updateTranscriptionSheet(
+        this, state, m_firstTranscriptionSheet, state->pendingFirstTranscribe().has_value(),
+        [this, state] {
+            const TranscriptionCoordinator &coordinator = state->appState().transcriptionCoordinator();
+            // Read each time the sheet opens: once the model is in, the note about its download goes.
+            const QString note = coordinator.engine().isSpeechModelCached()
+                ? QString()
+                : FirstTranscriptionSheet::downloadNote(coordinator.modelHost());
+            return new FirstTranscriptionSheet(*state->pendingFirstTranscribe(), state->firstTranscribeSpeakerHint(),
+                                               note, this);
+        },
+        { &ProjectViewState::setFirstTranscribeSpeakerHint, &ProjectViewState::startFirstTranscription,
+          &ProjectViewState::cancelFirstTranscription });
+    updateTranscriptionSheet(this, state, m_retranscriptionSheet, state->pendingRetranscribe().has_value(),
+                             [this, state] {
+                                 return new RetranscriptionSheet(*state->pendingRetranscribe(),
+                                                                 state->speakerCountHint(), this);
+                             },
+                             { &ProjectViewState::setSpeakerCountHint, &ProjectViewState::startRetranscription,
+                               &ProjectViewState::cancelRetranscription });
 }
 
 void ProjectView::showImportProgress()

@@ -193,11 +193,14 @@ void ProjectViewState::importAndTranscribe(const QString &sourcePath)
 {
     if (!m_isSessionOpen)
         return;
+    const auto forgetEndedImports = [this] {
+        m_imports.removeIf([](const auto &entry) { return !entry.first || !entry.first->isRunning(); });
+        emit importProgressChanged();
+    };
     Job *job = m_appState.transcriptionCoordinator().startImport(
-        this, sourcePath, m_session.bundle(), [this](const Recording &imported) {
+        this, sourcePath, m_session.bundle(), [this, forgetEndedImports](const Recording &imported) {
             // The copy is done: its progress goes before the sheet comes.
-            m_imports.removeIf([](const auto &entry) { return !entry.first || !entry.first->isRunning(); });
-            emit importProgressChanged();
+            forgetEndedImports();
             m_session.announce(ProjectChange::recordings, imported.id);
             if (!recording(imported.id)) {
                 m_recordings.append(imported);
@@ -211,10 +214,7 @@ void ProjectViewState::importAndTranscribe(const QString &sourcePath)
     connect(job, &Job::progressed, this, &ProjectViewState::importProgressChanged);
     connect(job, &Job::failed, this,
             [this](const QString &message) { showError(tr("Couldn't Import Recording"), message); });
-    connect(job, &Job::ended, this, [this] {
-        m_imports.removeIf([](const auto &entry) { return !entry.first || !entry.first->isRunning(); });
-        emit importProgressChanged();
-    });
+    connect(job, &Job::ended, this, forgetEndedImports);
     emit importProgressChanged();
 }
 

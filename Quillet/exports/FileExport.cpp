@@ -2,9 +2,10 @@
 
 #include "FileExportError.h"
 
+#include <BrevaneData/FileReplacement.h>
+
 #include <QFileDialog>
 #include <QMimeDatabase>
-#include <QSaveFile>
 
 void FileExport::saveText(const QString &text, const QString &suggestedName, const QString &fileExtension,
                           ErrorHandler onError)
@@ -32,25 +33,8 @@ void FileExport::writeText(const QString &filePath, const QString &text)
 
 void FileExport::writeData(const QString &filePath, const QByteArray &data)
 {
-    QSaveFile file(filePath);
-    // Unbuffered, and written until every byte is down: on a full disk a buffered write fails only inside
-    // commit(), which then puts a short file in place and reports success, and a short write reports no error.
-    const auto fail = [&](const QString &reason) {
-        file.cancelWriting();
-        throw FileExportError(filePath, reason);
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        fail(file.errorString());
-    }
-    for (qint64 written = 0; written < data.size();) {
-        const qint64 step = file.write(data.constData() + written, data.size() - written);
-        if (step <= 0) {
-            fail(file.errorString());
-        }
-        written += step;
-    }
-    if (!file.commit()) {
-        fail(file.errorString());
+    if (const std::optional<QString> reason = replaceFileContents(filePath, data)) {
+        throw FileExportError(filePath, *reason);
     }
 }
 
