@@ -481,25 +481,6 @@ void layerNorm(float *x, int rows, int width, const float *gamma, const float *b
     layerNorm(x, x, rows, width, gamma, beta);
 }
 
-void gelu(float *x, size_t count)
-{
-    constexpr size_t block = 4096;
-    const long blocks = long((count + block - 1) / block);
-    if (count > 65536)
-        WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (count > 65536)
-    for (long b = 0; b < blocks; ++b) {
-        const size_t begin = size_t(b) * block;
-        const int n = int(std::min(block, count - begin));
-        if (hasAvx2())
-            biasGeluAvx2(x + begin, nullptr, n);
-        else
-            for (int i = 0; i < n; ++i)
-                x[begin + size_t(i)]
-                    = 0.5f * x[begin + size_t(i)] * (1.0f + std::erf(x[begin + size_t(i)] * float(M_SQRT1_2)));
-    }
-}
-
 void addBiasGelu(float *y, int rows, int width, const float *bias)
 {
     const bool parallel = size_t(rows) * size_t(width) > 65536;

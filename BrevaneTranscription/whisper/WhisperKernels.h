@@ -46,7 +46,6 @@ float expShifted(float *x, int count, float shift);
 // In place over rows of width `width`; gamma and beta are float32.
 void layerNorm(float *x, int rows, int width, const float *gamma, const float *beta);
 void layerNorm(const float *x, float *y, int rows, int width, const float *gamma, const float *beta);
-void gelu(float *x, size_t count);
 float dot(const float *a, const float *b, int count);
 // y += a · x
 void addScaled(float *y, const float *x, float a, int count);

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -127,15 +126,6 @@ std::mutex &computeMutex()
     return mutex;
 }
 
-void addInPlace(float *target, const float *source, size_t count)
-{
-    if (count > 65536)
-        WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (count > 65536)
-    for (size_t i = 0; i < count; ++i)
-        target[i] += source[i];
-}
-
 // Threads of one parallel region waiting for each other between the phases of a decoding step. A phase
 // lasts tens of microseconds, less than it takes to put a thread to sleep and wake it, so a waiter spins
 // for a few microseconds first; past that (more threads than free cores, or a slow phase) it sleeps until
@@ -195,6 +185,21 @@ std::vector<float> &scratchWeights()
 {
     thread_local std::vector<float> scratch;
     return scratch;
+}
+
+// The float16 matrices `parts` widened to float32 into `target`, stacked by rows.
+void widenStacked(std::initializer_list<const WhisperModel::Linear *> parts, std::vector<float> &target)
+{
+    size_t count = 0;
+    for (const WhisperModel::Linear *part : parts)
+        count += size_t(part->outputs) * size_t(part->inputs);
+    target.resize(count);
+    size_t offset = 0;
+    for (const WhisperModel::Linear *part : parts) {
+        const size_t size = size_t(part->outputs) * size_t(part->inputs);
+        WhisperKernels::halfToFloat(part->weight, target.data() + offset, size);
+        offset += size;
+    }
 }
 
 } // namespace
@@ -297,13 +302,7 @@ const float *WhisperModel::keptWeights(std::vector<float> &kept, std::initialize
     if (keptAcrossModels + count > m_keepLimit)
         return nullptr;
     const Scope timed(Op::Widening);
-    kept.resize(count);
-    size_t offset = 0;
-    for (const Linear *part : parts) {
-        const size_t size = size_t(part->outputs) * size_t(part->inputs);
-        WhisperKernels::halfToFloat(part->weight, kept.data() + offset, size);
-        offset += size;
-    }
+    widenStacked(parts, kept);
     m_keptFloats += count;
     keptAcrossModels += count;
     return kept.data();
@@ -360,7 +359,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
             }
         applyLinear(m_conv2, unfolded.data(), positions, x.data(), false);
         WhisperKernels::addBiasGelu(x.data(), positions, d, m_conv2.bias.data());
-        addInPlace(x.data(), m_encoderPositions.data(), x.size());
+        WhisperKernels::addResidual(x.data(), m_encoderPositions.data(), nullptr, positions, d);
     }
 
     const size_t size = size_t(positions) * size_t(d);
@@ -378,12 +377,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
             if (!stacked) {
                 const Scope timed(Op::Widening);
                 std::vector<float> &scratch = scratchWeights();
-                scratch.resize(size_t(3) * size_t(d) * size_t(d));
-                size_t offset = 0;
-                for (const Linear *part : { &layer.query, &layer.key, &layer.value }) {
-                    WhisperKernels::halfToFloat(part->weight, scratch.data() + offset, size_t(d) * size_t(d));
-                    offset += size_t(d) * size_t(d);
-                }
+                widenStacked({ &layer.query, &layer.key, &layer.value }, scratch);
                 stacked = scratch.data();
             }
             const Scope timed(Op::Projection);

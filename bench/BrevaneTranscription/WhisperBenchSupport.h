@@ -1,17 +1,25 @@
 #pragma once
 
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
+#include <BrevaneTranscription/whisper/WhisperLogMel.h>
+#include <BrevaneTranscription/whisper/WhisperModel.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <vector>
 
-// What the speech engine's benchmarks share: their clock, the load they report beside every figure, and the
-// random checkpoint of the real large-v3-turbo shapes, written once and reused by every run.
+// What the speech engine's benchmarks share: their clock, the load they report beside every figure, the
+// random checkpoint of the real large-v3-turbo shapes, written once and reused by every run, and the timed
+// engine passes they measure on it.
 namespace WhisperBench {
 
 using Clock = std::chrono::steady_clock;
@@ -41,6 +49,56 @@ inline QString randomCheckpointFolder()
             std::abort();
     }
     return folder;
+}
+
+// A window of random log-mel input, the same every run.
+inline std::vector<float> randomMel(int melCount)
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> mel(size_t(melCount) * WhisperLogMel::kWindowFrames);
+    for (float &v : mel)
+        v = value(generator);
+    return mel;
+}
+
+// The prompt and `textTokens` text tokens of one window's word-alignment pass.
+inline std::vector<int> alignmentTokens(const WhisperConfig &c, int textTokens)
+{
+    std::vector<int> tokens = { c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps };
+    for (int i = 0; i < textTokens; ++i)
+        tokens.push_back(1000 + i);
+    tokens.push_back(c.endOfText);
+    return tokens;
+}
+
+// One word-alignment pass over `tokens`; returns its seconds.
+inline double alignmentPass(const WhisperModel &m, WhisperModel::DecoderState &decoder, const std::vector<int> &tokens)
+{
+    const WhisperConfig &c = m.config();
+    const auto start = Clock::now();
+    decoder.length = 0;
+    std::vector<std::vector<float>> scores;
+    const std::vector<float> hidden = m.decode(decoder, tokens.data(), int(tokens.size()), &scores);
+    benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(tokens.size()) - 4, c.endOfText));
+    return secondsSince(start);
+}
+
+// Greedy decoding of `count` tokens after the prefix; returns seconds per token.
+inline double tokenTime(const WhisperModel &m, WhisperModel::DecoderState &decoder, int count)
+{
+    const WhisperConfig &c = m.config();
+    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+    decoder.length = 0;
+    m.decode(decoder, prefix, 3);
+    const auto start = Clock::now();
+    int next = c.timestampBegin;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<float> hidden = m.decode(decoder, &next, 1);
+        const std::vector<float> logits = m.logits(hidden.data(), 1);
+        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+    }
+    return secondsSince(start) / count;
 }
 
 } // namespace WhisperBench

@@ -18,19 +18,14 @@
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 #include <BrevaneTranscription/whisper/WhisperProfile.h>
 
-#include <QDir>
-#include <QFile>
-
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 #include <omp.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -41,9 +36,13 @@ namespace {
 constexpr double kWindowsPerHour = 3600.0 / 28.0;
 constexpr int kTokensPerWindow = 130;
 
+using WhisperBench::alignmentPass;
+using WhisperBench::alignmentTokens;
 using WhisperBench::Clock;
 using WhisperBench::loadAverage;
+using WhisperBench::randomMel;
 using WhisperBench::secondsSince;
+using WhisperBench::tokenTime;
 
 int benchThreads()
 {
@@ -59,16 +58,6 @@ const WhisperModel &model()
         return std::make_unique<WhisperModel>(WhisperBench::randomCheckpointFolder());
     }();
     return *instance;
-}
-
-std::vector<float> randomMel(int melCount)
-{
-    std::mt19937 generator(7);
-    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    std::vector<float> mel(size_t(melCount) * WhisperLogMel::kWindowFrames);
-    for (float &v : mel)
-        v = value(generator);
-    return mel;
 }
 
 double peakResidentGigabytes()
@@ -249,43 +238,6 @@ struct EngineTimes
     double token = 0;
     double alignment = 0;
 };
-
-std::vector<int> alignmentTokens(const WhisperConfig &c, int textTokens)
-{
-    std::vector<int> tokens = { c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps };
-    for (int i = 0; i < textTokens; ++i)
-        tokens.push_back(1000 + i);
-    tokens.push_back(c.endOfText);
-    return tokens;
-}
-
-double alignmentPass(const WhisperModel &m, WhisperModel::DecoderState &decoder, const std::vector<int> &tokens)
-{
-    const WhisperConfig &c = m.config();
-    const auto start = Clock::now();
-    decoder.length = 0;
-    std::vector<std::vector<float>> scores;
-    const std::vector<float> hidden = m.decode(decoder, tokens.data(), int(tokens.size()), &scores);
-    benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(tokens.size()) - 4, c.endOfText));
-    return secondsSince(start);
-}
-
-// Greedy decoding of `count` tokens after the prefix; returns seconds per token.
-double tokenTime(const WhisperModel &m, WhisperModel::DecoderState &decoder, int count)
-{
-    const WhisperConfig &c = m.config();
-    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
-    decoder.length = 0;
-    m.decode(decoder, prefix, 3);
-    const auto start = Clock::now();
-    int next = c.timestampBegin;
-    for (int i = 0; i < count; ++i) {
-        const std::vector<float> hidden = m.decode(decoder, &next, 1);
-        const std::vector<float> logits = m.logits(hidden.data(), 1);
-        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
-    }
-    return secondsSince(start) / count;
-}
 
 EngineTimes measureEngine(const WhisperModel &m, int windows)
 {

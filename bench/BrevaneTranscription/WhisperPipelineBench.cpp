@@ -12,7 +12,6 @@
 #include <BrevaneTranscription/AudioConverter.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
-#include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 #include <BrevaneTranscription/whisper/WhisperProfile.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
@@ -26,11 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <random>
 
 using namespace TranscriptionFixtures;
 
@@ -78,11 +74,7 @@ EngineFigures measureEngine(const QString &folder, int threads)
     WhisperKernels::useThreads(threads);
     const WhisperModel m(folder);
     const WhisperConfig &c = m.config();
-    std::mt19937 generator(7);
-    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-    std::vector<float> mel(size_t(c.melCount) * WhisperLogMel::kWindowFrames);
-    for (float &v : mel)
-        v = value(generator);
+    const std::vector<float> mel = WhisperBench::randomMel(c.melCount);
     EngineFigures figures;
     std::vector<float> encoded = m.encode(mel.data()); // widens what the model keeps
     auto start = Clock::now();
@@ -92,29 +84,11 @@ EngineFigures measureEngine(const QString &folder, int threads)
     start = Clock::now();
     WhisperModel::DecoderState decoder = m.startDecoding(encoded);
     figures.setup = secondsSince(start);
-    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
-    m.decode(decoder, prefix, 3);
     constexpr int tokens = 130;
-    start = Clock::now();
-    int next = c.timestampBegin;
-    for (int i = 0; i < tokens; ++i) {
-        const std::vector<float> hidden = m.decode(decoder, &next, 1);
-        const std::vector<float> logits = m.logits(hidden.data(), 1);
-        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
-    }
-    figures.token = secondsSince(start) / tokens;
-    std::vector<int> text = { c.startOfTranscript, c.languageToken("en"), c.transcribe, c.noTimestamps };
-    for (int i = 0; i < tokens - 20; ++i)
-        text.push_back(1000 + i);
-    text.push_back(c.endOfText);
-    for (int pass = 0; pass < 2; ++pass) {
-        start = Clock::now();
-        decoder.length = 0;
-        std::vector<std::vector<float>> scores;
-        const std::vector<float> hidden = m.decode(decoder, text.data(), int(text.size()), &scores);
-        benchmark::DoNotOptimize(m.logits(hidden.data() + 3 * size_t(c.modelWidth), int(text.size()) - 4, c.endOfText));
-        figures.alignment = secondsSince(start);
-    }
+    figures.token = WhisperBench::tokenTime(m, decoder, tokens);
+    const std::vector<int> text = WhisperBench::alignmentTokens(c, tokens - 20);
+    WhisperBench::alignmentPass(m, decoder, text);
+    figures.alignment = WhisperBench::alignmentPass(m, decoder, text);
     return figures;
 }
 

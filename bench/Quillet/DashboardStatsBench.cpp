@@ -1,6 +1,7 @@
 #include <home/ProjectDashboardStats.h>
 
 #include <BrevaneData/BrevaneDatabase.h>
+#include <BrevaneData/ColumnText.h>
 #include <BrevaneData/SqliteConnection.h>
 #include <BrevaneData/SqliteStatement.h>
 
@@ -9,11 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QByteArray uuidText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper().toUtf8();
-}
 
 // A large study: 200 interviews of 100 lines with about twelve timed words each, every line coded once (20,000
 // accepted excerpts), 30 codes, 40 findings citing 25 excerpts each over 5 questions, 200 profiles and 60 memos.
@@ -94,9 +90,9 @@ struct LargeStudy
             for (qsizetype index = 0; index < segmentIds.size(); ++index) {
                 const QUuid id = QUuid::createUuid();
                 assignmentIds.append(id);
-                insert.bind(1, uuidText(id))
-                    .bind(2, uuidText(segmentIds[index]))
-                    .bind(3, uuidText(codeIds[index % 30]));
+                insert.bind(1, ColumnText::uuid(id))
+                    .bind(2, ColumnText::uuid(segmentIds[index]))
+                    .bind(3, ColumnText::uuid(codeIds[index % 30]));
                 insert.execute();
                 insert.reset();
             }
