@@ -41,10 +41,7 @@ QFont actionFont()
 }
 QFont countFont()
 {
-    QFont font = BrevaneFont::system(11, QFont::Bold);
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return BrevaneFont::monospace(11, QFont::Bold);
 }
 QFont badgeFont()
 {

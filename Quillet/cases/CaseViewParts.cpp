@@ -28,14 +28,6 @@ QFont CaseViewParts::tracked(QFont font, qreal spacing)
     return font;
 }
 
-QFont CaseViewParts::monospaced(int pixelSize, int weight)
-{
-    QFont font = BrevaneFont::system(pixelSize, QFont::Weight(weight));
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
 FittedListView *CaseViewParts::caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction,
                                         QWidget *parent, const QString &name)
 {

@@ -19,7 +19,6 @@ namespace CaseViewParts {
 BrevaneText *text(const QString &text, const QFont &font, const BrevaneColorPair &colour, QWidget *parent,
                   bool wraps = false, const QString &name = {});
 QFont tracked(QFont font, qreal spacing);
-QFont monospaced(int pixelSize, int weight);
 // A list of case rows as tall as its rows; `onAction` runs a row's action.
 FittedListView *caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction, QWidget *parent,
                          const QString &name);

@@ -160,7 +160,7 @@ QuestionCoveragePane::QuestionCoveragePane(
                                      BrevaneColor::ink(), ledger, true));
         ledgerHeader->addLayout(ledgerTitles, 1);
         ledgerHeader->addWidget(text(QStringLiteral("+ SUPPORTS  \u00b7  \u2212 COMPLICATES  \u00b7  CONTEXT"),
-                                     monospaced(9, QFont::Bold), BrevaneColor::inkFaint(), ledger),
+                                     BrevaneFont::monospace(9, QFont::Bold), BrevaneColor::inkFaint(), ledger),
                                 0, Qt::AlignVCenter);
         ledger->column()->addLayout(ledgerHeader);
         if (m_reading.cases().isEmpty()) {

@@ -33,11 +33,6 @@ void ThemeDiscoveryState::dismissSaveError()
     emit saveErrorChanged();
 }
 
-void ThemeDiscoveryState::setExistingCodes(const QList<Code> &codes)
-{
-    m_existingCodes = codes;
-}
-
 QString ThemeDiscoveryState::closeTitle() const
 {
     return m_acceptedIds.isEmpty() ? tr("Close") : tr("Done");

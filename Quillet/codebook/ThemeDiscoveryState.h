@@ -46,7 +46,6 @@ public:
     const std::optional<AppAlertError> &saveError() const { return m_saveError; }
     void dismissSaveError();
     const QList<Code> &existingCodes() const { return m_existingCodes; }
-    void setExistingCodes(const QList<Code> &codes);
 
     // "Close" until a theme was added, then "Done".
     QString closeTitle() const;

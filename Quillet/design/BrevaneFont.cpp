@@ -18,3 +18,12 @@ QFont BrevaneFont::serif(int pixelSize, QFont::Weight weight)
     font.setWeight(weight);
     return font;
 }
+
+QFont BrevaneFont::monospace(int pixelSize, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}

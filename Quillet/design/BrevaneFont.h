@@ -10,4 +10,5 @@ public:
 
     static QFont system(int pixelSize, QFont::Weight weight = QFont::Normal);
     static QFont serif(int pixelSize, QFont::Weight weight = QFont::Normal);
+    static QFont monospace(int pixelSize, QFont::Weight weight = QFont::Normal);
 };

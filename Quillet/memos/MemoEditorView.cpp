@@ -2,7 +2,6 @@
 
 #include "MemoCaseChip.h"
 #include "MemoEditorState.h"
-#include "MemoFrameCard.h"
 #include "MemoKindColour.h"
 #include "design/AutosaveStatusLabel.h"
 #include "design/BrevaneButton.h"
@@ -13,6 +12,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneInlineButtonStyle.h"
 #include "design/BrevaneText.h"
+#include "findings/StudyFrameContextCard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -145,7 +145,7 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     hero->addWidget(m_guidance);
     column->addWidget(m_hero);
 
-    m_frameCard = new MemoFrameCard(page);
+    m_frameCard = new StudyFrameContextCard(StudyFrameContextCard::Purpose::memo, page);
     column->addWidget(m_frameCard);
 
     // Material in view.

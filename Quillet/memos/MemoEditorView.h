@@ -9,12 +9,12 @@ class BrevaneButton;
 class BrevaneText;
 class MemoCaseChip;
 class MemoEditorState;
-class MemoFrameCard;
 class MemoHeroCard;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class StudyFrameContextCard;
 
 // The memo editor: draws the editor state's fields and hands every edit back to it. The state decides what is
 // saved and when.
@@ -60,7 +60,7 @@ private:
     QLineEdit *m_title;
     QComboBox *m_kind;
     BrevaneText *m_guidance;
-    MemoFrameCard *m_frameCard;
+    StudyFrameContextCard *m_frameCard;
     QComboBox *m_question;
     BrevaneText *m_focusLine;
     QComboBox *m_finding;

@@ -27,15 +27,6 @@ namespace {
 constexpr int padding = 12;
 constexpr int claimLines = 3;
 
-QFont monospace(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QFont claimFont()
 {
     return BrevaneFont::system(13);
@@ -74,7 +65,7 @@ QSize CandidateQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const
     const int width = std::max(120, option.rect.width() - 2 * padding);
     const int lines = candidate ? int(claimLinesFor(candidate->claim, width).size()) : 1;
     return { option.rect.width(),
-             10 + QFontMetrics(monospace(10, true)).height() + 4
+             10 + QFontMetrics(BrevaneFont::monospace(10, QFont::Bold)).height() + 4
                  + std::max(1, lines) * QFontMetrics(claimFont()).lineSpacing() + 4
                  + QFontMetrics(BrevaneFont::system(11)).height() + 12 };
 }
@@ -101,12 +92,12 @@ void CandidateQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const int left = option.rect.left() + padding;
     const int width = option.rect.width() - 2 * padding;
     int y = option.rect.top() + 10;
-    const QFont pendingFont = monospace(10, true);
+    const QFont pendingFont = BrevaneFont::monospace(10, QFont::Bold);
     const int headerHeight = QFontMetrics(pendingFont).height();
     painter->setFont(pendingFont);
     painter->setPen(BrevaneColor::accent().current());
     painter->drawText(QRect(left, y, width, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, tr("PENDING"));
-    painter->setFont(monospace(10, false));
+    painter->setFont(BrevaneFont::monospace(10));
     painter->setPen(BrevaneColor::inkFaint().current());
     painter->drawText(QRect(left, y, width, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
                       SynthesisReviewState::excerptCount(*candidate));

@@ -67,11 +67,7 @@ void QuestionRailDelegate::paintBadge(QPainter &painter, const QRectF &bounds)
     painter.setPen(Qt::NoPen);
     painter.setBrush(BrevaneColor::accent().withOpacity(0.14).current());
     painter.drawEllipse(bounds);
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(int(bounds.height() * 0.55));
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(BrevaneFont::monospace(int(bounds.height() * 0.55), QFont::Bold));
     painter.setPen(BrevaneColor::accent().current());
     painter.drawText(bounds, Qt::AlignCenter, QStringLiteral("Q"));
     painter.restore();

@@ -114,7 +114,6 @@ private:
     bool readAll();
     void changedElsewhere();
     void syncDetail();
-    void afterWrite();
     void failSave(const std::exception &error);
 
     ProjectSession &m_session;

@@ -48,15 +48,6 @@ BrevaneText *fieldLabel(const QString &value, QWidget *parent)
     return text(value, font, BrevaneColor::inkFaint(), parent, false);
 }
 
-QFont monospace(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 // A filled, rounded panel for the claim and decision cards and the cited excerpts.
 class Panel : public QWidget
 {
@@ -430,12 +421,12 @@ void SynthesisReviewSheet::showSelection()
         layout->setSpacing(8);
         auto *top = new QHBoxLayout;
         const bool supports = link.role == SynthesisCandidate::EvidenceRole::supports;
-        top->addWidget(text(supports ? tr("SUPPORTS") : tr("COMPLICATES"), monospace(10, true),
+        top->addWidget(text(supports ? tr("SUPPORTS") : tr("COMPLICATES"), BrevaneFont::monospace(10, QFont::Bold),
                             supports ? BrevaneColor::success() : BrevaneColor::danger(), card, false));
         if (excerpt) {
             const QString source = excerpt->caseLabel.value_or(excerpt->recordingName) + QStringLiteral(" · ")
                 + excerpt->codeName + QStringLiteral(" · ") + SynthesisReviewState::timecode(excerpt->start);
-            auto *sourceLine = text(source, monospace(11, false), BrevaneColor::inkSoft(), card, false);
+            auto *sourceLine = text(source, BrevaneFont::monospace(11), BrevaneColor::inkSoft(), card, false);
             sourceLine->setElideMode(Qt::ElideRight);
             top->addWidget(sourceLine, 1);
         }

@@ -38,15 +38,6 @@ const BrevaneColorPair &colourOf(ThreadCard::Tint tint)
     return BrevaneColor::accent();
 }
 
-QFont monospace(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QFont metricFont()
 {
     QFont font = BrevaneFont::system(9, QFont::Bold);
@@ -103,7 +94,7 @@ void ThreadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->drawEllipse(QRectF(left, y + (titleMetrics.height() - 8) / 2.0, 8, 8));
 
     // The right column: the badge above "Open" for a finding; the badge alone for a memo.
-    const QFont badgeFont = monospace(10, true);
+    const QFont badgeFont = BrevaneFont::monospace(10, QFont::Bold);
     const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(card->badge);
     const int right = int(bounds.right()) - 14;
     painter->setFont(badgeFont);
