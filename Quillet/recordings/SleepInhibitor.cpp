@@ -24,8 +24,6 @@ SleepInhibitor::SleepInhibitor(const QString &reason, QObject *parent)
         if (reply.isError() || m_isReleased)
             return;
         m_lock = reply.value();
-        if (m_lock.isValid())
-            emit held();
     });
 }
 

@@ -18,11 +18,6 @@ public:
 
     // Lets the computer sleep again; a lock that arrives afterwards is let go at once.
     void release();
-    bool isHeld() const { return m_lock.isValid(); }
-
-signals:
-    // The login manager granted the lock.
-    void held();
 
 private:
     QDBusUnixFileDescriptor m_lock;

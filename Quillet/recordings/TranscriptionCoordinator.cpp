@@ -302,24 +302,6 @@ Recording TranscriptionCoordinator::importRecording(const QString &sourcePath, c
     return importMedia(sourcePath, bundle, onCopyFraction, cancellation);
 }
 
-void TranscriptionCoordinator::transcribe(const Recording &recording, const QProjectBundle &bundle,
-                                          std::optional<int> speakerCountHint,
-                                          const TranscriptionProgressCallback &onProgress,
-                                          const CancellationToken &cancellation) const
-{
-    m_core->claim(recording);
-    Core::run(m_core, m_core->currentEngine(), recording, bundle, false, speakerCountHint, onProgress, cancellation);
-}
-
-void TranscriptionCoordinator::retranscribe(const Recording &recording, const QProjectBundle &bundle,
-                                            std::optional<int> speakerCountHint,
-                                            const TranscriptionProgressCallback &onProgress,
-                                            const CancellationToken &cancellation) const
-{
-    m_core->claim(recording);
-    Core::run(m_core, m_core->currentEngine(), recording, bundle, true, speakerCountHint, onProgress, cancellation);
-}
-
 QList<Recording> TranscriptionCoordinator::scanForOrphanedRecordings(const QProjectBundle &bundle) const
 {
     QList<Recording> orphans;

@@ -5,7 +5,6 @@
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneTranscription/CancellationToken.h>
-#include <BrevaneTranscription/TranscriptionPhase.h>
 
 #include <QList>
 #include <QObject>
@@ -61,14 +60,6 @@ public:
     Recording importRecording(const QString &sourcePath, const QProjectBundle &bundle,
                               const FractionCallback &onCopyFraction = {},
                               const CancellationToken &cancellation = CancellationToken()) const;
-    // A run of a recording that already has a transcript replaces it, whatever the caller asked for: an
-    // interrupted re-transcription retried from the first-transcription sheet must not add a second transcript.
-    void transcribe(const Recording &recording, const QProjectBundle &bundle, std::optional<int> speakerCountHint,
-                    const TranscriptionProgressCallback &onProgress = {},
-                    const CancellationToken &cancellation = CancellationToken()) const;
-    void retranscribe(const Recording &recording, const QProjectBundle &bundle, std::optional<int> speakerCountHint,
-                      const TranscriptionProgressCallback &onProgress = {},
-                      const CancellationToken &cancellation = CancellationToken()) const;
     // Recordings stored as transcribing that no run is working on.
     QList<Recording> scanForOrphanedRecordings(const QProjectBundle &bundle) const;
     // Deletes the rows through the session (which tells every screen), then the media folder; a folder that
@@ -81,7 +72,9 @@ public:
     Job *startImport(QObject *owner, const QString &sourcePath, const QProjectBundle &bundle,
                      std::function<void(const Recording &)> onImported);
     // A run belongs to the coordinator and outlives the window that started it. Throws
-    // TranscriptionCoordinatorError::alreadyTranscribing when the recording's run is under way.
+    // TranscriptionCoordinatorError::alreadyTranscribing when the recording's run is under way. A run of a
+    // recording that already has a transcript replaces it, whatever the caller asked for: an interrupted
+    // re-transcription retried from the first-transcription sheet must not add a second transcript.
     TranscriptionRun *startRun(const Recording &recording, const QProjectBundle &bundle, bool isRetranscription,
                                std::optional<int> speakerCountHint);
     // The runs under way, for a window that opens while they go on.

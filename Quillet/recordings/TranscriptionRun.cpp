@@ -17,11 +17,6 @@ TranscriptionRun::TranscriptionRun(const Recording &recording, const QString &pa
 
 TranscriptionRun::~TranscriptionRun() = default;
 
-bool TranscriptionRun::holdsSleepLock() const
-{
-    return m_sleepLock && m_sleepLock->isHeld();
-}
-
 void TranscriptionRun::cancel()
 {
     if (m_job)

@@ -51,8 +51,6 @@ public:
     const std::optional<TranscriptionPhase> &latestPhase() const { return m_latestPhase; }
     bool isRunning() const { return !m_outcome; }
     const std::optional<TranscriptionRunOutcome> &outcome() const { return m_outcome; }
-    // Whether the computer is kept awake right now.
-    bool holdsSleepLock() const;
 
     // Asks the engine to stop. A run whose engine has already returned still stores its result.
     void cancel();

@@ -94,24 +94,9 @@ QString ExportsState::title(Section section)
     return {};
 }
 
-std::optional<ExportsState::Section> ExportsState::sectionNamed(const QString &name)
-{
-    for (Section section : sections()) {
-        if (title(section) == name) {
-            return section;
-        }
-    }
-    return std::nullopt;
-}
-
 QString ExportsState::toolVersion()
 {
     return QCoreApplication::applicationVersion();
-}
-
-bool ExportsState::isLoading() const
-{
-    return m_loadJob && m_loadJob->isRunning();
 }
 
 void ExportsState::load()
@@ -155,7 +140,6 @@ void ExportsState::apply(const Loaded &loaded)
 {
     if (loaded.projectRead) {
         m_project = loaded.project;
-        m_projectTitle = m_project ? m_project->title : QStringLiteral("Quillet");
     }
     const auto take = [](auto &field, const auto &value) {
         if (value) {
@@ -422,14 +406,14 @@ QString ExportsState::fullPackagePreview() const
 
 void ExportsState::exportCodebookWord()
 {
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Codebook")), QStringLiteral("docx"),
-                    [title = m_projectTitle, codes = scopedCodes(), assignments = scopedAssignments()](
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
+                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments()](
                         const JobContext &) { return CodebookFormatter::docx(title, codes, assignments); });
 }
 
 void ExportsState::exportCodebookCSV()
 {
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Codebook")), QStringLiteral("csv"),
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
                     [codes = scopedCodes(), assignments = scopedAssignments()](const JobContext &) {
                         return CodebookFormatter::csv(codes, assignments).toUtf8();
                     });
@@ -438,7 +422,7 @@ void ExportsState::exportCodebookCSV()
 void ExportsState::exportMatrixByRecording()
 {
     m_writer->write(
-        suggestedName(m_projectTitle, QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
+        suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
         [codes = scopedCodes(), assignments = scopedAssignments(), segments = m_segments,
          recordings = scopedRecordings()](const JobContext &) {
             return ThemeMatrixFormatter::codeByRecordingCSV(codes, assignments, segments, recordings).toUtf8();
@@ -447,7 +431,7 @@ void ExportsState::exportMatrixByRecording()
 
 void ExportsState::exportMatrixBySpeaker()
 {
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
                     [codes = scopedCodes(), assignments = scopedAssignments(), segments = m_segments,
                      speakers = scopedSpeakers()](const JobContext &) {
                         return ThemeMatrixFormatter::codeBySpeakerCSV(codes, assignments, segments, speakers).toUtf8();
@@ -456,8 +440,8 @@ void ExportsState::exportMatrixBySpeaker()
 
 void ExportsState::exportWorkbook()
 {
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Workbook")), QStringLiteral("xlsx"),
-                    [title = m_projectTitle, codes = scopedCodes(), assignments = scopedAssignments(),
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
+                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments(),
                      segments = m_segments, recordings = scopedRecordings(),
                      speakers = scopedSpeakers()](const JobContext &) {
                         return WorkbookFormatter::xlsx(title, codes, assignments, segments, recordings, speakers);
@@ -466,8 +450,8 @@ void ExportsState::exportWorkbook()
 
 void ExportsState::exportQuoteTable()
 {
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
-                    [title = m_projectTitle, codes = scopedCodes(), assignments = scopedAssignments(),
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
+                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments(),
                      segments = m_segments, recordings = scopedRecordings(),
                      speakers = scopedSpeakers()](const JobContext &) {
                         return QuoteTableFormatter::docx(title, codes, assignments, segments, recordings, speakers);
@@ -491,7 +475,7 @@ void ExportsState::exportFullPackage()
     contents.findings = m_findings;
     contents.findingEvidence = m_findingEvidence;
     contents.researchMemos = m_researchMemos;
-    m_writer->write(suggestedName(m_projectTitle, QStringLiteral("Research Package")), QStringLiteral("zip"),
+    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
                     [contents = std::move(contents), store = m_session.storeForJobs()](const JobContext &context) {
                         ResearchPackageExporter::Contents complete = contents;
                         context.reportProgress(0.0, QStringLiteral("Reading the project"));

@@ -41,7 +41,6 @@ public:
     static QList<Section> sections();
     // The tab label: "Transcripts", "Codebook", …
     static QString title(Section section);
-    static std::optional<Section> sectionNamed(const QString &title);
 
     ProjectSession &session() const { return m_session; }
     ExportWriter &writer() const { return *m_writer; }
@@ -49,7 +48,6 @@ public:
     // Reads every row the screen needs, in the background; the lists change when the read has finished. A read
     // that fails keeps what the reads before it gave and the older lists after it, and sets loadError.
     void load();
-    bool isLoading() const;
 
     Section selectedSection() const { return m_selectedSection; }
     void setSelectedSection(Section section);
@@ -59,7 +57,8 @@ public:
     void setIncludeUncodedSources(bool include);
 
     const std::optional<Project> &project() const { return m_project; }
-    const QString &projectTitle() const { return m_projectTitle; }
+    // The project's title, or "Quillet" until a project row has been read.
+    QString projectTitle() const { return m_project ? m_project->title : QStringLiteral("Quillet"); }
     const QList<Code> &codes() const { return m_codes; }
     const QList<CodeAssignment> &assignments() const { return m_assignments; }
     const QList<Segment> &segments() const { return m_segments; }
@@ -128,14 +127,12 @@ private:
     ProjectSession &m_session;
     ExportWriter *m_writer;
     QPointer<Job> m_loadJob;
-    bool m_reloadWanted = false;
 
     Section m_selectedSection = Section::matrices;
     bool m_includeUnusedCodes = true;
     bool m_includeUncodedSources = true;
 
     std::optional<Project> m_project;
-    QString m_projectTitle = QStringLiteral("Quillet");
     QList<Code> m_codes;
     QList<CodeAssignment> m_assignments;
     QList<Segment> m_segments;

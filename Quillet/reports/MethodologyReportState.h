@@ -33,7 +33,6 @@ public:
 
     // Generating from the start, before the first generation has begun.
     Phase phase() const;
-    bool isGenerating() const { return m_isGenerating; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const QString &reportMarkdown() const { return m_reportMarkdown; }
     const std::optional<MethodologyReportData> &reportData() const { return m_reportData; }

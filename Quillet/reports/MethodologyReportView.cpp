@@ -130,11 +130,6 @@ MethodologyReportView::MethodologyReportView(ProjectSession &session, QWidget *p
     showPhase();
 }
 
-QWidget *MethodologyReportView::currentPage() const
-{
-    return m_pages->currentWidget();
-}
-
 void MethodologyReportView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

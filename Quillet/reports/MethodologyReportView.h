@@ -26,8 +26,6 @@ public:
     BrevaneButton *saveButton() const { return m_save; }
     QMenu *saveMenu() const { return m_saveMenu; }
     QWidget *actionBar() const { return m_actionBar; }
-    // The page shown: generating, failed or the report.
-    QWidget *currentPage() const;
     QWidget *failedPage() const { return m_failedPage; }
 
 protected:
