@@ -1151,6 +1151,13 @@ void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QStr
     refreshToolbar();
 }
 
+void TranscriptEditorView::setPlaying(bool playing)
+{
+    QAction *play = action(QStringLiteral("play"));
+    play->setText(playing ? translated("Pause") : translated("Play"));
+    play->setIcon(symbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
+}
+
 void TranscriptEditorView::refreshToolbar()
 {
     const bool media = m_state.hasMedia();

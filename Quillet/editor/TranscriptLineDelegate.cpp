@@ -13,6 +13,7 @@
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
 
+#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
 
 #include <QAbstractItemView>
@@ -560,7 +561,7 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setFont(mono);
     painter->setPen(timecodeColour);
     painter->drawText(geometry.timecode.adjusted(13, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                      TranscriptLineText::shortTimecode(line.start));
+                      Timecode::shortTimecode(line.start));
 
     // Speaker header and the edited mark.
     if (geometry.showsHeader) {
