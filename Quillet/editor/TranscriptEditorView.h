@@ -129,6 +129,7 @@ private:
     void buildLineActions();
     void buildTextEditor();
     void refreshToolbar();
+    void refreshSpeakerMenu();
     void refreshLegend();
     void refreshPresentation();
     void refreshLineActions();

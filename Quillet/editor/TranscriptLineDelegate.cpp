@@ -548,8 +548,8 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                 brevaneHexColor(codes[position].colorHex));
     }
 
-    // Timecode: plays from the line when the recording's audio is there.
-    const bool playable = m_state.hasMedia() && !m_playbackOff;
+    // Timecode: plays from the line when the recording's audio can be heard.
+    const bool playable = !m_playbackOff;
     const QColor timecodeColour = BrevaneColor::inkFaint().withOpacity(playable ? 1.0 : 0.5).current();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (BrevaneSymbol::exists(QStringLiteral("play.circle")))
