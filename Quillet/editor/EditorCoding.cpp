@@ -1,10 +1,10 @@
 #include "EditorCoding.h"
 
 #include "TranscriptEditorState.h"
-#include "TranscriptLineText.h"
 
 #include "app/ProjectSession.h"
 
+#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/FindingEvidence.h>
 #include <BrevaneModel/GraphemeText.h>
 #include <BrevaneModel/QuickCode.h>
@@ -249,13 +249,12 @@ QString EditorCoding::paletteTargetText() const
             if (found != m_state.m_speakerLookup.constEnd())
                 speaker = found->displayName;
         }
-        return TranscriptLineText::shortTimecode(line->start) + QStringLiteral(" \u00B7 ") + speaker;
+        return Timecode::shortTimecode(line->start) + QStringLiteral(" \u00B7 ") + speaker;
     }
     const Segment *first = m_state.segment(targets.first());
     const Segment *last = m_state.segment(targets.last());
     return translated("%1 lines").arg(targets.size()) + QStringLiteral(" \u00B7 ")
-        + TranscriptLineText::shortTimecode(first->start) + QStringLiteral("\u2013")
-        + TranscriptLineText::shortTimecode(last->end);
+        + Timecode::shortTimecode(first->start) + QStringLiteral("\u2013") + Timecode::shortTimecode(last->end);
 }
 
 void EditorCoding::closePalette(bool thenNextLine)

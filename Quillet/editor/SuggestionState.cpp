@@ -11,6 +11,7 @@
 #include <BrevaneModel/PassageGrouping.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <memory>
 

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -89,8 +88,6 @@ public:
     QString requestModel() const;
 
     std::optional<SuggestionUIState> stateFor(const QUuid &lineId) const;
-    // The passage a card stands for (two or more line ids), or empty.
-    QList<QUuid> passageFor(const QUuid &lineId) const { return m_passages.value(lineId); }
     // The card's context line: the phrase asked about, or the passage's size; empty for a whole line.
     QString contextText(const QUuid &lineId) const;
     // The name of the suggested code as the codebook has it now.

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -476,12 +477,6 @@ void TranscriptEditorState::setHoveredSegmentId(const std::optional<QUuid> &id)
         emit lineChanged(*previous);
     if (id)
         emit lineChanged(*id);
-}
-
-void TranscriptEditorState::leaveLine(const QUuid &id)
-{
-    if (m_hovered == id)
-        setHoveredSegmentId(std::nullopt);
 }
 
 void TranscriptEditorState::setPlaybackTime(double seconds)

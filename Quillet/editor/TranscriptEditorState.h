@@ -4,7 +4,6 @@
 
 #include "app/AppAlertError.h"
 
-#include <BrevaneData/StructuralEditSnapshot.h>
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/CodeAssignment.h>
 #include <BrevaneModel/Recording.h>
@@ -16,7 +15,6 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -121,7 +119,6 @@ public:
 
     const std::optional<QUuid> &hoveredSegmentId() const { return m_hovered; }
     void setHoveredSegmentId(const std::optional<QUuid> &id);
-    void leaveLine(const QUuid &id);
 
     // Playback seams: the position of a player turns into the playing line.
     const std::optional<QUuid> &playingSegmentId() const { return m_playing; }

@@ -552,7 +552,10 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
         refreshPresentation();
     });
     connect(&m_state, &TranscriptEditorState::linesReset, this, &TranscriptEditorView::refreshPresentation);
-    connect(&m_state, &TranscriptEditorState::speakersChanged, this, &TranscriptEditorView::refreshToolbar);
+    connect(&m_state, &TranscriptEditorState::speakersChanged, this, [this] {
+        refreshToolbar();
+        refreshSpeakerMenu();
+    });
     connect(&m_state, &TranscriptEditorState::presentationChanged, this, &TranscriptEditorView::refreshPresentation);
     connect(&m_state, &TranscriptEditorState::selectionChanged, this, [this] {
         refreshLineActions();
@@ -1146,14 +1149,48 @@ void TranscriptEditorView::refreshTextEditor()
 void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
 {
     m_playbackUnavailableReason = reason;
-    m_list->lineDelegate()->setPlaybackOff(reason.has_value());
-    m_list->viewport()->update();
     refreshToolbar();
+    m_list->viewport()->update();
+}
+
+void TranscriptEditorView::setPlaying(bool playing)
+{
+    QAction *play = action(QStringLiteral("play"));
+    play->setText(playing ? translated("Pause") : translated("Play"));
+    play->setIcon(symbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill")));
+}
+
+// Rebuilt when the speakers or the filter change; the toolbar's other items follow every selection.
+void TranscriptEditorView::refreshSpeakerMenu()
+{
+    m_speakerMenu->clear();
+    // clear() takes the actions but not their radio group.
+    qDeleteAll(m_speakerMenu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
+    auto *group = new QActionGroup(m_speakerMenu);
+    QAction *all = m_speakerMenu->addAction(translated("All Speakers"));
+    all->setCheckable(true);
+    all->setChecked(!m_state.speakerFilter());
+    group->addAction(all);
+    connect(all, &QAction::triggered, this, [this] {
+        if (m_state.speakerFilter())
+            m_state.chooseSpeakerFilter(m_state.speakerFilter());
+    });
+    m_speakerMenu->addSeparator();
+    for (const Speaker &speaker : m_state.sortedSpeakers()) {
+        QAction *item = m_speakerMenu->addAction(speaker.displayName);
+        item->setCheckable(true);
+        item->setChecked(m_state.speakerFilter() == speaker.id);
+        group->addAction(item);
+        const QUuid id = speaker.id;
+        connect(item, &QAction::triggered, this, [this, id] { m_state.chooseSpeakerFilter(id); });
+    }
 }
 
 void TranscriptEditorView::refreshToolbar()
 {
     const bool media = m_state.hasMedia();
+    // The delegate is told rather than asking per painted row, which would look for the file each time.
+    m_list->lineDelegate()->setPlaybackOff(!media || m_playbackUnavailableReason.has_value());
     QAction *play = action(QStringLiteral("play"));
     // A file that is there but cannot be heard keeps Play off, with the reason, whenever the toolbar is redrawn.
     play->setEnabled(media && !m_playbackUnavailableReason);
@@ -1174,25 +1211,6 @@ void TranscriptEditorView::refreshToolbar()
     filter->setToolTip(m_state.speakerLookup().isEmpty()
                            ? translated("This recording has no identified speakers to filter by.")
                            : translated("Show only one speaker's segments, or All Speakers."));
-    m_speakerMenu->clear();
-    auto *group = new QActionGroup(m_speakerMenu);
-    QAction *all = m_speakerMenu->addAction(translated("All Speakers"));
-    all->setCheckable(true);
-    all->setChecked(!m_state.speakerFilter());
-    group->addAction(all);
-    connect(all, &QAction::triggered, this, [this] {
-        if (m_state.speakerFilter())
-            m_state.chooseSpeakerFilter(m_state.speakerFilter());
-    });
-    m_speakerMenu->addSeparator();
-    for (const Speaker &speaker : m_state.sortedSpeakers()) {
-        QAction *item = m_speakerMenu->addAction(speaker.displayName);
-        item->setCheckable(true);
-        item->setChecked(m_state.speakerFilter() == speaker.id);
-        group->addAction(item);
-        const QUuid id = speaker.id;
-        connect(item, &QAction::triggered, this, [this, id] { m_state.chooseSpeakerFilter(id); });
-    }
 
     action(QStringLiteral("find"))->setEnabled(!m_state.segments().isEmpty());
     QAction *quickCode = action(QStringLiteral("quickCode"));
@@ -1252,6 +1270,7 @@ void TranscriptEditorView::refreshPresentation()
     }
 
     refreshToolbar();
+    refreshSpeakerMenu();
     refreshSuggestAll();
     refreshLineActions();
     refreshTextEditor();

@@ -108,6 +108,8 @@ public:
     void setExportTargetForTesting(const QString &path) { m_exportTarget = path; }
     // Why the recording cannot be heard although its file is there (no audio output device); none when it can.
     void setPlaybackUnavailableReason(const std::optional<QString> &reason);
+    // Play/Pause follows the player: Pause while it plays.
+    void setPlaying(bool playing);
 
 signals:
     // Seams for playback, which arrives with the recording's player.
@@ -127,6 +129,7 @@ private:
     void buildLineActions();
     void buildTextEditor();
     void refreshToolbar();
+    void refreshSpeakerMenu();
     void refreshLegend();
     void refreshPresentation();
     void refreshLineActions();

@@ -13,6 +13,7 @@
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
 
+#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
 
 #include <QAbstractItemView>
@@ -547,8 +548,8 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                 brevaneHexColor(codes[position].colorHex));
     }
 
-    // Timecode: plays from the line when the recording's audio is there.
-    const bool playable = m_state.hasMedia() && !m_playbackOff;
+    // Timecode: plays from the line when the recording's audio can be heard.
+    const bool playable = !m_playbackOff;
     const QColor timecodeColour = BrevaneColor::inkFaint().withOpacity(playable ? 1.0 : 0.5).current();
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     if (BrevaneSymbol::exists(QStringLiteral("play.circle")))
@@ -560,7 +561,7 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setFont(mono);
     painter->setPen(timecodeColour);
     painter->drawText(geometry.timecode.adjusted(13, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                      TranscriptLineText::shortTimecode(line.start));
+                      Timecode::shortTimecode(line.start));
 
     // Speaker header and the edited mark.
     if (geometry.showsHeader) {

@@ -52,7 +52,7 @@ public:
     void setSuggestions(SuggestionState *suggestions);
     // The card button keyboard focus is on, drawn with the focus ring; none clears it.
     void setCardFocus(const std::optional<QUuid> &lineId, CardButton button = CardButton::accept);
-    // Playback is off although the file is there (no audio output): the timecodes look disabled.
+    // Playback is off (no media file, or no audio output): the timecodes look disabled.
     void setPlaybackOff(bool off) { m_playbackOff = off; }
     const std::optional<QUuid> &cardFocusLine() const { return m_cardFocusLine; }
     CardButton cardFocusButton() const { return m_cardFocusButton; }

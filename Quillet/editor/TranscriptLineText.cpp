@@ -1,20 +1,10 @@
 #include "TranscriptLineText.h"
 
-#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
 
-#include <QSet>
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace TranscriptLineText {
-
-QString shortTimecode(double seconds)
-{
-    return Timecode::shortTimecode(seconds);
-}
 
 QList<std::pair<qint64, qint64>> searchHits(const QString &text, const QString &term)
 {

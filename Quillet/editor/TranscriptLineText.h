@@ -15,9 +15,6 @@
 // user-perceived characters of the line text; the view maps them to text positions through GraphemeText.
 namespace TranscriptLineText {
 
-// "mm:ss" below an hour, "h:mm:ss" from an hour; seconds are truncated, and anything not finite reads as 0.
-QString shortTimecode(double seconds);
-
 // One piece of a line's text between two neighbouring boundaries of excerpts and search hits.
 struct Run
 {

@@ -4,10 +4,10 @@
 #include <editor/EditorCoding.h>
 #include <editor/EditorSpeakers.h>
 #include <editor/QuickCodePaletteModel.h>
-#include <editor/TranscriptLineText.h>
 #include <editor/TranscriptSearch.h>
 
 #include <BrevaneData/SqliteConnection.h>
+#include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
 #include <BrevaneModel/QuickCode.h>
 
@@ -306,7 +306,7 @@ TEST_F(TranscriptEditorStateTest, PaletteCreatesAppliesAndMovesOn)
     editor().clickLine(line(0).id, Qt::NoModifier);
     editor().clickLine(line(2).id, Qt::ShiftModifier);
     EXPECT_EQ(editor().coding().paletteTargetText(),
-              QStringLiteral("3 lines \u00B7 00:00\u2013") + TranscriptLineText::shortTimecode(line(2).end));
+              QStringLiteral("3 lines \u00B7 00:00\u2013") + Timecode::shortTimecode(line(2).end));
 }
 
 struct KeyRow

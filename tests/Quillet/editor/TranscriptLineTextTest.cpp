@@ -1,6 +1,8 @@
 #include <editor/QuickCodePaletteModel.h>
 #include <editor/TranscriptLineText.h>
 
+#include <BrevaneExport/Timecode.h>
+
 #include <gmock/gmock.h>
 
 using namespace TranscriptLineText;
@@ -15,7 +17,7 @@ TEST(TranscriptLineTextTest, ShortTimecode)
                                                         { 3600, "1:00:00" },   { 3725, "1:02:05" },
                                                         { 36000, "10:00:00" }, { std::nan(""), "00:00" } };
     for (const auto &[seconds, expected] : rows)
-        EXPECT_EQ(shortTimecode(seconds), QString::fromLatin1(expected)) << seconds;
+        EXPECT_EQ(Timecode::shortTimecode(seconds), QString::fromLatin1(expected)) << seconds;
 }
 
 Code codeWithColor(const char *color)
