@@ -355,6 +355,87 @@ __attribute__((target("avx2,fma,f16c"))) float halfDotAvx2(const uint16_t *w, co
     return total;
 }
 
+// Eight sums of eight lanes each, as one vector: lane i holds the sum of v[i].
+__attribute__((target("avx2,fma,f16c"))) __m256 sumsOf(const __m256 (&v)[8])
+{
+    const __m256 a = _mm256_hadd_ps(_mm256_hadd_ps(v[0], v[1]), _mm256_hadd_ps(v[2], v[3]));
+    const __m256 b = _mm256_hadd_ps(_mm256_hadd_ps(v[4], v[5]), _mm256_hadd_ps(v[6], v[7]));
+    return _mm256_add_ps(_mm256_permute2f128_ps(a, b, 0x20), _mm256_permute2f128_ps(a, b, 0x31));
+}
+
+// A head of 64: the query stays in eight registers and eight keys are dotted with it at once, so a key
+// costs eight multiply-adds and an eighth of one reduction.
+__attribute__((target("avx2,fma,f16c"))) void scaledDots64Avx2(const float *q, const float *keys, size_t stride,
+                                                               int count, float scale, float *scores)
+{
+    __m256 query[8];
+    for (int i = 0; i < 8; ++i)
+        query[i] = _mm256_loadu_ps(q + 8 * i);
+    const __m256 factor = _mm256_set1_ps(scale);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        __m256 sums[8];
+        for (int k = 0; k < 8; ++k) {
+            const float *key = keys + size_t(j + k) * stride;
+            __m256 even = _mm256_mul_ps(query[0], _mm256_loadu_ps(key));
+            __m256 odd = _mm256_mul_ps(query[1], _mm256_loadu_ps(key + 8));
+            for (int i = 2; i < 8; i += 2) {
+                even = _mm256_fmadd_ps(query[i], _mm256_loadu_ps(key + 8 * i), even);
+                odd = _mm256_fmadd_ps(query[i + 1], _mm256_loadu_ps(key + 8 * i + 8), odd);
+            }
+            sums[k] = _mm256_add_ps(even, odd);
+        }
+        _mm256_storeu_ps(scores + j, _mm256_mul_ps(factor, sumsOf(sums)));
+    }
+    for (; j < count; ++j)
+        scores[j] = scale * dotAvx2(q, keys + size_t(j) * stride, 64);
+}
+
+// out = Σ weights[j] · values[j] for a head of 64, the sum held in eight registers throughout.
+__attribute__((target("avx2,fma,f16c"))) void weightedSum64Avx2(const float *weights, const float *values,
+                                                                size_t stride, int count, float *out)
+{
+    __m256 sum[8];
+    for (int i = 0; i < 8; ++i)
+        sum[i] = _mm256_setzero_ps();
+    for (int j = 0; j < count; ++j) {
+        const __m256 weight = _mm256_broadcast_ss(weights + j);
+        const float *value = values + size_t(j) * stride;
+        for (int i = 0; i < 8; ++i)
+            sum[i] = _mm256_fmadd_ps(weight, _mm256_loadu_ps(value + 8 * i), sum[i]);
+    }
+    for (int i = 0; i < 8; ++i)
+        _mm256_storeu_ps(out + 8 * i, sum[i]);
+}
+
+bool hasAvx512()
+{
+    static const bool supported = hasAvx2() && __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
+// Sixteen weights widened per instruction: a decoding step's products keep up with memory on fewer cores.
+// (GCC 12's AVX-512 headers warn about their own placeholder operands.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx2,fma,f16c"))) float halfDotAvx512(const uint16_t *w, const float *x, int count)
+{
+    __m512 sum0 = _mm512_setzero_ps(), sum1 = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        sum0 = _mm512_fmadd_ps(_mm512_cvtph_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(w + i))),
+                               _mm512_loadu_ps(x + i), sum0);
+        sum1 = _mm512_fmadd_ps(_mm512_cvtph_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(w + i + 16))),
+                               _mm512_loadu_ps(x + i + 16), sum1);
+    }
+    float total = _mm512_reduce_add_ps(_mm512_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += halfToFloat(w[i]) * x[i];
+    return total;
+}
+#pragma GCC diagnostic pop
+
 // Below this many multiply-adds a parallel region costs more than it saves.
 constexpr size_t kParallelWork = size_t(1) << 17;
 
@@ -638,8 +719,31 @@ float expShifted(float *x, int count, float shift)
     return total;
 }
 
+void scaledDots(const float *q, const float *keys, size_t stride, int count, int size, float scale, float *scores)
+{
+    if (size == 64 && hasAvx2()) {
+        scaledDots64Avx2(q, keys, stride, count, scale, scores);
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        scores[j] = scale * dot(q, keys + size_t(j) * stride, size);
+}
+
+void weightedSum(const float *weights, const float *values, size_t stride, int count, int size, float *out)
+{
+    if (size == 64 && hasAvx2()) {
+        weightedSum64Avx2(weights, values, stride, count, out);
+        return;
+    }
+    std::fill(out, out + size, 0.0f);
+    for (int j = 0; j < count; ++j)
+        addScaled(out, values + size_t(j) * stride, weights[j], size);
+}
+
 float halfDot(const uint16_t *weights, const float *x, int count)
 {
+    if (hasAvx512())
+        return halfDotAvx512(weights, x, count);
     if (hasAvx2())
         return halfDotAvx2(weights, x, count);
     float total = 0;
@@ -675,7 +779,7 @@ const char *blasKernelName()
 
 const char *halfKernelName()
 {
-    return hasAvx2() ? "AVX2+F16C" : "portable";
+    return hasAvx512() ? "AVX-512 (products of one row), AVX2+F16C" : hasAvx2() ? "AVX2+F16C" : "portable";
 }
 
 } // namespace WhisperKernels

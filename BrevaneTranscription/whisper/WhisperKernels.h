@@ -39,6 +39,10 @@ void tiledAttention(const float *queries, const float *keys, const float *values
 // Row-level pieces for callers that split the work over their own threads (a decoding step).
 float halfDot(const uint16_t *weights, const float *x, int count);
 void layerNormRow(const float *x, float *y, int width, const float *gamma, const float *beta);
+// scores[j] = scale · (q · keys[j]) over `count` keys of `size` floats, rows `stride` floats apart.
+void scaledDots(const float *q, const float *keys, size_t stride, int count, int size, float scale, float *scores);
+// out[0, size) = Σ weights[j] · values[j] over `count` value rows `stride` floats apart.
+void weightedSum(const float *weights, const float *values, size_t stride, int count, int size, float *out);
 float maximum(const float *x, int count);
 // x ← e^(x − shift); returns the sum of the new values.
 float expShifted(float *x, int count, float shift);

@@ -453,10 +453,8 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
     return state;
 }
 
-std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, int count,
-                                        std::vector<std::vector<float>> *alignmentScores) const
+std::vector<float> WhisperModel::embed(const DecoderState &state, const int *tokens, int count) const
 {
-    const std::lock_guard turn(computeMutex());
     const int d = m_config.modelWidth;
     const int start = state.length;
     if (count <= 0 || start + count > m_config.textPositions)
@@ -473,10 +471,21 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
             x[size_t(i) * size_t(d) + size_t(j)] += position[j];
     }
     WhisperProfile::counted(count == 1 ? WhisperProfile::Count::Token : WhisperProfile::Count::Pass);
+    return x;
+}
+
+std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, int count,
+                                        std::vector<std::vector<float>> *alignmentScores) const
+{
+    const std::lock_guard turn(computeMutex());
+    const int d = m_config.modelWidth;
+    const int start = state.length;
+    std::vector<float> x = embed(state, tokens, count);
     if (count == 1 && !alignmentScores) {
-        decodeStep(state, x.data());
+        decodeStep(state, x.data(), nullptr);
         return x;
     }
+    const size_t size = x.size();
     if (alignmentScores)
         alignmentScores->assign(m_config.alignmentHeads.size(), {});
     std::vector<float> normed(size), q(size), attended(size), projected(size),
@@ -566,13 +575,14 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
 }
 
 // A decoding step moves about 0.4 GB (every decoder weight once, the cross-attention keys and values of the
-// window) and does little arithmetic on it, so it runs at the speed of memory only if the threads never
-// stop: the whole step is one parallel region, each matrix–vector product splits its outputs over the
-// threads, each thread adds the bias and residual of the outputs it owns, and the threads meet at a
-// spinning barrier between dependent phases instead of a new region per operation. Every thread computes the
-// small LayerNorms itself rather than waiting for one to do it. For a given number of threads every value is
-// computed by one thread in one fixed order, so results repeat exactly.
-void WhisperModel::decodeStep(DecoderState &state, float *x) const
+// window, and with the logits the whole token embedding) and does little arithmetic on it, so it runs at the
+// speed of memory only if the threads never stop and each reads long runs: the whole step is one parallel
+// region, each matrix–vector product gives every thread a fixed contiguous share of its outputs, each thread
+// adds the bias and residual of the outputs it owns, and the threads meet at a spinning barrier between
+// dependent phases instead of a new region per operation. Every thread computes the small LayerNorms itself
+// rather than waiting for one to do it. For a given number of threads every value is computed in one fixed
+// order, so results repeat exactly.
+void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) const
 {
     const int d = m_config.modelWidth, heads = m_config.decoderHeads, headSize = d / heads;
     const int feedForward = m_config.decoderFeedForward, positions = m_config.audioPositions;
@@ -584,35 +594,30 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
     std::vector<float> q(static_cast<size_t>(d)), attended(static_cast<size_t>(d)),
         hidden(static_cast<size_t>(feedForward)), partials(size_t(heads) * size_t(pieces) * size_t(partialSize));
     StepBarrier barrier;
-    // Work is claimed in chunks from a shared counter, so that a thread the system delays holds back no one:
-    // the others take its share. Phase p counts with counters[p % 3]; the counter of phase p + 2 is cleared
-    // during phase p, when no thread can still be using it.
+    // Phase p claims from counters[p % 3]; the counter of phase p + 2 is cleared during phase p, when no
+    // thread can still be using it.
     std::array<std::atomic<int>, 3> counters {};
     WhisperProfile::regionOpened();
 #pragma omp parallel
     {
+        const int thread = omp_get_thread_num(), threads = omp_get_num_threads();
 #pragma omp single
-        barrier.setCount(omp_get_num_threads());
-        const int thread = omp_get_thread_num();
+        barrier.setCount(threads);
         const bool timing = thread == 0 && WhisperProfile::enabled();
         int phase = 0; // advances at every barrier, in step on every thread
         auto phaseStart = std::chrono::steady_clock::now();
-        // Thread 0's view of a phase, its barrier included, is the phase's wall time.
-        const auto phaseEnd = [&](Op op) {
-            barrier.wait();
-            ++phase;
-            if (timing) {
-                const auto now = std::chrono::steady_clock::now();
-                WhisperProfile::detail::record(op, std::chrono::duration<double>(now - phaseStart).count());
-                phaseStart = now;
-            }
-        };
         const auto timedLocal = [&](Op op) {
             if (timing) {
                 const auto now = std::chrono::steady_clock::now();
                 WhisperProfile::detail::record(op, std::chrono::duration<double>(now - phaseStart).count());
                 phaseStart = now;
             }
+        };
+        // Thread 0's view of a phase, its barrier included, is the phase's wall time.
+        const auto phaseEnd = [&](Op op) {
+            barrier.wait();
+            ++phase;
+            timedLocal(op);
         };
         const auto claim = [&](int total, int chunk, const auto &body) {
             std::atomic<int> &next = counters[size_t(phase % 3)];
@@ -625,12 +630,22 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                 body(begin, std::min(total, begin + chunk));
             }
         };
+        // The outputs of one product over the threads. Each takes a fixed contiguous share of the first seven
+        // eighths: the same rows every step, read as long runs that the processor's prefetchers follow (small
+        // claims from a common counter read a third slower). The last eighth is claimed in chunks, about eight
+        // per thread and at least 8 KB, so a thread the system delays holds the others back by little.
+        const auto split = [&](int total, int inputs, const auto &body) {
+            const int fixed = total - total / 8, rest = total - fixed;
+            const auto [begin, end] = shareOf(fixed, thread, threads);
+            if (begin < end)
+                body(begin, end);
+            claim(rest, std::max({ 1, 4096 / inputs, rest / (8 * threads) }),
+                  [&](int first, int last) { body(fixed + first, fixed + last); });
+        };
         std::vector<float> normed(static_cast<size_t>(d)), scores(static_cast<size_t>(std::max(visible, positions)));
-        // About 40 KB of weights per claim.
-        const auto rowsPerClaim = [](const Linear &linear) { return std::max(1, 20480 / linear.inputs); };
         const auto project
             = [&](const Linear &linear, const float *input, float *output, const float *bias, bool withGelu) {
-                  claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+                  split(linear.outputs, linear.inputs, [&](int begin, int end) {
                       for (int n = begin; n < end; ++n)
                           output[n] = WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
                                                               linear.inputs)
@@ -639,9 +654,9 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                           WhisperKernels::addBiasGelu(output + begin, 1, end - begin, nullptr);
                   });
               };
-        // x[n] += W[n]·input + bias[n] over the outputs this thread claims.
+        // x[n] += W[n]·input + bias[n] over the outputs this thread takes.
         const auto projectIntoResidual = [&](const Linear &linear, const float *input) {
-            claim(linear.outputs, rowsPerClaim(linear), [&](int begin, int end) {
+            split(linear.outputs, linear.inputs, [&](int begin, int end) {
                 for (int n = begin; n < end; ++n)
                     x[n] += WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
                                                     linear.inputs)
@@ -654,32 +669,26 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
             WhisperKernels::layerNormRow(x, normed.data(), d, layer.selfAttentionNorm.gamma.data(),
                                          layer.selfAttentionNorm.beta.data());
             timedLocal(Op::Norm);
-            {
-                // Query, key and value as one list of 3·width outputs.
-                claim(3 * d, rowsPerClaim(layer.query), [&](int begin, int end) {
-                    for (int n = begin; n < end; ++n) {
-                        const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
-                        float *target = n < d ? q.data()
-                            : n < 2 * d       ? keys + size_t(start) * size_t(d)
-                                              : values + size_t(start) * size_t(d);
-                        const int row = n % d;
-                        target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
-                            + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
-                    }
-                });
-            }
+            // Query, key and value as one list of 3·width outputs.
+            split(3 * d, d, [&](int begin, int end) {
+                for (int n = begin; n < end; ++n) {
+                    const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
+                    float *target = n < d ? q.data()
+                        : n < 2 * d       ? keys + size_t(start) * size_t(d)
+                                          : values + size_t(start) * size_t(d);
+                    const int row = n % d;
+                    target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
+                        + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
+                }
+            });
             phaseEnd(Op::Projection);
             claim(heads, 1, [&](int h, int) {
                 const size_t column = size_t(h) * size_t(headSize);
-                for (int j = 0; j < visible; ++j)
-                    scores[size_t(j)] = scoreScale
-                        * WhisperKernels::dot(q.data() + column, keys + size_t(j) * size_t(d) + column, headSize);
+                WhisperKernels::scaledDots(q.data() + column, keys + column, size_t(d), visible, headSize, scoreScale,
+                                           scores.data());
                 WhisperKernels::softmax(scores.data(), visible);
-                float *out = attended.data() + column;
-                std::fill(out, out + headSize, 0.0f);
-                for (int j = 0; j < visible; ++j)
-                    WhisperKernels::addScaled(out, values + size_t(j) * size_t(d) + column, scores[size_t(j)],
-                                              headSize);
+                WhisperKernels::weightedSum(scores.data(), values + column, size_t(d), visible, headSize,
+                                            attended.data() + column);
             });
             phaseEnd(Op::Attention);
             projectIntoResidual(layer.output, attended.data());
@@ -695,24 +704,15 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
                 claim(heads * pieces, 1, [&](int task, int) {
                     const int h = task / pieces;
                     const auto [first, last] = shareOf(positions, task % pieces, pieces);
-                    const size_t column = size_t(h) * size_t(headSize);
+                    const size_t block = (size_t(h) * size_t(positions) + size_t(first)) * size_t(headSize);
                     float *partial = partials.data() + size_t(task) * size_t(partialSize);
-                    for (int j = first; j < last; ++j)
-                        scores[size_t(j - first)] = scoreScale
-                            * WhisperKernels::dot(q.data() + column,
-                                                  crossKeys + size_t(h) * size_t(positions) * size_t(headSize)
-                                                      + size_t(j) * size_t(headSize),
-                                                  headSize);
+                    WhisperKernels::scaledDots(q.data() + size_t(h) * size_t(headSize), crossKeys + block,
+                                               size_t(headSize), last - first, headSize, scoreScale, scores.data());
                     const float top = WhisperKernels::maximum(scores.data(), last - first);
                     partial[0] = top;
                     partial[1] = WhisperKernels::expShifted(scores.data(), last - first, top);
-                    float *out = partial + 2;
-                    std::fill(out, out + headSize, 0.0f);
-                    for (int j = first; j < last; ++j)
-                        WhisperKernels::addScaled(out,
-                                                  crossValues + size_t(h) * size_t(positions) * size_t(headSize)
-                                                      + size_t(j) * size_t(headSize),
-                                                  scores[size_t(j - first)], headSize);
+                    WhisperKernels::weightedSum(scores.data(), crossValues + block, size_t(headSize), last - first,
+                                                headSize, partial + 2);
                 });
             }
             phaseEnd(Op::Attention);
@@ -747,10 +747,30 @@ void WhisperModel::decodeStep(DecoderState &state, float *x) const
             projectIntoResidual(layer.feedForwardOut, hidden.data());
             phaseEnd(Op::FeedForward);
         }
+        if (logits) {
+            // The final norm in every thread, then the vocabulary in the same region: one hand-off per token.
+            WhisperKernels::layerNormRow(x, normed.data(), d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
+            timedLocal(Op::Norm);
+            split(m_config.vocabularySize, d, [&](int begin, int end) {
+                for (int n = begin; n < end; ++n)
+                    logits[n] = WhisperKernels::halfDot(m_tokenEmbedding + size_t(n) * size_t(d), normed.data(), d);
+            });
+            barrier.wait();
+            timedLocal(Op::Logits);
+        }
     }
     state.length = start + 1;
     const Scope timed(Op::Norm);
     WhisperKernels::layerNorm(x, 1, d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
+}
+
+std::vector<float> WhisperModel::decodeLogits(DecoderState &state, int token) const
+{
+    const std::lock_guard turn(computeMutex());
+    std::vector<float> x = embed(state, &token, 1);
+    std::vector<float> logits(static_cast<size_t>(m_config.vocabularySize));
+    decodeStep(state, x.data(), logits.data());
+    return logits;
 }
 
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const

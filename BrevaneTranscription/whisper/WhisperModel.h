@@ -76,6 +76,9 @@ public:
     // attention scores before the softmax: [count × audioPositions] each.
     std::vector<float> decode(DecoderState &state, const int *tokens, int count,
                               std::vector<std::vector<float>> *alignmentScores = nullptr) const;
+    // One token after those in the state, straight to its logits over the whole vocabulary: the same values
+    // as decode() then logits(), with one hand-off to the threads instead of two.
+    std::vector<float> decodeLogits(DecoderState &state, int token) const;
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
@@ -90,8 +93,11 @@ private:
     // Many rows go through BLAS on float32 weights: the kept copy when there is one, else a copy widened for
     // this call; a few rows read the float16 weights directly.
     void applyLinear(const Linear &layer, const float *x, int rows, float *y, bool addBias = true) const;
-    // One token after those in the state, in a single parallel region (see the definition).
-    void decodeStep(DecoderState &state, float *x) const;
+    // The embedded tokens [count × width] at the state's next positions.
+    std::vector<float> embed(const DecoderState &state, const int *tokens, int count) const;
+    // One token after those in the state, in a single parallel region (see the definition); with `logits`,
+    // also the logits over the whole vocabulary.
+    void decodeStep(DecoderState &state, float *x, float *logits) const;
     // The float32 form of the float16 matrices `parts` stacked by rows, widened into `kept` on first use while
     // the budget allows (nullptr when it does not).
     const float *keptWeights(std::vector<float> &kept, std::initializer_list<const Linear *> parts) const;

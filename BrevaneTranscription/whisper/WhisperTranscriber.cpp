@@ -135,7 +135,7 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
     if (options.withoutTimestamps)
         prefix.push_back(c.noTimestamps);
     state.length = 0;
-    std::vector<float> hidden = m_model->decode(state, prefix.data(), int(prefix.size()));
+    const std::vector<float> hidden = m_model->decode(state, prefix.data(), int(prefix.size()));
     const std::vector<float> prefixLogits = m_model->logits(hidden.data(), int(prefix.size()));
     Decoding result;
     result.temperature = temperature;
@@ -178,8 +178,7 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
         result.tokens.push_back(token);
         if (step + 1 == steps)
             break;
-        hidden = m_model->decode(state, &token, 1);
-        current = m_model->logits(hidden.data(), 1);
+        current = m_model->decodeLogits(state, token);
     }
     result.sumLogProbability = sum;
     result.averageLogProbability = double(sum) / double(result.tokens.size() + 1);
@@ -234,8 +233,7 @@ WhisperTranscriber::detectLanguage(const std::vector<float> &encoderOutput) cons
     const WhisperConfig &c = m_model->config();
     WhisperModel::DecoderState state = m_model->startDecoding(encoderOutput);
     const int start = c.startOfTranscript;
-    const std::vector<float> hidden = m_model->decode(state, &start, 1);
-    const std::vector<float> logits = m_model->logits(hidden.data(), 1);
+    const std::vector<float> logits = m_model->decodeLogits(state, start);
     const int first = c.startOfTranscript + 1, end = c.translate;
     const double total = logSumExp(logits.data(), first, end);
     std::vector<std::pair<std::string, double>> probabilities;

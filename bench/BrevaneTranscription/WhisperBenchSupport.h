@@ -94,8 +94,7 @@ inline double tokenTime(const WhisperModel &m, WhisperModel::DecoderState &decod
     const auto start = Clock::now();
     int next = c.timestampBegin;
     for (int i = 0; i < count; ++i) {
-        const std::vector<float> hidden = m.decode(decoder, &next, 1);
-        const std::vector<float> logits = m.logits(hidden.data(), 1);
+        const std::vector<float> logits = m.decodeLogits(decoder, next);
         next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
     }
     return secondsSince(start) / count;

@@ -7,7 +7,8 @@
 // decoder per token, the word-alignment pass per window, and the one-hour estimate they add up to. Two
 // ratios compare them:
 //   encoder_efficiency = (encoder FLOPs at the measured sgemm rates) / measured encoder time
-//   decoder_efficiency = (bytes one step must read at the measured bandwidth) / measured token time
+//   decoder_efficiency = (bytes one step must read at the bandwidth measured in turns with the steps)
+//                        / measured token time
 // Every figure is printed beside the load average, since the machine may be shared. Threads: all cores, or
 // QUILLET_BENCH_THREADS.
 
@@ -42,7 +43,6 @@ using WhisperBench::Clock;
 using WhisperBench::loadAverage;
 using WhisperBench::randomMel;
 using WhisperBench::secondsSince;
-using WhisperBench::tokenTime;
 
 int benchThreads()
 {
@@ -144,21 +144,35 @@ __attribute__((target("avx2"))) double streamRead(const float *data, size_t coun
     return total;
 }
 
-// Bytes per second of a plain parallel read of 1 GiB, far past every cache, the best of five passes.
+// 1 GiB, far past every cache, written once by the threads that will read it.
+const std::vector<float> &streamBuffer()
+{
+    static const std::vector<float> data = [] {
+        std::vector<float> values(size_t(1) << 28);
+#pragma omp parallel for schedule(static)
+        for (long i = 0; i < long(values.size()); ++i)
+            values[size_t(i)] = float(i & 255);
+        return values;
+    }();
+    return data;
+}
+
+// Bytes per second of one plain parallel read of the buffer.
+double streamOnce()
+{
+    const std::vector<float> &data = streamBuffer();
+    const auto start = Clock::now();
+    benchmark::DoNotOptimize(streamRead(data.data(), data.size()));
+    return double(data.size() * sizeof(float)) / secondsSince(start);
+}
+
+// The best of five passes.
 double streamingBandwidth()
 {
-    const size_t count = size_t(1) << 28;
-    std::vector<float> data(count);
-#pragma omp parallel for schedule(static)
-    for (long i = 0; i < long(count); ++i)
-        data[size_t(i)] = float(i & 255);
-    double best = 1e30;
-    for (int pass = 0; pass < 5; ++pass) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(streamRead(data.data(), count));
-        best = std::min(best, secondsSince(start));
-    }
-    return double(count * sizeof(float)) / best;
+    double best = 0;
+    for (int pass = 0; pass < 5; ++pass)
+        best = std::max(best, streamOnce());
+    return best;
 }
 
 // The cost of handing work to the thread team and taking it back: an empty parallel region.
@@ -228,6 +242,44 @@ StepBytes stepBytes(const WhisperConfig &c)
     return bytes;
 }
 
+// Decoding steps and the machine's bandwidth measured in turns: a streaming pass, then a few tokens, again
+// and again. On a shared host the bandwidth moves by half within seconds, so a bound measured once before or
+// after would set a fast step against a slow moment or the reverse. The efficiency is the sum of the bound
+// times over the sum of the measured times; nothing is picked.
+struct DecoderRun
+{
+    double token = 0; // seconds per token, the mean over every round
+    double bandwidth = 0; // bytes per second over the same rounds (their harmonic mean)
+    double efficiency = 0;
+};
+
+DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &decoder, double bytesPerStep)
+{
+    const int rounds = std::getenv("XR") ? std::atoi(std::getenv("XR")) : 14, tokensPerRound = 224 / rounds;
+    const WhisperConfig &c = m.config();
+    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+    decoder.length = 0;
+    m.decode(decoder, prefix, 3);
+    int next = c.timestampBegin;
+    m.decodeLogits(decoder, next); // the first token after the prefix wakes the threads and the caches
+    double bound = 0, measured = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double bandwidth = streamOnce();
+        const auto start = Clock::now();
+        for (int i = 0; i < tokensPerRound; ++i) {
+            const std::vector<float> logits = m.decodeLogits(decoder, next);
+            next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+        }
+        measured += secondsSince(start);
+        bound += tokensPerRound * bytesPerStep / bandwidth;
+    }
+    DecoderRun run;
+    run.token = measured / (rounds * tokensPerRound);
+    run.bandwidth = rounds * tokensPerRound * bytesPerStep / bound;
+    run.efficiency = bound / measured;
+    return run;
+}
+
 // ---- The engine ----------------------------------------------------------------------------------------
 
 struct EngineTimes
@@ -235,7 +287,7 @@ struct EngineTimes
     double firstEncoder = 0; // the first window also widens the weights the model keeps
     double encoder = 0;
     double setup = 0;
-    double token = 0;
+    DecoderRun decoding;
     double alignment = 0;
 };
 
@@ -258,7 +310,8 @@ EngineTimes measureEngine(const WhisperModel &m, int windows)
     start = Clock::now();
     WhisperModel::DecoderState decoder = m.startDecoding(encoded);
     times.setup = secondsSince(start);
-    times.token = tokenTime(m, decoder, kTokensPerWindow);
+    const StepBytes bytes = stepBytes(c);
+    times.decoding = measureDecoder(m, decoder, bytes.weights + bytes.caches);
     const std::vector<int> tokens = alignmentTokens(c, kTokensPerWindow - 20);
     alignmentPass(m, decoder, tokens);
     times.alignment = alignmentPass(m, decoder, tokens);
@@ -277,7 +330,6 @@ void BM_EngineAgainstMachine(benchmark::State &state)
         const double loadDuring = loadAverage();
         const Machine after = measureMachine(c);
         const double encoderBound = std::min(before.encoderBoundSeconds, after.encoderBoundSeconds);
-        const double bandwidth = std::max(before.bandwidth, after.bandwidth);
         const StepBytes bytes = stepBytes(c);
         reportMachine(state, after.encoderBoundSeconds < before.encoderBoundSeconds ? after : before);
         state.counters["load_engine"] = loadDuring;
@@ -286,13 +338,16 @@ void BM_EngineAgainstMachine(benchmark::State &state)
         state.counters["encoder_s"] = engine.encoder;
         state.counters["encoder_first_s"] = engine.firstEncoder;
         state.counters["encoder_efficiency"] = encoderBound / engine.encoder;
-        state.counters["token_bound_ms"] = (bytes.weights + bytes.caches) / bandwidth * 1000;
-        state.counters["token_ms"] = engine.token * 1000;
-        state.counters["decoder_efficiency"] = (bytes.weights + bytes.caches) / bandwidth / engine.token;
-        state.counters["decoder_efficiency_weights_only"] = bytes.weights / bandwidth / engine.token;
+        const DecoderRun &decoding = engine.decoding;
+        state.counters["token_bound_ms"] = (bytes.weights + bytes.caches) / decoding.bandwidth * 1000;
+        state.counters["token_ms"] = decoding.token * 1000;
+        state.counters["token_stream_GBs"] = decoding.bandwidth / 1e9;
+        state.counters["decoder_efficiency"] = decoding.efficiency;
+        state.counters["decoder_efficiency_weights_only"]
+            = decoding.efficiency * bytes.weights / (bytes.weights + bytes.caches);
         state.counters["cross_setup_s"] = engine.setup;
         state.counters["alignment_s"] = engine.alignment;
-        const double window = engine.encoder + engine.setup + kTokensPerWindow * engine.token + engine.alignment;
+        const double window = engine.encoder + engine.setup + kTokensPerWindow * decoding.token + engine.alignment;
         state.counters["window_s"] = window;
         state.counters["hour_s"] = kWindowsPerHour * window;
         state.counters["real_time_factor"] = kWindowsPerHour * window / 3600.0;
@@ -354,8 +409,7 @@ void BM_PerOperationBreakdown(benchmark::State &state)
         start = Clock::now();
         int next = c.timestampBegin;
         for (int i = 0; i < steps; ++i) {
-            const std::vector<float> hidden = m.decode(decoder, &next, 1);
-            const std::vector<float> logits = m.logits(hidden.data(), 1);
+            const std::vector<float> logits = m.decodeLogits(decoder, next);
             next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
         }
         const double decoding = secondsSince(start);
@@ -377,22 +431,20 @@ void BM_MachineLimits(benchmark::State &state)
     }
 }
 
-// Decoding steps alone, against the bandwidth measured just before: quick to repeat when the load changes.
+// Decoding steps alone, in turns with the bandwidth: quick to repeat when the load changes.
 void BM_DecoderStep(benchmark::State &state)
 {
     const WhisperModel &m = model();
     const WhisperConfig &c = m.config();
     const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
     WhisperModel::DecoderState decoder = m.startDecoding(encoded);
-    const double bandwidth = streamingBandwidth();
     const StepBytes bytes = stepBytes(c);
-    double best = 1e30;
-    for (auto _ : state)
-        for (int round = 0; round < 3; ++round)
-            best = std::min(best, tokenTime(m, decoder, kTokensPerWindow));
-    state.counters["token_ms"] = best * 1000;
-    state.counters["stream_GBs"] = bandwidth / 1e9;
-    state.counters["decoder_efficiency"] = (bytes.weights + bytes.caches) / bandwidth / best;
+    for (auto _ : state) {
+        const DecoderRun run = measureDecoder(m, decoder, bytes.weights + bytes.caches);
+        state.counters["token_ms"] = run.token * 1000;
+        state.counters["stream_GBs"] = run.bandwidth / 1e9;
+        state.counters["decoder_efficiency"] = run.efficiency;
+    }
     state.counters["load"] = loadAverage();
 }
 
