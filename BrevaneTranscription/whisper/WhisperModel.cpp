@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -127,9 +128,10 @@ std::mutex &computeMutex()
 }
 
 // Threads of one parallel region waiting for each other between the phases of a decoding step. A phase
-// lasts tens of microseconds, less than it takes to put a thread to sleep and wake it, so a waiter spins
-// for a few microseconds first; past that (more threads than free cores, or a slow phase) it sleeps until
-// the last thread arrives. Nothing waits between steps: the region ends with the step.
+// lasts tens of microseconds to a millisecond, and waking a sleeping thread costs the one that wakes it
+// 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
+// first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
+// thread arrives. Nothing waits between steps: the region ends with the step.
 class StepBarrier
 {
 public:
@@ -143,10 +145,13 @@ public:
             m_generation.notify_all();
             return;
         }
-        for (int spins = 0; spins < 2000; ++spins) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
+        for (int spins = 1;; ++spins) {
             if (m_generation.load(std::memory_order_acquire) != generation)
                 return;
             _mm_pause();
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() > deadline)
+                break;
         }
         while (m_generation.load(std::memory_order_acquire) == generation)
             m_generation.wait(generation, std::memory_order_acquire);

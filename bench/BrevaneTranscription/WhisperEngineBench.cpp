@@ -14,6 +14,8 @@
 
 #include "WhisperBenchSupport.h"
 
+#include <BrevaneTranscription/SpeechEnvironment.h>
+
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
@@ -470,14 +472,16 @@ BENCHMARK(BM_MachineLimits)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The engine's threads wait as they do in the application.
+[[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
+    = [](int, char **arguments, char **environment) { prepareSpeechEnvironment(arguments, environment); };
+
 int main(int argc, char **argv)
 {
     const int threads = benchThreads();
     WhisperKernels::useThreads(threads);
-    const char *policy = std::getenv("OMP_WAIT_POLICY");
-    std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, OMP_WAIT_POLICY=%s\n",
-                 WhisperKernels::halfKernelName(), WhisperKernels::blasKernelName(), threads,
-                 policy ? policy : "(unset)");
+    std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, %s\n", WhisperKernels::halfKernelName(),
+                 WhisperKernels::blasKernelName(), threads, speechWaitSettings());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

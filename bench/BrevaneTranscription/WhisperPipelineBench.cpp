@@ -9,6 +9,8 @@
 #include "DialogueFixture.h"
 #include "WhisperBenchSupport.h"
 
+#include <BrevaneTranscription/SpeechEnvironment.h>
+
 #include <BrevaneTranscription/AudioConverter.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
@@ -157,6 +159,10 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
 BENCHMARK(BM_FifteenMinutesThroughThePipeline)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
+
+// The engine's threads wait as they do in the application.
+[[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
+    = [](int, char **arguments, char **environment) { prepareSpeechEnvironment(arguments, environment); };
 
 int main(int argc, char **argv)
 {
