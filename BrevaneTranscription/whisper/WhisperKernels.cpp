@@ -236,6 +236,20 @@ __attribute__((target("avx2,fma,f16c"))) float maximumAvx2(const float *x, int c
     return result;
 }
 
+// The first i with x[i] == value, or count.
+__attribute__((target("avx2,fma,f16c"))) int findAvx2(const float *x, int count, float value)
+{
+    const __m256 wanted = _mm256_set1_ps(value);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        if (const int mask = _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(x + i), wanted, _CMP_EQ_OQ)))
+            return i + __builtin_ctz(unsigned(mask));
+    for (; i < count; ++i)
+        if (x[i] == value)
+            return i;
+    return count;
+}
+
 // x ← e^(x − shift); returns the sum of the new values.
 __attribute__((target("avx2,fma,f16c"))) float expShiftedAvx2(float *x, int count, float shift)
 {
@@ -450,7 +464,7 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
     if (vector && rows == 1) {
 #pragma omp parallel for schedule(dynamic, 256) if (size_t(outputs) * size_t(inputs) > kParallelWork)
         for (int n = 0; n < outputs; ++n)
-            y[n] = halfDotAvx2(weight + size_t(n) * size_t(inputs), x, inputs) + (bias ? bias[n] : 0.0f);
+            y[n] = halfDot(weight + size_t(n) * size_t(inputs), x, inputs) + (bias ? bias[n] : 0.0f);
         return;
     }
 #pragma omp parallel if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
@@ -705,6 +719,17 @@ float maximum(const float *x, int count)
     for (int i = 0; i < count; ++i)
         result = std::max(result, x[i]);
     return result;
+}
+
+int argmax(const float *x, int count)
+{
+    if (count <= 0)
+        return 0;
+    if (!hasAvx2())
+        return int(std::max_element(x, x + count) - x);
+    const int found = findAvx2(x, count, maximumAvx2(x, count));
+    // Only a NaN, which equals nothing, leaves the maximum unfound; the ordered comparison decides then.
+    return found < count ? found : int(std::max_element(x, x + count) - x);
 }
 
 float expShifted(float *x, int count, float shift)

@@ -44,6 +44,9 @@ void scaledDots(const float *q, const float *keys, size_t stride, int count, int
 // out[0, size) = Σ weights[j] · values[j] over `count` value rows `stride` floats apart.
 void weightedSum(const float *weights, const float *values, size_t stride, int count, int size, float *out);
 float maximum(const float *x, int count);
+// The index of the first largest value, as std::max_element finds it, a few times faster (a vocabulary's
+// logits in 20 µs rather than 0.2 ms, between two tokens while the other threads wait).
+int argmax(const float *x, int count);
 // x ← e^(x − shift); returns the sum of the new values.
 float expShifted(float *x, int count, float shift);
 

@@ -635,17 +635,22 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                 body(begin, std::min(total, begin + chunk));
             }
         };
-        // The outputs of one product over the threads. Each takes a fixed contiguous share of the first seven
-        // eighths: the same rows every step, read as long runs that the processor's prefetchers follow (small
-        // claims from a common counter read a third slower). The last eighth is claimed in chunks, about eight
-        // per thread and at least 8 KB, so a thread the system delays holds the others back by little.
+        // The outputs of one product over the threads. Each takes a fixed contiguous share first, read as one
+        // long run that the processor's prefetchers follow (claims of a few rows from a common counter read a
+        // third slower): seven eighths of a layer's product, at most 1 MB a thread. The rest is claimed in
+        // chunks of 8–256 KB, about eight per thread, so the threads finish together even when some run
+        // slower than others (virtual processors sharing a core): with fixed shares only, the others waited
+        // 0.6 ms a step for them at the end of the vocabulary.
         const auto split = [&](int total, int inputs, const auto &body) {
-            const int fixed = total - total / 8, rest = total - fixed;
+            const int rowBytes = inputs * int(sizeof(uint16_t));
+            const int fixed = std::min(total - total / 8, threads * std::max(1, (1 << 20) / rowBytes));
+            const int rest = total - fixed;
             const auto [begin, end] = shareOf(fixed, thread, threads);
             if (begin < end)
                 body(begin, end);
-            claim(rest, std::max({ 1, 4096 / inputs, rest / (8 * threads) }),
-                  [&](int first, int last) { body(fixed + first, fixed + last); });
+            const int chunk = std::clamp(rest / (8 * threads), std::max(1, 8192 / rowBytes),
+                                         std::max(1, (256 << 10) / rowBytes));
+            claim(rest, chunk, [&](int first, int last) { body(fixed + first, fixed + last); });
         };
         std::vector<float> normed(static_cast<size_t>(d)), scores(static_cast<size_t>(std::max(visible, positions)));
         const auto project
@@ -769,13 +774,12 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
     WhisperKernels::layerNorm(x, 1, d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
 }
 
-std::vector<float> WhisperModel::decodeLogits(DecoderState &state, int token) const
+void WhisperModel::decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const
 {
     const std::lock_guard turn(computeMutex());
     std::vector<float> x = embed(state, &token, 1);
-    std::vector<float> logits(static_cast<size_t>(m_config.vocabularySize));
+    logits.resize(static_cast<size_t>(m_config.vocabularySize));
     decodeStep(state, x.data(), logits.data());
-    return logits;
 }
 
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const

@@ -77,8 +77,10 @@ public:
     std::vector<float> decode(DecoderState &state, const int *tokens, int count,
                               std::vector<std::vector<float>> *alignmentScores = nullptr) const;
     // One token after those in the state, straight to its logits over the whole vocabulary: the same values
-    // as decode() then logits(), with one hand-off to the threads instead of two.
-    std::vector<float> decodeLogits(DecoderState &state, int token) const;
+    // as decode() then logits(), with one hand-off to the threads instead of two. `logits` is reused from
+    // token to token: a fresh 200 KB each time would be taken from the system and given back (page faults,
+    // a tenth of a millisecond on a virtual machine), long enough for the waiting threads to fall asleep.
+    void decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const;
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 

@@ -1,5 +1,7 @@
 #include "WhisperTranscriber.h"
 
+#include "WhisperKernels.h"
+
 #include "WhisperError.h"
 #include "WhisperText.h"
 #include "WhisperWordAligner.h"
@@ -18,9 +20,7 @@ constexpr double kAudioPositionsPerSecond = 50.0;
 
 double logSumExp(const float *values, int begin, int end)
 {
-    float maximum = kForbidden;
-    for (int i = begin; i < end; ++i)
-        maximum = std::max(maximum, values[i]);
+    const float maximum = end > begin ? WhisperKernels::maximum(values + begin, end - begin) : kForbidden;
     if (maximum == kForbidden)
         return -std::numeric_limits<double>::infinity();
     double sum = 0;
@@ -118,9 +118,7 @@ void WhisperTranscriber::filterLogits(float *logits, const std::vector<int> &sam
     // When time is more likely than any single text token, time it is.
     const double total = logSumExp(logits, 0, vocabulary);
     const double timestamp = logSumExp(logits, begin, vocabulary) - total;
-    float bestText = kForbidden;
-    for (int i = 0; i < begin; ++i)
-        bestText = std::max(bestText, logits[i]);
+    const float bestText = WhisperKernels::maximum(logits, begin);
     if (timestamp > double(bestText) - total)
         forbid(0, begin);
 }
@@ -152,7 +150,7 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
         filterLogits(current.data(), result.tokens, options);
         int token = 0;
         if (temperature <= 0) {
-            token = int(std::max_element(current.begin(), current.end()) - current.begin());
+            token = WhisperKernels::argmax(current.data(), int(current.size()));
         } else {
             std::vector<int> order(current.size());
             for (size_t i = 0; i < order.size(); ++i)
@@ -178,7 +176,7 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
         result.tokens.push_back(token);
         if (step + 1 == steps)
             break;
-        current = m_model->decodeLogits(state, token);
+        m_model->decodeLogits(state, token, current);
     }
     result.sumLogProbability = sum;
     result.averageLogProbability = double(sum) / double(result.tokens.size() + 1);
@@ -233,7 +231,8 @@ WhisperTranscriber::detectLanguage(const std::vector<float> &encoderOutput) cons
     const WhisperConfig &c = m_model->config();
     WhisperModel::DecoderState state = m_model->startDecoding(encoderOutput);
     const int start = c.startOfTranscript;
-    const std::vector<float> logits = m_model->decodeLogits(state, start);
+    std::vector<float> logits;
+    m_model->decodeLogits(state, start, logits);
     const int first = c.startOfTranscript + 1, end = c.translate;
     const double total = logSumExp(logits.data(), first, end);
     std::vector<std::pair<std::string, double>> probabilities;

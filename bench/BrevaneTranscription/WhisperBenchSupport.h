@@ -1,6 +1,7 @@
 #pragma once
 
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
+#include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 
@@ -93,9 +94,10 @@ inline double tokenTime(const WhisperModel &m, WhisperModel::DecoderState &decod
     m.decode(decoder, prefix, 3);
     const auto start = Clock::now();
     int next = c.timestampBegin;
+    std::vector<float> logits;
     for (int i = 0; i < count; ++i) {
-        const std::vector<float> logits = m.decodeLogits(decoder, next);
-        next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+        m.decodeLogits(decoder, next, logits);
+        next = WhisperKernels::argmax(logits.data(), c.endOfText);
     }
     return secondsSince(start) / count;
 }

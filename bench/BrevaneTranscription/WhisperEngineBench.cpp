@@ -257,20 +257,21 @@ struct DecoderRun
 
 DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &decoder, double bytesPerStep)
 {
-    const int rounds = std::getenv("XR") ? std::atoi(std::getenv("XR")) : 14, tokensPerRound = 224 / rounds;
+    constexpr int rounds = 14, tokensPerRound = 16;
     const WhisperConfig &c = m.config();
     const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
     decoder.length = 0;
     m.decode(decoder, prefix, 3);
     int next = c.timestampBegin;
-    m.decodeLogits(decoder, next); // the first token after the prefix wakes the threads and the caches
+    std::vector<float> logits;
+    m.decodeLogits(decoder, next, logits); // the first token after the prefix wakes the threads and the caches
     double bound = 0, measured = 0;
     for (int round = 0; round < rounds; ++round) {
         const double bandwidth = streamOnce();
         const auto start = Clock::now();
         for (int i = 0; i < tokensPerRound; ++i) {
-            const std::vector<float> logits = m.decodeLogits(decoder, next);
-            next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+            m.decodeLogits(decoder, next, logits);
+            next = WhisperKernels::argmax(logits.data(), c.endOfText);
         }
         measured += secondsSince(start);
         bound += tokensPerRound * bytesPerStep / bandwidth;
@@ -410,9 +411,10 @@ void BM_PerOperationBreakdown(benchmark::State &state)
         WhisperProfile::setEnabled(true);
         start = Clock::now();
         int next = c.timestampBegin;
+        std::vector<float> logits;
         for (int i = 0; i < steps; ++i) {
-            const std::vector<float> logits = m.decodeLogits(decoder, next);
-            next = int(std::max_element(logits.begin(), logits.begin() + c.endOfText) - logits.begin());
+            m.decodeLogits(decoder, next, logits);
+            next = WhisperKernels::argmax(logits.data(), c.endOfText);
         }
         const double decoding = secondsSince(start);
         WhisperProfile::setEnabled(false);

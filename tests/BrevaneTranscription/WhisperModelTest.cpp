@@ -1,11 +1,14 @@
 #include "WhisperGoldenTest.h"
 
+#include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 using namespace WhisperGolden;
 
@@ -36,3 +39,59 @@ TEST_P(WhisperModelGoldenTest, EncoderAndFirstLogitsMatchGolden)
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, WhisperModelGoldenTest, testing::ValuesIn(cases()), caseName);
+
+// A token straight to its logits gives what decoding it and then asking for its logits gives, bit for bit,
+// and repeats exactly for a given number of threads however the threads share the work.
+TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeat)
+{
+    REQUIRE_WHISPER_GOLDEN();
+    const Case first = cases().front();
+    const WhisperModel model(modelFolder(first.model));
+    const WhisperConfig &config = model.config();
+    const std::vector<float> encoded = floats(goldenFile(first.model, first.clip, "encoder.f32"));
+    const int prefix[] = {config.startOfTranscript, config.languageToken("en"), config.transcribe};
+    const int tokens[] = {config.timestampBegin, 440, 1002, 13};
+    for (const int threads : {1, 3, 8}) {
+        WhisperKernels::useThreads(threads);
+        std::vector<std::vector<float>> runs;
+        for (int run = 0; run < 2; ++run) {
+            WhisperModel::DecoderState fused = model.startDecoding(encoded), separate = model.startDecoding(encoded);
+            model.decode(fused, prefix, 3);
+            model.decode(separate, prefix, 3);
+            std::vector<float> logits, all;
+            for (const int token : tokens) {
+                model.decodeLogits(fused, token, logits);
+                const std::vector<float> hidden = model.decode(separate, &token, 1);
+                EXPECT_EQ(logits, model.logits(hidden.data(), 1)) << threads << " threads, token " << token;
+                all.insert(all.end(), logits.begin(), logits.end());
+            }
+            runs.push_back(all);
+        }
+        EXPECT_EQ(runs[0], runs[1]) << threads << " threads";
+    }
+    WhisperKernels::useThreads(WhisperKernels::availableThreads());
+}
+
+TEST(WhisperKernelsTest, ArgmaxFindsTheFirstLargestValue)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        std::vector<float> values;
+        int expected;
+    } table[] = {
+        {{1, 5, 3}, 1},
+        {{2, 9, 4, 9, 1, 0, 0, 0, 9, 0}, 1}, // ties: the first, also across vector blocks
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, 11}, // in the tail past the last full block
+        {{-inf, -inf, -inf}, 0}, // everything forbidden
+        {{-3, -1, -2, -1, -5, -6, -7, -8, -9}, 1},
+        {{}, 0},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(WhisperKernels::argmax(row.values.data(), int(row.values.size())), row.expected);
+    std::vector<float> large(50257);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = std::sin(float(i) * 0.37f);
+    EXPECT_EQ(WhisperKernels::argmax(large.data(), int(large.size())),
+              int(std::max_element(large.begin(), large.end()) - large.begin()));
+}
