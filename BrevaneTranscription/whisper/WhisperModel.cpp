@@ -782,6 +782,27 @@ void WhisperModel::decodeLogits(DecoderState &state, int token, std::vector<floa
     decodeStep(state, x.data(), logits.data());
 }
 
+std::vector<WhisperModel::Block> WhisperModel::stepReads(const DecoderState &state) const
+{
+    std::vector<Block> blocks;
+    const auto add = [&](const Linear &linear) {
+        blocks.push_back({ linear.weight, size_t(linear.outputs) * size_t(linear.inputs) * sizeof(uint16_t) });
+    };
+    for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
+        const DecoderLayer &layer = m_decoderLayers[l];
+        for (const Linear *linear : { &layer.query, &layer.key, &layer.value, &layer.output, &layer.crossQuery })
+            add(*linear);
+        if (l < state.crossKeys.size()) {
+            blocks.push_back({ state.crossKeys[l].data(), state.crossKeys[l].size() * sizeof(float) });
+            blocks.push_back({ state.crossValues[l].data(), state.crossValues[l].size() * sizeof(float) });
+        }
+        for (const Linear *linear : { &layer.crossOutput, &layer.feedForwardIn, &layer.feedForwardOut })
+            add(*linear);
+    }
+    add(m_outputProjection);
+    return blocks;
+}
+
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
     const std::lock_guard turn(computeMutex());

@@ -84,6 +84,16 @@ public:
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
+    // The memory one decoding step with its logits reads, block by block: every float16 weight of the decoder
+    // layers it uses, the token embedding, and the state's cross-attention keys and values. For measuring
+    // what the machine allows a step.
+    struct Block
+    {
+        const void *data = nullptr;
+        size_t bytes = 0;
+    };
+    std::vector<Block> stepReads(const DecoderState &state) const;
+
     // How many bytes of widened float32 weights the models of this process keep at most together, and how
     // many this model keeps now.
     size_t keptWidenedLimit() const { return m_keepLimit * sizeof(float); }

@@ -244,14 +244,44 @@ StepBytes stepBytes(const WhisperConfig &c)
     return bytes;
 }
 
-// Decoding steps and the machine's bandwidth measured in turns: a streaming pass, then a few tokens, again
-// and again. On a shared host the bandwidth moves by half within seconds, so a bound measured once before or
-// after would set a fast step against a slow moment or the reverse. The efficiency is the sum of the bound
-// times over the sum of the measured times; nothing is picked.
+// Seconds to read, with all threads and nothing else to do, exactly the memory a step reads, where it lies:
+// the same pages and whatever of them the caches keep from step to step.
+__attribute__((target("avx2"))) double readInPlace(const std::vector<WhisperModel::Block> &blocks)
+{
+    const auto start = Clock::now();
+    double total = 0;
+#pragma omp parallel reduction(+ : total)
+    {
+        __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps();
+        for (const WhisperModel::Block &block : blocks) {
+            const auto *data = static_cast<const float *>(block.data);
+            const long count = long(block.bytes / sizeof(float)) / 16 * 16;
+#pragma omp for schedule(static) nowait
+            for (long i = 0; i < count; i += 16) {
+                sum0 = _mm256_add_ps(sum0, _mm256_loadu_ps(data + i));
+                sum1 = _mm256_add_ps(sum1, _mm256_loadu_ps(data + i + 8));
+            }
+        }
+        float lanes[8];
+        _mm256_storeu_ps(lanes, _mm256_add_ps(sum0, sum1));
+        for (const float lane : lanes)
+            total += lane;
+    }
+    benchmark::DoNotOptimize(total);
+    return secondsSince(start);
+}
+
+// Decoding steps and the machine's bandwidth measured in turns: a streaming pass, a read of the step's own
+// memory in place, then a few tokens, again and again. On a shared host the bandwidth moves by half within
+// seconds, so a bound measured once before or after would set a fast step against a slow moment or the
+// reverse. The bound of a round is the faster of the two reads (the step's memory can read faster than a
+// fresh gigabyte when the caches keep some of it), and the efficiency is the sum of the bound times over the
+// sum of the measured times; nothing is picked.
 struct DecoderRun
 {
     double token = 0; // seconds per token, the mean over every round
-    double bandwidth = 0; // bytes per second over the same rounds (their harmonic mean)
+    double bandwidth = 0; // bytes per second of the bound over the same rounds (their harmonic mean)
+    double streamBandwidth = 0; // of the plain streaming passes alone
     double efficiency = 0;
 };
 
@@ -265,9 +295,17 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
     int next = c.timestampBegin;
     std::vector<float> logits;
     m.decodeLogits(decoder, next, logits); // the first token after the prefix wakes the threads and the caches
-    double bound = 0, measured = 0;
+    const std::vector<WhisperModel::Block> blocks = m.stepReads(decoder);
+    double stepBytes = 0;
+    for (const WhisperModel::Block &block : blocks)
+        stepBytes += double(block.bytes);
+    double bound = 0, streamBound = 0, measured = 0;
     for (int round = 0; round < rounds; ++round) {
-        const double bandwidth = streamOnce();
+        const double streaming = streamOnce();
+        readInPlace(blocks); // the first read after the streaming pass finds the caches emptied by it
+        const double inPlace = stepBytes / readInPlace(blocks);
+        const double bandwidth = std::max(streaming, inPlace);
+        streamBound += tokensPerRound * bytesPerStep / streaming;
         const auto start = Clock::now();
         for (int i = 0; i < tokensPerRound; ++i) {
             m.decodeLogits(decoder, next, logits);
@@ -279,6 +317,7 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
     DecoderRun run;
     run.token = measured / (rounds * tokensPerRound);
     run.bandwidth = rounds * tokensPerRound * bytesPerStep / bound;
+    run.streamBandwidth = rounds * tokensPerRound * bytesPerStep / streamBound;
     run.efficiency = bound / measured;
     return run;
 }
@@ -344,7 +383,8 @@ void BM_EngineAgainstMachine(benchmark::State &state)
         const DecoderRun &decoding = engine.decoding;
         state.counters["token_bound_ms"] = (bytes.weights + bytes.caches) / decoding.bandwidth * 1000;
         state.counters["token_ms"] = decoding.token * 1000;
-        state.counters["token_stream_GBs"] = decoding.bandwidth / 1e9;
+        state.counters["token_bound_GBs"] = decoding.bandwidth / 1e9;
+        state.counters["token_stream_GBs"] = decoding.streamBandwidth / 1e9;
         state.counters["decoder_efficiency"] = decoding.efficiency;
         state.counters["decoder_efficiency_weights_only"]
             = decoding.efficiency * bytes.weights / (bytes.weights + bytes.caches);
@@ -446,7 +486,8 @@ void BM_DecoderStep(benchmark::State &state)
     for (auto _ : state) {
         const DecoderRun run = measureDecoder(m, decoder, bytes.weights + bytes.caches);
         state.counters["token_ms"] = run.token * 1000;
-        state.counters["stream_GBs"] = run.bandwidth / 1e9;
+        state.counters["bound_GBs"] = run.bandwidth / 1e9;
+        state.counters["stream_GBs"] = run.streamBandwidth / 1e9;
         state.counters["decoder_efficiency"] = run.efficiency;
     }
     state.counters["load"] = loadAverage();
