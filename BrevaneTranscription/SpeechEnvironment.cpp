@@ -1,10 +1,13 @@
 #include "SpeechEnvironment.h"
 
+#include "BlasKernels.h"
+
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +36,14 @@ void prepareSpeechEnvironment(char **arguments, char **environment)
         added.push_back(const_cast<char *>("OMP_WAIT_POLICY=PASSIVE"));
     if (!spinCount && !(policy && strcasecmp(policy, "ACTIVE") == 0))
         added.push_back(const_cast<char *>("GOMP_SPINCOUNT=10000"));
+    std::string kernels;
+    // Only what is missing altogether is added, so the restarted program finds everything and goes on.
+    if (!valueOf(environment, "OPENBLAS_CORETYPE")) {
+        if (const char *preferred = preferredBlasKernels()) {
+            kernels = std::string("OPENBLAS_CORETYPE=") + preferred;
+            added.push_back(kernels.data());
+        }
+    }
     if (added.empty() || !arguments)
         return;
     std::vector<char *> extended;

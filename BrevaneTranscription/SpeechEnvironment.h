@@ -14,6 +14,8 @@
 //   policy alone puts every thread to sleep the moment a parallel region ends, and waking seven sleeping threads
 //   at the next token's region costs 0.1–0.15 ms on a virtual machine, a few per cent of a token. Between
 //   tokens the threads now still spin; after the last they sleep.
+// - OPENBLAS_CORETYPE: the math library's better kernels for this processor (preferredBlasKernels), named
+//   from the start: the library is loaded later, when other threads may be reading the environment.
 void prepareSpeechEnvironment(char **arguments, char **environment);
 
 // What the runtime was started with, for reports: "OMP_WAIT_POLICY=… GOMP_SPINCOUNT=…".

@@ -44,14 +44,21 @@ const Functions &functions()
 
 } // namespace WhisperBlas
 
-void chooseBlasKernels()
+const char *preferredBlasKernels()
 {
-    if (const char *chosen = std::getenv("OPENBLAS_CORETYPE"); chosen && *chosen)
-        return;
     // Called before the program's constructors too, so the processor's features are read here first. These
     // checks include the operating system's support for the 512-bit registers.
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
         && __builtin_cpu_supports("avx512vl"))
-        ::setenv("OPENBLAS_CORETYPE", "SkylakeX", 0);
+        return "SkylakeX";
+    return nullptr;
+}
+
+void chooseBlasKernels()
+{
+    if (const char *chosen = std::getenv("OPENBLAS_CORETYPE"); chosen && *chosen)
+        return;
+    if (const char *kernels = preferredBlasKernels())
+        ::setenv("OPENBLAS_CORETYPE", kernels, 0);
 }

@@ -5,7 +5,7 @@
 //   estimate = windows × (encoder + cross-attention setup + alignment pass) + tokens × token time
 // Random weights make the text gibberish, and the decoder's fallbacks retry windows at higher temperatures;
 // every token of every try is counted. Takes several minutes:
-//   OMP_WAIT_POLICY=PASSIVE WhisperPipelineBench
+//   WhisperPipelineBench
 #include "DialogueFixture.h"
 #include "WhisperBenchSupport.h"
 
