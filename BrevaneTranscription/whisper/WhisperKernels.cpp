@@ -250,6 +250,28 @@ __attribute__((target("avx2,fma,f16c"))) int findAvx2(const float *x, int count,
     return count;
 }
 
+// log Σ e^x[i]: the exponentials in float lanes, their sum in double.
+__attribute__((target("avx2,fma,f16c"))) double logSumExpAvx2(const float *x, int count)
+{
+    const float top = maximumAvx2(x, count);
+    if (top == -INFINITY)
+        return -INFINITY;
+    const __m256 shift = _mm256_set1_ps(top);
+    __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 e = expAvx2(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(e)));
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)));
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_add_pd(low, high));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i)
+        sum += std::exp(double(x[i]) - double(top));
+    return double(top) + std::log(sum);
+}
+
 // x ← e^(x − shift); returns the sum of the new values.
 __attribute__((target("avx2,fma,f16c"))) float expShiftedAvx2(float *x, int count, float shift)
 {
@@ -719,6 +741,21 @@ float maximum(const float *x, int count)
     for (int i = 0; i < count; ++i)
         result = std::max(result, x[i]);
     return result;
+}
+
+double logSumExp(const float *x, int count)
+{
+    if (count <= 0)
+        return -INFINITY;
+    if (hasAvx2())
+        return logSumExpAvx2(x, count);
+    const float top = *std::max_element(x, x + count);
+    if (top == -INFINITY)
+        return -INFINITY;
+    double sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += std::exp(double(x[i]) - double(top));
+    return double(top) + std::log(sum);
 }
 
 int argmax(const float *x, int count)

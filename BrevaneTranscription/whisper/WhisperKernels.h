@@ -47,6 +47,9 @@ float maximum(const float *x, int count);
 // The index of the first largest value, as std::max_element finds it, a few times faster (a vocabulary's
 // logits in 20 µs rather than 0.2 ms, between two tokens while the other threads wait).
 int argmax(const float *x, int count);
+// log Σ e^x[i] (−∞ when every value is −∞), the exponentials to float precision: a vocabulary in about 40 µs
+// rather than 0.25 ms, twice between two tokens.
+double logSumExp(const float *x, int count);
 // x ← e^(x − shift); returns the sum of the new values.
 float expShifted(float *x, int count, float shift);
 

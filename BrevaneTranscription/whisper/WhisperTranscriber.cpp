@@ -20,14 +20,7 @@ constexpr double kAudioPositionsPerSecond = 50.0;
 
 double logSumExp(const float *values, int begin, int end)
 {
-    const float maximum = end > begin ? WhisperKernels::maximum(values + begin, end - begin) : kForbidden;
-    if (maximum == kForbidden)
-        return -std::numeric_limits<double>::infinity();
-    double sum = 0;
-    for (int i = begin; i < end; ++i)
-        if (values[i] != kForbidden)
-            sum += std::exp(double(values[i]) - double(maximum));
-    return double(maximum) + std::log(sum);
+    return WhisperKernels::logSumExp(values + begin, end - begin);
 }
 
 // Languages written without spaces between words are split into words at character boundaries only.

@@ -95,3 +95,22 @@ TEST(WhisperKernelsTest, ArgmaxFindsTheFirstLargestValue)
     EXPECT_EQ(WhisperKernels::argmax(large.data(), int(large.size())),
               int(std::max_element(large.begin(), large.end()) - large.begin()));
 }
+
+TEST(WhisperKernelsTest, LogSumExpMatchesTheDoubleSumAndKeepsForbiddenValuesOut)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> logits(51866);
+    for (size_t i = 0; i < logits.size(); ++i)
+        logits[i] = 12.0f * std::sin(float(i) * 0.73f) + (i % 97 == 0 ? -inf : 0.0f);
+    double maximum = -INFINITY, sum = 0;
+    for (const float value : logits)
+        maximum = std::max(maximum, double(value));
+    for (const float value : logits)
+        sum += std::exp(double(value) - maximum);
+    EXPECT_NEAR(WhisperKernels::logSumExp(logits.data(), int(logits.size())), maximum + std::log(sum), 1e-6);
+
+    const std::vector<float> forbidden(37, -inf);
+    EXPECT_EQ(WhisperKernels::logSumExp(forbidden.data(), int(forbidden.size())), -INFINITY);
+    const float one[] = { -inf, 2.5f, -inf };
+    EXPECT_NEAR(WhisperKernels::logSumExp(one, 3), 2.5, 1e-7);
+}
