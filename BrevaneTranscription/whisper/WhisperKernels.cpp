@@ -743,6 +743,21 @@ float maximum(const float *x, int count)
     return result;
 }
 
+std::vector<int> largest(const float *values, int size, int count)
+{
+    std::vector<int> kept;
+    kept.reserve(size_t(count) + 1);
+    const auto before = [values](int a, int b) { return values[a] > values[b] || (values[a] == values[b] && a < b); };
+    for (int i = 0; i < size; ++i) {
+        if (int(kept.size()) == count && !before(i, kept.back()))
+            continue;
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), i, before), i);
+        if (int(kept.size()) > count)
+            kept.pop_back();
+    }
+    return kept;
+}
+
 double logSumExp(const float *x, int count)
 {
     if (count <= 0)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The numeric building blocks of the engine: float16 widening, the linear layer over float16 weights,
 // LayerNorm, GELU and softmax. Everything computes in float32; weights stay float16 until a block needs them.
@@ -50,6 +51,10 @@ int argmax(const float *x, int count);
 // log Σ e^x[i] (−∞ when every value is −∞), the exponentials to float precision: a vocabulary in about 40 µs
 // rather than 0.25 ms, twice between two tokens.
 double logSumExp(const float *x, int count);
+// The indices of the `count` largest values, largest first, the lower index first among equals: one pass
+// that looks closer only at values above the smallest kept so far (a vocabulary in a few tens of
+// microseconds, where sorting indices by value took a few tenths of a millisecond per sampled token).
+std::vector<int> largest(const float *values, int size, int count);
 // x ← e^(x − shift); returns the sum of the new values.
 float expShifted(float *x, int count, float shift);
 

@@ -145,12 +145,8 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
         if (temperature <= 0) {
             token = WhisperKernels::argmax(current.data(), int(current.size()));
         } else {
-            std::vector<int> order(current.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = int(i);
-            const size_t keep = size_t(std::max(1, options.topK));
-            std::partial_sort(order.begin(), order.begin() + long(keep), order.end(),
-                              [&current](int a, int b) { return current[size_t(a)] > current[size_t(b)]; });
+            const std::vector<int> order = WhisperKernels::largest(current.data(), int(current.size()), std::max(1, options.topK));
+            const size_t keep = order.size();
             std::vector<double> weights;
             for (size_t i = 0; i < keep; ++i) {
                 const float logit = current[size_t(order[i])];

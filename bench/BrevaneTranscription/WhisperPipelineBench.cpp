@@ -1,7 +1,7 @@
 // A 15-minute recording of synthesised speech (the flite dialogues, repeated with two seconds between them)
 // through the whole transcription pipeline on the Whisper engine with random weights of the real
 // large-v3-turbo shapes, timed end to end, and compared with what the engine's own figures measured in the
-// same run predict for the windows and tokens the run actually decoded:
+// same run (before and after it, their mean) predict for the windows and tokens the run actually decoded:
 //   estimate = windows × (encoder + cross-attention setup + alignment pass) + tokens × token time
 // Random weights make the text gibberish, and the decoder's fallbacks retry windows at higher temperatures;
 // every token of every try is counted. Takes several minutes:
@@ -114,7 +114,9 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
 
     const int threads = std::max(1, WhisperKernels::availableThreads() - 1); // as the recognizer takes them
     const double loadBefore = loadAverage();
-    const EngineFigures engine = measureEngine(checkpoint, threads);
+    // On a shared machine the engine's speed moves by half within minutes, so its figures are measured before
+    // and after the run, and the estimate takes their mean.
+    const EngineFigures before = measureEngine(checkpoint, threads);
 
     TranscriptionEngine::Settings settings;
     settings.recognizerProvider = provider;
@@ -134,8 +136,20 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
         totals = WhisperProfile::totals();
         segments = result.segments.size();
     }
+    const double loadDuring = loadAverage();
+    const EngineFigures after = measureEngine(checkpoint, threads);
+    const EngineFigures engine { (before.encoder + after.encoder) / 2, (before.setup + after.setup) / 2,
+                                 (before.token + after.token) / 2, (before.alignment + after.alignment) / 2 };
     const double windows = double(totals.windows), tokens = double(totals.tokens);
-    const double estimate = windows * (engine.encoder + engine.setup + engine.alignment) + tokens * engine.token;
+    const auto estimateWith = [&](const EngineFigures &figures) {
+        return windows * (figures.encoder + figures.setup + figures.alignment) + tokens * figures.token;
+    };
+    const double estimate = estimateWith(engine);
+    state.counters["estimate_before_s"] = estimateWith(before);
+    state.counters["estimate_after_s"] = estimateWith(after);
+    state.counters["token_ms_before"] = before.token * 1000;
+    state.counters["token_ms_after"] = after.token * 1000;
+    state.counters["load_during"] = loadDuring;
     state.counters["audio_s"] = kMinutes * 60.0;
     state.counters["pipeline_s"] = pipelineSeconds;
     state.counters["estimate_s"] = estimate;

@@ -114,3 +114,21 @@ TEST(WhisperKernelsTest, LogSumExpMatchesTheDoubleSumAndKeepsForbiddenValuesOut)
     const float one[] = { -inf, 2.5f, -inf };
     EXPECT_NEAR(WhisperKernels::logSumExp(one, 3), 2.5, 1e-7);
 }
+
+TEST(WhisperKernelsTest, LargestKeepsTheTopValuesInOrderWithTheLowerIndexFirstAmongEquals)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        std::vector<float> values;
+        int count;
+        std::vector<int> expected;
+    } table[] = {
+        {{0.5f, 3, 1, 3, 2, -inf, 7}, 3, {6, 1, 3}},
+        {{4, 4, 4, 4}, 2, {0, 1}},
+        {{-inf, 1, -inf}, 3, {1, 0, 2}}, // fewer finite values than asked: the forbidden ones follow
+        {{2, 1}, 5, {0, 1}},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(WhisperKernels::largest(row.values.data(), int(row.values.size()), row.count), row.expected);
+}
