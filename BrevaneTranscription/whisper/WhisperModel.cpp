@@ -326,6 +326,35 @@ void WhisperModel::applyLinear(const Linear &layer, const float *x, int rows, fl
     WhisperKernels::linear(x, rows, layer.weight, bias, layer.outputs, layer.inputs, y);
 }
 
+void WhisperModel::addProjection(Op op, const Linear &layer, const float *input, int rows, float *projected,
+                                 float *x) const
+{
+    {
+        const Scope timed(op);
+        applyLinear(layer, input, rows, projected, false);
+    }
+    const Scope timed(Op::Residual);
+    WhisperKernels::addResidual(x, projected, layer.bias.data(), rows, m_config.modelWidth);
+}
+
+void WhisperModel::feedForwardBlock(const Norm &norm, const Linear &in, const Linear &out, int rows, float *x,
+                                    float *normed, float *hidden, float *projected) const
+{
+    {
+        const Scope timed(Op::Norm);
+        WhisperKernels::layerNorm(x, normed, rows, m_config.modelWidth, norm.gamma.data(), norm.beta.data());
+    }
+    {
+        const Scope timed(Op::FeedForward);
+        applyLinear(in, normed, rows, hidden, false);
+    }
+    {
+        const Scope timed(Op::Activation);
+        WhisperKernels::addBiasGelu(hidden, rows, in.outputs, in.bias.data());
+    }
+    addProjection(Op::FeedForward, out, hidden, rows, projected, x);
+}
+
 std::vector<float> WhisperModel::encode(const float *mel) const
 {
     const std::lock_guard turn(computeMutex());
@@ -368,9 +397,9 @@ std::vector<float> WhisperModel::encode(const float *mel) const
     }
 
     const size_t size = size_t(positions) * size_t(d);
-    const int heads = m_config.encoderHeads, feedForward = m_config.encoderFeedForward;
+    const int heads = m_config.encoderHeads;
     std::vector<float> normed(size), qkv(3 * size), attended(size), projected(size),
-        hidden(size_t(positions) * size_t(feedForward));
+        hidden(size_t(positions) * size_t(m_config.encoderFeedForward));
     for (const EncoderLayer &layer : m_encoderLayers) {
         {
             const Scope timed(Op::Norm);
@@ -394,35 +423,9 @@ std::vector<float> WhisperModel::encode(const float *mel) const
             WhisperKernels::tiledAttention(qkv.data(), qkv.data() + d, qkv.data() + 2 * d, 3 * d, positions, heads,
                                            d / heads, attended.data(), d);
         }
-        {
-            const Scope timed(Op::Projection);
-            applyLinear(layer.output, attended.data(), positions, projected.data(), false);
-        }
-        {
-            const Scope timed(Op::Residual);
-            WhisperKernels::addResidual(x.data(), projected.data(), layer.output.bias.data(), positions, d);
-        }
-        {
-            const Scope timed(Op::Norm);
-            WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.feedForwardNorm.gamma.data(),
-                                      layer.feedForwardNorm.beta.data());
-        }
-        {
-            const Scope timed(Op::FeedForward);
-            applyLinear(layer.feedForwardIn, normed.data(), positions, hidden.data(), false);
-        }
-        {
-            const Scope timed(Op::Activation);
-            WhisperKernels::addBiasGelu(hidden.data(), positions, feedForward, layer.feedForwardIn.bias.data());
-        }
-        {
-            const Scope timed(Op::FeedForward);
-            applyLinear(layer.feedForwardOut, hidden.data(), positions, projected.data(), false);
-        }
-        {
-            const Scope timed(Op::Residual);
-            WhisperKernels::addResidual(x.data(), projected.data(), layer.feedForwardOut.bias.data(), positions, d);
-        }
+        addProjection(Op::Projection, layer.output, attended.data(), positions, projected.data(), x.data());
+        feedForwardBlock(layer.feedForwardNorm, layer.feedForwardIn, layer.feedForwardOut, positions, x.data(),
+                         normed.data(), hidden.data(), projected.data());
     }
     const Scope timed(Op::Norm);
     WhisperKernels::layerNorm(x.data(), positions, d, m_encoderNorm.gamma.data(), m_encoderNorm.beta.data());
@@ -514,14 +517,7 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
             attention(q.data(), count, keys, values, start + count, d, size_t(d / m_config.decoderHeads),
                       m_config.decoderHeads, d, start, attended.data(), {});
         }
-        {
-            const Scope timed(Op::Projection);
-            applyLinear(layer.output, attended.data(), count, projected.data(), false);
-        }
-        {
-            const Scope timed(Op::Residual);
-            WhisperKernels::addResidual(x.data(), projected.data(), layer.output.bias.data(), count, d);
-        }
+        addProjection(Op::Projection, layer.output, attended.data(), count, projected.data(), x.data());
         {
             const Scope timed(Op::Norm);
             WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.crossAttentionNorm.gamma.data(),
@@ -542,36 +538,9 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
                       d / m_config.decoderHeads, size_t(m_config.audioPositions) * size_t(d / m_config.decoderHeads),
                       m_config.decoderHeads, d, -1, attended.data(), capture);
         }
-        {
-            const Scope timed(Op::Projection);
-            applyLinear(layer.crossOutput, attended.data(), count, projected.data(), false);
-        }
-        {
-            const Scope timed(Op::Residual);
-            WhisperKernels::addResidual(x.data(), projected.data(), layer.crossOutput.bias.data(), count, d);
-        }
-        {
-            const Scope timed(Op::Norm);
-            WhisperKernels::layerNorm(x.data(), normed.data(), count, d, layer.feedForwardNorm.gamma.data(),
-                                      layer.feedForwardNorm.beta.data());
-        }
-        {
-            const Scope timed(Op::FeedForward);
-            applyLinear(layer.feedForwardIn, normed.data(), count, hidden.data(), false);
-        }
-        {
-            const Scope timed(Op::Activation);
-            WhisperKernels::addBiasGelu(hidden.data(), count, m_config.decoderFeedForward,
-                                        layer.feedForwardIn.bias.data());
-        }
-        {
-            const Scope timed(Op::FeedForward);
-            applyLinear(layer.feedForwardOut, hidden.data(), count, projected.data(), false);
-        }
-        {
-            const Scope timed(Op::Residual);
-            WhisperKernels::addResidual(x.data(), projected.data(), layer.feedForwardOut.bias.data(), count, d);
-        }
+        addProjection(Op::Projection, layer.crossOutput, attended.data(), count, projected.data(), x.data());
+        feedForwardBlock(layer.feedForwardNorm, layer.feedForwardIn, layer.feedForwardOut, count, x.data(),
+                         normed.data(), hidden.data(), projected.data());
     }
     state.length = start + count;
     const Scope timed(Op::Norm);
@@ -770,6 +739,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         }
     }
     state.length = start + 1;
+    if (logits)
+        return; // the hidden state is not asked for; its norm went into the logits
     const Scope timed(Op::Norm);
     WhisperKernels::layerNorm(x, 1, d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
 }

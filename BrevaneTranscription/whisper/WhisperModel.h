@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WhisperConfig.h"
+#include "WhisperProfile.h"
 
 #include <QString>
 
@@ -77,9 +78,8 @@ public:
     std::vector<float> decode(DecoderState &state, const int *tokens, int count,
                               std::vector<std::vector<float>> *alignmentScores = nullptr) const;
     // One token after those in the state, straight to its logits over the whole vocabulary: the same values
-    // as decode() then logits(), with one hand-off to the threads instead of two. `logits` is reused from
-    // token to token: a fresh 200 KB each time would be taken from the system and given back (page faults,
-    // a tenth of a millisecond on a virtual machine), long enough for the waiting threads to fall asleep.
+    // as decode() then logits(), with one hand-off to the threads instead of two. The caller keeps `logits`
+    // from token to token, so a step allocates nothing the size of the vocabulary.
     void decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const;
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
@@ -105,6 +105,12 @@ private:
     // Many rows go through BLAS on float32 weights: the kept copy when there is one, else a copy widened for
     // this call; a few rows read the float16 weights directly.
     void applyLinear(const Linear &layer, const float *x, int rows, float *y, bool addBias = true) const;
+    // x += input · layerᵀ + bias over [rows × width]; the product is timed as `op`, the addition as a residual.
+    void addProjection(WhisperProfile::Op op, const Linear &layer, const float *input, int rows, float *projected,
+                       float *x) const;
+    // The feed-forward sublayer over [rows × width]: x += out(GELU(in(norm(x)))), in the caller's scratch.
+    void feedForwardBlock(const Norm &norm, const Linear &in, const Linear &out, int rows, float *x, float *normed,
+                          float *hidden, float *projected) const;
     // The embedded tokens [count × width] at the state's next positions.
     std::vector<float> embed(const DecoderState &state, const int *tokens, int count) const;
     // One token after those in the state, in a single parallel region (see the definition); with `logits`,

@@ -10,20 +10,26 @@ QFont BrevaneFont::system(int pixelSize, QFont::Weight weight)
     return font;
 }
 
-QFont BrevaneFont::serif(int pixelSize, QFont::Weight weight)
+namespace {
+
+// The system's font of a generic family ("serif", "monospace"), the hint covering systems without that alias.
+QFont generic(const QString &family, QFont::StyleHint hint, int pixelSize, QFont::Weight weight)
 {
-    QFont font(QStringLiteral("serif"));
-    font.setStyleHint(QFont::Serif);
+    QFont font(family);
+    font.setStyleHint(hint);
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
 }
 
+} // namespace
+
+QFont BrevaneFont::serif(int pixelSize, QFont::Weight weight)
+{
+    return generic(QStringLiteral("serif"), QFont::Serif, pixelSize, weight);
+}
+
 QFont BrevaneFont::monospace(int pixelSize, QFont::Weight weight)
 {
-    QFont font(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return generic(QStringLiteral("monospace"), QFont::Monospace, pixelSize, weight);
 }

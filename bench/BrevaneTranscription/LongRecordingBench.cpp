@@ -25,31 +25,6 @@ using namespace TranscriptionFixtures;
 
 namespace {
 
-// Writes the dialogues over and over, with two seconds between them, until the recording is long enough; the
-// samples are streamed so building the file never holds the whole recording.
-QString concatenatedRecording(const QString &folder, int minutes)
-{
-    QList<std::vector<float>> pieces;
-    for (const auto &[name, turns] : standardScripts())
-        pieces.append(AudioConverter().convert(buildDialogue(folder, name, turns).audioPath));
-    const qint64 total = qint64(minutes) * 60 * 16000;
-    const QString path = QDir(folder).filePath(QStringLiteral("long-%1.wav").arg(minutes));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(waveHeader(quint32(total * 2)));
-    qint64 written = 0;
-    const std::vector<float> gap(32000, 0.0f);
-    for (qsizetype i = 0; written < total; ++i) {
-        const std::array<const std::vector<float> *, 2> sources{&pieces[i % pieces.size()], &gap};
-        for (const std::vector<float> *source : sources) {
-            const auto count = qsizetype(std::min<qint64>(qint64(source->size()), total - written));
-            file.write(waveSamples(source->data(), count));
-            written += count;
-        }
-    }
-    return path;
-}
-
 void BM_LongRecording(benchmark::State &state)
 {
     if (!toolsAvailable()) {
@@ -58,7 +33,7 @@ void BM_LongRecording(benchmark::State &state)
     }
     const auto minutes = int(state.range(0));
     QTemporaryDir folder;
-    const QString path = concatenatedRecording(folder.path(), minutes);
+    const QString path = repeatedDialogues(folder.path(), minutes, QStringLiteral("long-%1.wav").arg(minutes));
     const double seconds = minutes * 60.0;
 
     TranscriptionEngine::Settings settings;

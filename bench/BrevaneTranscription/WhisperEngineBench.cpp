@@ -224,26 +224,6 @@ void reportMachine(benchmark::State &state, const Machine &machine)
     state.counters["load_before"] = machine.load;
 }
 
-// The bytes one decoding step must read: every float16 weight of the decoder's layers except the cross-
-// attention keys and values (computed once per window), the output projection over the vocabulary, and the
-// float32 cross-attention keys and values of the window's audio. The self-attention cache is left out
-// (a few hundred kilobytes).
-struct StepBytes
-{
-    double weights = 0;
-    double caches = 0;
-};
-
-StepBytes stepBytes(const WhisperConfig &c)
-{
-    const double d = c.modelWidth;
-    const double perLayer = 6 * d * d + 2 * d * c.decoderFeedForward;
-    StepBytes bytes;
-    bytes.weights = 2.0 * (c.decoderLayers * perLayer + double(c.vocabularySize) * d);
-    bytes.caches = 4.0 * c.decoderLayers * 2.0 * c.audioPositions * d;
-    return bytes;
-}
-
 // Seconds to read, with all threads and nothing else to do, exactly the memory a step reads, where it lies:
 // the same pages and whatever of them the caches keep from step to step.
 __attribute__((target("avx2"))) double readInPlace(const std::vector<WhisperModel::Block> &blocks)
@@ -279,13 +259,15 @@ __attribute__((target("avx2"))) double readInPlace(const std::vector<WhisperMode
 // sum of the measured times; nothing is picked.
 struct DecoderRun
 {
+    double stepBytes = 0; // what one step with its logits reads (WhisperModel::stepReads)
+    double cacheBytes = 0; // of which the window's cross-attention keys and values
     double token = 0; // seconds per token, the mean over every round
     double bandwidth = 0; // bytes per second of the bound over the same rounds (their harmonic mean)
     double streamBandwidth = 0; // of the plain streaming passes alone
     double efficiency = 0;
 };
 
-DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &decoder, double bytesPerStep)
+DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &decoder)
 {
     constexpr int rounds = 14, tokensPerRound = 16;
     const WhisperConfig &c = m.config();
@@ -296,14 +278,17 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
     std::vector<float> logits;
     m.decodeLogits(decoder, next, logits); // the first token after the prefix wakes the threads and the caches
     const std::vector<WhisperModel::Block> blocks = m.stepReads(decoder);
-    double stepBytes = 0;
+    DecoderRun run;
     for (const WhisperModel::Block &block : blocks)
-        stepBytes += double(block.bytes);
+        run.stepBytes += double(block.bytes);
+    for (size_t l = 0; l < decoder.crossKeys.size(); ++l)
+        run.cacheBytes += double((decoder.crossKeys[l].size() + decoder.crossValues[l].size()) * sizeof(float));
+    const double bytesPerStep = run.stepBytes;
     double bound = 0, streamBound = 0, measured = 0;
     for (int round = 0; round < rounds; ++round) {
         const double streaming = streamOnce();
         readInPlace(blocks); // the first read after the streaming pass finds the caches emptied by it
-        const double inPlace = stepBytes / readInPlace(blocks);
+        const double inPlace = bytesPerStep / readInPlace(blocks);
         const double bandwidth = std::max(streaming, inPlace);
         streamBound += tokensPerRound * bytesPerStep / streaming;
         const auto start = Clock::now();
@@ -314,7 +299,6 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
         measured += secondsSince(start);
         bound += tokensPerRound * bytesPerStep / bandwidth;
     }
-    DecoderRun run;
     run.token = measured / (rounds * tokensPerRound);
     run.bandwidth = rounds * tokensPerRound * bytesPerStep / bound;
     run.streamBandwidth = rounds * tokensPerRound * bytesPerStep / streamBound;
@@ -352,8 +336,7 @@ EngineTimes measureEngine(const WhisperModel &m, int windows)
     start = Clock::now();
     WhisperModel::DecoderState decoder = m.startDecoding(encoded);
     times.setup = secondsSince(start);
-    const StepBytes bytes = stepBytes(c);
-    times.decoding = measureDecoder(m, decoder, bytes.weights + bytes.caches);
+    times.decoding = measureDecoder(m, decoder);
     const std::vector<int> tokens = alignmentTokens(c, kTokensPerWindow - 20);
     alignmentPass(m, decoder, tokens);
     times.alignment = alignmentPass(m, decoder, tokens);
@@ -372,7 +355,6 @@ void BM_EngineAgainstMachine(benchmark::State &state)
         const double loadDuring = loadAverage();
         const Machine after = measureMachine(c);
         const double encoderBound = std::min(before.encoderBoundSeconds, after.encoderBoundSeconds);
-        const StepBytes bytes = stepBytes(c);
         reportMachine(state, after.encoderBoundSeconds < before.encoderBoundSeconds ? after : before);
         state.counters["load_engine"] = loadDuring;
         state.counters["load_after"] = after.load;
@@ -381,13 +363,13 @@ void BM_EngineAgainstMachine(benchmark::State &state)
         state.counters["encoder_first_s"] = engine.firstEncoder;
         state.counters["encoder_efficiency"] = encoderBound / engine.encoder;
         const DecoderRun &decoding = engine.decoding;
-        state.counters["token_bound_ms"] = (bytes.weights + bytes.caches) / decoding.bandwidth * 1000;
+        state.counters["token_bound_ms"] = decoding.stepBytes / decoding.bandwidth * 1000;
         state.counters["token_ms"] = decoding.token * 1000;
         state.counters["token_bound_GBs"] = decoding.bandwidth / 1e9;
         state.counters["token_stream_GBs"] = decoding.streamBandwidth / 1e9;
         state.counters["decoder_efficiency"] = decoding.efficiency;
         state.counters["decoder_efficiency_weights_only"]
-            = decoding.efficiency * bytes.weights / (bytes.weights + bytes.caches);
+            = decoding.efficiency * (decoding.stepBytes - decoding.cacheBytes) / decoding.stepBytes;
         state.counters["cross_setup_s"] = engine.setup;
         state.counters["alignment_s"] = engine.alignment;
         const double window = engine.encoder + engine.setup + kTokensPerWindow * decoding.token + engine.alignment;
@@ -482,9 +464,8 @@ void BM_DecoderStep(benchmark::State &state)
     const WhisperConfig &c = m.config();
     const std::vector<float> encoded(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f);
     WhisperModel::DecoderState decoder = m.startDecoding(encoded);
-    const StepBytes bytes = stepBytes(c);
     for (auto _ : state) {
-        const DecoderRun run = measureDecoder(m, decoder, bytes.weights + bytes.caches);
+        const DecoderRun run = measureDecoder(m, decoder);
         state.counters["token_ms"] = run.token * 1000;
         state.counters["bound_GBs"] = run.bandwidth / 1e9;
         state.counters["stream_GBs"] = run.streamBandwidth / 1e9;

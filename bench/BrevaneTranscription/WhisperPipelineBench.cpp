@@ -40,31 +40,6 @@ using WhisperBench::Clock;
 using WhisperBench::loadAverage;
 using WhisperBench::secondsSince;
 
-// The dialogues over and over with two seconds between them, streamed to the file.
-QString recording(const QString &folder, int minutes)
-{
-    QList<std::vector<float>> pieces;
-    for (const auto &[name, turns] : standardScripts())
-        pieces.append(AudioConverter().convert(buildDialogue(folder, name, turns).audioPath));
-    const qint64 total = qint64(minutes) * 60 * 16000;
-    const QString path = QDir(folder).filePath(QStringLiteral("recording-%1min.wav").arg(minutes));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        std::abort();
-    file.write(waveHeader(quint32(total * 2)));
-    qint64 written = 0;
-    const std::vector<float> gap(32000, 0.0f);
-    for (qsizetype i = 0; written < total; ++i) {
-        const std::array<const std::vector<float> *, 2> sources { &pieces[i % pieces.size()], &gap };
-        for (const std::vector<float> *source : sources) {
-            const auto count = qsizetype(std::min<qint64>(qint64(source->size()), total - written));
-            file.write(waveSamples(source->data(), count));
-            written += count;
-        }
-    }
-    return path;
-}
-
 struct EngineFigures
 {
     double encoder = 0, setup = 0, token = 0, alignment = 0;
@@ -101,7 +76,8 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
         return;
     }
     QTemporaryDir folder;
-    const QString path = recording(folder.path(), kMinutes);
+    const QString path
+        = repeatedDialogues(folder.path(), kMinutes, QStringLiteral("recording-%1min.wav").arg(kMinutes));
     const QString checkpoint = WhisperBench::randomCheckpointFolder();
 
     // The provider finds the checkpoint where it installs its download.

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -194,6 +195,30 @@ QList<QPair<QString, QList<Turn>>> standardScripts()
           T{"rms", "Did anyone help you?", 0.5},
           T{"awb", "Our neighbours did. They brought food and dry clothes the next morning.", 0.7}}},
     };
+}
+
+QString repeatedDialogues(const QString &folder, int minutes, const QString &fileName)
+{
+    QList<std::vector<float>> pieces;
+    for (const auto &[name, turns] : standardScripts())
+        pieces.append(AudioConverter().convert(buildDialogue(folder, name, turns).audioPath));
+    const qint64 total = qint64(minutes) * 60 * 16000;
+    const QString path = QDir(folder).filePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(waveHeader(quint32(total * 2)));
+    qint64 written = 0;
+    const std::vector<float> gap(32000, 0.0f);
+    for (qsizetype i = 0; written < total; ++i) {
+        const std::array<const std::vector<float> *, 2> sources { &pieces[i % pieces.size()], &gap };
+        for (const std::vector<float> *source : sources) {
+            const auto count = qsizetype(std::min<qint64>(qint64(source->size()), total - written));
+            file.write(waveSamples(source->data(), count));
+            written += count;
+        }
+    }
+    return path;
 }
 
 QStringList normalisedWords(const QString &text)

@@ -55,6 +55,11 @@ void writeWave(const QString &path, const std::vector<float> &samples);
 QByteArray waveHeader(quint32 dataBytes);
 QByteArray waveSamples(const float *samples, qsizetype count);
 
+// The standard dialogues over and over, with two seconds between them, until the recording lasts `minutes`:
+// written as fileName in folder, streamed so that building it never holds the whole recording. Returns its
+// path; throws std::runtime_error when a tool fails or the file cannot be written.
+QString repeatedDialogues(const QString &folder, int minutes, const QString &fileName);
+
 // Lower-case words without punctuation, as the recognizer spells them.
 QStringList normalisedWords(const QString &text);
 
