@@ -132,11 +132,42 @@ std::mutex &computeMutex()
 // 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
 // first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
 // thread arrives. Nothing waits between steps: the region ends with the step.
+// Memory a thread will read first in the next phase.
+struct ReadAhead
+{
+    const void *begin = nullptr;
+    size_t bytes = 0;
+};
+
+// Rows [begin, end) of `weights` (float16, `inputs` wide) dotted with `input`, each handed to
+// `store(row, value)`. A thread asks for the row two ahead while it works on this one: the processor's own
+// prefetcher alone keeps too few of the memory's requests in flight for one thread to reach its share of
+// the bandwidth.
+template <typename Store>
+void dotRows(const uint16_t *weights, int inputs, int begin, int end, const float *input, const Store &store)
+{
+    constexpr int kAhead = 2;
+    const size_t rowBytes = size_t(inputs) * sizeof(uint16_t);
+    for (int n = begin; n < end; ++n) {
+        if (n + kAhead < end) {
+            const char *row = reinterpret_cast<const char *>(weights + size_t(n + kAhead) * size_t(inputs));
+            for (size_t offset = 0; offset < rowBytes; offset += 64)
+                _mm_prefetch(row + offset, _MM_HINT_T0);
+        }
+        store(n, WhisperKernels::halfDot(weights + size_t(n) * size_t(inputs), input, inputs));
+    }
+}
+
 class StepBarrier
 {
 public:
+    static constexpr size_t kReadAheadBytes = 512 << 10;
+
     void setCount(int count) { m_count = count; }
-    void wait()
+    // While it waits for the others, a thread asks the memory for what it reads first after the barrier (up
+    // to half a megabyte, half of a core's second-level cache): the bandwidth would otherwise idle through the
+    // wait, and the slowest thread, which waits least, is not held back by it.
+    void wait(const std::array<ReadAhead, 3> &ahead = {})
     {
         const int generation = m_generation.load(std::memory_order_acquire);
         if (m_arrived.fetch_add(1, std::memory_order_acq_rel) == m_count - 1) {
@@ -144,6 +175,16 @@ public:
             m_generation.store(generation + 1, std::memory_order_release);
             m_generation.notify_all();
             return;
+        }
+        for (const ReadAhead &range : ahead) {
+            const char *line = static_cast<const char *>(range.begin);
+            const char *end = line + std::min(range.bytes, kReadAheadBytes);
+            while (line < end) {
+                if (m_generation.load(std::memory_order_acquire) != generation)
+                    return;
+                for (int i = 0; i < 8 && line < end; ++i, line += 64)
+                    _mm_prefetch(line, _MM_HINT_T1);
+            }
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
         for (int spins = 1;; ++spins) {
@@ -156,6 +197,8 @@ public:
         while (m_generation.load(std::memory_order_acquire) == generation)
             m_generation.wait(generation, std::memory_order_acquire);
     }
+
+    
 
 private:
     alignas(64) std::atomic<int> m_arrived { 0 };
@@ -588,8 +631,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
             }
         };
         // Thread 0's view of a phase, its barrier included, is the phase's wall time.
-        const auto phaseEnd = [&](Op op) {
-            barrier.wait();
+        const auto phaseEnd = [&](Op op, const std::array<ReadAhead, 3> &ahead = {}) {
+            barrier.wait(ahead);
             ++phase;
             timedLocal(op);
         };
@@ -610,9 +653,13 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         // chunks of 8–256 KB, about eight per thread, so the threads finish together even when some run
         // slower than others (virtual processors sharing a core): with fixed shares only, the others waited
         // 0.6 ms a step for them at the end of the vocabulary.
+        const auto fixedRows = [&](int total, int inputs) {
+            const int rowBytes = inputs * int(sizeof(uint16_t));
+            return std::min(total - total / 8, threads * std::max(1, (1 << 20) / rowBytes));
+        };
         const auto split = [&](int total, int inputs, const auto &body) {
             const int rowBytes = inputs * int(sizeof(uint16_t));
-            const int fixed = std::min(total - total / 8, threads * std::max(1, (1 << 20) / rowBytes));
+            const int fixed = fixedRows(total, inputs);
             const int rest = total - fixed;
             const auto [begin, end] = shareOf(fixed, thread, threads);
             if (begin < end)
@@ -621,14 +668,29 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                                          std::max(1, (256 << 10) / rowBytes));
             claim(rest, chunk, [&](int first, int last) { body(fixed + first, fixed + last); });
         };
+        // The weights this thread reads first in a product over the rows of `parts`, stacked.
+        const auto aheadOf = [&](std::initializer_list<const Linear *> parts) {
+            std::array<ReadAhead, 3> ahead {};
+            const Linear &first = **parts.begin();
+            const auto [begin, end] = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread,
+                                              threads);
+            size_t used = 0;
+            int offset = 0;
+            for (const Linear *part : parts) {
+                const int from = std::max(begin, offset), to = std::min(end, offset + part->outputs);
+                if (from < to)
+                    ahead[used++] = { part->weight + size_t(from - offset) * size_t(part->inputs),
+                                      size_t(to - from) * size_t(part->inputs) * sizeof(uint16_t) };
+                offset += part->outputs;
+            }
+            return ahead;
+        };
         std::vector<float> normed(static_cast<size_t>(d)), scores(static_cast<size_t>(std::max(visible, positions)));
         const auto project
             = [&](const Linear &linear, const float *input, float *output, const float *bias, bool withGelu) {
                   split(linear.outputs, linear.inputs, [&](int begin, int end) {
-                      for (int n = begin; n < end; ++n)
-                          output[n] = WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
-                                                              linear.inputs)
-                              + (bias ? bias[n] : 0.0f);
+                      dotRows(linear.weight, linear.inputs, begin, end, input,
+                              [&](int n, float value) { output[n] = value + (bias ? bias[n] : 0.0f); });
                       if (withGelu)
                           WhisperKernels::addBiasGelu(output + begin, 1, end - begin, nullptr);
                   });
@@ -636,10 +698,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         // x[n] += W[n]·input + bias[n] over the outputs this thread takes.
         const auto projectIntoResidual = [&](const Linear &linear, const float *input) {
             split(linear.outputs, linear.inputs, [&](int begin, int end) {
-                for (int n = begin; n < end; ++n)
-                    x[n] += WhisperKernels::halfDot(linear.weight + size_t(n) * size_t(linear.inputs), input,
-                                                    linear.inputs)
-                        + linear.bias[size_t(n)];
+                dotRows(linear.weight, linear.inputs, begin, end, input,
+                        [&](int n, float value) { x[n] += value + linear.bias[size_t(n)]; });
             });
         };
         for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
@@ -650,14 +710,18 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
             timedLocal(Op::Norm);
             // Query, key and value as one list of 3·width outputs.
             split(3 * d, d, [&](int begin, int end) {
-                for (int n = begin; n < end; ++n) {
-                    const Linear &linear = n < d ? layer.query : n < 2 * d ? layer.key : layer.value;
-                    float *target = n < d ? q.data()
-                        : n < 2 * d       ? keys + size_t(start) * size_t(d)
-                                          : values + size_t(start) * size_t(d);
-                    const int row = n % d;
-                    target[row] = WhisperKernels::halfDot(linear.weight + size_t(row) * size_t(d), normed.data(), d)
-                        + (linear.bias.empty() ? 0.0f : linear.bias[size_t(row)]);
+                const std::array<std::pair<const Linear *, float *>, 3> parts {
+                    std::pair { &layer.query, q.data() },
+                    std::pair { &layer.key, keys + size_t(start) * size_t(d) },
+                    std::pair { &layer.value, values + size_t(start) * size_t(d) },
+                };
+                for (int p = 0; p < 3; ++p) {
+                    const int from = std::max(begin, p * d) - p * d, to = std::min(end, (p + 1) * d) - p * d;
+                    const auto [linear, target] = parts[size_t(p)];
+                    if (from < to)
+                        dotRows(linear->weight, d, from, to, normed.data(), [&](int n, float value) {
+                            target[n] = value + (linear->bias.empty() ? 0.0f : linear->bias[size_t(n)]);
+                        });
                 }
             });
             phaseEnd(Op::Projection);
@@ -669,32 +733,50 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                 WhisperKernels::weightedSum(scores.data(), values + column, size_t(d), visible, headSize,
                                             attended.data() + column);
             });
-            phaseEnd(Op::Attention);
+            phaseEnd(Op::Attention, aheadOf({ &layer.output }));
             projectIntoResidual(layer.output, attended.data());
-            phaseEnd(Op::Projection);
+            phaseEnd(Op::Projection, aheadOf({ &layer.crossQuery }));
 
             WhisperKernels::layerNormRow(x, normed.data(), d, layer.crossAttentionNorm.gamma.data(),
                                          layer.crossAttentionNorm.beta.data());
             timedLocal(Op::Norm);
             project(layer.crossQuery, normed.data(), q.data(), layer.crossQuery.bias.data(), false);
-            phaseEnd(Op::Projection);
             {
                 const float *crossKeys = state.crossKeys[l].data(), *crossValues = state.crossValues[l].data();
-                claim(heads * pieces, 1, [&](int task, int) {
+                // A (head, piece) task's keys and values start at `block` and span `length` floats each.
+                const auto crossBlock = [&](int task) {
                     const int h = task / pieces;
                     const auto [first, last] = shareOf(positions, task % pieces, pieces);
-                    const size_t block = (size_t(h) * size_t(positions) + size_t(first)) * size_t(headSize);
+                    return std::pair { (size_t(h) * size_t(positions) + size_t(first)) * size_t(headSize),
+                                       size_t(last - first) * size_t(headSize) };
+                };
+                // Thread t takes task t first, so it knows what to read ahead; the rest are claimed.
+                const int tasks = heads * pieces, fixedTasks = std::min(tasks, threads);
+                std::array<ReadAhead, 3> ahead {};
+                if (thread < fixedTasks) {
+                    const auto [block, length] = crossBlock(thread);
+                    ahead = { ReadAhead { crossKeys + block, length * sizeof(float) },
+                              ReadAhead { crossValues + block, length * sizeof(float) } };
+                }
+                phaseEnd(Op::Projection, ahead);
+                const auto attendPiece = [&](int task) {
+                    const int h = task / pieces;
+                    const auto [block, length] = crossBlock(task);
+                    const int keyCount = int(length / size_t(headSize));
                     float *partial = partials.data() + size_t(task) * size_t(partialSize);
                     WhisperKernels::scaledDots(q.data() + size_t(h) * size_t(headSize), crossKeys + block,
-                                               size_t(headSize), last - first, headSize, scoreScale, scores.data());
-                    const float top = WhisperKernels::maximum(scores.data(), last - first);
+                                               size_t(headSize), keyCount, headSize, scoreScale, scores.data());
+                    const float top = WhisperKernels::maximum(scores.data(), keyCount);
                     partial[0] = top;
-                    partial[1] = WhisperKernels::expShifted(scores.data(), last - first, top);
-                    WhisperKernels::weightedSum(scores.data(), crossValues + block, size_t(headSize), last - first,
+                    partial[1] = WhisperKernels::expShifted(scores.data(), keyCount, top);
+                    WhisperKernels::weightedSum(scores.data(), crossValues + block, size_t(headSize), keyCount,
                                                 headSize, partial + 2);
-                });
+                };
+                if (thread < fixedTasks)
+                    attendPiece(thread);
+                claim(tasks - fixedTasks, 1, [&](int task, int) { attendPiece(fixedTasks + task); });
             }
-            phaseEnd(Op::Attention);
+            phaseEnd(Op::Attention, aheadOf({ &layer.crossOutput }));
             // Every thread merges the pieces of every head itself: cheaper than a barrier.
             for (int h = 0; h < heads; ++h) {
                 const float *first = partials.data() + size_t(h) * size_t(pieces) * size_t(partialSize);
@@ -716,25 +798,31 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
             }
             timedLocal(Op::Attention);
             projectIntoResidual(layer.crossOutput, normed.data());
-            phaseEnd(Op::Projection);
+            phaseEnd(Op::Projection, aheadOf({ &layer.feedForwardIn }));
 
             WhisperKernels::layerNormRow(x, normed.data(), d, layer.feedForwardNorm.gamma.data(),
                                          layer.feedForwardNorm.beta.data());
             timedLocal(Op::Norm);
             project(layer.feedForwardIn, normed.data(), hidden.data(), layer.feedForwardIn.bias.data(), true);
-            phaseEnd(Op::FeedForward);
+            phaseEnd(Op::FeedForward, aheadOf({ &layer.feedForwardOut }));
             projectIntoResidual(layer.feedForwardOut, hidden.data());
-            phaseEnd(Op::FeedForward);
+            if (l + 1 < m_decoderLayers.size()) {
+                const DecoderLayer &next = m_decoderLayers[l + 1];
+                phaseEnd(Op::FeedForward, aheadOf({ &next.query, &next.key, &next.value }));
+            } else {
+                phaseEnd(Op::FeedForward, logits ? aheadOf({ &m_outputProjection }) : std::array<ReadAhead, 3> {});
+            }
         }
         if (logits) {
             // The final norm in every thread, then the vocabulary in the same region: one hand-off per token.
             WhisperKernels::layerNormRow(x, normed.data(), d, m_decoderNorm.gamma.data(), m_decoderNorm.beta.data());
             timedLocal(Op::Norm);
             split(m_config.vocabularySize, d, [&](int begin, int end) {
-                for (int n = begin; n < end; ++n)
-                    logits[n] = WhisperKernels::halfDot(m_tokenEmbedding + size_t(n) * size_t(d), normed.data(), d);
+                dotRows(m_tokenEmbedding, d, begin, end, normed.data(), [&](int n, float value) { logits[n] = value; });
             });
-            barrier.wait();
+            // The next token starts with the first layer's query, key and value.
+            const DecoderLayer &first = m_decoderLayers.front();
+            barrier.wait(aheadOf({ &first.query, &first.key, &first.value }));
             timedLocal(Op::Logits);
         }
     }
