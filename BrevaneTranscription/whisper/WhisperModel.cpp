@@ -176,6 +176,9 @@ public:
             m_generation.notify_all();
             return;
         }
+        // Plain loads of one byte a line, not prefetch hints, so the reading goes at the memory's pace rather
+        // than being dropped when the processor's queue of requests is full.
+        int touched = 0;
         for (const ReadAhead &range : ahead) {
             const char *line = static_cast<const char *>(range.begin);
             const char *end = line + std::min(range.bytes, kReadAheadBytes);
@@ -183,7 +186,7 @@ public:
                 if (m_generation.load(std::memory_order_acquire) != generation)
                     return;
                 for (int i = 0; i < 8 && line < end; ++i, line += 64)
-                    _mm_prefetch(line, _MM_HINT_T1);
+                    touched += *reinterpret_cast<const volatile char *>(line);
             }
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(150);
@@ -724,7 +727,9 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                         });
                 }
             });
-            phaseEnd(Op::Projection);
+            // Self-attention reads little, so the waits on either side of it read ahead for the two products
+            // after it.
+            phaseEnd(Op::Projection, aheadOf({ &layer.output }));
             claim(heads, 1, [&](int h, int) {
                 const size_t column = size_t(h) * size_t(headSize);
                 WhisperKernels::scaledDots(q.data() + column, keys + column, size_t(d), visible, headSize, scoreScale,
@@ -733,7 +738,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                 WhisperKernels::weightedSum(scores.data(), values + column, size_t(d), visible, headSize,
                                             attended.data() + column);
             });
-            phaseEnd(Op::Attention, aheadOf({ &layer.output }));
+            phaseEnd(Op::Attention, { aheadOf({ &layer.output })[0], aheadOf({ &layer.crossQuery })[0] });
             projectIntoResidual(layer.output, attended.data());
             phaseEnd(Op::Projection, aheadOf({ &layer.crossQuery }));
 
