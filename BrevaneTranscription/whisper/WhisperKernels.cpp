@@ -470,6 +470,210 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float halfDotAvx512(const uint1
         total += halfToFloat(w[i]) * x[i];
     return total;
 }
+
+// e^x for sixteen lanes, the polynomial of expAvx2.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __m512 expAvx512(__m512 x)
+{
+    x = _mm512_max_ps(x, _mm512_set1_ps(-87.3f));
+    x = _mm512_min_ps(x, _mm512_set1_ps(88.3f));
+    const __m512 n = _mm512_roundscale_ps(_mm512_mul_ps(x, _mm512_set1_ps(1.44269504088896341f)),
+                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m512 r = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+    r = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), r);
+    __m512 p = _mm512_set1_ps(1.9875691500e-4f);
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.3981999507e-3f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(8.3334519073e-3f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(4.1665795894e-2f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(1.6666665459e-1f));
+    p = _mm512_fmadd_ps(p, r, _mm512_set1_ps(5.0000001201e-1f));
+    p = _mm512_fmadd_ps(p, _mm512_mul_ps(r, r), _mm512_add_ps(r, _mm512_set1_ps(1.0f)));
+    const __m512i exponent = _mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(n), _mm512_set1_epi32(127)), 23);
+    return _mm512_mul_ps(p, _mm512_castsi512_ps(exponent));
+}
+
+// Attention with heads of 64 for a machine with AVX-512, in registers rather than through small BLAS calls
+// (whose packing and edge handling cost a third of the time at these shapes). Each head's keys are first
+// transposed into blocks of 64 keys × 64 dimensions, so that one vector holds sixteen keys' scores; then a
+// task takes a head and a tile of queries, and for R queries at a time computes every score (R rows of at
+// most 1,536 floats stay in the first-level cache), the exact softmax, and the weighted values. The head's
+// transposed keys and its values (768 KB at 1,500 positions) stay in the core's second-level cache across
+// the task's queries.
+constexpr int kAttentionHead = 64, kKeyBlock = 64;
+
+// scores[r][j] = q[r] · key j over one block of 64 keys; q rows 64 floats apart, `transposed` 64 × 64.
+template <int R>
+__attribute__((target("avx512f,avx2,fma,f16c"))) void scoreBlockAvx512(const float *q, const float *transposed,
+                                                                        float *scores, size_t scoreStride)
+{
+    __m512 sum[R][4];
+    #pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        #pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            sum[r][v] = _mm512_setzero_ps();
+    for (int k = 0; k < kAttentionHead; ++k) {
+        const float *row = transposed + size_t(k) * kKeyBlock;
+        const __m512 keys[4] = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32),
+                                 _mm512_loadu_ps(row + 48) };
+        #pragma GCC unroll 4
+        for (int r = 0; r < R; ++r) {
+            const __m512 query = _mm512_set1_ps(q[size_t(r) * kAttentionHead + size_t(k)]);
+            #pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v)
+                sum[r][v] = _mm512_fmadd_ps(query, keys[v], sum[r][v]);
+        }
+    }
+    #pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        #pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            _mm512_storeu_ps(scores + size_t(r) * scoreStride + size_t(16 * v), sum[r][v]);
+}
+
+// out[r] = Σ weights[r][j] · values[j] / sums[r] over `count` value rows `stride` floats apart.
+template <int R>
+__attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const float *weights, size_t weightStride,
+                                                                       const float *values, size_t stride, int count,
+                                                                       const float *sums, float *out,
+                                                                       size_t outStride)
+{
+    __m512 sum[R][4];
+    #pragma GCC unroll 4
+    for (int r = 0; r < R; ++r)
+        #pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            sum[r][v] = _mm512_setzero_ps();
+    for (int j = 0; j < count; ++j) {
+        const float *row = values + size_t(j) * stride;
+        const __m512 value[4] = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32),
+                                  _mm512_loadu_ps(row + 48) };
+        #pragma GCC unroll 4
+        for (int r = 0; r < R; ++r) {
+            const __m512 weight = _mm512_set1_ps(weights[size_t(r) * weightStride + size_t(j)]);
+            #pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v)
+                sum[r][v] = _mm512_fmadd_ps(weight, value[v], sum[r][v]);
+        }
+    }
+    #pragma GCC unroll 4
+    for (int r = 0; r < R; ++r) {
+        const __m512 inverse = _mm512_set1_ps(1.0f / sums[r]);
+        #pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v)
+            _mm512_storeu_ps(out + size_t(r) * outStride + size_t(16 * v), _mm512_mul_ps(sum[r][v], inverse));
+    }
+}
+
+// x ← e^(x − max x) over `count` floats; returns the sum of the new values.
+__attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(float *x, int count)
+{
+    __m512 top = _mm512_set1_ps(-INFINITY);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        top = _mm512_max_ps(top, _mm512_loadu_ps(x + i));
+    const __mmask16 tail = __mmask16((1u << (count - i)) - 1u);
+    top = _mm512_max_ps(top, _mm512_mask_loadu_ps(_mm512_set1_ps(-INFINITY), tail, x + i));
+    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(top));
+    __m512 sum = _mm512_setzero_ps();
+    for (i = 0; i + 16 <= count; i += 16) {
+        const __m512 e = expAvx512(_mm512_sub_ps(_mm512_loadu_ps(x + i), shift));
+        _mm512_storeu_ps(x + i, e);
+        sum = _mm512_add_ps(sum, e);
+    }
+    const __m512 e = expAvx512(_mm512_sub_ps(_mm512_maskz_loadu_ps(tail, x + i), shift));
+    _mm512_mask_storeu_ps(x + i, tail, e);
+    sum = _mm512_mask_add_ps(sum, tail, sum, e);
+    return _mm512_reduce_add_ps(sum);
+}
+
+template <int R>
+__attribute__((target("avx512f,avx2,fma,f16c"))) void attendRowsAvx512(const float *q, const float *transposed,
+                                                                        int blocks, const float *values, int stride,
+                                                                        int count, float *scores, float *out,
+                                                                        int outputStride)
+{
+    const size_t scoreStride = size_t(blocks) * kKeyBlock;
+    for (int b = 0; b < blocks; ++b)
+        scoreBlockAvx512<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead, scores + size_t(b) * kKeyBlock,
+                            scoreStride);
+    float sums[R];
+    for (int r = 0; r < R; ++r)
+        sums[r] = softmaxNumeratorsAvx512(scores + size_t(r) * scoreStride, count);
+    valueRowsAvx512<R>(scores, scoreStride, values, size_t(stride), count, sums, out, size_t(outputStride));
+}
+
+void tiledAttention64Avx512(const float *queries, const float *keys, const float *values, int stride, int count,
+                            int heads, float *output, int outputStride)
+{
+    constexpr int kQueryTile = 64, kRows = 4;
+    const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
+    const size_t headBlock = size_t(blocks) * kKeyBlock * kAttentionHead;
+    // Both copies keep a head's rows within a few hundred kilobytes: read in place, a head's 1,500 rows lie
+    // 15 KB apart, each on its own page, and the page lookups alone cost more than the arithmetic.
+    thread_local std::vector<float> transposed, packed;
+    transposed.resize(size_t(heads) * headBlock);
+    packed.resize(size_t(heads) * size_t(count) * kAttentionHead);
+    const float scoreScale = 1.0f / std::sqrt(float(kAttentionHead));
+    const int queryTiles = (count + kQueryTile - 1) / kQueryTile;
+    const int tasks = heads * queryTiles;
+    float *target = transposed.data(), *headValues = packed.data();
+    WhisperProfile::regionOpened();
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int task = 0; task < heads * blocks; ++task) {
+            const int head = task / blocks, block = task % blocks;
+            float *into = target + size_t(head) * headBlock + size_t(block) * kKeyBlock * kAttentionHead;
+            const int first = block * kKeyBlock, last = std::min(count, first + kKeyBlock);
+            // Keys past the last one score 0; their scores are never used.
+            for (int k = 0; last - first < kKeyBlock && k < kAttentionHead; ++k)
+                std::fill(into + size_t(k) * kKeyBlock + size_t(last - first), into + size_t(k + 1) * kKeyBlock,
+                          0.0f);
+            for (int j = first; j < last; ++j) {
+                const float *key = keys + size_t(j) * size_t(stride) + size_t(head) * kAttentionHead;
+                for (int k = 0; k < kAttentionHead; ++k)
+                    into[size_t(k) * kKeyBlock + size_t(j - first)] = key[k];
+                std::copy_n(values + size_t(j) * size_t(stride) + size_t(head) * kAttentionHead, kAttentionHead,
+                            headValues + (size_t(head) * size_t(count) + size_t(j)) * kAttentionHead);
+            }
+        }
+        std::vector<float> scores(size_t(kRows) * size_t(blocks) * kKeyBlock),
+            scaled(size_t(kQueryTile) * kAttentionHead);
+#pragma omp for schedule(dynamic, 1)
+        for (int task = 0; task < tasks; ++task) {
+            const int head = task / queryTiles, first = (task % queryTiles) * kQueryTile;
+            const int rows = std::min(kQueryTile, count - first);
+            const size_t column = size_t(head) * kAttentionHead;
+            for (int r = 0; r < rows; ++r)
+                for (int k = 0; k < kAttentionHead; ++k)
+                    scaled[size_t(r) * kAttentionHead + size_t(k)]
+                        = queries[size_t(first + r) * size_t(stride) + column + size_t(k)] * scoreScale;
+            const float *headKeys = target + size_t(head) * headBlock;
+            const float *valueRows = headValues + size_t(head) * size_t(count) * kAttentionHead;
+            for (int r = 0; r < rows; r += kRows) {
+                const float *q = scaled.data() + size_t(r) * kAttentionHead;
+                float *out = output + size_t(first + r) * size_t(outputStride) + column;
+                switch (std::min(kRows, rows - r)) {
+                case 4:
+                    attendRowsAvx512<4>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
+                                        outputStride);
+                    break;
+                case 3:
+                    attendRowsAvx512<3>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
+                                        outputStride);
+                    break;
+                case 2:
+                    attendRowsAvx512<2>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
+                                        outputStride);
+                    break;
+                default:
+                    attendRowsAvx512<1>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
+                                        outputStride);
+                }
+            }
+        }
+    }
+}
 #pragma GCC diagnostic pop
 
 // Below this many multiply-adds a parallel region costs more than it saves.
@@ -649,6 +853,10 @@ void matmulTransposed(const float *x, int rows, int inputs, const float *weight,
 void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
                     int headSize, float *output, int outputStride)
 {
+    if (headSize == kAttentionHead && hasAvx512()) {
+        tiledAttention64Avx512(queries, keys, values, stride, count, heads, output, outputStride);
+        return;
+    }
     // 128 queries × 256 keys of scores (128 KB) plus a 256-key tile of keys and of values (64 KB each at a
     // head size of 64) stay in a core's second-level cache while the tile's two products run.
     constexpr int kQueryTile = 128, kKeyTile = 256;

@@ -30,8 +30,9 @@ void addBiasGelu(float *y, int rows, int width, const float *bias);
 void addResidual(float *x, const float *y, const float *bias, int rows, int width);
 
 // Multi-head attention of every position over every position (no mask), without the full score matrix: each
-// task takes one head and a tile of queries and walks the keys in tiles that stay in the core's cache, with a
-// running (online) softmax. Queries, keys and values are rows `stride` floats apart; the output rows are
+// task takes one head and a tile of queries. Heads of 64 on a processor with AVX-512 run in registers, a few
+// queries' whole score rows at a time; otherwise a task walks the keys in tiles that stay in the core's cache,
+// through BLAS, with a running (online) softmax. Queries, keys and values are rows `stride` floats apart; the output rows are
 // `outputStride` apart. Deterministic for any number of threads: each output element has one fixed order of
 // operations.
 void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,

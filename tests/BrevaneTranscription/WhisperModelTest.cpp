@@ -132,3 +132,52 @@ TEST(WhisperKernelsTest, LargestKeepsTheTopValuesInOrderWithTheLowerIndexFirstAm
     for (const auto &row : table)
         EXPECT_EQ(WhisperKernels::largest(row.values.data(), int(row.values.size()), row.count), row.expected);
 }
+
+// The encoder's attention against a plain double-precision one, at head sizes with and without the
+// processor-specific path, and at position counts that fill no block, part of one, and many.
+TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeats)
+{
+    const struct
+    {
+        int heads, headSize, count;
+    } table[] = { { 2, 64, 1 }, { 2, 64, 5 }, { 3, 64, 67 }, { 2, 64, 1500 }, { 2, 32, 130 } };
+    for (const auto &row : table) {
+        const int width = row.heads * row.headSize, stride = 3 * width;
+        std::vector<float> qkv(size_t(row.count) * size_t(stride));
+        for (size_t i = 0; i < qkv.size(); ++i)
+            qkv[i] = 2.0f * std::sin(float(i) * 0.61f) + std::cos(float(i % 101) * 1.7f);
+        std::vector<float> output(size_t(row.count) * size_t(width)), again(output.size());
+        WhisperKernels::tiledAttention(qkv.data(), qkv.data() + width, qkv.data() + 2 * width, stride, row.count,
+                                       row.heads, row.headSize, output.data(), width);
+        WhisperKernels::tiledAttention(qkv.data(), qkv.data() + width, qkv.data() + 2 * width, stride, row.count,
+                                       row.heads, row.headSize, again.data(), width);
+        EXPECT_EQ(output, again) << row.count;
+        double worst = 0;
+        for (int h = 0; h < row.heads; ++h)
+            for (int i = 0; i < row.count; ++i) {
+                const float *q = qkv.data() + size_t(i) * size_t(stride) + size_t(h * row.headSize);
+                std::vector<double> scores(size_t(row.count));
+                double top = -INFINITY, sum = 0;
+                for (int j = 0; j < row.count; ++j) {
+                    const float *k = qkv.data() + size_t(j) * size_t(stride) + size_t(width + h * row.headSize);
+                    double dot = 0;
+                    for (int c = 0; c < row.headSize; ++c)
+                        dot += double(q[c]) * double(k[c]);
+                    scores[size_t(j)] = dot / std::sqrt(double(row.headSize));
+                    top = std::max(top, scores[size_t(j)]);
+                }
+                for (double &score : scores)
+                    sum += score = std::exp(score - top);
+                for (int c = 0; c < row.headSize; ++c) {
+                    double expected = 0;
+                    for (int j = 0; j < row.count; ++j)
+                        expected += scores[size_t(j)]
+                            * double(qkv[size_t(j) * size_t(stride) + size_t(2 * width + h * row.headSize + c)]);
+                    expected /= sum;
+                    const float got = output[size_t(i) * size_t(width) + size_t(h * row.headSize + c)];
+                    worst = std::max(worst, std::abs(double(got) - expected) / (1.0 + std::abs(expected)));
+                }
+            }
+        EXPECT_LT(worst, 2e-5) << row.heads << " heads of " << row.headSize << ", " << row.count << " positions";
+    }
+}
