@@ -542,8 +542,17 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
     const size_t size = x.size();
     if (alignmentScores)
         alignmentScores->assign(m_config.alignmentHeads.size(), {});
-    std::vector<float> normed(size), q(size), attended(size), projected(size),
+    std::vector<float> normed(size), q(size), k(size), v(size), attended(size), projected(size),
         hidden(size_t(count) * size_t(m_config.decoderFeedForward));
+    const int headSize = d / m_config.decoderHeads;
+    const size_t headOffset = size_t(m_config.textPositions) * size_t(headSize);
+    // The new positions' keys and values, row-major, into the head-major cache.
+    const auto cache = [&](const std::vector<float> &rows, float *target) {
+        for (int i = 0; i < count; ++i)
+            for (int h = 0; h < m_config.decoderHeads; ++h)
+                std::copy_n(rows.data() + size_t(i) * size_t(d) + size_t(h) * size_t(headSize), headSize,
+                            target + size_t(h) * headOffset + size_t(start + i) * size_t(headSize));
+    };
     for (size_t l = 0; l < m_decoderLayers.size(); ++l) {
         const DecoderLayer &layer = m_decoderLayers[l];
         float *keys = state.selfKeys[l].data(), *values = state.selfValues[l].data();
@@ -555,13 +564,15 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
         {
             const Scope timed(Op::Projection);
             applyLinear(layer.query, normed.data(), count, q.data());
-            applyLinear(layer.key, normed.data(), count, keys + size_t(start) * size_t(d));
-            applyLinear(layer.value, normed.data(), count, values + size_t(start) * size_t(d));
+            applyLinear(layer.key, normed.data(), count, k.data());
+            applyLinear(layer.value, normed.data(), count, v.data());
+            cache(k, keys);
+            cache(v, values);
         }
         {
             const Scope timed(Op::Attention);
-            attention(q.data(), count, keys, values, start + count, d, size_t(d / m_config.decoderHeads),
-                      m_config.decoderHeads, d, start, attended.data(), {});
+            attention(q.data(), count, keys, values, start + count, headSize, headOffset, m_config.decoderHeads, d,
+                      start, attended.data(), {});
         }
         addProjection(Op::Projection, layer.output, attended.data(), count, projected.data(), x.data());
         {
@@ -605,6 +616,7 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
 void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) const
 {
     const int d = m_config.modelWidth, heads = m_config.decoderHeads, headSize = d / heads;
+    const size_t headOffset = size_t(m_config.textPositions) * size_t(headSize); // between heads in the self cache
     const int feedForward = m_config.decoderFeedForward, positions = m_config.audioPositions;
     const int start = state.length, visible = start + 1;
     const float scoreScale = 1.0f / std::sqrt(float(headSize));
@@ -713,17 +725,20 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
             timedLocal(Op::Norm);
             // Query, key and value as one list of 3·width outputs.
             split(3 * d, d, [&](int begin, int end) {
+                // The query into q, the key and value into this position of each head's cache.
                 const std::array<std::pair<const Linear *, float *>, 3> parts {
                     std::pair { &layer.query, q.data() },
-                    std::pair { &layer.key, keys + size_t(start) * size_t(d) },
-                    std::pair { &layer.value, values + size_t(start) * size_t(d) },
+                    std::pair { &layer.key, keys + size_t(start) * size_t(headSize) },
+                    std::pair { &layer.value, values + size_t(start) * size_t(headSize) },
                 };
                 for (int p = 0; p < 3; ++p) {
                     const int from = std::max(begin, p * d) - p * d, to = std::min(end, (p + 1) * d) - p * d;
                     const auto [linear, target] = parts[size_t(p)];
+                    const size_t headStride = p == 0 ? size_t(headSize) : headOffset;
                     if (from < to)
                         dotRows(linear->weight, d, from, to, normed.data(), [&](int n, float value) {
-                            target[n] = value + (linear->bias.empty() ? 0.0f : linear->bias[size_t(n)]);
+                            target[size_t(n / headSize) * headStride + size_t(n % headSize)]
+                                = value + (linear->bias.empty() ? 0.0f : linear->bias[size_t(n)]);
                         });
                 }
             });
@@ -732,11 +747,11 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
             phaseEnd(Op::Projection, aheadOf({ &layer.output }));
             claim(heads, 1, [&](int h, int) {
                 const size_t column = size_t(h) * size_t(headSize);
-                WhisperKernels::scaledDots(q.data() + column, keys + column, size_t(d), visible, headSize, scoreScale,
-                                           scores.data());
+                WhisperKernels::scaledDots(q.data() + column, keys + size_t(h) * headOffset, size_t(headSize), visible,
+                                           headSize, scoreScale, scores.data());
                 WhisperKernels::softmax(scores.data(), visible);
-                WhisperKernels::weightedSum(scores.data(), values + column, size_t(d), visible, headSize,
-                                            attended.data() + column);
+                WhisperKernels::weightedSum(scores.data(), values + size_t(h) * headOffset, size_t(headSize), visible,
+                                            headSize, attended.data() + column);
             });
             phaseEnd(Op::Attention, { aheadOf({ &layer.output })[0], aheadOf({ &layer.crossQuery })[0] });
             projectIntoResidual(layer.output, attended.data());

@@ -55,7 +55,8 @@ public:
     // and values of the window's audio, computed once.
     struct DecoderState
     {
-        std::vector<std::vector<float>> selfKeys, selfValues; // per layer [textPositions × width]
+        // Per layer [heads × textPositions × headSize], so a head's keys and values lie together.
+        std::vector<std::vector<float>> selfKeys, selfValues;
         std::vector<std::vector<float>> crossKeys, crossValues; // per layer [heads × audioPositions × headSize]
         int length = 0;
     };
