@@ -871,6 +871,15 @@ std::vector<WhisperModel::Block> WhisperModel::stepReads(const DecoderState &sta
         const DecoderLayer &layer = m_decoderLayers[l];
         for (const Linear *linear : { &layer.query, &layer.key, &layer.value, &layer.output, &layer.crossQuery })
             add(*linear);
+        if (l < state.selfKeys.size()) {
+            // Each head's cached keys and values up to and with the position the step adds.
+            const int headSize = m_config.modelWidth / m_config.decoderHeads;
+            const size_t headOffset = size_t(m_config.textPositions) * size_t(headSize);
+            const size_t used = size_t(std::min(state.length + 1, m_config.textPositions)) * size_t(headSize);
+            for (int h = 0; h < m_config.decoderHeads; ++h)
+                for (const float *cache : { state.selfKeys[l].data(), state.selfValues[l].data() })
+                    blocks.push_back({ cache + size_t(h) * headOffset, used * sizeof(float) });
+        }
         if (l < state.crossKeys.size()) {
             blocks.push_back({ state.crossKeys[l].data(), state.crossKeys[l].size() * sizeof(float) });
             blocks.push_back({ state.crossValues[l].data(), state.crossValues[l].size() * sizeof(float) });

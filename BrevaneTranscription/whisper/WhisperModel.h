@@ -85,9 +85,9 @@ public:
     // hidden: [rows × width] → logits [rows × outputs] over the first `outputs` tokens (all when negative).
     std::vector<float> logits(const float *hidden, int rows, int outputs = -1) const;
 
-    // The memory one decoding step with its logits reads, block by block: every float16 weight of the decoder
-    // layers it uses, the token embedding, and the state's cross-attention keys and values. For measuring
-    // what the machine allows a step.
+    // The memory the next decoding step of `state` with its logits reads, block by block: every float16 weight
+    // of the decoder layers, the token embedding, the state's self-attention cache as far as the step sees it,
+    // and its cross-attention keys and values. For measuring what the machine allows a step.
     struct Block
     {
         const void *data = nullptr;

@@ -259,8 +259,8 @@ __attribute__((target("avx2"))) double readInPlace(const std::vector<WhisperMode
 // sum of the measured times; nothing is picked.
 struct DecoderRun
 {
-    double stepBytes = 0; // what one step with its logits reads (WhisperModel::stepReads)
-    double cacheBytes = 0; // of which the window's cross-attention keys and values
+    double stepBytes = 0; // what one step with its logits reads (WhisperModel::stepReads), the mean over rounds
+    double cacheBytes = 0; // of which the caches: cross-attention keys and values, the self-attention cache
     double token = 0; // seconds per token, the mean over every round
     double bandwidth = 0; // bytes per second of the bound over the same rounds (their harmonic mean)
     double streamBandwidth = 0; // of the plain streaming passes alone
@@ -277,15 +277,22 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
     int next = c.timestampBegin;
     std::vector<float> logits;
     m.decodeLogits(decoder, next, logits); // the first token after the prefix wakes the threads and the caches
-    const std::vector<WhisperModel::Block> blocks = m.stepReads(decoder);
+    const auto bytesOf = [](const std::vector<WhisperModel::Block> &blocks) {
+        double bytes = 0;
+        for (const WhisperModel::Block &block : blocks)
+            bytes += double(block.bytes);
+        return bytes;
+    };
+    const double weightBytes = bytesOf(m.stepReads(WhisperModel::DecoderState {}));
     DecoderRun run;
-    for (const WhisperModel::Block &block : blocks)
-        run.stepBytes += double(block.bytes);
-    for (size_t l = 0; l < decoder.crossKeys.size(); ++l)
-        run.cacheBytes += double((decoder.crossKeys[l].size() + decoder.crossValues[l].size()) * sizeof(float));
-    const double bytesPerStep = run.stepBytes;
     double bound = 0, streamBound = 0, measured = 0;
     for (int round = 0; round < rounds; ++round) {
+        // The self-attention cache grows with every token: a round's steps are counted at its first, a little
+        // under what they read.
+        const std::vector<WhisperModel::Block> blocks = m.stepReads(decoder);
+        const double bytesPerStep = bytesOf(blocks);
+        run.stepBytes += bytesPerStep / rounds;
+        run.cacheBytes += (bytesPerStep - weightBytes) / rounds;
         const double streaming = streamOnce();
         readInPlace(blocks); // the first read after the streaming pass finds the caches emptied by it
         const double inPlace = bytesPerStep / readInPlace(blocks);
@@ -300,8 +307,8 @@ DecoderRun measureDecoder(const WhisperModel &m, WhisperModel::DecoderState &dec
         bound += tokensPerRound * bytesPerStep / bandwidth;
     }
     run.token = measured / (rounds * tokensPerRound);
-    run.bandwidth = rounds * tokensPerRound * bytesPerStep / bound;
-    run.streamBandwidth = rounds * tokensPerRound * bytesPerStep / streamBound;
+    run.bandwidth = rounds * tokensPerRound * run.stepBytes / bound;
+    run.streamBandwidth = rounds * tokensPerRound * run.stepBytes / streamBound;
     run.efficiency = bound / measured;
     return run;
 }
