@@ -662,26 +662,40 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
                 body(begin, std::min(total, begin + chunk));
             }
         };
+        // Claims that shrink as the rows run out, a sixteenth of what is left (with eight threads) but at least
+        // `smallest` and at most `largest`: long runs while much is left, a fine tail.
+        const auto claimShrinking = [&](int total, int smallest, int largest, const auto &body) {
+            std::atomic<int> &next = counters[size_t(phase % 3)];
+            if (thread == 0)
+                counters[size_t((phase + 2) % 3)].store(0, std::memory_order_relaxed);
+            int begin = next.load(std::memory_order_relaxed);
+            while (begin < total) {
+                const int chunk = std::clamp((total - begin) / (2 * threads), smallest, largest);
+                if (!next.compare_exchange_weak(begin, begin + chunk, std::memory_order_relaxed))
+                    continue; // begin now holds the counter's value
+                body(begin, std::min(total, begin + chunk));
+                begin = next.load(std::memory_order_relaxed);
+            }
+        };
         // The outputs of one product over the threads. Each takes a fixed contiguous share first, read as one
         // long run that the processor's prefetchers follow (claims of a few rows from a common counter read a
-        // third slower): seven eighths of a layer's product, at most 1 MB a thread. The rest is claimed in
-        // chunks of 8–256 KB, about eight per thread, so the threads finish together even when some run
-        // slower than others (virtual processors sharing a core): with fixed shares only, the others waited
-        // 0.6 ms a step for them at the end of the vocabulary.
+        // third slower): seven eighths of the product, at most 4 MB a thread. The rest is claimed in shrinking
+        // chunks of 1 MB down to 8 KB, so the threads finish together even when some run slower than others
+        // (virtual processors sharing a core: with fixed shares only, the others waited 0.6 ms a step for them
+        // at the end of the vocabulary). Against shares of at most 1 MB and fixed claims of 256 KB, the
+        // vocabulary's product went from about 0.96 to 0.87–0.92 ms.
         const auto fixedRows = [&](int total, int inputs) {
             const int rowBytes = inputs * int(sizeof(uint16_t));
-            return std::min(total - total / 8, threads * std::max(1, (1 << 20) / rowBytes));
+            return std::min(total - total / 8, threads * std::max(1, (4 << 20) / rowBytes));
         };
         const auto split = [&](int total, int inputs, const auto &body) {
             const int rowBytes = inputs * int(sizeof(uint16_t));
             const int fixed = fixedRows(total, inputs);
-            const int rest = total - fixed;
             const auto [begin, end] = shareOf(fixed, thread, threads);
             if (begin < end)
                 body(begin, end);
-            const int chunk = std::clamp(rest / (8 * threads), std::max(1, 8192 / rowBytes),
-                                         std::max(1, (256 << 10) / rowBytes));
-            claim(rest, chunk, [&](int first, int last) { body(fixed + first, fixed + last); });
+            claimShrinking(total - fixed, std::max(1, 8192 / rowBytes), std::max(1, (1 << 20) / rowBytes),
+                           [&](int first, int last) { body(fixed + first, fixed + last); });
         };
         // The weights this thread reads first in a product over the rows of `parts`, stacked.
         const auto aheadOf = [&](std::initializer_list<const Linear *> parts) {
