@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 namespace WhisperKernels {
 
 namespace {
@@ -77,7 +79,8 @@ __attribute__((target("avx2,fma,f16c"))) void addScaledAvx2(float *y, const floa
 
 // e^x for eight lanes: 2^n · p(r) with x = n·ln 2 + r, |r| ≤ ln 2 / 2, and a degree-6 polynomial; within
 // two units in the last place of std::exp over the range a softmax meets (x ≤ 0).
-__attribute__((target("avx2,fma,f16c"))) __m256 expAvx2(__m256 x)
+// Always inlined: it runs once per eight lanes of every softmax, where a call took a tenth of the time.
+inline __attribute__((target("avx2,fma,f16c"), always_inline)) __m256 expAvx2(__m256 x)
 {
     x = _mm256_max_ps(x, _mm256_set1_ps(-87.3f));
     x = _mm256_min_ps(x, _mm256_set1_ps(88.3f));
@@ -444,6 +447,101 @@ __attribute__((target("avx2,fma,f16c"))) void weightedSum64Avx2(const float *wei
         _mm256_storeu_ps(out + 8 * i, sum[i]);
 }
 
+// Attention with heads of 64, in registers rather than through small BLAS calls (whose packing and edge
+// handling cost a third of the time at these shapes). Each head's keys are first transposed into blocks of
+// 64 keys × 64 dimensions, so that one vector holds eight or sixteen keys' scores; then a task takes a head
+// and a tile of queries, and for a few queries at a time computes every score (rows of at most 1,536 floats
+// stay in the first-level cache), the exact softmax, and the weighted values. The head's transposed keys and
+// its values (768 KB at 1,500 positions) stay in the core's second-level cache across the task's queries; on
+// a core whose cache is smaller the keys are taken in passes that fit (keysPerPass).
+constexpr int kAttentionHead = 64, kKeyBlock = 64;
+
+// With eight lanes, a block's 64 keys (or a value's 64 dimensions) are taken a quarter at a time: 16 floats,
+// one cache line, two registers per row. Up to six rows of sums then fit in the sixteen registers beside the
+// operands, and each line of keys or values brought from the second-level cache serves six queries rather
+// than one or two: with fewer rows the kernel waits on that cache instead of on its multiply-adds.
+// scores[r][j] = q[r] · key j over one block of 64 keys; q rows 64 floats apart, `transposed` 64 × 64.
+template <int R>
+__attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const float *q, const float *transposed, float *scores,
+                                                             size_t scoreStride)
+{
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        __m256 sum[R][2];
+        #pragma GCC unroll 6
+        for (int r = 0; r < R; ++r)
+            sum[r][0] = sum[r][1] = _mm256_setzero_ps();
+        for (int k = 0; k < kAttentionHead; ++k) {
+            const float *row = transposed + size_t(k) * kKeyBlock + size_t(16 * quarter);
+            const __m256 keys0 = _mm256_loadu_ps(row), keys1 = _mm256_loadu_ps(row + 8);
+            #pragma GCC unroll 6
+            for (int r = 0; r < R; ++r) {
+                const __m256 query = _mm256_broadcast_ss(q + size_t(r) * kAttentionHead + size_t(k));
+                sum[r][0] = _mm256_fmadd_ps(query, keys0, sum[r][0]);
+                sum[r][1] = _mm256_fmadd_ps(query, keys1, sum[r][1]);
+            }
+        }
+        #pragma GCC unroll 6
+        for (int r = 0; r < R; ++r) {
+            float *target = scores + size_t(r) * scoreStride + size_t(16 * quarter);
+            _mm256_storeu_ps(target, sum[r][0]);
+            _mm256_storeu_ps(target + 8, sum[r][1]);
+        }
+    }
+}
+
+// out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
+template <int R>
+__attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights, size_t weightStride,
+                                                            const float *values, size_t stride, int count,
+                                                            const float *scales, float *out, size_t outStride)
+{
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        __m256 sum[R][2];
+        #pragma GCC unroll 6
+        for (int r = 0; r < R; ++r)
+            sum[r][0] = sum[r][1] = _mm256_setzero_ps();
+        for (int j = 0; j < count; ++j) {
+            const float *row = values + size_t(j) * stride + size_t(16 * quarter);
+            const __m256 value0 = _mm256_loadu_ps(row), value1 = _mm256_loadu_ps(row + 8);
+            #pragma GCC unroll 6
+            for (int r = 0; r < R; ++r) {
+                const __m256 weight = _mm256_broadcast_ss(weights + size_t(r) * weightStride + size_t(j));
+                sum[r][0] = _mm256_fmadd_ps(weight, value0, sum[r][0]);
+                sum[r][1] = _mm256_fmadd_ps(weight, value1, sum[r][1]);
+            }
+        }
+        #pragma GCC unroll 6
+        for (int r = 0; r < R; ++r) {
+            const __m256 scale = _mm256_set1_ps(scales[r]);
+            float *target = out + size_t(r) * outStride + size_t(16 * quarter);
+            _mm256_storeu_ps(target, _mm256_mul_ps(sum[r][0], scale));
+            _mm256_storeu_ps(target + 8, _mm256_mul_ps(sum[r][1], scale));
+        }
+    }
+}
+
+// As attendRowsAvx512.
+template <int R>
+__attribute__((target("avx2,fma,f16c"))) void attendRowsAvx2(const float *q, const float *transposed,
+                                                             const float *values, int count, float *scores,
+                                                             float *out, int outputStride, float *maxima,
+                                                             float *sums, bool normalize)
+{
+    const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
+    const size_t scoreStride = size_t(blocks) * kKeyBlock;
+    for (int b = 0; b < blocks; ++b)
+        scoreBlockAvx2<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead, scores + size_t(b) * kKeyBlock,
+                          scoreStride);
+    float scales[R];
+    for (int r = 0; r < R; ++r) {
+        float *row = scores + size_t(r) * scoreStride;
+        maxima[r] = maximumAvx2(row, count);
+        sums[r] = expShiftedAvx2(row, count, maxima[r]);
+        scales[r] = normalize ? 1.0f / sums[r] : 1.0f;
+    }
+    valueRowsAvx2<R>(scores, scoreStride, values, kAttentionHead, count, scales, out, size_t(outputStride));
+}
+
 bool hasAvx512()
 {
     static const bool supported = hasAvx2() && __builtin_cpu_supports("avx512f");
@@ -491,14 +589,6 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) __m512 expAvx512(__m512 x)
     return _mm512_mul_ps(p, _mm512_castsi512_ps(exponent));
 }
 
-// Attention with heads of 64 for a machine with AVX-512, in registers rather than through small BLAS calls
-// (whose packing and edge handling cost a third of the time at these shapes). Each head's keys are first
-// transposed into blocks of 64 keys × 64 dimensions, so that one vector holds sixteen keys' scores; then a
-// task takes a head and a tile of queries, and for R queries at a time computes every score (R rows of at
-// most 1,536 floats stay in the first-level cache), the exact softmax, and the weighted values. The head's
-// transposed keys and its values (768 KB at 1,500 positions) stay in the core's second-level cache across
-// the task's queries.
-constexpr int kAttentionHead = 64, kKeyBlock = 64;
 
 // scores[r][j] = q[r] · key j over one block of 64 keys; q rows 64 floats apart, `transposed` 64 × 64.
 template <int R>
@@ -530,11 +620,11 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void scoreBlockAvx512(const flo
             _mm512_storeu_ps(scores + size_t(r) * scoreStride + size_t(16 * v), sum[r][v]);
 }
 
-// out[r] = Σ weights[r][j] · values[j] / sums[r] over `count` value rows `stride` floats apart.
+// out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
 template <int R>
 __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const float *weights, size_t weightStride,
                                                                        const float *values, size_t stride, int count,
-                                                                       const float *sums, float *out,
+                                                                       const float *scales, float *out,
                                                                        size_t outStride)
 {
     __m512 sum[R][4];
@@ -557,15 +647,15 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const floa
     }
     #pragma GCC unroll 4
     for (int r = 0; r < R; ++r) {
-        const __m512 inverse = _mm512_set1_ps(1.0f / sums[r]);
+        const __m512 scale = _mm512_set1_ps(scales[r]);
         #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
-            _mm512_storeu_ps(out + size_t(r) * outStride + size_t(16 * v), _mm512_mul_ps(sum[r][v], inverse));
+            _mm512_storeu_ps(out + size_t(r) * outStride + size_t(16 * v), _mm512_mul_ps(sum[r][v], scale));
     }
 }
 
-// x ← e^(x − max x) over `count` floats; returns the sum of the new values.
-__attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(float *x, int count)
+// x ← e^(x − max x) over `count` floats; returns the sum of the new values, and max x in `maximum`.
+__attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(float *x, int count, float &maximum)
 {
     __m512 top = _mm512_set1_ps(-INFINITY);
     int i = 0;
@@ -573,7 +663,8 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(f
         top = _mm512_max_ps(top, _mm512_loadu_ps(x + i));
     const __mmask16 tail = __mmask16((1u << (count - i)) - 1u);
     top = _mm512_max_ps(top, _mm512_mask_loadu_ps(_mm512_set1_ps(-INFINITY), tail, x + i));
-    const __m512 shift = _mm512_set1_ps(_mm512_reduce_max_ps(top));
+    maximum = _mm512_reduce_max_ps(top);
+    const __m512 shift = _mm512_set1_ps(maximum);
     __m512 sum = _mm512_setzero_ps();
     for (i = 0; i + 16 <= count; i += 16) {
         const __m512 e = expAvx512(_mm512_sub_ps(_mm512_loadu_ps(x + i), shift));
@@ -586,26 +677,88 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(f
     return _mm512_reduce_add_ps(sum);
 }
 
+// R query rows against `count` keys: the weighted values into `out`, divided by the sum of the weights when
+// `normalize`, else left as they are for the caller to merge; each row's largest score and sum of weights
+// into `maxima` and `sums`.
 template <int R>
 __attribute__((target("avx512f,avx2,fma,f16c"))) void attendRowsAvx512(const float *q, const float *transposed,
-                                                                        int blocks, const float *values, int stride,
-                                                                        int count, float *scores, float *out,
-                                                                        int outputStride)
+                                                                        const float *values, int count, float *scores,
+                                                                        float *out, int outputStride, float *maxima,
+                                                                        float *sums, bool normalize)
 {
+    const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t scoreStride = size_t(blocks) * kKeyBlock;
     for (int b = 0; b < blocks; ++b)
         scoreBlockAvx512<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead, scores + size_t(b) * kKeyBlock,
                             scoreStride);
-    float sums[R];
-    for (int r = 0; r < R; ++r)
-        sums[r] = softmaxNumeratorsAvx512(scores + size_t(r) * scoreStride, count);
-    valueRowsAvx512<R>(scores, scoreStride, values, size_t(stride), count, sums, out, size_t(outputStride));
+    float scales[R];
+    for (int r = 0; r < R; ++r) {
+        sums[r] = softmaxNumeratorsAvx512(scores + size_t(r) * scoreStride, count, maxima[r]);
+        scales[r] = normalize ? 1.0f / sums[r] : 1.0f;
+    }
+    valueRowsAvx512<R>(scores, scoreStride, values, kAttentionHead, count, scales, out, size_t(outputStride));
 }
 
-void tiledAttention64Avx512(const float *queries, const float *keys, const float *values, int stride, int count,
-                            int heads, float *output, int outputStride)
+#pragma GCC diagnostic pop
+
+// The row kernels of one instruction set: how many query rows they take at once, and the kernel for R rows.
+struct Avx512Rows
 {
-    constexpr int kQueryTile = 64, kRows = 4;
+    static constexpr int kRows = 4;
+    template <int R> static void attend(const float *q, const float *transposed, const float *values, int count,
+                                        float *scores, float *out, int outputStride, float *maxima, float *sums,
+                                        bool normalize)
+    {
+        attendRowsAvx512<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+    }
+};
+
+struct Avx2Rows
+{
+    static constexpr int kRows = 6;
+    template <int R> static void attend(const float *q, const float *transposed, const float *values, int count,
+                                        float *scores, float *out, int outputStride, float *maxima, float *sums,
+                                        bool normalize)
+    {
+        attendRowsAvx2<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+    }
+};
+
+// The kernel for `rows` (1 … Rows::kRows) query rows.
+template <class Rows, int R = Rows::kRows>
+void attendUpTo(int rows, const float *q, const float *transposed, const float *values, int count, float *scores,
+                float *out, int outputStride, float *maxima, float *sums, bool normalize)
+{
+    if constexpr (R > 1) {
+        if (rows < R) {
+            attendUpTo<Rows, R - 1>(rows, q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+            return;
+        }
+    }
+    Rows::template attend<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+}
+
+// Keys per pass over a head: as many as keep the pass's transposed keys and values within three quarters of
+// the core's second-level cache, in whole blocks. A head of 1,500 positions takes one pass where that cache
+// holds a megabyte or more; with half a megabyte its rows would otherwise come from the shared cache again
+// for every few queries, and the pass is cut in two, the pieces merged as a running softmax.
+int keysPerPass()
+{
+    static const int keys = [] {
+        long cache = sysconf(_SC_LEVEL2_CACHE_SIZE);
+        if (cache <= 0)
+            cache = 512 * 1024;
+        const long perKey = 2L * kAttentionHead * long(sizeof(float));
+        return int(std::max(1L, cache * 3 / 4 / perKey / kKeyBlock) * kKeyBlock);
+    }();
+    return keys;
+}
+
+template <class Rows>
+void tiledAttention64(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
+                      float *output, int outputStride)
+{
+    constexpr int kQueryTile = 64, kRows = Rows::kRows;
     const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t headBlock = size_t(blocks) * kKeyBlock * kAttentionHead;
     // Both copies keep a head's rows within a few hundred kilobytes: read in place, a head's 1,500 rows lie
@@ -637,8 +790,18 @@ void tiledAttention64Avx512(const float *queries, const float *keys, const float
                             headValues + (size_t(head) * size_t(count) + size_t(j)) * kAttentionHead);
             }
         }
-        std::vector<float> scores(size_t(kRows) * size_t(blocks) * kKeyBlock),
+        const int passKeys = std::min(count, keysPerPass());
+        const int passes = (count + passKeys - 1) / passKeys, passBlocks = (passKeys + kKeyBlock - 1) / kKeyBlock;
+        std::vector<float> scores(size_t(kRows) * size_t(passBlocks) * kKeyBlock),
             scaled(size_t(kQueryTile) * kAttentionHead);
+        // Across passes: each query's weighted values so far, their largest score and sum of weights, and
+        // what the current pass adds.
+        std::vector<float> accumulated, passed, maxima(kQueryTile), sums(kQueryTile), passMaxima(kQueryTile),
+            passSums(kQueryTile);
+        if (passes > 1) {
+            accumulated.resize(size_t(kQueryTile) * kAttentionHead);
+            passed.resize(size_t(kQueryTile) * kAttentionHead);
+        }
 #pragma omp for schedule(dynamic, 1)
         for (int task = 0; task < tasks; ++task) {
             const int head = task / queryTiles, first = (task % queryTiles) * kQueryTile;
@@ -650,31 +813,49 @@ void tiledAttention64Avx512(const float *queries, const float *keys, const float
                         = queries[size_t(first + r) * size_t(stride) + column + size_t(k)] * scoreScale;
             const float *headKeys = target + size_t(head) * headBlock;
             const float *valueRows = headValues + size_t(head) * size_t(count) * kAttentionHead;
-            for (int r = 0; r < rows; r += kRows) {
-                const float *q = scaled.data() + size_t(r) * kAttentionHead;
-                float *out = output + size_t(first + r) * size_t(outputStride) + column;
-                switch (std::min(kRows, rows - r)) {
-                case 4:
-                    attendRowsAvx512<4>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
-                                        outputStride);
-                    break;
-                case 3:
-                    attendRowsAvx512<3>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
-                                        outputStride);
-                    break;
-                case 2:
-                    attendRowsAvx512<2>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
-                                        outputStride);
-                    break;
-                default:
-                    attendRowsAvx512<1>(q, headKeys, blocks, valueRows, kAttentionHead, count, scores.data(), out,
-                                        outputStride);
+            if (passes == 1) {
+                for (int r = 0; r < rows; r += kRows)
+                    attendUpTo<Rows>(std::min(kRows, rows - r), scaled.data() + size_t(r) * kAttentionHead, headKeys,
+                                     valueRows, count, scores.data(),
+                                     output + size_t(first + r) * size_t(outputStride) + column, outputStride,
+                                     maxima.data() + r, sums.data() + r, true);
+                continue;
+            }
+            for (int pass = 0; pass < passes; ++pass) {
+                const int firstKey = pass * passKeys, keyCount = std::min(passKeys, count - firstKey);
+                const float *passKeysFrom = headKeys + size_t(firstKey) * kAttentionHead; // whole blocks
+                const float *passValues = valueRows + size_t(firstKey) * kAttentionHead;
+                float *into = pass == 0 ? accumulated.data() : passed.data();
+                float *intoMaxima = pass == 0 ? maxima.data() : passMaxima.data();
+                float *intoSums = pass == 0 ? sums.data() : passSums.data();
+                for (int r = 0; r < rows; r += kRows)
+                    attendUpTo<Rows>(std::min(kRows, rows - r), scaled.data() + size_t(r) * kAttentionHead,
+                                     passKeysFrom, passValues, keyCount, scores.data(),
+                                     into + size_t(r) * kAttentionHead, kAttentionHead, intoMaxima + r, intoSums + r,
+                                     false);
+                if (pass == 0)
+                    continue;
+                for (int r = 0; r < rows; ++r) {
+                    const float top = std::max(maxima[size_t(r)], passMaxima[size_t(r)]);
+                    const float before = std::exp(maxima[size_t(r)] - top), now = std::exp(passMaxima[size_t(r)] - top);
+                    float *sum = accumulated.data() + size_t(r) * kAttentionHead;
+                    const float *added = passed.data() + size_t(r) * kAttentionHead;
+                    for (int k = 0; k < kAttentionHead; ++k)
+                        sum[k] = sum[k] * before + added[k] * now;
+                    sums[size_t(r)] = sums[size_t(r)] * before + passSums[size_t(r)] * now;
+                    maxima[size_t(r)] = top;
                 }
+            }
+            for (int r = 0; r < rows; ++r) {
+                const float inverse = 1.0f / sums[size_t(r)];
+                const float *sum = accumulated.data() + size_t(r) * kAttentionHead;
+                float *out = output + size_t(first + r) * size_t(outputStride) + column;
+                for (int k = 0; k < kAttentionHead; ++k)
+                    out[k] = sum[k] * inverse;
             }
         }
     }
 }
-#pragma GCC diagnostic pop
 
 // Below this many multiply-adds a parallel region costs more than it saves.
 constexpr size_t kParallelWork = size_t(1) << 17;
@@ -854,7 +1035,11 @@ void tiledAttention(const float *queries, const float *keys, const float *values
                     int headSize, float *output, int outputStride)
 {
     if (headSize == kAttentionHead && hasAvx512()) {
-        tiledAttention64Avx512(queries, keys, values, stride, count, heads, output, outputStride);
+        tiledAttention64<Avx512Rows>(queries, keys, values, stride, count, heads, output, outputStride);
+        return;
+    }
+    if (headSize == kAttentionHead && hasAvx2()) {
+        tiledAttention64<Avx2Rows>(queries, keys, values, stride, count, heads, output, outputStride);
         return;
     }
     // 128 queries × 256 keys of scores (128 KB) plus a 256-key tile of keys and of values (64 KB each at a

@@ -134,13 +134,14 @@ TEST(WhisperKernelsTest, LargestKeepsTheTopValuesInOrderWithTheLowerIndexFirstAm
 }
 
 // The encoder's attention against a plain double-precision one, at head sizes with and without the
-// processor-specific path, and at position counts that fill no block, part of one, and many.
+// processor-specific path, and at position counts that fill no block, part of one, and many; 3,000
+// positions take more than one pass over a head's keys on any second-level cache up to 1.5 MB.
 TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeats)
 {
     const struct
     {
         int heads, headSize, count;
-    } table[] = { { 2, 64, 1 }, { 2, 64, 5 }, { 3, 64, 67 }, { 2, 64, 1500 }, { 2, 32, 130 } };
+    } table[] = { { 2, 64, 1 }, { 2, 64, 5 }, { 3, 64, 67 }, { 2, 64, 1500 }, { 1, 64, 3000 }, { 2, 32, 130 } };
     for (const auto &row : table) {
         const int width = row.heads * row.headSize, stride = 3 * width;
         std::vector<float> qkv(size_t(row.count) * size_t(stride));
