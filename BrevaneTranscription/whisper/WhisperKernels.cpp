@@ -461,26 +461,26 @@ constexpr int kAttentionHead = 64, kKeyBlock = 64;
 // operands, and each line of keys or values brought from the second-level cache serves six queries rather
 // than one or two: with fewer rows the kernel waits on that cache instead of on its multiply-adds.
 // scores[r][j] = q[r] · key j over one block of 64 keys; q rows 64 floats apart, `transposed` 64 × 64.
-template <int R>
+template<int R>
 __attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const float *q, const float *transposed, float *scores,
                                                              size_t scoreStride)
 {
     for (int quarter = 0; quarter < 4; ++quarter) {
         __m256 sum[R][2];
-        #pragma GCC unroll 6
+#pragma GCC unroll 6
         for (int r = 0; r < R; ++r)
             sum[r][0] = sum[r][1] = _mm256_setzero_ps();
         for (int k = 0; k < kAttentionHead; ++k) {
             const float *row = transposed + size_t(k) * kKeyBlock + size_t(16 * quarter);
             const __m256 keys0 = _mm256_loadu_ps(row), keys1 = _mm256_loadu_ps(row + 8);
-            #pragma GCC unroll 6
+#pragma GCC unroll 6
             for (int r = 0; r < R; ++r) {
                 const __m256 query = _mm256_broadcast_ss(q + size_t(r) * kAttentionHead + size_t(k));
                 sum[r][0] = _mm256_fmadd_ps(query, keys0, sum[r][0]);
                 sum[r][1] = _mm256_fmadd_ps(query, keys1, sum[r][1]);
             }
         }
-        #pragma GCC unroll 6
+#pragma GCC unroll 6
         for (int r = 0; r < R; ++r) {
             float *target = scores + size_t(r) * scoreStride + size_t(16 * quarter);
             _mm256_storeu_ps(target, sum[r][0]);
@@ -490,27 +490,27 @@ __attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const float *q, con
 }
 
 // out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
-template <int R>
+template<int R>
 __attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights, size_t weightStride,
                                                             const float *values, size_t stride, int count,
                                                             const float *scales, float *out, size_t outStride)
 {
     for (int quarter = 0; quarter < 4; ++quarter) {
         __m256 sum[R][2];
-        #pragma GCC unroll 6
+#pragma GCC unroll 6
         for (int r = 0; r < R; ++r)
             sum[r][0] = sum[r][1] = _mm256_setzero_ps();
         for (int j = 0; j < count; ++j) {
             const float *row = values + size_t(j) * stride + size_t(16 * quarter);
             const __m256 value0 = _mm256_loadu_ps(row), value1 = _mm256_loadu_ps(row + 8);
-            #pragma GCC unroll 6
+#pragma GCC unroll 6
             for (int r = 0; r < R; ++r) {
                 const __m256 weight = _mm256_broadcast_ss(weights + size_t(r) * weightStride + size_t(j));
                 sum[r][0] = _mm256_fmadd_ps(weight, value0, sum[r][0]);
                 sum[r][1] = _mm256_fmadd_ps(weight, value1, sum[r][1]);
             }
         }
-        #pragma GCC unroll 6
+#pragma GCC unroll 6
         for (int r = 0; r < R; ++r) {
             const __m256 scale = _mm256_set1_ps(scales[r]);
             float *target = out + size_t(r) * outStride + size_t(16 * quarter);
@@ -521,11 +521,10 @@ __attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights
 }
 
 // As attendRowsAvx512.
-template <int R>
-__attribute__((target("avx2,fma,f16c"))) void attendRowsAvx2(const float *q, const float *transposed,
-                                                             const float *values, int count, float *scores,
-                                                             float *out, int outputStride, float *maxima,
-                                                             float *sums, bool normalize)
+template<int R>
+__attribute__((target("avx2,fma,f16c"))) void
+attendRowsAvx2(const float *q, const float *transposed, const float *values, int count, float *scores, float *out,
+               int outputStride, float *maxima, float *sums, bool normalize)
 {
     const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t scoreStride = size_t(blocks) * kKeyBlock;
@@ -589,66 +588,64 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) __m512 expAvx512(__m512 x)
     return _mm512_mul_ps(p, _mm512_castsi512_ps(exponent));
 }
 
-
 // scores[r][j] = q[r] · key j over one block of 64 keys; q rows 64 floats apart, `transposed` 64 × 64.
-template <int R>
+template<int R>
 __attribute__((target("avx512f,avx2,fma,f16c"))) void scoreBlockAvx512(const float *q, const float *transposed,
-                                                                        float *scores, size_t scoreStride)
+                                                                       float *scores, size_t scoreStride)
 {
     __m512 sum[R][4];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int r = 0; r < R; ++r)
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
             sum[r][v] = _mm512_setzero_ps();
     for (int k = 0; k < kAttentionHead; ++k) {
         const float *row = transposed + size_t(k) * kKeyBlock;
-        const __m512 keys[4] = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32),
-                                 _mm512_loadu_ps(row + 48) };
-        #pragma GCC unroll 4
+        const __m512 keys[4]
+            = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32), _mm512_loadu_ps(row + 48) };
+#pragma GCC unroll 4
         for (int r = 0; r < R; ++r) {
             const __m512 query = _mm512_set1_ps(q[size_t(r) * kAttentionHead + size_t(k)]);
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int v = 0; v < 4; ++v)
                 sum[r][v] = _mm512_fmadd_ps(query, keys[v], sum[r][v]);
         }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int r = 0; r < R; ++r)
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
             _mm512_storeu_ps(scores + size_t(r) * scoreStride + size_t(16 * v), sum[r][v]);
 }
 
 // out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
-template <int R>
+template<int R>
 __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const float *weights, size_t weightStride,
-                                                                       const float *values, size_t stride, int count,
-                                                                       const float *scales, float *out,
-                                                                       size_t outStride)
+                                                                      const float *values, size_t stride, int count,
+                                                                      const float *scales, float *out, size_t outStride)
 {
     __m512 sum[R][4];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int r = 0; r < R; ++r)
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
             sum[r][v] = _mm512_setzero_ps();
     for (int j = 0; j < count; ++j) {
         const float *row = values + size_t(j) * stride;
-        const __m512 value[4] = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32),
-                                  _mm512_loadu_ps(row + 48) };
-        #pragma GCC unroll 4
+        const __m512 value[4]
+            = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32), _mm512_loadu_ps(row + 48) };
+#pragma GCC unroll 4
         for (int r = 0; r < R; ++r) {
             const __m512 weight = _mm512_set1_ps(weights[size_t(r) * weightStride + size_t(j)]);
-            #pragma GCC unroll 4
+#pragma GCC unroll 4
             for (int v = 0; v < 4; ++v)
                 sum[r][v] = _mm512_fmadd_ps(weight, value[v], sum[r][v]);
         }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int r = 0; r < R; ++r) {
         const __m512 scale = _mm512_set1_ps(scales[r]);
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
             _mm512_storeu_ps(out + size_t(r) * outStride + size_t(16 * v), _mm512_mul_ps(sum[r][v], scale));
     }
@@ -680,11 +677,10 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(f
 // R query rows against `count` keys: the weighted values into `out`, divided by the sum of the weights when
 // `normalize`, else left as they are for the caller to merge; each row's largest score and sum of weights
 // into `maxima` and `sums`.
-template <int R>
-__attribute__((target("avx512f,avx2,fma,f16c"))) void attendRowsAvx512(const float *q, const float *transposed,
-                                                                        const float *values, int count, float *scores,
-                                                                        float *out, int outputStride, float *maxima,
-                                                                        float *sums, bool normalize)
+template<int R>
+__attribute__((target("avx512f,avx2,fma,f16c"))) void
+attendRowsAvx512(const float *q, const float *transposed, const float *values, int count, float *scores, float *out,
+                 int outputStride, float *maxima, float *sums, bool normalize)
 {
     const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t scoreStride = size_t(blocks) * kKeyBlock;
@@ -705,9 +701,9 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void attendRowsAvx512(const flo
 struct Avx512Rows
 {
     static constexpr int kRows = 4;
-    template <int R> static void attend(const float *q, const float *transposed, const float *values, int count,
-                                        float *scores, float *out, int outputStride, float *maxima, float *sums,
-                                        bool normalize)
+    template<int R>
+    static void attend(const float *q, const float *transposed, const float *values, int count, float *scores,
+                       float *out, int outputStride, float *maxima, float *sums, bool normalize)
     {
         attendRowsAvx512<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
     }
@@ -716,22 +712,23 @@ struct Avx512Rows
 struct Avx2Rows
 {
     static constexpr int kRows = 6;
-    template <int R> static void attend(const float *q, const float *transposed, const float *values, int count,
-                                        float *scores, float *out, int outputStride, float *maxima, float *sums,
-                                        bool normalize)
+    template<int R>
+    static void attend(const float *q, const float *transposed, const float *values, int count, float *scores,
+                       float *out, int outputStride, float *maxima, float *sums, bool normalize)
     {
         attendRowsAvx2<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
     }
 };
 
 // The kernel for `rows` (1 … Rows::kRows) query rows.
-template <class Rows, int R = Rows::kRows>
+template<class Rows, int R = Rows::kRows>
 void attendUpTo(int rows, const float *q, const float *transposed, const float *values, int count, float *scores,
                 float *out, int outputStride, float *maxima, float *sums, bool normalize)
 {
     if constexpr (R > 1) {
         if (rows < R) {
-            attendUpTo<Rows, R - 1>(rows, q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+            attendUpTo<Rows, R - 1>(rows, q, transposed, values, count, scores, out, outputStride, maxima, sums,
+                                    normalize);
             return;
         }
     }
@@ -754,7 +751,7 @@ int keysPerPass()
     return keys;
 }
 
-template <class Rows>
+template<class Rows>
 void tiledAttention64(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
                       float *output, int outputStride)
 {
@@ -780,8 +777,7 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
             const int first = block * kKeyBlock, last = std::min(count, first + kKeyBlock);
             // Keys past the last one score 0; their scores are never used.
             for (int k = 0; last - first < kKeyBlock && k < kAttentionHead; ++k)
-                std::fill(into + size_t(k) * kKeyBlock + size_t(last - first), into + size_t(k + 1) * kKeyBlock,
-                          0.0f);
+                std::fill(into + size_t(k) * kKeyBlock + size_t(last - first), into + size_t(k + 1) * kKeyBlock, 0.0f);
             for (int j = first; j < last; ++j) {
                 const float *key = keys + size_t(j) * size_t(stride) + size_t(head) * kAttentionHead;
                 for (int k = 0; k < kAttentionHead; ++k)
