@@ -489,11 +489,10 @@ __attribute__((target("avx2,fma,f16c"))) void scoreBlockAvx2(const float *q, con
     }
 }
 
-// out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
+// out[r] = Σ weights[r][j] · values[j] over `count` value rows; values and out in rows of 64.
 template<int R>
 __attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights, size_t weightStride,
-                                                            const float *values, size_t stride, int count,
-                                                            const float *scales, float *out, size_t outStride)
+                                                            const float *values, int count, float *out)
 {
     for (int quarter = 0; quarter < 4; ++quarter) {
         __m256 sum[R][2];
@@ -501,7 +500,7 @@ __attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights
         for (int r = 0; r < R; ++r)
             sum[r][0] = sum[r][1] = _mm256_setzero_ps();
         for (int j = 0; j < count; ++j) {
-            const float *row = values + size_t(j) * stride + size_t(16 * quarter);
+            const float *row = values + size_t(j) * kAttentionHead + size_t(16 * quarter);
             const __m256 value0 = _mm256_loadu_ps(row), value1 = _mm256_loadu_ps(row + 8);
 #pragma GCC unroll 6
             for (int r = 0; r < R; ++r) {
@@ -512,33 +511,18 @@ __attribute__((target("avx2,fma,f16c"))) void valueRowsAvx2(const float *weights
         }
 #pragma GCC unroll 6
         for (int r = 0; r < R; ++r) {
-            const __m256 scale = _mm256_set1_ps(scales[r]);
-            float *target = out + size_t(r) * outStride + size_t(16 * quarter);
-            _mm256_storeu_ps(target, _mm256_mul_ps(sum[r][0], scale));
-            _mm256_storeu_ps(target + 8, _mm256_mul_ps(sum[r][1], scale));
+            float *target = out + size_t(r) * kAttentionHead + size_t(16 * quarter);
+            _mm256_storeu_ps(target, sum[r][0]);
+            _mm256_storeu_ps(target + 8, sum[r][1]);
         }
     }
 }
 
-// As attendRowsAvx512.
-template<int R>
-__attribute__((target("avx2,fma,f16c"))) void
-attendRowsAvx2(const float *q, const float *transposed, const float *values, int count, float *scores, float *out,
-               int outputStride, float *maxima, float *sums, bool normalize)
+// x ← e^(x − max x) over `count` floats; returns the sum of the new values, and max x in `maximum`.
+__attribute__((target("avx2,fma,f16c"))) float softmaxNumeratorsAvx2(float *x, int count, float &maximum)
 {
-    const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
-    const size_t scoreStride = size_t(blocks) * kKeyBlock;
-    for (int b = 0; b < blocks; ++b)
-        scoreBlockAvx2<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead, scores + size_t(b) * kKeyBlock,
-                          scoreStride);
-    float scales[R];
-    for (int r = 0; r < R; ++r) {
-        float *row = scores + size_t(r) * scoreStride;
-        maxima[r] = maximumAvx2(row, count);
-        sums[r] = expShiftedAvx2(row, count, maxima[r]);
-        scales[r] = normalize ? 1.0f / sums[r] : 1.0f;
-    }
-    valueRowsAvx2<R>(scores, scoreStride, values, kAttentionHead, count, scales, out, size_t(outputStride));
+    maximum = maximumAvx2(x, count);
+    return expShiftedAvx2(x, count, maximum);
 }
 
 bool hasAvx512()
@@ -618,11 +602,10 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void scoreBlockAvx512(const flo
             _mm512_storeu_ps(scores + size_t(r) * scoreStride + size_t(16 * v), sum[r][v]);
 }
 
-// out[r] = Σ weights[r][j] · values[j] · scales[r] over `count` value rows `stride` floats apart.
+// out[r] = Σ weights[r][j] · values[j] over `count` value rows; values and out in rows of 64.
 template<int R>
 __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const float *weights, size_t weightStride,
-                                                                      const float *values, size_t stride, int count,
-                                                                      const float *scales, float *out, size_t outStride)
+                                                                      const float *values, int count, float *out)
 {
     __m512 sum[R][4];
 #pragma GCC unroll 4
@@ -631,7 +614,7 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const floa
         for (int v = 0; v < 4; ++v)
             sum[r][v] = _mm512_setzero_ps();
     for (int j = 0; j < count; ++j) {
-        const float *row = values + size_t(j) * stride;
+        const float *row = values + size_t(j) * kAttentionHead;
         const __m512 value[4]
             = { _mm512_loadu_ps(row), _mm512_loadu_ps(row + 16), _mm512_loadu_ps(row + 32), _mm512_loadu_ps(row + 48) };
 #pragma GCC unroll 4
@@ -643,12 +626,10 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void valueRowsAvx512(const floa
         }
     }
 #pragma GCC unroll 4
-    for (int r = 0; r < R; ++r) {
-        const __m512 scale = _mm512_set1_ps(scales[r]);
+    for (int r = 0; r < R; ++r)
 #pragma GCC unroll 4
         for (int v = 0; v < 4; ++v)
-            _mm512_storeu_ps(out + size_t(r) * outStride + size_t(16 * v), _mm512_mul_ps(sum[r][v], scale));
-    }
+            _mm512_storeu_ps(out + size_t(r) * kAttentionHead + size_t(16 * v), sum[r][v]);
 }
 
 // x ← e^(x − max x) over `count` floats; returns the sum of the new values, and max x in `maximum`.
@@ -674,65 +655,74 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float softmaxNumeratorsAvx512(f
     return _mm512_reduce_add_ps(sum);
 }
 
-// R query rows against `count` keys: the weighted values into `out`, divided by the sum of the weights when
-// `normalize`, else left as they are for the caller to merge; each row's largest score and sum of weights
-// into `maxima` and `sums`.
-template<int R>
-__attribute__((target("avx512f,avx2,fma,f16c"))) void
-attendRowsAvx512(const float *q, const float *transposed, const float *values, int count, float *scores, float *out,
-                 int outputStride, float *maxima, float *sums, bool normalize)
+#pragma GCC diagnostic pop
+
+// The kernels of one instruction set: how many query rows they take at once, the scores of R rows against
+// a block of keys, a row's softmax numerators, and R rows' weighted values.
+struct Avx512Kernels
+{
+    static constexpr int kRows = 4;
+    template<int R> static void scoreBlock(const float *q, const float *transposed, float *scores, size_t stride)
+    {
+        scoreBlockAvx512<R>(q, transposed, scores, stride);
+    }
+    static float softmaxNumerators(float *x, int count, float &maximum)
+    {
+        return softmaxNumeratorsAvx512(x, count, maximum);
+    }
+    template<int R>
+    static void valueRows(const float *weights, size_t weightStride, const float *values, int count, float *out)
+    {
+        valueRowsAvx512<R>(weights, weightStride, values, count, out);
+    }
+};
+
+struct Avx2Kernels
+{
+    static constexpr int kRows = 6;
+    template<int R> static void scoreBlock(const float *q, const float *transposed, float *scores, size_t stride)
+    {
+        scoreBlockAvx2<R>(q, transposed, scores, stride);
+    }
+    static float softmaxNumerators(float *x, int count, float &maximum)
+    {
+        return softmaxNumeratorsAvx2(x, count, maximum);
+    }
+    template<int R>
+    static void valueRows(const float *weights, size_t weightStride, const float *values, int count, float *out)
+    {
+        valueRowsAvx2<R>(weights, weightStride, values, count, out);
+    }
+};
+
+// R query rows (64 floats apart) against `count` keys: each row's weighted values, not yet divided by the sum
+// of the weights, into `out` (rows of 64); its largest score and that sum into `maxima` and `sums`.
+template<class Kernels, int R>
+void attendRows(const float *q, const float *transposed, const float *values, int count, float *scores, float *out,
+                float *maxima, float *sums)
 {
     const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t scoreStride = size_t(blocks) * kKeyBlock;
     for (int b = 0; b < blocks; ++b)
-        scoreBlockAvx512<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead, scores + size_t(b) * kKeyBlock,
-                            scoreStride);
-    float scales[R];
-    for (int r = 0; r < R; ++r) {
-        sums[r] = softmaxNumeratorsAvx512(scores + size_t(r) * scoreStride, count, maxima[r]);
-        scales[r] = normalize ? 1.0f / sums[r] : 1.0f;
-    }
-    valueRowsAvx512<R>(scores, scoreStride, values, kAttentionHead, count, scales, out, size_t(outputStride));
+        Kernels::template scoreBlock<R>(q, transposed + size_t(b) * kKeyBlock * kAttentionHead,
+                                        scores + size_t(b) * kKeyBlock, scoreStride);
+    for (int r = 0; r < R; ++r)
+        sums[r] = Kernels::softmaxNumerators(scores + size_t(r) * scoreStride, count, maxima[r]);
+    Kernels::template valueRows<R>(scores, scoreStride, values, count, out);
 }
 
-#pragma GCC diagnostic pop
-
-// The row kernels of one instruction set: how many query rows they take at once, and the kernel for R rows.
-struct Avx512Rows
-{
-    static constexpr int kRows = 4;
-    template<int R>
-    static void attend(const float *q, const float *transposed, const float *values, int count, float *scores,
-                       float *out, int outputStride, float *maxima, float *sums, bool normalize)
-    {
-        attendRowsAvx512<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
-    }
-};
-
-struct Avx2Rows
-{
-    static constexpr int kRows = 6;
-    template<int R>
-    static void attend(const float *q, const float *transposed, const float *values, int count, float *scores,
-                       float *out, int outputStride, float *maxima, float *sums, bool normalize)
-    {
-        attendRowsAvx2<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
-    }
-};
-
-// The kernel for `rows` (1 … Rows::kRows) query rows.
-template<class Rows, int R = Rows::kRows>
+// attendRows for `rows` (1 … Kernels::kRows) query rows.
+template<class Kernels, int R = Kernels::kRows>
 void attendUpTo(int rows, const float *q, const float *transposed, const float *values, int count, float *scores,
-                float *out, int outputStride, float *maxima, float *sums, bool normalize)
+                float *out, float *maxima, float *sums)
 {
     if constexpr (R > 1) {
         if (rows < R) {
-            attendUpTo<Rows, R - 1>(rows, q, transposed, values, count, scores, out, outputStride, maxima, sums,
-                                    normalize);
+            attendUpTo<Kernels, R - 1>(rows, q, transposed, values, count, scores, out, maxima, sums);
             return;
         }
     }
-    Rows::template attend<R>(q, transposed, values, count, scores, out, outputStride, maxima, sums, normalize);
+    attendRows<Kernels, R>(q, transposed, values, count, scores, out, maxima, sums);
 }
 
 // Keys per pass over a head: as many as keep the pass's transposed keys and values within three quarters of
@@ -751,11 +741,11 @@ int keysPerPass()
     return keys;
 }
 
-template<class Rows>
+template<class Kernels>
 void tiledAttention64(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
                       float *output, int outputStride)
 {
-    constexpr int kQueryTile = 64, kRows = Rows::kRows;
+    constexpr int kQueryTile = 64, kRows = Kernels::kRows;
     const int blocks = (count + kKeyBlock - 1) / kKeyBlock;
     const size_t headBlock = size_t(blocks) * kKeyBlock * kAttentionHead;
     // Both copies keep a head's rows within a few hundred kilobytes: read in place, a head's 1,500 rows lie
@@ -790,14 +780,10 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
         const int passes = (count + passKeys - 1) / passKeys, passBlocks = (passKeys + kKeyBlock - 1) / kKeyBlock;
         std::vector<float> scores(size_t(kRows) * size_t(passBlocks) * kKeyBlock),
             scaled(size_t(kQueryTile) * kAttentionHead);
-        // Across passes: each query's weighted values so far, their largest score and sum of weights, and
-        // what the current pass adds.
-        std::vector<float> accumulated, passed, maxima(kQueryTile), sums(kQueryTile), passMaxima(kQueryTile),
-            passSums(kQueryTile);
-        if (passes > 1) {
-            accumulated.resize(size_t(kQueryTile) * kAttentionHead);
-            passed.resize(size_t(kQueryTile) * kAttentionHead);
-        }
+        // Each query's weighted values so far, their largest score and sum of weights, and what the current
+        // pass adds.
+        std::vector<float> accumulated(size_t(kQueryTile) * kAttentionHead), passed(accumulated.size()),
+            maxima(kQueryTile), sums(kQueryTile), passMaxima(kQueryTile), passSums(kQueryTile);
 #pragma omp for schedule(dynamic, 1)
         for (int task = 0; task < tasks; ++task) {
             const int head = task / queryTiles, first = (task % queryTiles) * kQueryTile;
@@ -809,14 +795,6 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
                         = queries[size_t(first + r) * size_t(stride) + column + size_t(k)] * scoreScale;
             const float *headKeys = target + size_t(head) * headBlock;
             const float *valueRows = headValues + size_t(head) * size_t(count) * kAttentionHead;
-            if (passes == 1) {
-                for (int r = 0; r < rows; r += kRows)
-                    attendUpTo<Rows>(std::min(kRows, rows - r), scaled.data() + size_t(r) * kAttentionHead, headKeys,
-                                     valueRows, count, scores.data(),
-                                     output + size_t(first + r) * size_t(outputStride) + column, outputStride,
-                                     maxima.data() + r, sums.data() + r, true);
-                continue;
-            }
             for (int pass = 0; pass < passes; ++pass) {
                 const int firstKey = pass * passKeys, keyCount = std::min(passKeys, count - firstKey);
                 const float *passKeysFrom = headKeys + size_t(firstKey) * kAttentionHead; // whole blocks
@@ -825,10 +803,9 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
                 float *intoMaxima = pass == 0 ? maxima.data() : passMaxima.data();
                 float *intoSums = pass == 0 ? sums.data() : passSums.data();
                 for (int r = 0; r < rows; r += kRows)
-                    attendUpTo<Rows>(std::min(kRows, rows - r), scaled.data() + size_t(r) * kAttentionHead,
-                                     passKeysFrom, passValues, keyCount, scores.data(),
-                                     into + size_t(r) * kAttentionHead, kAttentionHead, intoMaxima + r, intoSums + r,
-                                     false);
+                    attendUpTo<Kernels>(std::min(kRows, rows - r), scaled.data() + size_t(r) * kAttentionHead,
+                                        passKeysFrom, passValues, keyCount, scores.data(),
+                                        into + size_t(r) * kAttentionHead, intoMaxima + r, intoSums + r);
                 if (pass == 0)
                     continue;
                 for (int r = 0; r < rows; ++r) {
@@ -1031,11 +1008,11 @@ void tiledAttention(const float *queries, const float *keys, const float *values
                     int headSize, float *output, int outputStride)
 {
     if (headSize == kAttentionHead && hasAvx512()) {
-        tiledAttention64<Avx512Rows>(queries, keys, values, stride, count, heads, output, outputStride);
+        tiledAttention64<Avx512Kernels>(queries, keys, values, stride, count, heads, output, outputStride);
         return;
     }
     if (headSize == kAttentionHead && hasAvx2()) {
-        tiledAttention64<Avx2Rows>(queries, keys, values, stride, count, heads, output, outputStride);
+        tiledAttention64<Avx2Kernels>(queries, keys, values, stride, count, heads, output, outputStride);
         return;
     }
     // 128 queries × 256 keys of scores (128 KB) plus a 256-key tile of keys and of values (64 KB each at a
