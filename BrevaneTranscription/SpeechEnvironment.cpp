@@ -25,7 +25,7 @@ const char *valueOf(char **environment, const char *name)
 
 } // namespace
 
-void prepareSpeechEnvironment(char **arguments, char **environment)
+void prepareSpeechEnvironment(int, char **arguments, char **environment)
 {
     const char *policy = valueOf(environment, "OMP_WAIT_POLICY");
     const char *spinCount = valueOf(environment, "GOMP_SPINCOUNT");

@@ -16,7 +16,8 @@
 //   tokens the threads now still spin; after the last they sleep.
 // - OPENBLAS_CORETYPE: the math library's better kernels for this processor (preferredBlasKernels), named
 //   from the start: the library is loaded later, when other threads may be reading the environment.
-void prepareSpeechEnvironment(char **arguments, char **environment);
+// The signature is a .preinit_array entry's, so a program names this function there directly.
+void prepareSpeechEnvironment(int argumentCount, char **arguments, char **environment);
 
 // What the runtime was started with, for reports: "OMP_WAIT_POLICY=… GOMP_SPINCOUNT=…".
 const char *speechWaitSettings();

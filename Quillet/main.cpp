@@ -5,7 +5,7 @@
 // The speech engine's threads read how to wait before any constructor of this program runs; functions in an
 // executable's .preinit_array run earlier still, before the initialiser of any shared library.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
-    = [](int, char **arguments, char **environment) { prepareSpeechEnvironment(arguments, environment); };
+    = &prepareSpeechEnvironment;
 
 int main(int argc, char **argv)
 {

@@ -30,11 +30,11 @@ void addBiasGelu(float *y, int rows, int width, const float *bias);
 void addResidual(float *x, const float *y, const float *bias, int rows, int width);
 
 // Multi-head attention of every position over every position (no mask), without the full score matrix: each
-// task takes one head and a tile of queries. Heads of 64 on a processor with AVX-512 run in registers, a few
-// queries' whole score rows at a time; otherwise a task walks the keys in tiles that stay in the core's cache,
-// through BLAS, with a running (online) softmax. Queries, keys and values are rows `stride` floats apart; the output rows are
-// `outputStride` apart. Deterministic for any number of threads: each output element has one fixed order of
-// operations.
+// task takes one head and a tile of queries. Heads of 64 on a processor with AVX2 or AVX-512 run in registers,
+// a few queries' whole score rows at a time (in passes over the keys where the core's cache is small); other
+// heads walk the keys in tiles that stay in the core's cache, through BLAS, with a running (online) softmax.
+// Queries, keys and values are rows `stride` floats apart; the output rows are `outputStride` apart.
+// Deterministic for any number of threads: each output element has one fixed order of operations.
 void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
                     int headSize, float *output, int outputStride);
 

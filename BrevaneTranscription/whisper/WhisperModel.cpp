@@ -127,11 +127,6 @@ std::mutex &computeMutex()
     return mutex;
 }
 
-// Threads of one parallel region waiting for each other between the phases of a decoding step. A phase
-// lasts tens of microseconds to a millisecond, and waking a sleeping thread costs the one that wakes it
-// 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
-// first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
-// thread arrives. Nothing waits between steps: the region ends with the step.
 // Memory a thread will read first in the next phase.
 struct ReadAhead
 {
@@ -158,6 +153,11 @@ void dotRows(const uint16_t *weights, int inputs, int begin, int end, const floa
     }
 }
 
+// Threads of one parallel region waiting for each other between the phases of a decoding step. A phase
+// lasts tens of microseconds to a millisecond, and waking a sleeping thread costs the one that wakes it
+// 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
+// first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
+// thread arrives. Nothing waits between steps: the region ends with the step.
 class StepBarrier
 {
 public:
@@ -200,8 +200,6 @@ public:
         while (m_generation.load(std::memory_order_acquire) == generation)
             m_generation.wait(generation, std::memory_order_acquire);
     }
-
-    
 
 private:
     alignas(64) std::atomic<int> m_arrived { 0 };

@@ -145,7 +145,8 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
         if (temperature <= 0) {
             token = WhisperKernels::argmax(current.data(), int(current.size()));
         } else {
-            const std::vector<int> order = WhisperKernels::largest(current.data(), int(current.size()), std::max(1, options.topK));
+            const std::vector<int> order
+                = WhisperKernels::largest(current.data(), int(current.size()), std::max(1, options.topK));
             const size_t keep = order.size();
             std::vector<double> weights;
             for (size_t i = 0; i < keep; ++i) {

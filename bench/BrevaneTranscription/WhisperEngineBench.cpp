@@ -505,7 +505,7 @@ BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The engine's threads wait as they do in the application.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
-    = [](int, char **arguments, char **environment) { prepareSpeechEnvironment(arguments, environment); };
+    = &prepareSpeechEnvironment;
 
 int main(int argc, char **argv)
 {

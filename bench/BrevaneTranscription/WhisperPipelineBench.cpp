@@ -152,7 +152,7 @@ BENCHMARK(BM_FifteenMinutesThroughThePipeline)->Unit(benchmark::kSecond)->Iterat
 
 // The engine's threads wait as they do in the application.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
-    = [](int, char **arguments, char **environment) { prepareSpeechEnvironment(arguments, environment); };
+    = &prepareSpeechEnvironment;
 
 int main(int argc, char **argv)
 {
