@@ -13,6 +13,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 #include "models/CodeTreeModel.h"
 
 #include <QCheckBox>
@@ -247,10 +248,7 @@ void CodeBrowserView::showQuotes()
 
 void CodeBrowserView::showExportActions()
 {
-    // "&" in a menu title marks a mnemonic; the title's own ampersand is shown as written.
-    QString title = m_state->selectedExportTitle();
-    title.replace(u'&', QStringLiteral("&&"));
-    m_exportSelected->setText(title);
+    m_exportSelected->setText(menuText(m_state->selectedExportTitle()));
     m_exportSelected->setEnabled(m_state->canExportSelected() && !m_state->isExporting());
     m_exportAll->setEnabled(m_state->canExport() && !m_state->isExporting());
     m_exportButton->setEnabled(m_state->canExport());

@@ -15,6 +15,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevanePrimaryButtonStyle.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 #include "models/CodeTreeModel.h"
 
 #include <QContextMenuEvent>
@@ -210,10 +211,7 @@ QMenu *CodebookView::contextMenuFor(const QModelIndex &index)
     if (!targets.isEmpty()) {
         QMenu *merge = menu->addMenu(tr("Merge Into\u2026"));
         for (const Code &target : targets) {
-            // Plain text: an ampersand in a name is not a mnemonic.
-            QString title = target.name;
-            title.replace(u'&', QStringLiteral("&&"));
-            merge->addAction(title, this, [this, code, target] { m_state->requestMerge(code, target); });
+            merge->addAction(menuText(target.name), this, [this, code, target] { m_state->requestMerge(code, target); });
         }
     }
     menu->addSeparator();
