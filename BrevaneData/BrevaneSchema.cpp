@@ -218,5 +218,11 @@ DatabaseMigrator BrevaneSchema::migrator()
         db.execute(R"(CREATE INDEX "speaker_recordingId" ON "speaker" ("recordingId"))");
         db.execute(R"(CREATE INDEX "diarization_segment_recordingId" ON "diarization_segment" ("recordingId"))");
     });
+    // The analysis screens read by code and by cited excerpt: the excerpts of one code, whether an excerpt is
+    // evidence. Without these each such read scans every assignment or every link of the project.
+    migrator.registerMigration(QStringLiteral("v13_analysis_lookups"), [](SqliteConnection &db) {
+        db.execute(R"(CREATE INDEX "code_assignment_codeId" ON "code_assignment" ("codeId"))");
+        db.execute(R"(CREATE INDEX "finding_evidence_assignmentId" ON "finding_evidence" ("assignmentId"))");
+    });
     return migrator;
 }

@@ -1,8 +1,55 @@
 #include "DatabaseQueue.h"
 
+#include "ChangeRecorder.h"
+
 DatabaseQueue::DatabaseQueue(const QString &path, SqliteConnection::OpenMode mode)
     : m_connection(path, mode)
 {
+}
+
+DatabaseQueue::~DatabaseQueue()
+{
+    // The recorder's hook must go before the connection closes.
+    m_recorder.reset();
+}
+
+void DatabaseQueue::setChangeListener(ChangeListener listener, const void *owner)
+{
+    Guard guard(*this);
+    if (!m_recorder)
+        m_recorder = std::make_unique<ChangeRecorder>(m_connection);
+    m_listener = std::move(listener);
+    m_listenerOwner = owner;
+}
+
+void DatabaseQueue::removeChangeListener(const void *owner)
+{
+    Guard guard(*this);
+    if (owner != m_listenerOwner)
+        return;
+    m_recorder.reset();
+    m_listener = nullptr;
+    m_listenerOwner = nullptr;
+}
+
+DatabaseQueue::ChangeReport::~ChangeReport()
+{
+    if (m_committed && m_listener && !m_changes.isEmpty())
+        m_listener(m_changes);
+}
+
+void DatabaseQueue::ChangeReport::begin()
+{
+    if (m_queue.m_recorder)
+        m_queue.m_recorder->discard();
+}
+
+void DatabaseQueue::ChangeReport::take()
+{
+    if (!m_queue.m_recorder)
+        return;
+    m_changes = m_queue.m_recorder->take();
+    m_listener = m_queue.m_listener;
 }
 
 DatabaseQueue::Guard::Guard(DatabaseQueue &queue)

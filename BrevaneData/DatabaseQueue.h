@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ChangeSet.h"
 #include "SqliteConnection.h"
 #include "SqliteTransaction.h"
 
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -15,13 +18,26 @@
 // The one serial connection of an open project. Every store call, from whichever thread, runs its whole
 // transaction under the queue's lock, so transactions never overlap. The queue is not re-entrant: a store call
 // made from inside another's transaction is a programming error and throws instead of deadlocking.
+class ChangeRecorder;
+
 class DatabaseQueue
 {
 public:
+    // Told what each committed write changed, on the thread that wrote, once the queue's lock is released.
+    using ChangeListener = std::function<void(const ChangeSet &changes)>;
+
     explicit DatabaseQueue(const QString &path,
                            SqliteConnection::OpenMode mode = SqliteConnection::OpenMode::CreateIfMissing);
+    ~DatabaseQueue();
     DatabaseQueue(const DatabaseQueue &) = delete;
     DatabaseQueue &operator=(const DatabaseQueue &) = delete;
+
+    // From now on every write transaction that changes a row reports its ChangeSet to `listener`, in place of
+    // any listener before. Call once the schema is up to date. `owner` only names the listener for
+    // removeChangeListener.
+    void setChangeListener(ChangeListener listener, const void *owner);
+    // Stops the reports, unless another owner's listener has taken the place of `owner`'s meanwhile.
+    void removeChangeListener(const void *owner);
 
     QString path() const { return m_connection.path(); }
 
@@ -37,7 +53,8 @@ public:
     template <typename Body>
     auto write(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
-        return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body));
+        ChangeReport report(*this);
+        return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body), &report);
     }
 
     // Runs body(SqliteConnection &) under the lock without a transaction; the body manages its own (the
@@ -62,17 +79,54 @@ private:
         DatabaseQueue &m_queue;
     };
 
+    // Gathers a write's changes before it commits and hands them to the listener once the lock is released;
+    // a write that throws reports nothing.
+    class ChangeReport
+    {
+    public:
+        explicit ChangeReport(DatabaseQueue &queue)
+            : m_queue(queue)
+        { }
+        ~ChangeReport();
+        ChangeReport(const ChangeReport &) = delete;
+        ChangeReport &operator=(const ChangeReport &) = delete;
+
+        // Under the lock, as the transaction begins: rows an earlier failed write recorded never happened.
+        void begin();
+        // Under the lock, inside the transaction, just before it commits.
+        void take();
+        // Under the lock, once the transaction has committed.
+        void committed() { m_committed = true; }
+
+    private:
+        DatabaseQueue &m_queue;
+        ChangeSet m_changes;
+        ChangeListener m_listener;
+        bool m_committed = false;
+    };
+
     template <typename Body>
-    auto inTransaction(SqliteTransaction::Kind kind, Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
+    auto inTransaction(SqliteTransaction::Kind kind, Body &&body, ChangeReport *report = nullptr)
+        -> std::invoke_result_t<Body, SqliteConnection &>
     {
         Guard guard(*this);
+        if (report)
+            report->begin();
         SqliteTransaction transaction(m_connection, kind);
         if constexpr (std::is_void_v<std::invoke_result_t<Body, SqliteConnection &>>) {
             body(m_connection);
+            if (report)
+                report->take();
             transaction.commit();
+            if (report)
+                report->committed();
         } else {
             auto result = body(m_connection);
+            if (report)
+                report->take();
             transaction.commit();
+            if (report)
+                report->committed();
             return result;
         }
     }
@@ -80,4 +134,8 @@ private:
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner;
     SqliteConnection m_connection;
+    // Both only change under the lock.
+    std::unique_ptr<ChangeRecorder> m_recorder;
+    ChangeListener m_listener;
+    const void *m_listenerOwner = nullptr;
 };

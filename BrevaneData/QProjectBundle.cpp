@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -101,6 +102,27 @@ std::shared_ptr<QLockFile> lockPackage(const QString &path)
     return lock;
 }
 
+// The package's one connection, shared by every handle of this process on it, as its lock is: a transcription
+// that outlives its window and the window that opens the package again write through the same serial connection,
+// so they never wait on each other as two connections would, and every write is reported to whoever listens.
+// A new package's file is always new: a connection left from a package deleted at the same place is not reused.
+std::shared_ptr<DatabaseQueue> sharedDatabase(const QString &databasePath, bool isNew,
+                                              const std::function<std::shared_ptr<DatabaseQueue>()> &connect)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<DatabaseQueue>> open;
+    const std::lock_guard guard(mutex);
+    const QFileInfo file(databasePath);
+    const QString key = QDir(file.absolutePath()).canonicalPath() + QLatin1Char('/') + file.fileName();
+    if (!isNew) {
+        if (std::shared_ptr<DatabaseQueue> shared = open[key].lock())
+            return shared;
+    }
+    std::shared_ptr<DatabaseQueue> queue = connect();
+    open[key] = queue;
+    return queue;
+}
+
 // An interrupted copy or sync leaves project.sqlite with no bytes at all; SQLite would take that for a new,
 // empty database. Its write-ahead log could still hold the pages, so only a file without one counts as empty.
 bool isEmptyDatabaseFile(const QString &databasePath)
@@ -131,7 +153,8 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
         fileSystem.makePath(path);
         std::shared_ptr<QLockFile> lock = lockPackage(path);
         fileSystem.makePath(joined(path, mediaFolderName));
-        BrevaneDatabase database(migratedNewDatabase(joined(path, databaseFileName)));
+        const QString databasePath = joined(path, databaseFileName);
+        BrevaneDatabase database(sharedDatabase(databasePath, true, [&] { return migratedNewDatabase(databasePath); }));
         database.saveProject(project);
         QProjectMeta meta { currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc() };
         fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
@@ -175,8 +198,9 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
     if (isEmptyDatabaseFile(databasePath))
         throw QProjectBundleError::databaseFileEmpty(path);
     try {
-        BrevaneDatabase database(
-            std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly));
+        BrevaneDatabase database(sharedDatabase(databasePath, false, [&] {
+            return std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
+        }));
         return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock));
     } catch (const SqliteError &error) {
         const bool damaged = error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;

@@ -67,6 +67,7 @@ public:
 
 private:
     friend class CachedStatement;
+    friend class ChangeRecorder;
     void giveBack(const QByteArray &sql, std::unique_ptr<SqliteStatement> statement);
 
     QString m_path;

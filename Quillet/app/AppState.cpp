@@ -232,7 +232,10 @@ void AppState::setCurrentBundle(std::optional<QProjectBundle> bundle)
         m_session->replaceBundle(*m_currentBundle);
     } else {
         m_session = std::make_unique<ProjectSession>(*m_currentBundle, *m_jobs);
-        connect(m_session.get(), &ProjectSession::projectChanged, this, &AppState::rememberOpenTitle);
+        connect(m_session.get(), &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+            if (changes.touches(StoreTable::project))
+                rememberOpenTitle();
+        });
     }
     emit currentBundleChanged();
 }

@@ -2,67 +2,117 @@
 
 #include "JobRunner.h"
 
+#include <QThread>
+
 namespace {
 
-// Writes that move coding also move the evidence that hangs on it (the store's trigger and merges do that).
-constexpr ProjectChanges codingChanges = ProjectChange::codeAssignments | ProjectChange::evidence;
-// A transcript replaced or removed takes its speakers and the coding on its lines with it.
-constexpr ProjectChanges transcriptChanges
-    = ProjectChange::recordings | ProjectChange::segments | ProjectChange::speakers | codingChanges;
+// The object whose writes the current thread is making, set by ProjectSession::OwnWrite.
+thread_local const QObject *currentWriter = nullptr;
 
 } // namespace
+
+// Carries committed changes from whichever thread wrote to the session, for as long as the session lives.
+class ProjectSession::ChangeRelay
+{
+public:
+    explicit ChangeRelay(ProjectSession *session)
+        : m_session(session)
+        , m_thread(session->thread())
+    { }
+
+    void deliver(const ChangeSet &changes)
+    {
+        const QObject *writer = currentWriter;
+        QMutexLocker locker(&m_mutex);
+        if (!m_session)
+            return;
+        if (QThread::currentThread() == m_thread) {
+            m_session->receive(writer, changes);
+            return;
+        }
+        // Posted under the lock: the session cannot be destroyed meanwhile, and Qt drops what is still queued
+        // for an object once it is gone.
+        QMetaObject::invokeMethod(
+            m_session, [session = m_session, writer, changes] { session->receive(writer, changes); },
+            Qt::QueuedConnection);
+    }
+
+    void detach()
+    {
+        QMutexLocker locker(&m_mutex);
+        m_session = nullptr;
+    }
+
+private:
+    QMutex m_mutex;
+    ProjectSession *m_session;
+    QThread *m_thread;
+};
+
+ProjectSession::OwnWrite::OwnWrite(const QObject *writer)
+    : m_previous(currentWriter)
+{
+    currentWriter = writer;
+}
+
+ProjectSession::OwnWrite::~OwnWrite()
+{
+    currentWriter = m_previous;
+}
 
 ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *parent)
     : QObject(parent)
     , m_bundle(std::move(bundle))
     , m_jobs(jobs)
-{ }
+    , m_relay(std::make_shared<ChangeRelay>(this))
+{
+    listenToStore();
+}
 
 ProjectSession::~ProjectSession()
 {
     emit closing();
+    m_relay->detach();
+    m_bundle.database().dbQueue()->removeChangeListener(this);
 }
 
 void ProjectSession::replaceBundle(const QProjectBundle &bundle)
 {
+    if (bundle.database().dbQueue() != m_bundle.database().dbQueue())
+        m_bundle.database().dbQueue()->removeChangeListener(this);
     m_bundle = bundle;
+    listenToStore();
 }
 
-void ProjectSession::announce(ProjectChanges changes, const QUuid &recordingId)
+void ProjectSession::listenToStore()
 {
-    if (!changes)
+    m_bundle.database().dbQueue()->setChangeListener(
+        [relay = m_relay](const ChangeSet &changes) { relay->deliver(changes); }, this);
+}
+
+void ProjectSession::receive(const QObject *writer, const ChangeSet &changes)
+{
+    m_pending.add(writer, changes);
+    if (m_flushScheduled)
         return;
-    emit changed(changes, recordingId);
-    if (changes.testFlag(ProjectChange::project))
-        emit projectChanged();
-    if (changes.testFlag(ProjectChange::recordings))
-        emit recordingsChanged();
-    if (changes.testFlag(ProjectChange::segments))
-        emit segmentsChanged(recordingId);
-    if (changes.testFlag(ProjectChange::speakers))
-        emit speakersChanged(recordingId);
-    if (changes.testFlag(ProjectChange::codes))
-        emit codesChanged();
-    if (changes.testFlag(ProjectChange::codeAssignments))
-        emit codeAssignmentsChanged(recordingId);
-    if (changes.testFlag(ProjectChange::findings))
-        emit findingsChanged();
-    if (changes.testFlag(ProjectChange::evidence))
-        emit evidenceChanged();
-    if (changes.testFlag(ProjectChange::memos))
-        emit memosChanged();
-    if (changes.testFlag(ProjectChange::questions))
-        emit questionsChanged();
-    if (changes.testFlag(ProjectChange::profiles))
-        emit profilesChanged();
-    if (changes.testFlag(ProjectChange::synthesisCandidates))
-        emit synthesisCandidatesChanged();
+    m_flushScheduled = true;
+    QMetaObject::invokeMethod(this, &ProjectSession::flushChanges, Qt::QueuedConnection);
 }
 
-QUuid ProjectSession::recordingOfSegment(const QUuid &segmentId) const
+void ProjectSession::flushChanges()
 {
-    const std::optional<Segment> segment = store().fetchSegment(segmentId);
-    return segment ? segment->recordingId : QUuid();
+    m_flushScheduled = false;
+    if (m_pending.isEmpty())
+        return;
+    const ProjectChanges changes = std::exchange(m_pending, ProjectChanges());
+    emit changed(changes);
+}
+
+void ProjectSession::countRead(Job *job)
+{
+    ++m_readsInFlight;
+    // Not ended(): a job whose owner goes first is deleted without ending.
+    connect(job, &QObject::destroyed, this, [this] { --m_readsInFlight; });
 }
 
 // Reads.
@@ -177,25 +227,21 @@ QList<SynthesisCandidate> ProjectSession::fetchAllSynthesisCandidates() const
 void ProjectSession::saveProject(const Project &project)
 {
     store().saveProject(project);
-    announce(ProjectChange::project);
 }
 
 void ProjectSession::insertRecording(const Recording &recording)
 {
     store().insertRecording(recording);
-    announce(ProjectChange::recordings, recording.id);
 }
 
 void ProjectSession::updateRecording(const Recording &recording)
 {
     store().updateRecording(recording);
-    announce(ProjectChange::recordings, recording.id);
 }
 
 void ProjectSession::updateRecordingStatus(const QUuid &id, RecordingStatus status)
 {
     store().updateRecordingStatus(id, status);
-    announce(ProjectChange::recordings, id);
 }
 
 void ProjectSession::commitTranscriptionResult(const QUuid &recordingId, const QList<Segment> &segments,
@@ -203,7 +249,6 @@ void ProjectSession::commitTranscriptionResult(const QUuid &recordingId, const Q
                                                const QList<DiarizationSegment> &diarizationSegments)
 {
     store().commitTranscriptionResult(recordingId, segments, speakers, diarizationSegments);
-    announce(transcriptChanges, recordingId);
 }
 
 void ProjectSession::replaceTranscriptionResult(const QUuid &recordingId, const QList<Segment> &segments,
@@ -211,315 +256,225 @@ void ProjectSession::replaceTranscriptionResult(const QUuid &recordingId, const 
                                                 const QList<DiarizationSegment> &diarizationSegments)
 {
     store().replaceTranscriptionResult(recordingId, segments, speakers, diarizationSegments);
-    announce(transcriptChanges, recordingId);
 }
 
 void ProjectSession::clearTranscriptionResult(const QUuid &recordingId)
 {
     store().clearTranscriptionResult(recordingId);
-    announce(transcriptChanges, recordingId);
 }
 
 void ProjectSession::deleteRecordingCascade(const QUuid &recordingId)
 {
     store().deleteRecordingCascade(recordingId);
-    announce(transcriptChanges | ProjectChange::profiles | ProjectChange::memos, recordingId);
 }
 
 void ProjectSession::updateSegment(const Segment &segment)
 {
     store().updateSegment(segment);
-    announce(ProjectChange::segments, segment.recordingId);
 }
 
 SegmentSplitResult ProjectSession::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset)
 {
-    SegmentSplitResult result = store().splitSegmentCapturingUndo(id, atOffset);
-    announce(ProjectChange::segments | codingChanges, result.left.recordingId);
-    return result;
+    return store().splitSegmentCapturingUndo(id, atOffset);
 }
 
 SegmentSplitResult ProjectSession::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset, const QUuid &rightId)
 {
-    SegmentSplitResult result = store().splitSegmentCapturingUndo(id, atOffset, rightId);
-    announce(ProjectChange::segments | codingChanges, result.left.recordingId);
-    return result;
+    return store().splitSegmentCapturingUndo(id, atOffset, rightId);
 }
 
 QList<StructuralEditSnapshot> ProjectSession::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs)
 {
-    QList<StructuralEditSnapshot> snapshots = store().mergeSegmentRunsCapturingUndo(runs);
-    if (!snapshots.isEmpty())
-        announce(ProjectChange::segments | codingChanges, snapshots.first().recordingId());
-    return snapshots;
+    return store().mergeSegmentRunsCapturingUndo(runs);
 }
 
 SegmentMergeResult ProjectSession::mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId)
 {
-    SegmentMergeResult result = store().mergeSegmentsCapturingUndo(firstId, secondId);
-    announce(ProjectChange::segments | codingChanges, result.merged.recordingId);
-    return result;
+    return store().mergeSegmentsCapturingUndo(firstId, secondId);
 }
 
 SegmentTextEditResult ProjectSession::updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText)
 {
-    SegmentTextEditResult result = store().updateSegmentTextCapturingUndo(id, newText);
-    announce(ProjectChange::segments | codingChanges, result.updated.recordingId);
-    return result;
+    return store().updateSegmentTextCapturingUndo(id, newText);
 }
 
 bool ProjectSession::restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot)
 {
-    const bool renumbered = store().restoreStructuralSnapshot(snapshot);
-    announce(ProjectChange::segments | codingChanges, snapshot.recordingId());
-    return renumbered;
+    return store().restoreStructuralSnapshot(snapshot);
 }
 
 bool ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots)
 {
-    const bool renumbered = store().restoreStructuralSnapshots(snapshots);
-    QUuid recordingId;
-    for (const StructuralEditSnapshot &snapshot : snapshots) {
-        if (!recordingId.isNull() && recordingId != snapshot.recordingId()) {
-            recordingId = QUuid();
-            break;
-        }
-        recordingId = snapshot.recordingId();
-    }
-    announce(ProjectChange::segments | codingChanges, recordingId);
-    return renumbered;
+    return store().restoreStructuralSnapshots(snapshots);
 }
 
 void ProjectSession::insertSpeaker(const Speaker &speaker)
 {
     store().insertSpeaker(speaker);
-    announce(ProjectChange::speakers, speaker.recordingId);
 }
 
 void ProjectSession::updateSpeaker(const Speaker &speaker)
 {
     store().updateSpeaker(speaker);
-    announce(ProjectChange::speakers, speaker.recordingId);
 }
 
 void ProjectSession::mergeSpeaker(const QUuid &sourceId, const QUuid &into)
 {
-    const std::optional<Speaker> target = store().fetchSpeaker(into);
     store().mergeSpeaker(sourceId, into);
-    announce(ProjectChange::speakers | ProjectChange::segments, target ? target->recordingId : QUuid());
 }
 
 void ProjectSession::insertCode(const Code &code)
 {
     store().insertCode(code);
-    announce(ProjectChange::codes);
 }
 
 void ProjectSession::updateCode(const Code &code)
 {
     store().updateCode(code);
-    announce(ProjectChange::codes);
 }
 
 bool ProjectSession::deleteCode(const QUuid &id)
 {
-    const bool deleted = store().deleteCode(id);
-    if (deleted)
-        announce(ProjectChange::codes | codingChanges);
-    return deleted;
+    return store().deleteCode(id);
 }
 
 void ProjectSession::setCodeParent(const QUuid &id, const std::optional<QUuid> &parentId)
 {
     store().setCodeParent(id, parentId);
-    announce(ProjectChange::codes);
 }
 
 void ProjectSession::mergeCode(const QUuid &sourceId, const QUuid &into)
 {
     store().mergeCode(sourceId, into);
-    announce(ProjectChange::codes | codingChanges);
 }
 
 bool ProjectSession::deleteCodePromotingChildren(const QUuid &id)
 {
-    const bool deleted = store().deleteCodePromotingChildren(id);
-    if (deleted)
-        announce(ProjectChange::codes | codingChanges);
-    return deleted;
+    return store().deleteCodePromotingChildren(id);
 }
 
 void ProjectSession::insertCodeAssignment(const CodeAssignment &assignment)
 {
     store().insertCodeAssignment(assignment);
-    announce(ProjectChange::codeAssignments, recordingOfSegment(assignment.segmentId));
 }
 
 void ProjectSession::updateCodeAssignment(const CodeAssignment &assignment)
 {
     store().updateCodeAssignment(assignment);
-    announce(codingChanges, recordingOfSegment(assignment.segmentId));
 }
 
 bool ProjectSession::deleteCodeAssignment(const QUuid &id)
 {
     const std::optional<CodeAssignment> assignment = store().fetchCodeAssignment(id);
-    const bool deleted = store().deleteCodeAssignment(id);
-    if (deleted)
-        announce(codingChanges, assignment ? recordingOfSegment(assignment->segmentId) : QUuid());
-    return deleted;
+    return store().deleteCodeAssignment(id);
 }
 
 void ProjectSession::insertCodeAssignments(const QList<CodeAssignment> &assignments,
                                            const QList<FindingEvidence> &evidence)
 {
     store().insertCodeAssignments(assignments, evidence);
-    if (!assignments.isEmpty())
-        announce(codingChanges, recordingOfSegment(assignments.first().segmentId));
 }
 
 QList<FindingEvidence> ProjectSession::deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids)
 {
     const std::optional<CodeAssignment> first = ids.isEmpty() ? std::nullopt : store().fetchCodeAssignment(ids.first());
-    QList<FindingEvidence> links = store().deleteCodeAssignmentsCapturingEvidence(ids);
-    if (!ids.isEmpty())
-        announce(codingChanges, first ? recordingOfSegment(first->segmentId) : QUuid());
-    return links;
+    return store().deleteCodeAssignmentsCapturingEvidence(ids);
 }
 
 void ProjectSession::insertFinding(const Finding &finding)
 {
     store().insertFinding(finding);
-    announce(ProjectChange::findings);
 }
 
 void ProjectSession::updateFinding(const Finding &finding)
 {
     store().updateFinding(finding);
-    announce(ProjectChange::findings);
 }
 
 bool ProjectSession::deleteFinding(const QUuid &id)
 {
-    const bool deleted = store().deleteFinding(id);
-    if (deleted)
-        announce(ProjectChange::findings | ProjectChange::evidence | ProjectChange::memos
-                 | ProjectChange::synthesisCandidates);
-    return deleted;
+    return store().deleteFinding(id);
 }
 
 bool ProjectSession::addFindingEvidence(const FindingEvidence &link)
 {
-    const bool added = store().addFindingEvidence(link);
-    if (added)
-        announce(ProjectChange::evidence);
-    return added;
+    return store().addFindingEvidence(link);
 }
 
 void ProjectSession::updateFindingEvidence(const FindingEvidence &link)
 {
     store().updateFindingEvidence(link);
-    announce(ProjectChange::evidence);
 }
 
 bool ProjectSession::deleteFindingEvidence(const QUuid &id)
 {
-    const bool deleted = store().deleteFindingEvidence(id);
-    if (deleted)
-        announce(ProjectChange::evidence);
-    return deleted;
+    return store().deleteFindingEvidence(id);
 }
 
 void ProjectSession::saveInterviewProfile(const InterviewProfile &profile)
 {
     store().saveInterviewProfile(profile);
-    announce(ProjectChange::profiles, profile.recordingId);
 }
 
 bool ProjectSession::deleteInterviewProfile(const QUuid &recordingId)
 {
-    const bool deleted = store().deleteInterviewProfile(recordingId);
-    if (deleted)
-        announce(ProjectChange::profiles, recordingId);
-    return deleted;
+    return store().deleteInterviewProfile(recordingId);
 }
 
 void ProjectSession::insertResearchMemo(const ResearchMemo &memo)
 {
     store().insertResearchMemo(memo);
-    announce(ProjectChange::memos);
 }
 
 void ProjectSession::updateResearchMemo(const ResearchMemo &memo)
 {
     store().updateResearchMemo(memo);
-    announce(ProjectChange::memos);
 }
 
 bool ProjectSession::deleteResearchMemo(const QUuid &id)
 {
-    const bool deleted = store().deleteResearchMemo(id);
-    if (deleted)
-        announce(ProjectChange::memos);
-    return deleted;
+    return store().deleteResearchMemo(id);
 }
 
 void ProjectSession::insertResearchQuestion(const ResearchQuestion &question)
 {
     store().insertResearchQuestion(question);
-    announce(ProjectChange::questions);
 }
 
 void ProjectSession::updateResearchQuestion(const ResearchQuestion &question)
 {
     store().updateResearchQuestion(question);
-    announce(ProjectChange::questions);
 }
 
 bool ProjectSession::deleteResearchQuestion(const QUuid &id)
 {
-    const bool deleted = store().deleteResearchQuestion(id);
-    if (deleted)
-        announce(ProjectChange::questions | ProjectChange::findings | ProjectChange::memos);
-    return deleted;
+    return store().deleteResearchQuestion(id);
 }
 
 void ProjectSession::insertSynthesisCandidates(const QList<SynthesisCandidate> &candidates)
 {
     store().insertSynthesisCandidates(candidates);
-    announce(ProjectChange::synthesisCandidates);
 }
 
 int ProjectSession::deletePendingSynthesisCandidates(const QUuid &forResearchQuestionId)
 {
-    const int deleted = store().deletePendingSynthesisCandidates(forResearchQuestionId);
-    if (deleted > 0)
-        announce(ProjectChange::synthesisCandidates);
-    return deleted;
+    return store().deletePendingSynthesisCandidates(forResearchQuestionId);
 }
 
 int ProjectSession::replacePendingSynthesisCandidates(const QUuid &forResearchQuestionId,
                                                       const QList<SynthesisCandidate> &candidates)
 {
-    const int replaced = store().replacePendingSynthesisCandidates(forResearchQuestionId, candidates);
-    if (replaced > 0 || !candidates.isEmpty())
-        announce(ProjectChange::synthesisCandidates);
-    return replaced;
+    return store().replacePendingSynthesisCandidates(forResearchQuestionId, candidates);
 }
 
 Finding ProjectSession::acceptSynthesisCandidate(const QUuid &id, const QString &title,
                                                  const std::optional<QString> &editedClaim, const QString &decisionNote,
                                                  const QDateTime &acceptedAt)
 {
-    Finding finding = store().acceptSynthesisCandidate(id, title, editedClaim, decisionNote, acceptedAt);
-    announce(ProjectChange::synthesisCandidates | ProjectChange::findings | ProjectChange::evidence);
-    return finding;
+    return store().acceptSynthesisCandidate(id, title, editedClaim, decisionNote, acceptedAt);
 }
 
 bool ProjectSession::dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt)
 {
-    const bool dismissed = store().dismissSynthesisCandidate(id, decisionNote, decidedAt);
-    if (dismissed)
-        announce(ProjectChange::synthesisCandidates);
-    return dismissed;
+    return store().dismissSynthesisCandidate(id, decisionNote, decidedAt);
 }

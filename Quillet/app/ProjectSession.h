@@ -1,39 +1,24 @@
 #pragma once
 
+#include "JobRunner.h"
+#include "ProjectChanges.h"
+
 #include <BrevaneData/QProjectBundle.h>
 
-#include <QFlags>
 #include <QObject>
 #include <QUuid>
 
-class JobRunner;
-
-// What a write changed, so every screen showing it can refresh.
-enum class ProjectChange : unsigned {
-    project = 1u << 0,
-    recordings = 1u << 1,
-    segments = 1u << 2,
-    speakers = 1u << 3,
-    codes = 1u << 4,
-    codeAssignments = 1u << 5,
-    findings = 1u << 6,
-    evidence = 1u << 7,
-    memos = 1u << 8,
-    questions = 1u << 9,
-    profiles = 1u << 10,
-    synthesisCandidates = 1u << 11,
-};
-Q_DECLARE_FLAGS(ProjectChanges, ProjectChange)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ProjectChanges)
+#include <memory>
 
 // The open project as the screens see it: one per open package, the one way screens read and write project data,
-// and the one place that tells them what changed. Every write is the store's single transaction; when it
-// succeeds the session names what it changed (codesChanged, segmentsChanged(recordingId), …), so a rename shows in
+// and the one place that tells them what changed. Every write is the store's single transaction; the store reports
+// what each committed write changed (rows by table and identifier, triggers' work included), from whichever
+// thread wrote, and the session announces it once per turn of the event loop with changed(), so a rename shows in
 // the sidebar, the screen and the window at once. A write that throws changes nothing and announces nothing.
 //
-// Reads and writes are synchronous, as the store's are, and may also be called from workers; long work should
-// take storeForJobs() (a copy of the store handle sharing the one connection) and announce() its change back on
-// the GUI thread once it has finished.
+// Screens read on the job runner with read(), never on the GUI thread, and only what they show; the GUI thread
+// makes the researcher's own small writes. A screen marks its writes with OwnWrite and reads
+// ProjectChanges::excluding(itself), so it does not reload what it already shows.
 class ProjectSession : public QObject
 {
     Q_OBJECT
@@ -47,11 +32,39 @@ public:
     // The same package opened again: the session keeps its listeners and works on the new handle.
     void replaceBundle(const QProjectBundle &bundle);
     JobRunner &jobs() const { return m_jobs; }
-    // For work on the job runner: a store handle to read and write with off the GUI thread.
+    // For work on the job runner: a store handle to read and write with off the GUI thread. Its writes are
+    // announced like the session's own.
     BrevaneDatabase storeForJobs() const { return m_bundle.database(); }
-    // Tells the screens about a change made outside the session's own writes (by a job, through storeForJobs).
-    // A null recording id means "one or more recordings".
-    void announce(ProjectChanges changes, const QUuid &recordingId = {});
+
+    // Marks the writes the current thread makes while it lives as `writer`'s own, so that
+    // ProjectChanges::excluding(writer) leaves them out. Scopes nest; the innermost writer counts.
+    class [[nodiscard]] OwnWrite
+    {
+    public:
+        explicit OwnWrite(const QObject *writer);
+        ~OwnWrite();
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
+
+    private:
+        const QObject *m_previous;
+    };
+
+    // Runs `read(const BrevaneDatabase &)` on the job runner and hands its result to `deliver` on `owner`'s
+    // thread, unless the owner is gone or the job was cancelled by then. A read that throws ends in the job's
+    // failed() signal.
+    template<typename Read, typename Deliver> Job *read(QObject *owner, Read read, Deliver deliver)
+    {
+        Job *job = m_jobs.start(
+            owner, [store = storeForJobs(), read = std::move(read)](const JobContext &) { return read(store); },
+            std::move(deliver));
+        countRead(job);
+        return job;
+    }
+
+    // No change waits to be announced and no read to be delivered: every screen shows what the store holds.
+    // For tests and benchmarks, which wait for this instead of for a guessed time.
+    bool isSettled() const { return !m_flushScheduled && m_readsInFlight == 0; }
 
     // Reads.
     std::optional<Project> fetchProject() const;
@@ -154,27 +167,22 @@ signals:
     // The project is closing: the last moment to store what editors still hold. The session is fully usable
     // while this is emitted, and gone right after.
     void closing();
-    // Every change, with what it touched; the specific signals below follow it.
-    void changed(ProjectChanges changes, const QUuid &recordingId);
-    void projectChanged();
-    void recordingsChanged();
-    // For segments, speakers and coding of one recording; a null id means one or more recordings.
-    void segmentsChanged(const QUuid &recordingId);
-    void speakersChanged(const QUuid &recordingId);
-    void codeAssignmentsChanged(const QUuid &recordingId);
-    void codesChanged();
-    void findingsChanged();
-    void evidenceChanged();
-    void memosChanged();
-    void questionsChanged();
-    void profilesChanged();
-    void synthesisCandidatesChanged();
+    // What the writes of the last turn of the event loop changed; once per turn at most, never empty.
+    void changed(const ProjectChanges &changes);
 
 private:
+    class ChangeRelay;
+
     const BrevaneDatabase &store() const { return m_bundle.database(); }
-    // The recording a line belongs to, for naming a change; null when the line is not stored.
-    QUuid recordingOfSegment(const QUuid &segmentId) const;
+    void listenToStore();
+    void receive(const QObject *writer, const ChangeSet &changes);
+    void flushChanges();
+    void countRead(Job *job);
 
     QProjectBundle m_bundle;
     JobRunner &m_jobs;
+    std::shared_ptr<ChangeRelay> m_relay;
+    ProjectChanges m_pending;
+    bool m_flushScheduled = false;
+    int m_readsInFlight = 0;
 };

@@ -41,11 +41,18 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
 {
     // Only changes made while the window exists are acted on; a command already pending is not.
     connect(&m_appState, &AppState::pendingCommandChanged, this, &ProjectViewState::consumePendingCommand);
-    // Another screen renamed a recording, imported one or changed the project's header.
-    connect(&m_session, &ProjectSession::recordingsChanged, this, &ProjectViewState::reloadRecordings);
-    connect(&m_session, &ProjectSession::projectChanged, this, &ProjectViewState::reloadProjectHeader);
-    // The research-questions screen created, saved or deleted a question.
-    connect(&m_session, &ProjectSession::questionsChanged, this, &ProjectViewState::refreshDashboardStats);
+    // A screen or a job renamed, imported, transcribed or deleted a recording, changed the project's header or a
+    // research question.
+    // The window's own writes read back what they changed at once.
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        const ChangeSet others = changes.excluding(this);
+        if (others.touches(StoreTable::project))
+            reloadProjectHeader();
+        if (others.touches(StoreTable::recording))
+            reloadRecordings();
+        else if (others.touches(StoreTable::researchQuestion))
+            refreshDashboardStats();
+    });
     // The project closes before its window goes: runs go on without this window, imports stop.
     connect(&m_session, &QObject::destroyed, this, [this] {
         m_isSessionOpen = false;
@@ -201,7 +208,6 @@ void ProjectViewState::importAndTranscribe(const QString &sourcePath)
         this, sourcePath, m_session.bundle(), [this, forgetEndedImports](const Recording &imported) {
             // The copy is done: its progress goes before the sheet comes.
             forgetEndedImports();
-            m_session.announce(ProjectChange::recordings, imported.id);
             if (!recording(imported.id)) {
                 m_recordings.append(imported);
                 emit recordingsChanged();
@@ -365,13 +371,6 @@ void ProjectViewState::finishRun(TranscriptionRun *run)
     // A cancel was the researcher's own doing: nothing to call them back for.
     if (outcome.kind != TranscriptionRunOutcome::Kind::cancelled)
         emit attentionRequested();
-
-    // The run wrote from a worker: tell every screen (this window re-reads its recordings and statistics).
-    const ProjectChanges changes = outcome.kind == TranscriptionRunOutcome::Kind::succeeded
-        ? ProjectChanges(ProjectChange::recordings | ProjectChange::segments | ProjectChange::speakers
-                         | ProjectChange::codeAssignments | ProjectChange::evidence)
-        : ProjectChanges(ProjectChange::recordings);
-    m_session.announce(changes, id);
 }
 
 void ProjectViewState::beginRecordingRename(const Recording &recording)
@@ -397,7 +396,9 @@ void ProjectViewState::saveRecordingRename()
             if (std::optional<Recording> stored = m_session.fetchRecording(renamed.id)) {
                 stored->displayName = newName;
                 stored->updatedAt = QDateTime::currentDateTimeUtc();
+                const ProjectSession::OwnWrite own(this);
                 m_session.updateRecording(*stored);
+                reloadRecordings();
             }
         } catch (const std::exception &error) {
             showError(tr("Couldn't Rename Recording"), messageOf(error));
@@ -421,11 +422,13 @@ void ProjectViewState::requestRecordingDeletion(const Recording &recording)
 void ProjectViewState::deleteRecording(const Recording &recording)
 {
     try {
+        const ProjectSession::OwnWrite own(this);
         m_appState.transcriptionCoordinator().deleteRecording(recording, m_session);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Delete Recording"), messageOf(error));
         return;
     }
+    reloadRecordings();
     if (m_selection == ProjectSidebarItem::recording(recording.id))
         setSelection(std::nullopt);
     m_orphanedIDs.remove(recording.id);
@@ -462,11 +465,13 @@ void ProjectViewState::saveProjectRename()
             project.settings = stored->settings;
         }
         project.title = newTitle;
+        const ProjectSession::OwnWrite own(this);
         m_session.saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Rename Project"), messageOf(error));
         return;
     }
+    reloadProjectHeader();
 }
 
 void ProjectViewState::dismissProjectRename()
@@ -492,11 +497,13 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
         else
             project.title = m_projectTitle;
         project.setStudyFrame(frame);
+        const ProjectSession::OwnWrite own(this);
         m_session.saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Save Study Frame"), messageOf(error));
         return false;
     }
+    reloadProjectHeader();
     return true;
 }
 
@@ -505,11 +512,13 @@ void ProjectViewState::seedSampleProject()
     const SampleProjectSeeder seeder;
     QUuid recordingId;
     try {
+        const ProjectSession::OwnWrite own(this);
         recordingId = seeder.seed(m_session.storeForJobs());
     } catch (const std::exception &error) {
         showError(tr("Couldn't Create Sample Project"), messageOf(error));
         return;
     }
+    reloadRecordings();
     // Without its audio the sample is still a complete transcript to code; a missing file or a failed copy
     // is not worth an alert.
     const QString audio = sampleAudioPath();
@@ -518,10 +527,6 @@ void ProjectViewState::seedSampleProject()
             seeder.installSampleMedia(audio, recordingId, m_session.rootURL());
         } catch (const std::exception &) { }
     }
-    // The seeder writes in one transaction of its own; tell every screen about the new interview.
-    m_session.announce(ProjectChange::recordings | ProjectChange::segments | ProjectChange::speakers
-                           | ProjectChange::codes | ProjectChange::codeAssignments,
-                       recordingId);
 }
 
 QString ProjectViewState::sampleAudioPath()
@@ -577,9 +582,8 @@ void ProjectViewState::refreshDashboardStats()
     ++m_dashboardStatsLoadCount;
     if (m_dashboardStatsJob)
         m_dashboardStatsJob->cancel();
-    const BrevaneDatabase store = m_session.storeForJobs();
-    m_dashboardStatsJob = m_session.jobs().start(
-        this, [store](const JobContext &) { return ProjectDashboardStats::compute(store); },
+    m_dashboardStatsJob = m_session.read(
+        this, [](const BrevaneDatabase &store) { return ProjectDashboardStats::compute(store); },
         [this](ProjectDashboardStats stats) {
             m_dashboardStats = std::move(stats);
             emit dashboardStatsChanged();

@@ -17,14 +17,12 @@ CaseComparisonState::CaseComparisonState(ProjectViewState &window, QObject *pare
 {
     // Another screen changed what the comparison reads: read it again, keeping the selection.
     ProjectSession &session = m_window.session();
-    const auto reload = [this] { load(); };
-    connect(&session, &ProjectSession::findingsChanged, this, reload);
-    connect(&session, &ProjectSession::evidenceChanged, this, reload);
-    connect(&session, &ProjectSession::questionsChanged, this, reload);
-    connect(&session, &ProjectSession::profilesChanged, this, reload);
-    connect(&session, &ProjectSession::recordingsChanged, this, reload);
-    connect(&session, &ProjectSession::segmentsChanged, this, reload);
-    connect(&session, &ProjectSession::codeAssignmentsChanged, this, reload);
+    connect(&session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::finding | StoreTable::findingEvidence | StoreTable::researchQuestion
+                            | StoreTable::interviewProfile | StoreTable::recording | StoreTable::segment
+                            | StoreTable::codeAssignment))
+            load();
+    });
 }
 
 void CaseComparisonState::load()

@@ -16,7 +16,9 @@ InterviewProfilesState::InterviewProfilesState(ProjectViewState &window, std::un
     connect(&m_window.session(), &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     connect(&m_window, &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     // Interviews imported, renamed or deleted elsewhere; profiles are written only here.
-    connect(&m_window.session(), &ProjectSession::recordingsChanged, this, [this] {
+    connect(&m_window.session(), &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (!changes.touches(StoreTable::recording))
+            return;
         const std::optional<QUuid> shown
             = m_editor.recording() ? std::optional(m_editor.recording()->id) : std::nullopt;
         load();

@@ -39,8 +39,8 @@ QHash<QUuid, qint64> lineNumbers(const QList<Segment> &segments)
     return numbers;
 }
 
-constexpr ProjectChanges shownData = ProjectChange::codes | ProjectChange::codeAssignments | ProjectChange::segments
-    | ProjectChange::recordings | ProjectChange::speakers;
+constexpr StoreTables shownData
+    = StoreTable::code | StoreTable::codeAssignment | StoreTable::segment | StoreTable::recording | StoreTable::speaker;
 
 QString unknownRecording()
 {
@@ -90,8 +90,8 @@ CodeBrowserState::CodeBrowserState(ProjectSession &session, OpenSegment onOpenSe
     , m_onOpenSegment(std::move(onOpenSegment))
     , m_saveText(saveWithPanel)
 {
-    connect(&m_session, &ProjectSession::changed, this, [this](ProjectChanges changes) {
-        if (changes & shownData)
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(shownData))
             loadData();
     });
 }

@@ -69,7 +69,10 @@ CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> 
     connect(m_state.get(), &CodeFormState::saveErrorChanged, this, &CodeFormSheet::showSaveError);
     connect(m_state.get(), &CodeFormState::saved, this, &CodeFormSheet::codeSaved);
     // The presenter's latest codebook, as the session announces it.
-    connect(&m_session, &ProjectSession::codesChanged, this, [this] { m_state->setAllCodes(readCodes(m_session)); });
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::code))
+            m_state->setAllCodes(readCodes(m_session));
+    });
 
     showFields();
     showParents();

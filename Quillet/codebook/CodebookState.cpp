@@ -7,15 +7,13 @@
 
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
 
-#include <QScopedValueRollback>
-
 CodebookState::CodebookState(ProjectSession &session, const QUrl &localModelUrl, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_localModelUrl(localModelUrl)
     , m_alertTitle(tr("Couldn't Read Codebook"))
 {
-    connect(&m_session, &ProjectSession::codesChanged, this, &CodebookState::reloadAfterAnnouncement);
+    connect(&m_session, &ProjectSession::changed, this, &CodebookState::reloadAfterAnnouncement);
 }
 
 QList<CodeTreeRow> CodebookState::treeRows() const
@@ -145,7 +143,7 @@ QString CodebookState::deleteMessage(const Code &code) const
 void CodebookState::deleteCode(const Code &code)
 {
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         // A code already gone is no failure: the reload below drops it from the list.
         m_session.deleteCodePromotingChildren(code.id);
     } catch (const std::exception &error) {
@@ -189,7 +187,7 @@ QString CodebookState::mergeMessage(const MergePlan &plan)
 void CodebookState::mergeCodes(const MergePlan &plan)
 {
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session.mergeCode(plan.source.id, plan.target.id);
     } catch (const std::exception &error) {
         raise(tr("Couldn't Merge Codes"), error);
@@ -198,9 +196,10 @@ void CodebookState::mergeCodes(const MergePlan &plan)
     loadCodes();
 }
 
-void CodebookState::reloadAfterAnnouncement()
+void CodebookState::reloadAfterAnnouncement(const ProjectChanges &changes)
 {
-    if (!m_isWriting)
+    // The screen's own writes reload on their own, once they are complete.
+    if (changes.excluding(this).touches(StoreTable::code))
         loadCodes();
 }
 

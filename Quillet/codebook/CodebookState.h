@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class ProjectChanges;
 class ProjectSession;
 
 // The codebook screen without its widgets: every code of the project, the tree it is shown as, deleting and
@@ -90,7 +91,7 @@ signals:
     void presentationChanged();
 
 private:
-    void reloadAfterAnnouncement();
+    void reloadAfterAnnouncement(const ProjectChanges &changes);
     void raise(const QString &title, const std::exception &error);
 
     ProjectSession &m_session;
@@ -104,6 +105,4 @@ private:
     bool m_isShowingThemeDiscovery = false;
     std::optional<Code> m_pendingDelete;
     std::optional<MergePlan> m_pendingMerge;
-    // While the screen's own write runs, the session's announcement is left to the write's own reload.
-    bool m_isWriting = false;
 };

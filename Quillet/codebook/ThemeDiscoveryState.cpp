@@ -17,7 +17,10 @@ ThemeDiscoveryState::ThemeDiscoveryState(ProjectSession &session, const QList<Co
     , m_model(model)
     , m_localModelUrl(localModelUrl)
 {
-    connect(&m_session, &ProjectSession::codesChanged, this, &ThemeDiscoveryState::refreshExistingCodes);
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::code))
+            refreshExistingCodes();
+    });
 }
 
 ThemeDiscoveryState::~ThemeDiscoveryState()

@@ -44,13 +44,14 @@ TranscriptEditorState::TranscriptEditorState(ProjectSession &session, Recording 
     if (!m_environment.newId)
         m_environment.newId = [] { return QUuid::createUuid(); };
     connect(&m_undo, &CodingUndoManager::historyChanged, this, &TranscriptEditorState::undoStateChanged);
-    connect(&m_session, &ProjectSession::changed, this, [this](ProjectChanges changes, const QUuid &recordingId) {
-        if (m_ownWrites > 0 || !m_loaded)
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (!m_loaded)
             return;
-        const bool mine = recordingId.isNull() || recordingId == m_recording.id;
-        if (mine && (changes & (ProjectChange::segments | ProjectChange::speakers | ProjectChange::codeAssignments)))
+        const ChangeSet others = changes.excluding(this);
+        const bool mine = others.recordingIds().contains(m_recording.id);
+        if (mine && others.touches(StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment))
             load();
-        else if (changes.testFlag(ProjectChange::codes))
+        else if (others.touches(StoreTable::code))
             onCodesChanged();
     });
 }

@@ -3,6 +3,7 @@
 #include "CodingUndoManager.h"
 
 #include "app/AppAlertError.h"
+#include "app/ProjectSession.h"
 
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/CodeAssignment.h>
@@ -185,16 +186,11 @@ private:
     {
     public:
         explicit OwnWrite(TranscriptEditorState &state)
-            : m_state(state)
-        {
-            ++m_state.m_ownWrites;
-        }
-        ~OwnWrite() { --m_state.m_ownWrites; }
-        OwnWrite(const OwnWrite &) = delete;
-        OwnWrite &operator=(const OwnWrite &) = delete;
+            : m_write(&state)
+        { }
 
     private:
-        TranscriptEditorState &m_state;
+        ProjectSession::OwnWrite m_write;
     };
 
     void setSelection(const TranscriptSelection &selection);
@@ -218,7 +214,6 @@ private:
     std::unique_ptr<TranscriptSearch> m_search;
 
     bool m_loaded = false;
-    int m_ownWrites = 0;
     QList<Segment> m_segments;
     QList<Segment> m_visible;
     QHash<QUuid, qsizetype> m_indexById;

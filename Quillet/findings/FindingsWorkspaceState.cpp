@@ -7,8 +7,6 @@
 
 #include <BrevaneModel/TextService.h>
 
-#include <QScopedValueRollback>
-
 #include <utility>
 
 FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::optional<QUuid> initialFindingID,
@@ -22,46 +20,54 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     , m_editor(new FindingEditorState([this](const FindingDraft &draft) { return saveFinding(draft); },
                                       std::move(autosaveTimer), this))
 {
-    // The rail's model reads the findings again on every announcement; the selection and the editor follow it.
+    // The rail's model reads the findings again on every other screen's announcement (this screen reloads it after
+    // its own writes); the selection and the editor follow it.
+    m_findingsModel->stopFollowingSession();
     connect(m_findingsModel, &QAbstractItemModel::modelReset, this, &FindingsWorkspaceState::findingsReloaded);
     connect(m_findingsModel, &QAbstractItemModel::dataChanged, this, &FindingsWorkspaceState::findingsReloaded);
     connect(m_findingsModel, &QAbstractItemModel::rowsRemoved, this, &FindingsWorkspaceState::findingsReloaded);
     connect(m_findingsModel, &QAbstractItemModel::rowsInserted, this, &FindingsWorkspaceState::findingsReloaded);
 
-    connect(&session, &ProjectSession::evidenceChanged, this, [this] {
-        if (!m_isWriting)
-            reloadQuietly([this] {
-                m_evidence
-                    = m_selectedFindingId ? m_session->fetchEvidence(*m_selectedFindingId) : QList<FindingEvidence>();
-            });
-    });
-    connect(&session, &ProjectSession::codeAssignmentsChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setAssignments(m_session->fetchAllCodeAssignments()); }); });
-    connect(&session, &ProjectSession::segmentsChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setSegments(m_session->fetchAllSegments()); }); });
-    connect(&session, &ProjectSession::recordingsChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setRecordings(m_session->fetchAllRecordings()); }); });
-    connect(&session, &ProjectSession::speakersChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setSpeakers(m_session->fetchAllSpeakers()); }); });
-    connect(&session, &ProjectSession::codesChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setCodes(m_session->fetchAllCodes()); }); });
-    connect(&session, &ProjectSession::profilesChanged, this,
-            [this] { reloadQuietly([this] { m_sources.setProfiles(m_session->fetchAllInterviewProfiles()); }); });
-    connect(&session, &ProjectSession::questionsChanged, this, [this] {
+    connect(&session, &ProjectSession::changed, this, &FindingsWorkspaceState::applyChanges);
+    // The project is closing: what the editor holds is stored while the session still works.
+    connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
+    m_adoptedDraft = UnsavedFindingDraft::take(session);
+}
+
+void FindingsWorkspaceState::applyChanges(const ProjectChanges &changes)
+{
+    if (changes.excluding(this).touches(StoreTable::finding))
+        m_findingsModel->refresh();
+    // The screen's own evidence writes refresh what it shows themselves, once they are complete.
+    if (changes.excluding(this).touches(StoreTable::findingEvidence))
+        reloadQuietly([this] {
+            m_evidence
+                = m_selectedFindingId ? m_session->fetchEvidence(*m_selectedFindingId) : QList<FindingEvidence>();
+        });
+    if (changes.touches(StoreTable::codeAssignment))
+        reloadQuietly([this] { m_sources.setAssignments(m_session->fetchAllCodeAssignments()); });
+    if (changes.touches(StoreTable::segment))
+        reloadQuietly([this] { m_sources.setSegments(m_session->fetchAllSegments()); });
+    if (changes.touches(StoreTable::recording))
+        reloadQuietly([this] { m_sources.setRecordings(m_session->fetchAllRecordings()); });
+    if (changes.touches(StoreTable::speaker))
+        reloadQuietly([this] { m_sources.setSpeakers(m_session->fetchAllSpeakers()); });
+    if (changes.touches(StoreTable::code))
+        reloadQuietly([this] { m_sources.setCodes(m_session->fetchAllCodes()); });
+    if (changes.touches(StoreTable::interviewProfile))
+        reloadQuietly([this] { m_sources.setProfiles(m_session->fetchAllInterviewProfiles()); });
+    if (changes.touches(StoreTable::researchQuestion)) {
         reloadQuietly([this] { m_researchQuestions = m_session->fetchAllResearchQuestions(); });
         m_editor->setResearchQuestions(m_researchQuestions);
         emit researchQuestionsChanged();
-    });
-    connect(&session, &ProjectSession::projectChanged, this, [this] {
+    }
+    if (changes.touches(StoreTable::project)) {
         reloadQuietly([this] {
             const std::optional<Project> project = m_session->fetchProject();
             m_studyFrame = project ? project->studyFrame() : StudyFrame();
         });
         emit studyFrameChanged();
-    });
-    // The project is closing: what the editor holds is stored while the session still works.
-    connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
-    m_adoptedDraft = UnsavedFindingDraft::take(session);
+    }
 }
 
 FindingsWorkspaceState::~FindingsWorkspaceState()
@@ -248,7 +254,7 @@ void FindingsWorkspaceState::createFinding(const QString &title, const QString &
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const Finding finding { QUuid::createUuid(), title, claim, researchQuestionId, status, now, now };
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->insertFinding(finding);
         m_findingsModel->reload();
     } catch (const std::exception &error) {
@@ -272,7 +278,7 @@ bool FindingsWorkspaceState::saveFinding(const FindingDraft &draft)
     finding.status = draft.status;
     finding.updatedAt = QDateTime::currentDateTimeUtc();
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->updateFinding(finding);
         m_findingsModel->reload();
     } catch (const std::exception &error) {
@@ -304,7 +310,7 @@ void FindingsWorkspaceState::confirmDelete()
     m_pendingDeleteFinding.reset();
     emit presentationChanged();
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->deleteFinding(finding.id);
         m_findingsModel->reload();
     } catch (const std::exception &error) {
@@ -322,7 +328,7 @@ void FindingsWorkspaceState::addEvidence(const EvidenceOption &option, FindingEv
         QUuid::createUuid(), *m_selectedFindingId, option.assignmentId, role, note, QDateTime::currentDateTimeUtc()
     };
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->addFindingEvidence(link);
     } catch (const std::exception &error) {
         fail(m_saveError, error);
@@ -340,7 +346,7 @@ void FindingsWorkspaceState::updateEvidence(const FindingEvidence &link, Finding
     changed.role = role;
     changed.note = note;
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->updateFindingEvidence(changed);
     } catch (const std::exception &error) {
         fail(m_saveError, error);
@@ -354,7 +360,7 @@ void FindingsWorkspaceState::removeEvidence(const FindingEvidence &link)
     if (!m_session)
         return;
     try {
-        const QScopedValueRollback writing(m_isWriting, true);
+        const ProjectSession::OwnWrite own(this);
         m_session->deleteFindingEvidence(link.id);
     } catch (const std::exception &error) {
         fail(m_saveError, error);

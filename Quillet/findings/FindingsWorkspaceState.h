@@ -24,6 +24,7 @@
 #include <optional>
 
 class FindingListModel;
+class ProjectChanges;
 class ProjectSession;
 
 // The findings workspace: the project's findings in the rail, the selected finding in the autosaving editor with
@@ -117,6 +118,7 @@ signals:
 
 private:
     void findingsReloaded();
+    void applyChanges(const ProjectChanges &changes);
     void reloadQuietly(const std::function<void()> &read);
     void fail(std::optional<AppAlertError> &alert, const std::exception &error);
     void showSelectionInEditor();
@@ -140,6 +142,4 @@ private:
     std::optional<AppAlertError> m_saveError;
     // A draft an earlier visit could not store, taken back on the first load.
     std::optional<FindingDraft> m_adoptedDraft;
-    // While the screen's own write runs, its announcement is not read back a second time.
-    bool m_isWriting = false;
 };

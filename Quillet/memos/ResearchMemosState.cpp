@@ -45,11 +45,16 @@ ResearchMemosState::ResearchMemosState(ProjectSession &session, std::optional<QU
     connect(&m_memoModel, &QAbstractItemModel::rowsInserted, this, listChanged);
     connect(&m_memoModel, &QAbstractItemModel::dataChanged, this, listChanged);
 
-    connect(&m_session, &ProjectSession::findingsChanged, this, &ResearchMemosState::reloadContext);
-    connect(&m_session, &ProjectSession::questionsChanged, this, &ResearchMemosState::reloadContext);
-    connect(&m_session, &ProjectSession::recordingsChanged, this, &ResearchMemosState::reloadContext);
-    connect(&m_session, &ProjectSession::profilesChanged, this, &ResearchMemosState::reloadContext);
-    connect(&m_session, &ProjectSession::projectChanged, this, &ResearchMemosState::reloadContext);
+    // What a memo links to first, then the memos (the store drops links to what another screen deleted): the
+    // editor checks a memo's links against what exists.
+    m_memoModel.stopFollowingSession();
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::finding | StoreTable::researchQuestion | StoreTable::recording
+                            | StoreTable::interviewProfile | StoreTable::project))
+            reloadContext();
+        if (changes.excluding(this).touches(StoreTable::researchMemo))
+            m_memoModel.refresh();
+    });
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
         m_sessionClosed = true;
@@ -117,6 +122,7 @@ void ResearchMemosState::createMemo()
                               now };
     m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.insertResearchMemo(memo);
         m_memoModel.reload();
     } catch (const std::exception &error) {
@@ -148,6 +154,7 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
     const bool wasWriting = m_isWriting;
     m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.updateResearchMemo(memo);
         m_memoModel.reload();
     } catch (const std::exception &error) {
@@ -203,6 +210,7 @@ void ResearchMemosState::deleteMemo(const ResearchMemo &memo)
 {
     m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.deleteResearchMemo(memo.id);
         m_memoModel.reload();
     } catch (const std::exception &error) {

@@ -10,7 +10,10 @@ CodeTreeModel::CodeTreeModel(ProjectSession &session, QObject *parent)
     : QAbstractItemModel(parent)
     , m_session(session)
 {
-    connect(&m_session, &ProjectSession::codesChanged, this, &CodeTreeModel::refresh);
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::code))
+            refresh();
+    });
     refresh();
 }
 

@@ -10,7 +10,7 @@ RecordingListModel::RecordingListModel(ProjectSession &session, QObject *parent)
         session, [](const ProjectSession &reader) { return reader.fetchAllRecordings(); },
         [](const Recording &recording) { return recording.displayName; }, parent)
 {
-    reloadOn(&ProjectSession::recordingsChanged);
+    reloadOn(StoreTable::recording);
 }
 
 FindingListModel::FindingListModel(ProjectSession &session, QObject *parent)
@@ -18,7 +18,7 @@ FindingListModel::FindingListModel(ProjectSession &session, QObject *parent)
         session, [](const ProjectSession &reader) { return reader.fetchAllFindings(); },
         [](const Finding &finding) { return finding.title; }, parent)
 {
-    reloadOn(&ProjectSession::findingsChanged);
+    reloadOn(StoreTable::finding);
 }
 
 MemoListModel::MemoListModel(ProjectSession &session, QObject *parent)
@@ -26,7 +26,7 @@ MemoListModel::MemoListModel(ProjectSession &session, QObject *parent)
         session, [](const ProjectSession &reader) { return reader.fetchAllResearchMemos(); },
         [](const ResearchMemo &memo) { return memo.title; }, parent)
 {
-    reloadOn(&ProjectSession::memosChanged);
+    reloadOn(StoreTable::researchMemo);
 }
 
 QuestionListModel::QuestionListModel(ProjectSession &session, QObject *parent)
@@ -34,7 +34,7 @@ QuestionListModel::QuestionListModel(ProjectSession &session, QObject *parent)
         session, [](const ProjectSession &reader) { return reader.fetchAllResearchQuestions(); },
         [](const ResearchQuestion &question) { return question.question; }, parent)
 {
-    reloadOn(&ProjectSession::questionsChanged);
+    reloadOn(StoreTable::researchQuestion);
 }
 
 ProfileListModel::ProfileListModel(ProjectSession &session, QObject *parent)
@@ -42,7 +42,7 @@ ProfileListModel::ProfileListModel(ProjectSession &session, QObject *parent)
         session, [](const ProjectSession &reader) { return reader.fetchAllInterviewProfiles(); },
         [](const InterviewProfile &profile) { return profile.caseLabel; }, parent)
 {
-    reloadOn(&ProjectSession::profilesChanged);
+    reloadOn(StoreTable::interviewProfile);
 }
 
 TranscriptLineModel::TranscriptLineModel(ProjectSession &session, const QUuid &recordingId, QObject *parent)
@@ -51,8 +51,8 @@ TranscriptLineModel::TranscriptLineModel(ProjectSession &session, const QUuid &r
         [](const Segment &segment) { return segment.text; }, parent)
     , m_recordingId(recordingId)
 {
-    QObject::connect(&session, &ProjectSession::segmentsChanged, this, [this](const QUuid &changed) {
-        if (changed.isNull() || changed == m_recordingId)
+    QObject::connect(&session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::segment) && changes.all().recordingIds().contains(m_recordingId))
             refresh();
     });
 }

@@ -43,14 +43,18 @@ public:
         return {};
     }
 
-    // Reads the rows again each time the session emits `changeSignal`.
-    template<typename ChangeSignal> void reloadOn(ChangeSignal changeSignal)
+    // Reads the rows again each time the session announces a change to one of `tables`.
+    void reloadOn(StoreTables tables)
     {
-        QObject::connect(&m_session, changeSignal, this, [this] { refresh(); });
+        m_following = QObject::connect(&m_session, &ProjectSession::changed, this,
+                                       [this, tables](const ProjectChanges &changes) {
+                                           if (changes.touches(tables))
+                                               refresh();
+                                       });
     }
-
-protected:
-    ProjectSession &session() const { return m_session; }
+    // For a screen that reloads these rows itself, after its own writes and on other writers' announcements, in
+    // the order the rest of what it shows needs.
+    void stopFollowingSession() { QObject::disconnect(m_following); }
 
     // A change announced by another screen: a failed read keeps what is shown; the screen's own load reports.
     void refresh()
@@ -60,8 +64,12 @@ protected:
         } catch (const std::exception &) { }
     }
 
+protected:
+    ProjectSession &session() const { return m_session; }
+
 private:
     ProjectSession &m_session;
     Loader m_loader;
     Display m_display;
+    QMetaObject::Connection m_following;
 };

@@ -28,13 +28,10 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
     , m_detail(std::move(timer))
 {
     m_detail.setOnSave([this](const QuestionDraft &draft) { return saveQuestion(draft); });
+    // Read again with the rest of a thread's reading, below.
+    m_questionModel.stopFollowingSession();
     // Another screen's write to anything a thread reading is made of reads everything again.
-    for (auto signal :
-         { &ProjectSession::questionsChanged, &ProjectSession::findingsChanged, &ProjectSession::evidenceChanged,
-           &ProjectSession::memosChanged, &ProjectSession::recordingsChanged })
-        connect(&m_session, signal, this, &ResearchQuestionsState::changedElsewhere);
-    connect(&m_session, &ProjectSession::codeAssignmentsChanged, this, &ResearchQuestionsState::changedElsewhere);
-    connect(&m_session, &ProjectSession::segmentsChanged, this, &ResearchQuestionsState::changedElsewhere);
+    connect(&m_session, &ProjectSession::changed, this, &ResearchQuestionsState::changedElsewhere);
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
         m_sessionClosed = true;
@@ -62,8 +59,6 @@ void ResearchQuestionsState::loadData()
 
 bool ResearchQuestionsState::readAll()
 {
-    const bool wasWriting = m_isWriting;
-    m_isWriting = true;
     try {
         m_questionModel.reload();
         m_findings = m_session.fetchAllFindings();
@@ -76,21 +71,21 @@ bool ResearchQuestionsState::readAll()
         m_segments = m_session.fetchAllSegments();
         m_recordings = m_session.fetchAllRecordings();
     } catch (const std::exception &error) {
-        m_isWriting = wasWriting;
         m_loadError = AppAlertError::fromMessage(messageOf(error));
         emit dataChanged();
         emit loadErrorChanged();
         return false;
     }
-    m_isWriting = wasWriting;
     return true;
 }
 
-void ResearchQuestionsState::changedElsewhere()
+void ResearchQuestionsState::changedElsewhere(const ProjectChanges &changes)
 {
-    if (m_isWriting)
-        return;
-    loadData();
+    // The screen's own writes read back what they changed themselves.
+    if (changes.excluding(this).touches(StoreTable::researchQuestion | StoreTable::finding | StoreTable::findingEvidence
+                                        | StoreTable::researchMemo | StoreTable::recording | StoreTable::codeAssignment
+                                        | StoreTable::segment))
+        loadData();
 }
 
 void ResearchQuestionsState::probeServer()
@@ -113,16 +108,14 @@ void ResearchQuestionsState::createQuestion(const QString &question, const QStri
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const ResearchQuestion created { QUuid::createUuid(), question, focus, now, now };
-    m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.insertResearchQuestion(created);
     } catch (const std::exception &error) {
-        m_isWriting = false;
         failSave(error);
         return;
     }
     loadData();
-    m_isWriting = false;
     select(created.id);
     if (m_navigation.onQuestionsChanged)
         m_navigation.onQuestionsChanged();
@@ -137,19 +130,16 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
     question.question = draft.question;
     question.focus = draft.focus;
     question.updatedAt = QDateTime::currentDateTimeUtc();
-    const bool wasWriting = m_isWriting;
-    m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.updateResearchQuestion(question);
     } catch (const std::exception &error) {
-        m_isWriting = wasWriting;
         failSave(error);
         return false;
     }
     // A save made while the detail switches questions must not move the detail: it reloads the lists only.
     if (readAll())
         emit dataChanged();
-    m_isWriting = wasWriting;
     if (m_detail.question() && m_detail.question()->id == draft.id) {
         if (const int saved = m_questionModel.rowOf(draft.id); saved >= 0)
             m_detail.showQuestion(m_questionModel.row(saved));
@@ -196,16 +186,14 @@ void ResearchQuestionsState::cancelDelete()
 
 void ResearchQuestionsState::deleteQuestion(const ResearchQuestion &question)
 {
-    m_isWriting = true;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session.deleteResearchQuestion(question.id);
     } catch (const std::exception &error) {
-        m_isWriting = false;
         failSave(error);
         return;
     }
     loadData();
-    m_isWriting = false;
     if (m_navigation.onQuestionsChanged)
         m_navigation.onQuestionsChanged();
 }

@@ -112,7 +112,7 @@ signals:
 
 private:
     bool readAll();
-    void changedElsewhere();
+    void changedElsewhere(const ProjectChanges &changes);
     void syncDetail();
     void failSave(const std::exception &error);
 
@@ -133,6 +133,5 @@ private:
     std::optional<AppAlertError> m_saveError;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     QPointer<Job> m_probe;
-    bool m_isWriting = false;
     bool m_sessionClosed = false;
 };

@@ -64,7 +64,7 @@ ExportsState::ExportsState(ProjectSession &session, QObject *parent)
 {
     connect(m_writer, &ExportWriter::failed, this, &ExportsState::failExport);
     // Another screen's write (or a finished transcription) changes what the exports hold.
-    connect(&m_session, &ProjectSession::changed, this, &ExportsState::load);
+    connect(&m_session, &ProjectSession::changed, this, [this] { load(); });
 }
 
 ExportsState::~ExportsState() = default;

@@ -86,18 +86,20 @@ TEST_F(BrevaneSchemaTest, emptyFileReceivesTheWholeSchemaInMigrationOrder)
                 ElementsAre("code", "code_assignment", "diarization_segment", "finding", "finding_evidence",
                             "interview_profile", "project", "recording", "research_memo", "research_question",
                             "schema_migration", "segment", "speaker", "synthesis_candidate"));
-    EXPECT_THAT(
-        names(queue, "index"),
-        ElementsAre("code_assignment_segmentId", "diarization_segment_recordingId", "finding_evidence_findingId",
-                    "finding_researchQuestionId", "research_memo_researchQuestionId", "research_memo_updatedAt",
-                    "segment_recordingId_orderIndex", "speaker_recordingId", "synthesis_candidate_question_status"));
+    EXPECT_THAT(names(queue, "index"),
+                ElementsAre("code_assignment_codeId", "code_assignment_segmentId", "diarization_segment_recordingId",
+                            "finding_evidence_assignmentId", "finding_evidence_findingId", "finding_researchQuestionId",
+                            "research_memo_researchQuestionId", "research_memo_updatedAt",
+                            "segment_recordingId_orderIndex", "speaker_recordingId",
+                            "synthesis_candidate_question_status"));
     EXPECT_THAT(names(queue, "trigger"),
                 ElementsAre("clear_synthesis_candidate_after_finding_delete",
                             "delete_finding_evidence_after_assignment_delete"));
     EXPECT_THAT(bookkeepingInOrder(queue),
                 ElementsAre("v1_initial", "v2_coding", "v3_coded_ranges", "v4_code_hierarchy", "v5_findings",
                             "v6_evidence_roles", "v7_interview_profiles", "v8_research_memos", "v9_research_questions",
-                            "v10_memo_research_questions", "v11_synthesis_candidates", "v12_recording_lookups"));
+                            "v10_memo_research_questions", "v11_synthesis_candidates", "v12_recording_lookups",
+                            "v13_analysis_lookups"));
 }
 
 TEST_F(BrevaneSchemaTest, columnsCarryTheirTypesConstraintsAndDefaults)
@@ -179,7 +181,7 @@ TEST_F(BrevaneSchemaTest, reopeningAMigratedFileChangesNothingAndForeignNamesAre
     migrator.migrate(queue);
     EXPECT_EQ(scalar(queue, "PRAGMA schema_version"), schemaVersionBefore);
     EXPECT_EQ(migrator.appliedIdentifiers(queue), migrator.identifiers());
-    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM schema_migration"), 13);
+    EXPECT_EQ(scalar(queue, "SELECT count(*) FROM schema_migration"), 14);
 }
 
 // A file left at "v2_coding" by an early build: coding then always covered the whole line.

@@ -58,7 +58,7 @@ protected:
         segment.createdAt = at(0);
         segment.updatedAt = at(0);
         store().insertSegment(segment);
-        session().announce(ProjectChange::segments, recording.id);
+        QuilletTest::settle(session());
         return segment;
     }
 
@@ -162,7 +162,7 @@ protected:
     void settle() const
     {
         EXPECT_TRUE(state->jobs().waitForIdle(10000));
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QuilletTest::settle(session()));
     }
 
     std::unique_ptr<AppState> state;

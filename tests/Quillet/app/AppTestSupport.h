@@ -1,9 +1,11 @@
 #pragma once
 
 #include <app/AppState.h>
+#include <app/ProjectSession.h>
 #include <support/TemporaryFolder.h>
 
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 
@@ -25,5 +27,16 @@ public:
     TemporaryFolder folder;
     std::unique_ptr<QSettings> settings;
 };
+
+// Lets the event loop turn until the session has announced every change and delivered every read it started (and
+// those the announcements started in turn), as the window would before the researcher looks again.
+// Results already posted by other work are handed over too.
+inline bool settle(ProjectSession &session, int timeoutMilliseconds = 30000)
+{
+    QCoreApplication::processEvents();
+    const bool settled = QTest::qWaitFor([&] { return session.isSettled(); }, timeoutMilliseconds);
+    QCoreApplication::processEvents();
+    return settled && session.isSettled();
+}
 
 } // namespace QuilletTest

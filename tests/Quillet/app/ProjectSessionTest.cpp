@@ -77,10 +77,19 @@ protected:
         recording.createdAt = QDateTime::currentDateTimeUtc();
         recording.updatedAt = recording.createdAt;
         session().insertRecording(recording);
+        QuilletTest::settle(session());
         return recording;
     }
 
     QList<Segment> addLines(const Recording &recording, const QStringList &texts)
+    {
+        const QList<Segment> made = lines(recording, texts);
+        session().commitTranscriptionResult(recording.id, made, {}, {});
+        QuilletTest::settle(session());
+        return made;
+    }
+
+    static QList<Segment> lines(const Recording &recording, const QStringList &texts)
     {
         QList<Segment> lines;
         for (const QString &text : texts) {
@@ -97,7 +106,6 @@ protected:
             line.updatedAt = line.createdAt;
             lines.append(line);
         }
-        session().commitTranscriptionResult(recording.id, lines, {}, {});
         return lines;
     }
 
@@ -126,6 +134,7 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheLists
     Recording renamed = *session().fetchRecording(ward.id);
     renamed.displayName = QStringLiteral("Ward A, nights");
     session().updateRecording(renamed);
+    QuilletTest::settle(session());
 
     EXPECT_EQ(windowRecordings.count(), 1);
     EXPECT_EQ(list.take(), oneChange);
@@ -156,6 +165,7 @@ TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndO
     view->state().beginProjectRename();
     view->state().setRenameProjectText(QStringLiteral("Night Nurses"));
     view->state().saveProjectRename();
+    QuilletTest::settle(session());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Night Nurses"));
     window.commands()->rebuildOpenRecent();
     EXPECT_EQ(window.commands()->openRecentMenu()->actions().at(0)->text(), QStringLiteral("Night Nurses"));
@@ -189,23 +199,28 @@ TEST_F(ProjectSessionTest, ListModelsTellTheirViewsOnlyWhatChanged)
                       now,
                       now };
     session().insertFinding(finding);
+    QuilletTest::settle(session());
     EXPECT_EQ(findingSpies.take(), (Counts { 0, 0, 0, 1 })); // the first row of an empty list resets it
     Finding second = finding;
     second.id = QUuid::createUuid();
     second.title = QStringLiteral("Night shifts isolate");
     session().insertFinding(second);
+    QuilletTest::settle(session());
     EXPECT_EQ(findingSpies.take(), oneInsert);
     finding.title = QStringLiteral("Trust is earned slowly");
     session().updateFinding(finding);
+    QuilletTest::settle(session());
     EXPECT_EQ(findingSpies.take(), oneChange);
     EXPECT_EQ(findings.index(findings.rowOf(finding.id)).data().toString(), QStringLiteral("Trust is earned slowly"));
     session().deleteFinding(second.id);
+    QuilletTest::settle(session());
     EXPECT_EQ(findingSpies.take(), oneRemoval);
     // Findings changed; the memo and question lists heard nothing of it except what a finding delete touches.
     EXPECT_EQ(questionSpies.take(), nothing);
 
     ResearchQuestion question { QUuid::createUuid(), QStringLiteral("Why do nurses stay?"), QString(), now, now };
     session().insertResearchQuestion(question);
+    QuilletTest::settle(session());
     EXPECT_EQ(questionSpies.take(), (Counts { 0, 0, 0, 1 }));
     EXPECT_EQ(findingSpies.take(), nothing);
     EXPECT_EQ(memoSpies.take(), nothing);
@@ -222,10 +237,12 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
     ASSERT_EQ(transcript.rowCount(), 2);
     ModelSpies lineSpies(&transcript);
     const SegmentSplitResult split = session().splitSegmentCapturingUndo(lines[0].id, 7);
+    QuilletTest::settle(session());
     // The left part changed, the right part came in, and the line after them was renumbered to make room.
     EXPECT_EQ(lineSpies.take(), (Counts { 2, 1, 0, 0 }));
     EXPECT_EQ(transcript.index(1).data().toString(), QStringLiteral("for each other"));
     session().restoreStructuralSnapshot(split.snapshot);
+    QuilletTest::settle(session());
     // The undo changes the left part back and removes the right; the line after keeps its new number.
     EXPECT_EQ(lineSpies.take(), (Counts { 1, 0, 1, 0 }));
     // Another recording's edit does not touch this one.
@@ -233,6 +250,7 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
     Segment edited = otherLines.first();
     edited.text = QStringLiteral("Elsewhere, later");
     session().updateSegment(edited);
+    QuilletTest::settle(session());
     EXPECT_EQ(lineSpies.take(), nothing);
 
     CodeTreeModel tree(session());
@@ -249,7 +267,9 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
         QUuid::createUuid(), QUuid(), QStringLiteral("Team"), QStringLiteral("#aa5533"), QString(), parent.id, now, now
     };
     session().insertCode(parent);
+    QuilletTest::settle(session());
     session().insertCode(child);
+    QuilletTest::settle(session());
     ASSERT_EQ(tree.rowCount(), 1);
     const QModelIndex parentIndex = tree.index(0, 0);
     ASSERT_EQ(tree.rowCount(parentIndex), 1);
@@ -259,10 +279,77 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
     ModelSpies treeSpies(&tree);
     child.name = QStringLiteral("Team spirit");
     session().updateCode(child);
+    QuilletTest::settle(session());
     EXPECT_EQ(treeSpies.take(), oneChange);
     session().setCodeParent(child.id, std::nullopt);
+    QuilletTest::settle(session());
     EXPECT_EQ(treeSpies.take(), (Counts { 0, 0, 0, 1 }));
     EXPECT_EQ(tree.rowCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+class ProjectChangesTest : public ProjectSessionTest
+{
+};
+
+TEST_F(ProjectChangesTest, WritesOfOneTurnAreAnnouncedOnceAndEachWriterCanLeaveOutItsOwn)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward A"));
+    QList<ProjectChanges> announced;
+    QObject::connect(&session(), &ProjectSession::changed,
+                     [&](const ProjectChanges &changes) { announced.append(changes); });
+    QObject screen;
+    Recording renamed = ward;
+    renamed.displayName = QStringLiteral("Ward A, nights");
+    session().updateRecording(renamed);
+    {
+        const ProjectSession::OwnWrite own(&screen);
+        session().commitTranscriptionResult(ward.id, lines(ward, { QStringLiteral("We stay") }), {}, {});
+    }
+    EXPECT_TRUE(announced.isEmpty()); // not while the writers' own calls run
+    ASSERT_TRUE(QuilletTest::settle(session()));
+
+    ASSERT_EQ(announced.size(), 1);
+    const ProjectChanges &changes = announced.first();
+    EXPECT_EQ(changes.writeCount(), 2);
+    EXPECT_EQ(changes.all().recordingIds(), QSet<QUuid> { ward.id });
+    EXPECT_TRUE(changes.touches(StoreTable::recording | StoreTable::segment));
+    // The screen that wrote the lines hears only of the rename someone else made.
+    const ChangeSet others = changes.excluding(&screen);
+    EXPECT_EQ(others.tables(), StoreTables(StoreTable::recording));
+    EXPECT_EQ(changes.excluding(nullptr), changes.all());
+
+    // A job's write arrives on the window's thread, once.
+    announced.clear();
+    const QUuid codeId = QUuid::createUuid();
+    session().jobs().start(&screen, [store = session().storeForJobs(), codeId](const JobContext &) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        store.insertCode(Code { codeId, QUuid(), QStringLiteral("Night shifts"), QStringLiteral("#336699"), QString(),
+                                std::nullopt, now, now });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty(); }, 10000));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.first().all().codeIds(), QSet<QUuid> { codeId });
+}
+
+TEST_F(ProjectChangesTest, AFinishedTranscriptionUpdatesTheWindowOnce)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward A"));
+    ProjectViewState window(*state, session());
+    window.loadProject();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    QSignalSpy recordings(&window, &ProjectViewState::recordingsChanged);
+    QSignalSpy statistics(&window, &ProjectViewState::dashboardStatsChanged);
+
+    // Recording, lines, speakers and coding in one write, as a finished run stores them.
+    addLines(ward, { QStringLiteral("We stay for each other") });
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(recordings.count(), 1);
+    EXPECT_EQ(statistics.count(), 1);
 }
 
 } // namespace

@@ -83,11 +83,14 @@ TEST_F(CodeFormStateTest, AnEditRewritesTheColourAndTouchesTheParentOnlyWhenItCh
     const Code parent = addCode(QStringLiteral("Parent"));
     const Code edited = addCode(QStringLiteral("Edited"), parent.id, QStringLiteral("#abcdef"));
     const Code broken = addCode(QStringLiteral("Broken"), std::nullopt, QStringLiteral("teal"));
-    QSignalSpy writes(&session(), &ProjectSession::codesChanged);
+    int writes = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        &session(), &ProjectSession::changed, [&](const ProjectChanges &changes) { writes += changes.writeCount(); });
 
     CodeFormState keep(session(), edited, allCodes(), nobodyListens);
     ASSERT_TRUE(keep.save());
-    EXPECT_EQ(writes.count(), 1); // updateCode alone
+    QuilletTest::settle(session());
+    EXPECT_EQ(writes, 1); // updateCode alone
     const Code kept = stored(edited.id);
     EXPECT_EQ(kept.colorHex, QStringLiteral("#ABCDEF"));
     EXPECT_EQ(kept.parentId, parent.id);
@@ -95,11 +98,13 @@ TEST_F(CodeFormStateTest, AnEditRewritesTheColourAndTouchesTheParentOnlyWhenItCh
     EXPECT_EQ(kept.projectId, edited.projectId);
     EXPECT_GE(kept.updatedAt, edited.updatedAt);
 
-    writes.clear();
+    writes = 0;
     CodeFormState move(session(), kept, allCodes(), nobodyListens);
     move.setParentId(std::nullopt);
     ASSERT_TRUE(move.save());
-    EXPECT_EQ(writes.count(), 2); // setCodeParent, then updateCode
+    QuilletTest::settle(session());
+    EXPECT_EQ(writes, 2); // setCodeParent, then updateCode
+    QObject::disconnect(counting);
     EXPECT_EQ(stored(edited.id).parentId, std::nullopt);
 
     // An unreadable colour opens as the neutral grey and is stored as it.

@@ -30,6 +30,7 @@ Code CodebookFixture::addCode(const QString &name, const std::optional<QUuid> &p
     code.createdAt = QDateTime::currentDateTimeUtc();
     code.updatedAt = code.createdAt;
     session().insertCode(code);
+    settle(session());
     return code;
 }
 
@@ -44,6 +45,7 @@ Recording CodebookFixture::addRecording(const QString &name)
     recording.createdAt = QDateTime::currentDateTimeUtc();
     recording.updatedAt = recording.createdAt;
     session().insertRecording(recording);
+    settle(session());
     return recording;
 }
 
@@ -56,6 +58,7 @@ Speaker CodebookFixture::addSpeaker(const Recording &recording, const QString &n
     speaker.displayName = name;
     speaker.colorHex = QStringLiteral("#112233");
     session().insertSpeaker(speaker);
+    settle(session());
     return speaker;
 }
 
@@ -78,6 +81,7 @@ QList<Segment> CodebookFixture::addLines(const Recording &recording, const QStri
         lines.append(line);
     }
     session().commitTranscriptionResult(recording.id, lines, {}, {});
+    settle(session());
     return lines;
 }
 
@@ -97,6 +101,7 @@ CodeAssignment CodebookFixture::addAssignment(const Segment &line, const Code &c
     assignment.createdAt = QDateTime::currentDateTimeUtc();
     assignment.updatedAt = assignment.createdAt;
     session().insertCodeAssignment(assignment);
+    settle(session());
     return assignment;
 }
 

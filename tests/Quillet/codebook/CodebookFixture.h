@@ -17,7 +17,8 @@
 
 namespace QuilletTest {
 
-// A fresh project in a temporary folder, with builders for the rows the codebook screens read.
+// A fresh project in a temporary folder, with builders for the rows the codebook screens read. Each builder returns
+// once the session has announced its write, so the screens a test has open show it, as in the window.
 class CodebookFixture : public testing::Test, public AppStateFixture
 {
 protected:

@@ -157,6 +157,7 @@ TEST_F(TranscriptEditorStateTest, ToggleConsidersOnlyAcceptedWholeLineCoding)
     rejected.rangeStart = 0;
     rejected.rangeEnd = length;
     session().insertCodeAssignment(rejected);
+    QuilletTest::settle(session());
     // The session announced a write made elsewhere: the editor reads the line's coding again.
     EXPECT_EQ(editor().assignments(target.id)->size(), 2);
 

@@ -24,8 +24,7 @@ protected:
     {
         EXPECT_TRUE(appState->createProject(packagePath(QStringLiteral("Findings"))));
         sampleRecordingId = SampleProjectSeeder().seed(session().storeForJobs());
-        session().announce(ProjectChange::recordings | ProjectChange::segments | ProjectChange::codes
-                           | ProjectChange::codeAssignments);
+        QuilletTest::settle(session());
     }
 
     ProjectSession &session() const { return *appState->currentSession(); }
@@ -85,7 +84,7 @@ protected:
         const Segment segment { QUuid::createUuid(), recordingId, std::nullopt, start, start + 2, text,
                                 qint64(start),       {},          false,        now,   now };
         session().storeForJobs().insertSegment(segment);
-        session().announce(ProjectChange::segments, recordingId);
+        QuilletTest::settle(session());
         CodeAssignment assignment;
         assignment.id = QUuid::createUuid();
         assignment.segmentId = segment.id;

@@ -32,7 +32,8 @@ private:
     std::function<void()> m_timeout;
 };
 
-// A real package seeded with the sample interview, plus helpers that add the inquiry material the tests need.
+// A real package seeded with the sample interview, plus helpers that add the inquiry material the tests need. Each
+// helper returns once the session has announced its write, so the screens a test has open show it.
 class InquiryFixture : public AppStateFixture
 {
 public:
@@ -41,8 +42,7 @@ public:
     {
         EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Study"))));
         sampleRecording = SampleProjectSeeder().seed(session().storeForJobs());
-        session().announce(ProjectChange::recordings | ProjectChange::segments | ProjectChange::codes
-                           | ProjectChange::codeAssignments);
+        QuilletTest::settle(session());
     }
 
     ProjectSession &session() const { return *state->currentSession(); }
@@ -70,6 +70,7 @@ public:
         recording.createdAt = QDateTime::currentDateTimeUtc();
         recording.updatedAt = recording.createdAt;
         session().insertRecording(recording);
+        settle(session());
         return recording;
     }
     void setCaseLabel(const QUuid &recordingId, const QString &label)
@@ -84,6 +85,7 @@ public:
     {
         const ResearchQuestion question { QUuid::createUuid(), text, focus, at(minutes), at(minutes) };
         session().insertResearchQuestion(question);
+        settle(session());
         return question;
     }
     Finding addFinding(const QString &title, const std::optional<QUuid> &questionId = std::nullopt,
@@ -93,6 +95,7 @@ public:
                                 questionId,          status, at(minutes),
                                 at(minutes) };
         session().insertFinding(finding);
+        settle(session());
         return finding;
     }
     ResearchMemo addMemo(const QString &title, int minutes, const QString &body = {})
@@ -104,6 +107,7 @@ public:
         memo.createdAt = at(minutes);
         memo.updatedAt = at(minutes);
         session().insertResearchMemo(memo);
+        settle(session());
         return memo;
     }
     ResearchMemo storedMemo(const QUuid &id) const
@@ -158,6 +162,7 @@ public:
             assignments.append(assignment);
         }
         lastRecording = recording;
+        settle(session());
         return assignments;
     }
     FindingEvidence link(const Finding &finding, const CodeAssignment &assignment,
@@ -167,6 +172,7 @@ public:
                                          assignment.id,       role,
                                          QString(),           QDateTime::currentDateTimeUtc() };
         session().addFindingEvidence(evidence);
+        settle(session());
         return evidence;
     }
 

@@ -194,6 +194,7 @@ TEST_F(ResearchMemosStateTest, LinksTheStoreDroppedWithTheirTargetsAreNotWritten
     session().deleteRecordingCascade(gone.id);
     session().deleteResearchQuestion(question.id);
     session().deleteFinding(finding.id);
+    QuilletTest::settle(session());
     timer->fire();
 
     const ResearchMemo stored = storedMemo(memo.id);

@@ -147,7 +147,7 @@ TEST_F(ProcessingPaneTest, EachStateWithoutALiveRunOffersItsAction)
         auto window = newWindow();
         // The status changes after the window loaded: only a load marks a cut-off run.
         database().updateRecordingStatus(recording.id, row.status);
-        session().announce(ProjectChange::recordings, recording.id);
+        QuilletTest::settle(session());
         if (row.orphaned)
             window->loadProject();
         RecordingProcessingDetailView pane(*window, recording.id);

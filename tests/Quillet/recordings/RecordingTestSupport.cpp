@@ -132,7 +132,7 @@ Recording WindowFixture::importTone(const QString &name)
     QFile::remove(source);
     QFile::copy(tonePath, source);
     const Recording recording = coordinator().importRecording(source, *app->currentBundle());
-    session().announce(ProjectChange::recordings, recording.id);
+    QuilletTest::settle(session());
     return recording;
 }
 
@@ -159,7 +159,7 @@ Recording WindowFixture::addCodedRecording(const QString &name)
     assignment.createdAt = now;
     assignment.updatedAt = now;
     database().insertCodeAssignment(assignment);
-    session().announce(ProjectChange::recordings | ProjectChange::segments, recording.id);
+    QuilletTest::settle(session());
     return *database().fetchRecording(recording.id);
 }
 
@@ -167,7 +167,7 @@ void WindowFixture::waitForRuns(ProjectViewState &window, int milliseconds)
 {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.activeProgress().isEmpty(); }, milliseconds));
     EXPECT_TRUE(app->jobs().waitForIdle(milliseconds));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QuilletTest::settle(session()));
 }
 
 QStringList WindowFixture::mediaFolders() const
