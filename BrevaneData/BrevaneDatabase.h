@@ -2,6 +2,7 @@
 
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
+#include "Excerpt.h"
 #include "SegmentEditError.h"
 #include "StructuralEditSnapshot.h"
 
@@ -19,6 +20,7 @@
 #include <BrevaneModel/Speaker.h>
 #include <BrevaneModel/SynthesisCandidate.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -238,6 +240,28 @@ public:
     Finding acceptSynthesisCandidate(const QUuid &id, const QString &title, const std::optional<QString> &editedClaim,
                                      const QString &decisionNote, const QDateTime &acceptedAt) const;
     bool dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt) const;
+
+    // Narrow reads for the analysis screens: what a screen shows, without a line's word timings, each in one
+    // transaction. Lines come with empty `words`.
+    //
+    // Excerpts with their lines, by recording, line, then when coded.
+    QList<Excerpt> fetchExcerpts(const ExcerptQuery &query = {}) const;
+    // The lines named, by recording and line; an id of no stored line is left out.
+    QList<Segment> fetchLines(const QList<QUuid> &segmentIds) const;
+    // The lines around each line named (see fetchContext); a line that is not stored has no entry.
+    QHash<QUuid, SegmentContext> fetchLineContexts(const QList<QUuid> &segmentIds) const;
+    // The evidence of every finding, by finding, oldest first.
+    QList<FindingEvidence> fetchAllEvidence() const;
+
+    // Reads for Browse by Code and the codebook.
+
+    // Reads for findings, the evidence picker and the review queue.
+
+    // Reads for research questions, synthesis and memos.
+
+    // Reads for case comparison and interview profiles.
+
+    // Reads for Research Home, the window and the exports.
 
     // Transcription results and recording deletion.
     void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;
