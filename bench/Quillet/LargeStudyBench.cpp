@@ -498,12 +498,8 @@ private:
                },
                 [] { return dialog(QStringLiteral("Edit Code")) != nullptr; } },
               { [this, pass] {
-                   QDialog *sheet = dialog(QStringLiteral("Edit Code"));
-                   auto *name = sheet ? qobject_cast<QLineEdit *>(sheet->focusWidget()) : nullptr;
-                   for (QLineEdit *field : sheet ? sheet->findChildren<QLineEdit *>() : QList<QLineEdit *>()) {
-                       if (field->accessibleName() == QLatin1String("Name"))
-                           name = field;
-                   }
+                   auto *name
+                       = qobject_cast<QLineEdit *>(widget(dialog(QStringLiteral("Edit Code")), QStringLiteral("Name")));
                    if (!name)
                        return QStringLiteral("no name field in \"Edit Code\"");
                    m_renamedCode = m_facts.renameCodeName + QStringLiteral(" \u00b7 %1").arg(pass);
@@ -571,23 +567,17 @@ private:
                        : QStringLiteral("no excerpt to review");
                },
                 [] {
-                    const QList<QComboBox *> menus = dialog(QStringLiteral("Evidence Review"))
-                        ? dialog(QStringLiteral("Evidence Review"))->findChildren<QComboBox *>()
-                        : QList<QComboBox *>();
-                    return std::any_of(menus.cbegin(), menus.cend(), [](const QComboBox *menu) {
-                        return menu->isVisible() && menu->accessibleName() == QLatin1String("Finding");
-                    });
+                    return widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")) != nullptr;
                 } },
               { [] {
-                   for (QComboBox *menu : dialog(QStringLiteral("Evidence Review"))->findChildren<QComboBox *>()) {
-                       if (menu->isVisible() && menu->accessibleName() == QLatin1String("Finding")) {
-                           // The first finding, chosen from the keyboard as the researcher would.
-                           menu->setFocus();
-                           QTest::keyClick(menu, Qt::Key_Down);
-                           return QString();
-                       }
-                   }
-                   return QStringLiteral("no finding menu in the review queue");
+                   auto *menu = qobject_cast<QComboBox *>(
+                       widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")));
+                   if (!menu)
+                       return QStringLiteral("no finding menu in the review queue");
+                   // The first finding, chosen from the keyboard as the researcher would.
+                   menu->setFocus();
+                   QTest::keyClick(menu, Qt::Key_Down);
+                   return QString();
                },
                 [] {
                     const QAbstractButton *attach

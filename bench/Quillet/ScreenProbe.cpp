@@ -181,16 +181,22 @@ std::optional<qint64> ScreenProbe::numberBefore(QWidget *root, const QString &su
     return std::nullopt;
 }
 
-QString ScreenProbe::fieldText(QWidget *root, const QString &accessibleName)
+QWidget *ScreenProbe::widget(QWidget *root, const QString &accessibleName)
 {
     for (QWidget *widget : visibleUnder<QWidget>(root)) {
-        if (widget->accessibleName() != accessibleName)
-            continue;
-        if (auto *line = qobject_cast<QLineEdit *>(widget))
-            return line->text();
-        if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
-            return plain->toPlainText();
+        if (widget->accessibleName() == accessibleName)
+            return widget;
     }
+    return nullptr;
+}
+
+QString ScreenProbe::fieldText(QWidget *root, const QString &accessibleName)
+{
+    QWidget *field = widget(root, accessibleName);
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        return plain->toPlainText();
     return {};
 }
 

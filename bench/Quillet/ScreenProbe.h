@@ -44,6 +44,8 @@ bool anyTextShown(QWidget *root, const QStringList &texts);
 QList<int> documentLengths(QWidget *root, const QString &accessibleName);
 // The number a visible label shows just before `suffix` ("20,000 accepted excerpts"), if one does.
 std::optional<qint64> numberBefore(QWidget *root, const QString &suffix);
+// The visible widget under `root` with this accessible name; null when none is on screen.
+QWidget *widget(QWidget *root, const QString &accessibleName);
 // The text of the visible line edit or text editor with this accessible name; empty when none is on screen.
 QString fieldText(QWidget *root, const QString &accessibleName);
 
