@@ -18,7 +18,7 @@
 namespace {
 
 // Raised whenever what build() writes changes: caches of an older build are then built again.
-constexpr int builderVersion = 2;
+constexpr int builderVersion = 3;
 
 // Identifiers and choices drawn from one seeded generator, so that a study is the same on every build.
 class Seeded

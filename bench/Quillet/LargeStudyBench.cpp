@@ -9,10 +9,10 @@
 //   build/bench/Quillet/LargeStudyBench --scale 5    five times the interviews, lines and excerpts
 //   build/bench/Quillet/LargeStudyBench --sample     the sample interview, with a small analysis on it
 //
-// Further options: --passes N (3), --cache FOLDER (/tmp/quillet-large-study), --rebuild, --checks (prints what
-// "data shown" means for each step, then stops). Each shape of study is built once, through the store, by a child
-// process (so the measured process starts with nothing in its heap) into FOLDER/<shape>/, and every run works on a
-// copy of it. The window is offscreen unless QT_QPA_PLATFORM names another platform; settings and caches go to the
+// Further options: --passes N (3), --cache FOLDER (/tmp/quillet-large-study), --rebuild, --checks (prints each
+// step with what its "data shown" waits for, then stops). Each shape of study is built once, through the store, by a
+// child process (so the measured process starts with nothing in its heap) into FOLDER/<shape>/, and every run works on
+// a copy of it. The window is offscreen unless QT_QPA_PLATFORM names another platform; settings and caches go to the
 // run's own folder. Run it by hand on a machine whose load is written down beside the figures.
 
 #include "LargeStudy.h"
@@ -46,6 +46,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -195,6 +196,9 @@ enum class Shown {
     caseByQuestion,
     profiles,
     exportsTab,
+    exportsTranscripts,
+    exportsPreviews,
+    exportsMethodology,
     privacy,
     transcript,
     lineCoded,
@@ -223,7 +227,14 @@ public:
         connect(&m_runner, &StepRunner::finished, this, &LargeStudyWalk::passFinished);
     }
 
-    const QList<ShownCheck> &checks() const { return m_checks; }
+    // Every step of a pass with what its "data shown" waits for, as a table.
+    QString checksTable()
+    {
+        QString table = QStringLiteral("| step | data shown when |\n|---|---|\n");
+        for (const BenchStep &step : stepsOf(1))
+            table += QStringLiteral("| %1 | %2 |\n").arg(step.name, step.shownMeaning);
+        return table;
+    }
 
     void start() { startPass(1); }
 
@@ -251,13 +262,18 @@ private:
         ProjectView *project = m_window.rootView()->projectView();
         return project && project->sidebar() ? project->sidebar()->list() : nullptr;
     }
-    bool holds(Shown key) const
+    const ShownCheck *check(Shown key) const
     {
         for (const ShownCheck &check : m_checks) {
             if (check.key == key)
-                return screen() && check.holds();
+                return &check;
         }
-        return false;
+        return nullptr;
+    }
+    bool holds(Shown key) const
+    {
+        const ShownCheck *found = check(key);
+        return found && screen() && found->holds();
     }
     static bool near(std::optional<qint64> shown, qint64 expected)
     {
@@ -387,10 +403,20 @@ private:
                   return viewWithRows(area(), m_facts.recordingCount) && anyTextShown(area(), m_facts.caseLabels);
               } },
             { Shown::exportsTab,
-              QStringLiteral("Reports & Exports, by the tab shown: Transcripts lists the first and the last interview; "
-                             "Methodology's \"Methodology report\" holds text; every other tab's \"Preview\" boxes "
-                             "all hold text"),
+              QStringLiteral("Reports & Exports: what the tab shown calls for (one of the three rows below)"),
               [this, area] { return exportsTabShown(area()); } },
+            { Shown::exportsTranscripts,
+              QStringLiteral("the Transcripts tab lists the first and the last interview by name"),
+              [this, area] { return exportsTranscriptsShown(area()); } },
+            { Shown::exportsPreviews,
+              QStringLiteral("the tab's \"Preview\" boxes all hold text and one names a code or counts the interviews "
+                             "(before the rows are in, they preview an empty project)"),
+              [this, area] { return exportsPreviewsShown(area()); } },
+            { Shown::exportsMethodology, QStringLiteral("the \"Methodology report\" holds the generated report"),
+              [area] {
+                  const QList<const QTextDocument *> report = documents(area(), QStringLiteral("Methodology report"));
+                  return !report.isEmpty() && !report.first()->isEmpty();
+              } },
             { Shown::privacy, QStringLiteral("Privacy & Data: a label says processing happens on-device"),
               [area] { return textShown(area(), QStringLiteral("on-device"), true); } },
             { Shown::transcript, QStringLiteral("the transcript's list has one row per line of the interview"),
@@ -405,19 +431,34 @@ private:
 
     bool exportsTabShown(QWidget *area) const
     {
-        using namespace ScreenProbe;
-        const auto sections = tab(area, QStringLiteral("Methodology"));
+        const auto sections = ScreenProbe::tab(area, QStringLiteral("Methodology"));
         if (!sections)
             return false;
         const QString current = sections->first->tabText(sections->first->currentIndex());
         if (current == QLatin1String("Transcripts"))
-            return (textShown(area, m_facts.firstRecordingName) || viewShows(area, m_facts.firstRecordingName))
-                && (textShown(area, m_facts.lastRecordingName) || viewShows(area, m_facts.lastRecordingName));
-        const QList<int> lengths = documentLengths(
-            area,
-            current == QLatin1String("Methodology") ? QStringLiteral("Methodology report") : QStringLiteral("Preview"));
-        return !lengths.isEmpty()
-            && std::all_of(lengths.cbegin(), lengths.cend(), [](int length) { return length > 0; });
+            return holds(Shown::exportsTranscripts);
+        return holds(current == QLatin1String("Methodology") ? Shown::exportsMethodology : Shown::exportsPreviews);
+    }
+    bool exportsTranscriptsShown(QWidget *area) const
+    {
+        using namespace ScreenProbe;
+        return (textShown(area, m_facts.firstRecordingName) || viewShows(area, m_facts.firstRecordingName))
+            && (textShown(area, m_facts.lastRecordingName) || viewShows(area, m_facts.lastRecordingName));
+    }
+    bool exportsPreviewsShown(QWidget *area) const
+    {
+        const QList<const QTextDocument *> previews = ScreenProbe::documents(area, QStringLiteral("Preview"));
+        const QString interviews = QStringLiteral("%1 recording").arg(m_facts.recordingCount);
+        bool namesData = false;
+        for (const QTextDocument *preview : previews) {
+            if (preview->isEmpty())
+                return false;
+            const QString text = preview->toPlainText();
+            namesData = namesData || text.contains(interviews)
+                || std::any_of(m_facts.codeNames.cbegin(), m_facts.codeNames.cend(),
+                               [&text](const QString &name) { return text.contains(name); });
+        }
+        return namesData;
     }
 
     // The input the steps give.
@@ -452,13 +493,15 @@ private:
         return found && ScreenProbe::clickTab(found->first, found->second) ? QString()
                                                                            : QStringLiteral("no tab \"%1\"").arg(text);
     }
-    BenchStep destination(const QString &title, Shown shown)
-    {
-        return { title, {}, [this, title] { return goTo(title); }, [this, shown] { return holds(shown); } };
-    }
     BenchStep step(const QString &name, QList<SetupStage> setup, std::function<QString()> act, Shown shown)
     {
-        return { name, std::move(setup), std::move(act), [this, shown] { return holds(shown); } };
+        return { name, std::move(setup), std::move(act), [this, shown] { return holds(shown); },
+                 check(shown) ? check(shown)->meaning : QString() };
+    }
+    BenchStep destination(const QString &title, Shown shown)
+    {
+        return step(
+            title, {}, [this, title] { return goTo(title); }, shown);
     }
 
     QList<BenchStep> stepsOf(int pass)
@@ -632,13 +675,15 @@ private:
         steps << destination(QStringLiteral("Interview Profiles"), Shown::profiles);
 
         steps << destination(QStringLiteral("Reports & Exports"), Shown::exportsTab);
-        for (const char *tabTitle :
-             { "Codebook", "Matrices", "Quotations", "Methodology", "Full Package", "Transcripts" }) {
-            const QString title = QString::fromLatin1(tabTitle);
+        for (const auto &[title, shown] : { std::pair { QStringLiteral("Codebook"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Matrices"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Quotations"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Methodology"), Shown::exportsMethodology },
+                                            std::pair { QStringLiteral("Full Package"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Transcripts"), Shown::exportsTranscripts } })
             steps << step(
-                QStringLiteral("Reports & Exports: %1 tab").arg(title), {}, [this, title] { return clickTab(title); },
-                Shown::exportsTab);
-        }
+                QStringLiteral("Reports & Exports: %1 tab").arg(title), {},
+                [this, title = title] { return clickTab(title); }, shown);
         steps << destination(QStringLiteral("Privacy & Data"), Shown::privacy);
 
         steps << step(
@@ -788,6 +833,35 @@ private:
     QString m_renamedCode;
 };
 
+// Builds the study of this shape unless the cache holds it (in a child process, so that this one starts with an
+// empty heap), copies it to `packagePath` and gives what its screens should show.
+std::optional<StudyFacts> studyCopy(const Options &options, const QString &packagePath)
+{
+    const QString cacheFolder = options.cacheFolder();
+    const QString factsPath = QDir(cacheFolder).filePath(QStringLiteral("facts.json"));
+    if (options.rebuild || !QFile::exists(factsPath)) {
+        std::cout << "Building the study into " << cacheFolder.toStdString() << " ..." << std::endl;
+        QDir(cacheFolder).removeRecursively();
+        QDir().mkpath(cacheFolder);
+        QProcess builder;
+        builder.setProcessChannelMode(QProcess::ForwardedChannels);
+        builder.start(QCoreApplication::applicationFilePath(),
+                      options.shapeArguments() + QStringList { QStringLiteral("--prepare"), cacheFolder });
+        if (!builder.waitForFinished(-1) || builder.exitCode() != 0 || !QFile::exists(factsPath)) {
+            std::cerr << "the study could not be built" << std::endl;
+            return std::nullopt;
+        }
+    }
+    QFile factsFile(factsPath);
+    if (!factsFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!copyFolder(QDir(cacheFolder).filePath(QStringLiteral("Study.qproj")), packagePath)) {
+        std::cerr << "the study could not be copied to " << packagePath.toStdString() << std::endl;
+        return std::nullopt;
+    }
+    return StudyFacts::fromJson(QJsonDocument::fromJson(factsFile.readAll()).object());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -819,30 +893,13 @@ int main(int argc, char **argv)
     if (!options.prepareFolder.isEmpty())
         return prepare(options);
 
-    const QString cacheFolder = options.cacheFolder();
-    const QString factsPath = QDir(cacheFolder).filePath(QStringLiteral("facts.json"));
-    if (options.rebuild || !QFile::exists(factsPath)) {
-        std::cout << "Building the study into " << cacheFolder.toStdString() << " ..." << std::endl;
-        QDir(cacheFolder).removeRecursively();
-        QDir().mkpath(cacheFolder);
-        QProcess builder;
-        builder.setProcessChannelMode(QProcess::ForwardedChannels);
-        builder.start(QCoreApplication::applicationFilePath(),
-                      options.shapeArguments() + QStringList { QStringLiteral("--prepare"), cacheFolder });
-        if (!builder.waitForFinished(-1) || builder.exitCode() != 0 || !QFile::exists(factsPath)) {
-            std::cerr << "the study could not be built" << std::endl;
-            return 1;
-        }
-    }
-    QFile factsFile(factsPath);
-    if (!factsFile.open(QIODevice::ReadOnly))
-        return 1;
-    const StudyFacts facts = StudyFacts::fromJson(QJsonDocument::fromJson(factsFile.readAll()).object());
-
+    StudyFacts facts;
     const QString packagePath = QDir(runFolder).filePath(QStringLiteral("Study.qproj"));
-    if (!copyFolder(QDir(cacheFolder).filePath(QStringLiteral("Study.qproj")), packagePath)) {
-        std::cerr << "the study could not be copied to " << packagePath.toStdString() << std::endl;
-        return 1;
+    if (!options.listChecks) {
+        const std::optional<StudyFacts> built = studyCopy(options, packagePath);
+        if (!built)
+            return 1;
+        facts = *built;
     }
 
     int status = 0;
@@ -854,8 +911,7 @@ int main(int argc, char **argv)
         window.show();
         LargeStudyWalk walk(appState, window, facts, packagePath, options.passes);
         if (options.listChecks) {
-            for (const ShownCheck &check : walk.checks())
-                std::cout << "- " << check.meaning.toStdString() << std::endl;
+            std::cout << walk.checksTable().toStdString();
         } else {
             std::cout << "## " << facts.title.toStdString() << ": " << facts.recordingCount << " interviews, "
                       << facts.segmentCount << " lines, " << facts.codeCount << " codes, " << facts.acceptedExcerptCount

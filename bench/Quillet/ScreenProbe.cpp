@@ -154,15 +154,14 @@ bool ScreenProbe::anyTextShown(QWidget *root, const QStringList &texts)
     return false;
 }
 
-QList<int> ScreenProbe::documentLengths(QWidget *root, const QString &accessibleName)
+QList<const QTextDocument *> ScreenProbe::documents(QWidget *root, const QString &accessibleName)
 {
-    QList<int> lengths;
+    QList<const QTextDocument *> found;
     for (QTextEdit *editor : visibleUnder<QTextEdit>(root)) {
-        // An empty document still holds its one paragraph separator.
         if (editor->accessibleName() == accessibleName)
-            lengths.append(editor->document()->characterCount() - 1);
+            found.append(editor->document());
     }
-    return lengths;
+    return found;
 }
 
 std::optional<qint64> ScreenProbe::numberBefore(QWidget *root, const QString &suffix)

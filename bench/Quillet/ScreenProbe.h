@@ -12,6 +12,7 @@ class QAbstractItemModel;
 class QAbstractItemView;
 class QDialog;
 class QTabBar;
+class QTextDocument;
 class QWidget;
 
 // What a window shows now, and the researcher's input to it, asked of the widget tree the way assistive tools see
@@ -40,8 +41,8 @@ bool viewShows(QWidget *root, const QString &text);
 bool textShown(QWidget *root, const QString &text, bool containing = false);
 // Whether such a widget shows one of `texts`.
 bool anyTextShown(QWidget *root, const QStringList &texts);
-// The lengths of the documents the visible text editors with this accessible name hold.
-QList<int> documentLengths(QWidget *root, const QString &accessibleName);
+// The documents of the visible text editors under `root` with this accessible name.
+QList<const QTextDocument *> documents(QWidget *root, const QString &accessibleName);
 // The number a visible label shows just before `suffix` ("20,000 accepted excerpts"), if one does.
 std::optional<qint64> numberBefore(QWidget *root, const QString &suffix);
 // The visible widget under `root` with this accessible name; null when none is on screen.

@@ -24,6 +24,8 @@ struct BenchStep
     std::function<QString()> act;
     // True once the screen shows what the input asked for.
     std::function<bool()> shown;
+    // What `shown` looks for, in words, for the report.
+    QString shownMeaning;
 };
 
 struct StepResult

@@ -47,6 +47,7 @@ StudyFacts StudyFacts::read(const BrevaneDatabase &store)
     QHash<QUuid, QUuid> parentOf;
     QSet<QUuid> parents;
     for (const Code &code : codes) {
+        facts.codeNames.append(code.name);
         if (code.parentId) {
             parentOf.insert(code.id, *code.parentId);
             parents.insert(*code.parentId);
@@ -102,6 +103,7 @@ QJsonObject StudyFacts::toJson() const
         { "lastRecordingName", lastRecordingName },
         { "transcriptName", transcriptName },
         { "transcriptLineCount", transcriptLineCount },
+        { "codeNames", toArray(codeNames) },
         { "browseCodeName", browseCodeName },
         { "renameCodeName", renameCodeName },
         { "findingTitles", toArray(findingTitles) },
@@ -124,6 +126,7 @@ StudyFacts StudyFacts::fromJson(const QJsonObject &json)
     facts.lastRecordingName = json.value("lastRecordingName").toString();
     facts.transcriptName = json.value("transcriptName").toString();
     facts.transcriptLineCount = json.value("transcriptLineCount").toInt();
+    facts.codeNames = fromArray(json.value("codeNames"));
     facts.browseCodeName = json.value("browseCodeName").toString();
     facts.renameCodeName = json.value("renameCodeName").toString();
     facts.findingTitles = fromArray(json.value("findingTitles"));

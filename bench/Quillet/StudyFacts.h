@@ -22,6 +22,7 @@ struct StudyFacts
     // The interview opened in the transcript editor and its number of lines.
     QString transcriptName;
     int transcriptLineCount = 0;
+    QStringList codeNames;
     // The top-level code with the most accepted excerpts under it (Browse by Code), and a code without children
     // (renamed in the codebook).
     QString browseCodeName;
