@@ -1,0 +1,929 @@
+// A study of realistic size opened in the real main window, offscreen, and walked the way a researcher walks it:
+// open the project, every sidebar destination, and the actions of each screen, three passes. For each step it
+// reports the window's longest freeze (a 1 ms heartbeat on the GUI thread) and the time until the screen shows the
+// data the step asked for; after each pass, resident memory; around each pass, the machine's load average.
+//
+//   build/bench/Quillet/LargeStudyBench              200 interviews of 500 timed lines (100,000 lines), 60 codes
+//                                                    in three levels, 20,000 accepted excerpts, 40 findings with
+//                                                    629 evidence links, 30 memos, 15 questions, 200 profiles
+//   build/bench/Quillet/LargeStudyBench --scale 5    five times the interviews, lines and excerpts
+//   build/bench/Quillet/LargeStudyBench --sample     the sample interview, with a small analysis on it
+//
+// Further options: --passes N (3), --cache FOLDER (/tmp/quillet-large-study), --rebuild, --checks (prints each
+// step with what its "data shown" waits for, then stops). Each shape of study is built once, through the store, by a
+// child process (so the measured process starts with nothing in its heap) into FOLDER/<shape>/, and every run works on
+// a copy of it. The window is offscreen unless QT_QPA_PLATFORM names another platform; settings and caches go to the
+// run's own folder. Run it by hand on a machine whose load is written down beside the figures.
+
+#include "LargeStudy.h"
+#include "ScreenProbe.h"
+#include "StepRunner.h"
+#include "StudyFacts.h"
+
+#include <app/AppState.h>
+#include <app/JobRunner.h>
+#include <app/MainWindow.h>
+#include <app/ProjectSidebarView.h>
+#include <app/ProjectView.h>
+#include <app/QuilletApplication.h>
+#include <app/RootView.h>
+#include <app/ScreenRouter.h>
+
+#include <BrevaneData/QProjectBundle.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTabBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+struct Options
+{
+    bool sample = false;
+    int scale = 1;
+    int passes = 3;
+    QString cacheRoot = QStringLiteral("/tmp/quillet-large-study");
+    bool rebuild = false;
+    bool listChecks = false;
+    // Set in the child process that builds a study into this folder.
+    QString prepareFolder;
+
+    QString cacheFolder() const
+    {
+        return QDir(cacheRoot).filePath(sample ? LargeStudy::sampleCacheKey()
+                                               : LargeStudyShape::scaled(scale).cacheKey());
+    }
+    QStringList shapeArguments() const
+    {
+        return sample ? QStringList { QStringLiteral("--sample") }
+                      : QStringList { QStringLiteral("--scale"), QString::number(scale) };
+    }
+};
+
+std::optional<Options> parse(int argc, char **argv)
+{
+    Options options;
+    for (int index = 1; index < argc; ++index) {
+        const QString argument = QString::fromLocal8Bit(argv[index]);
+        const auto value
+            = [&]() -> QString { return index + 1 < argc ? QString::fromLocal8Bit(argv[++index]) : QString(); };
+        if (argument == QLatin1String("--sample"))
+            options.sample = true;
+        else if (argument == QLatin1String("--scale"))
+            options.scale = std::max(1, value().toInt());
+        else if (argument == QLatin1String("--passes"))
+            options.passes = std::max(1, value().toInt());
+        else if (argument == QLatin1String("--cache"))
+            options.cacheRoot = value();
+        else if (argument == QLatin1String("--rebuild"))
+            options.rebuild = true;
+        else if (argument == QLatin1String("--checks"))
+            options.listChecks = true;
+        else if (argument == QLatin1String("--prepare"))
+            options.prepareFolder = value();
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+QString residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    QString resident;
+    QString peak;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0) == "VmRSS:")
+            resident = QString::number(fields.value(1).toLongLong() / 1024);
+        else if (fields.value(0) == "VmHWM:")
+            peak = QString::number(fields.value(1).toLongLong() / 1024);
+    }
+    return QStringLiteral("%1 MB (peak %2 MB)").arg(resident, peak);
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+// The child process: builds the study into the folder and writes what the screens should show beside it.
+int prepare(const Options &options)
+{
+    const QString package = QDir(options.prepareFolder).filePath(QStringLiteral("Study.qproj"));
+    QDir(package).removeRecursively();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (options.sample)
+            LargeStudy::buildSample(package);
+        else
+            LargeStudy::build(package, LargeStudyShape::scaled(options.scale));
+        const QProjectBundle bundle = QProjectBundle::open(package);
+        QSaveFile facts(QDir(options.prepareFolder).filePath(QStringLiteral("facts.json")));
+        if (!facts.open(QIODevice::WriteOnly))
+            return 1;
+        facts.write(QJsonDocument(StudyFacts::read(bundle.database()).toJson()).toJson());
+        if (!facts.commit())
+            return 1;
+    } catch (const std::exception &error) {
+        std::cerr << "building the study failed: " << error.what() << std::endl;
+        return 1;
+    }
+    std::cout << "  built in " << clock.elapsed() / 1000 << " s" << std::endl;
+    return 0;
+}
+
+// What "data shown" means for each step: one predicate per screen state, over what is visible in the window.
+enum class Shown {
+    researchHome = 1,
+    codebook,
+    codeRenamed,
+    browseByCode,
+    codeQuotes,
+    quoteContext,
+    semanticSearch,
+    memos,
+    questions,
+    questionSelected,
+    findings,
+    findingSelected,
+    reviewQueue,
+    queueAttached,
+    queueClosed,
+    picker,
+    pickerAttached,
+    caseByFinding,
+    caseByQuestion,
+    profiles,
+    exportsTab,
+    exportsTranscripts,
+    exportsPreviews,
+    exportsMethodology,
+    privacy,
+    transcript,
+    lineCoded,
+};
+
+struct ShownCheck
+{
+    Shown key;
+    QString meaning;
+    std::function<bool()> holds;
+};
+
+// The walk through the window: the steps of one pass, their checks, and the figures of every pass.
+class LargeStudyWalk : public QObject
+{
+public:
+    LargeStudyWalk(AppState &appState, MainWindow &window, StudyFacts facts, QString packagePath, int passes)
+        : m_appState(appState)
+        , m_window(window)
+        , m_facts(std::move(facts))
+        , m_packagePath(std::move(packagePath))
+        , m_passes(passes)
+        , m_renamedCode(m_facts.renameCodeName)
+    {
+        m_checks = makeChecks();
+        connect(&m_runner, &StepRunner::finished, this, &LargeStudyWalk::passFinished);
+    }
+
+    // Every step of a pass with what its "data shown" waits for, as a table.
+    QString checksTable()
+    {
+        QString table = QStringLiteral("| step | data shown when |\n|---|---|\n");
+        for (const BenchStep &step : stepsOf(1))
+            table += QStringLiteral("| %1 | %2 |\n").arg(step.name, step.shownMeaning);
+        return table;
+    }
+
+    void start() { startPass(1); }
+
+private:
+    struct Pass
+    {
+        QString loadBefore;
+        QString loadAfter;
+        QString memory;
+        QList<StepResult> results;
+    };
+
+    // The project window's routed screen, where every check looks (the sidebar is never part of a screen's data).
+    QWidget *screen() const
+    {
+        ProjectView *project = m_window.rootView()->projectView();
+        if (!project)
+            return nullptr;
+        return project->router() ? static_cast<QWidget *>(project->router()) : project;
+    }
+    QAbstractItemView *sidebar() const
+    {
+        if (QAbstractItemView *list = ScreenProbe::view(&m_window, QStringLiteral("Project navigation")))
+            return list;
+        ProjectView *project = m_window.rootView()->projectView();
+        return project && project->sidebar() ? project->sidebar()->list() : nullptr;
+    }
+    const ShownCheck *check(Shown key) const
+    {
+        for (const ShownCheck &check : m_checks) {
+            if (check.key == key)
+                return &check;
+        }
+        return nullptr;
+    }
+    bool holds(Shown key) const
+    {
+        const ShownCheck *found = check(key);
+        return found && screen() && found->holds();
+    }
+    static bool near(std::optional<qint64> shown, qint64 expected)
+    {
+        // Coding a line in an earlier pass moves the counts by one or two.
+        return shown && std::abs(*shown - expected) <= std::max<qint64>(3, expected / 20);
+    }
+    int evidenceExpected(const QString &findingTitle) const
+    {
+        return std::min(1, m_facts.evidenceCounts.value(findingTitle));
+    }
+
+    QList<ShownCheck> makeChecks()
+    {
+        using namespace ScreenProbe;
+        const auto area = [this] { return screen(); };
+        return {
+            { Shown::researchHome,
+              QStringLiteral("Research Home: a label counts the accepted excerpts and one counts the transcript "
+                             "segments (within 5%: the statistics are computed off the GUI thread)"),
+              [this, area] {
+                  return near(numberBefore(area(), QStringLiteral(" accepted excerpt")), m_facts.acceptedExcerptCount)
+                      && near(numberBefore(area(), QStringLiteral(" transcript segment")), m_facts.segmentCount);
+              } },
+            { Shown::codebook, QStringLiteral("Codebook: the tree \"Codes\" lists every code, at every level"),
+              [this, area] { return rows(area(), QStringLiteral("Codes"), true) == m_facts.codeCount; } },
+            { Shown::codeRenamed,
+              QStringLiteral("the sheet \"Edit Code\" is closed and the tree \"Codes\" shows the new name"),
+              [this, area] {
+                  const QAbstractItemView *codes = view(area(), QStringLiteral("Codes"));
+                  return !dialog(QStringLiteral("Edit Code")) && codes
+                      && rowShowing(codes->model(), m_renamedCode).isValid();
+              } },
+            { Shown::browseByCode, QStringLiteral("Browse by Code: the list \"Codes\" lists every code"),
+              [this, area] { return rows(area(), QStringLiteral("Codes"), true) == m_facts.codeCount; } },
+            { Shown::codeQuotes, QStringLiteral("the list \"Quotes\" has rows"),
+              [area] { return rows(area(), QStringLiteral("Quotes")) > 0; } },
+            { Shown::quoteContext,
+              QStringLiteral("the first row of \"Quotes\" is taller than before (its context lines are laid out)"),
+              [this, area] {
+                  const QAbstractItemView *quotes = view(area(), QStringLiteral("Quotes"));
+                  return quotes && quotes->visualRect(quotes->model()->index(0, 0)).height() > m_numberBefore;
+              } },
+            { Shown::semanticSearch, QStringLiteral("Semantic Search: a text field is on screen"),
+              [area] {
+                  const QList<QLineEdit *> fields = area()->findChildren<QLineEdit *>();
+                  return std::any_of(fields.cbegin(), fields.cend(),
+                                     [](const QLineEdit *field) { return field->isVisible(); });
+              } },
+            { Shown::memos,
+              QStringLiteral("Research Memos: the rail \"Research memos\" has one row per memo and the field \"Memo "
+                             "title\" shows a memo's title"),
+              [this, area] {
+                  return rows(area(), QStringLiteral("Research memos")) == m_facts.memoTitles.size()
+                      && m_facts.memoTitles.contains(fieldText(area(), QStringLiteral("Memo title")));
+              } },
+            { Shown::questions,
+              QStringLiteral("Research Questions: the rail \"Research questions\" has one row per question and the "
+                             "editor \"Research question\" shows a question"),
+              [this, area] {
+                  return rows(area(), QStringLiteral("Research questions")) == m_facts.questionTexts.size()
+                      && m_facts.questionTexts.contains(fieldText(area(), QStringLiteral("Research question")));
+              } },
+            { Shown::questionSelected,
+              QStringLiteral("the editor \"Research question\" shows the question of the row clicked"),
+              [this, area] { return fieldText(area(), QStringLiteral("Research question")) == m_expected; } },
+            { Shown::findings,
+              QStringLiteral("Findings: the rail \"Findings\" has one row per finding, the field \"Finding title\" "
+                             "shows a finding's title and the list \"Evidence\" has its links"),
+              [this, area] {
+                  const QString title = fieldText(area(), QStringLiteral("Finding title"));
+                  return rows(area(), QStringLiteral("Findings")) == m_facts.findingTitles.size()
+                      && m_facts.findingTitles.contains(title)
+                      && rows(area(), QStringLiteral("Evidence")) >= evidenceExpected(title);
+              } },
+            { Shown::findingSelected,
+              QStringLiteral("the field \"Finding title\" shows the title of the row clicked and the list \"Evidence\" "
+                             "has its links"),
+              [this, area] {
+                  return fieldText(area(), QStringLiteral("Finding title")) == m_expected
+                      && rows(area(), QStringLiteral("Evidence")) >= evidenceExpected(m_expected);
+              } },
+            { Shown::reviewQueue,
+              QStringLiteral("the sheet \"Evidence Review\" is open and its list \"Excerpts to review\" has rows"),
+              [] {
+                  return rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review")) > 0;
+              } },
+            { Shown::queueAttached, QStringLiteral("the list \"Excerpts to review\" has one row fewer"),
+              [this] {
+                  return rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review"))
+                      == m_numberBefore - 1;
+              } },
+            { Shown::queueClosed,
+              QStringLiteral("the sheet \"Evidence Review\" is gone and Findings shows its rail and a finding"),
+              [this, area] {
+                  return !dialog(QStringLiteral("Evidence Review"))
+                      && rows(area(), QStringLiteral("Findings")) == m_facts.findingTitles.size()
+                      && !fieldText(area(), QStringLiteral("Finding title")).isEmpty();
+              } },
+            { Shown::picker,
+              QStringLiteral("the sheet \"Attach Coded Evidence\" is open and its list \"Accepted coded excerpts\" has "
+                             "rows"),
+              [] {
+                  return rows(dialog(QStringLiteral("Attach Coded Evidence")),
+                              QStringLiteral("Accepted coded excerpts"))
+                      > 0;
+              } },
+            { Shown::pickerAttached,
+              QStringLiteral("the sheet \"Attach Coded Evidence\" is gone and the list \"Evidence\" has one row more"),
+              [this, area] {
+                  return !dialog(QStringLiteral("Attach Coded Evidence"))
+                      && rows(area(), QStringLiteral("Evidence")) == m_numberBefore + 1;
+              } },
+            { Shown::caseByFinding,
+              QStringLiteral("Case Comparison: a list has one row per finding and a label shows a finding's title"),
+              [this, area] {
+                  return viewWithRows(area(), int(m_facts.findingTitles.size()))
+                      && anyTextShown(area(), m_facts.findingTitles);
+              } },
+            { Shown::caseByQuestion, QStringLiteral("a list has one row per question and a label shows a question"),
+              [this, area] {
+                  return viewWithRows(area(), int(m_facts.questionTexts.size()))
+                      && anyTextShown(area(), m_facts.questionTexts);
+              } },
+            { Shown::profiles,
+              QStringLiteral("Interview Profiles: a list has one row per interview and a field shows a case label"),
+              [this, area] {
+                  return viewWithRows(area(), m_facts.recordingCount) && anyTextShown(area(), m_facts.caseLabels);
+              } },
+            { Shown::exportsTab,
+              QStringLiteral("Reports & Exports: what the tab shown calls for (one of the three rows below)"),
+              [this, area] { return exportsTabShown(area()); } },
+            { Shown::exportsTranscripts,
+              QStringLiteral("the Transcripts tab lists the first and the last interview by name"),
+              [this, area] { return exportsTranscriptsShown(area()); } },
+            { Shown::exportsPreviews,
+              QStringLiteral("the tab's \"Preview\" boxes all hold text and one names a code or counts the interviews "
+                             "(before the rows are in, they preview an empty project)"),
+              [this, area] { return exportsPreviewsShown(area()); } },
+            { Shown::exportsMethodology, QStringLiteral("the \"Methodology report\" holds the generated report"),
+              [area] {
+                  const QList<const QTextDocument *> report = documents(area(), QStringLiteral("Methodology report"));
+                  return !report.isEmpty() && !report.first()->isEmpty();
+              } },
+            { Shown::privacy, QStringLiteral("Privacy & Data: a label says processing happens on-device"),
+              [area] { return textShown(area(), QStringLiteral("on-device"), true); } },
+            { Shown::transcript, QStringLiteral("the transcript's list has one row per line of the interview"),
+              [this, area] { return viewWithRows(area(), m_facts.transcriptLineCount); } },
+            { Shown::lineCoded, QStringLiteral("the editor's \"Undo\" button is enabled (the coding is registered)"),
+              [area] {
+                  const QAbstractButton *undo = button(area(), QStringLiteral("Undo"));
+                  return undo && undo->isEnabled();
+              } },
+        };
+    }
+
+    bool exportsTabShown(QWidget *area) const
+    {
+        const auto sections = ScreenProbe::tab(area, QStringLiteral("Methodology"));
+        if (!sections)
+            return false;
+        const QString current = sections->first->tabText(sections->first->currentIndex());
+        if (current == QLatin1String("Transcripts"))
+            return holds(Shown::exportsTranscripts);
+        return holds(current == QLatin1String("Methodology") ? Shown::exportsMethodology : Shown::exportsPreviews);
+    }
+    bool exportsTranscriptsShown(QWidget *area) const
+    {
+        using namespace ScreenProbe;
+        return (textShown(area, m_facts.firstRecordingName) || viewShows(area, m_facts.firstRecordingName))
+            && (textShown(area, m_facts.lastRecordingName) || viewShows(area, m_facts.lastRecordingName));
+    }
+    bool exportsPreviewsShown(QWidget *area) const
+    {
+        const QList<const QTextDocument *> previews = ScreenProbe::documents(area, QStringLiteral("Preview"));
+        const QString interviews = QStringLiteral("%1 recording").arg(m_facts.recordingCount);
+        bool namesData = false;
+        for (const QTextDocument *preview : previews) {
+            if (preview->isEmpty())
+                return false;
+            const QString text = preview->toPlainText();
+            namesData = namesData || text.contains(interviews)
+                || std::any_of(m_facts.codeNames.cbegin(), m_facts.codeNames.cend(),
+                               [&text](const QString &name) { return text.contains(name); });
+        }
+        return namesData;
+    }
+
+    // The input the steps give.
+    QString goTo(const QString &title) const
+    {
+        QAbstractItemView *list = sidebar();
+        if (!list)
+            return QStringLiteral("no sidebar on screen");
+        if (!ScreenProbe::clickRow(list, ScreenProbe::rowShowing(list->model(), title)))
+            return QStringLiteral("no sidebar row \"%1\"").arg(title);
+        return {};
+    }
+    QString clickRowOf(const QString &viewName, int row, bool rememberText)
+    {
+        QAbstractItemView *list = ScreenProbe::view(screen(), viewName);
+        if (!list || list->model()->rowCount(list->rootIndex()) <= row)
+            return QStringLiteral("no row %1 in \"%2\"").arg(row).arg(viewName);
+        const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+        if (rememberText)
+            m_expected = index.data(Qt::DisplayRole).toString();
+        return ScreenProbe::clickRow(list, index) ? QString() : QStringLiteral("row %1 not on screen").arg(row);
+    }
+    QString clickButton(QWidget *within, const QString &text) const
+    {
+        return ScreenProbe::clickButton(ScreenProbe::button(within, text))
+            ? QString()
+            : QStringLiteral("no enabled button \"%1\"").arg(text);
+    }
+    QString clickTab(const QString &text) const
+    {
+        const auto found = ScreenProbe::tab(screen(), text);
+        return found && ScreenProbe::clickTab(found->first, found->second) ? QString()
+                                                                           : QStringLiteral("no tab \"%1\"").arg(text);
+    }
+    BenchStep step(const QString &name, QList<SetupStage> setup, std::function<QString()> act, Shown shown)
+    {
+        return { name, std::move(setup), std::move(act), [this, shown] { return holds(shown); },
+                 check(shown) ? check(shown)->meaning : QString() };
+    }
+    BenchStep destination(const QString &title, Shown shown)
+    {
+        return step(
+            title, {}, [this, title] { return goTo(title); }, shown);
+    }
+
+    QList<BenchStep> stepsOf(int pass)
+    {
+        using namespace ScreenProbe;
+        const auto always = [] { return true; };
+        QList<BenchStep> steps;
+
+        // Each pass opens the project anew, as after a relaunch; the previous pass closes it first.
+        steps << step(
+            QStringLiteral("open the project \u2192 Research Home"),
+            { { [this] {
+                   if (ProjectView *project = m_window.rootView()->projectView()) {
+                       if (!ScreenProbe::clickButton(project->sidebar()->closeButton()))
+                           m_appState.closeProject();
+                   }
+                   return QString();
+               },
+                [this] { return m_window.rootView()->projectView() == nullptr; } } },
+            [this] {
+                return m_appState.openProject(m_packagePath)
+                    ? QString()
+                    : QStringLiteral("the project did not open: %1")
+                          .arg(m_appState.presentedError() ? m_appState.presentedError()->message : QString());
+            },
+            Shown::researchHome);
+
+        steps << destination(QStringLiteral("Codebook"), Shown::codebook);
+        steps << step(
+            QStringLiteral("rename a code"),
+            { { [this] {
+                   QAbstractItemView *codes = view(screen(), QStringLiteral("Codes"));
+                   if (!codes || !clickRow(codes, rowShowing(codes->model(), m_renamedCode)))
+                       return QStringLiteral("no code \"%1\" in the codebook").arg(m_renamedCode);
+                   QTest::keyClick(codes, Qt::Key_Return);
+                   return QString();
+               },
+                [] { return dialog(QStringLiteral("Edit Code")) != nullptr; } },
+              { [this, pass] {
+                   auto *name
+                       = qobject_cast<QLineEdit *>(widget(dialog(QStringLiteral("Edit Code")), QStringLiteral("Name")));
+                   if (!name)
+                       return QStringLiteral("no name field in \"Edit Code\"");
+                   m_renamedCode = m_facts.renameCodeName + QStringLiteral(" \u00b7 %1").arg(pass);
+                   name->setFocus();
+                   QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+                   QTest::keyClicks(name, m_renamedCode);
+                   return QString();
+               },
+                [] {
+                    const QAbstractButton *save = button(dialog(QStringLiteral("Edit Code")), QStringLiteral("Save"));
+                    return save && save->isEnabled();
+                } } },
+            [this] { return clickButton(dialog(QStringLiteral("Edit Code")), QStringLiteral("Save")); },
+            Shown::codeRenamed);
+
+        steps << destination(QStringLiteral("Browse by Code"), Shown::browseByCode);
+        steps << step(
+            QStringLiteral("select a code (Browse by Code)"), {},
+            [this] {
+                QAbstractItemView *codes = view(screen(), QStringLiteral("Codes"));
+                return codes && clickRow(codes, rowShowing(codes->model(), m_facts.browseCodeName))
+                    ? QString()
+                    : QStringLiteral("no code \"%1\" to browse").arg(m_facts.browseCodeName);
+            },
+            Shown::codeQuotes);
+        steps << step(
+            QStringLiteral("expand a quote"),
+            { { [this] { return clickRowOf(QStringLiteral("Quotes"), 0, false); }, always } },
+            [this] {
+                QAbstractItemView *quotes = view(screen(), QStringLiteral("Quotes"));
+                if (!quotes)
+                    return QStringLiteral("no quote list");
+                m_numberBefore = quotes->visualRect(quotes->model()->index(0, 0)).height();
+                QTest::keyClick(quotes, Qt::Key_Space);
+                return QString();
+            },
+            Shown::quoteContext);
+
+        steps << destination(QStringLiteral("Semantic Search"), Shown::semanticSearch);
+        steps << destination(QStringLiteral("Research Memos"), Shown::memos);
+
+        steps << destination(QStringLiteral("Research Questions"), Shown::questions);
+        for (const auto &[name, row] : { std::pair { QStringLiteral("select a question"), 1 },
+                                         std::pair { QStringLiteral("select another question"), 0 } })
+            steps << step(
+                name, {}, [this, row] { return clickRowOf(QStringLiteral("Research questions"), row, true); },
+                Shown::questionSelected);
+
+        steps << destination(QStringLiteral("Findings"), Shown::findings);
+        for (const auto &[name, row] : { std::pair { QStringLiteral("select a finding"), 1 },
+                                         std::pair { QStringLiteral("select another finding"), 0 } })
+            steps << step(
+                name, {}, [this, row] { return clickRowOf(QStringLiteral("Findings"), row, true); },
+                Shown::findingSelected);
+        steps << step(
+            QStringLiteral("open the evidence review queue"), {},
+            [this] { return clickButton(screen(), QStringLiteral("Review Evidence")); }, Shown::reviewQueue);
+        steps << step(
+            QStringLiteral("attach evidence from the review queue"),
+            { { [] {
+                   QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+                   QAbstractItemView *items = view(queue, QStringLiteral("Excerpts to review"));
+                   return items && clickRow(items, items->model()->index(0, 0))
+                       ? QString()
+                       : QStringLiteral("no excerpt to review");
+               },
+                [] {
+                    return widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")) != nullptr;
+                } },
+              { [] {
+                   auto *menu = qobject_cast<QComboBox *>(
+                       widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")));
+                   if (!menu)
+                       return QStringLiteral("no finding menu in the review queue");
+                   // The first finding, chosen from the keyboard as the researcher would.
+                   menu->setFocus();
+                   QTest::keyClick(menu, Qt::Key_Down);
+                   return QString();
+               },
+                [] {
+                    const QAbstractButton *attach
+                        = button(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Attach Exact Evidence"));
+                    return attach && attach->isEnabled();
+                } } },
+            [this] {
+                QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+                m_numberBefore = rows(queue, QStringLiteral("Excerpts to review"));
+                return clickButton(queue, QStringLiteral("Attach Exact Evidence"));
+            },
+            Shown::queueAttached);
+        steps << step(
+            QStringLiteral("close the evidence review queue"), {},
+            [] {
+                QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+                if (!queue)
+                    return QStringLiteral("the review queue is not open");
+                QTest::keyClick(queue, Qt::Key_Escape);
+                return QString();
+            },
+            Shown::queueClosed);
+        steps << step(
+            QStringLiteral("open the evidence picker"), {},
+            [this] { return clickButton(screen(), QStringLiteral("Add Evidence")); }, Shown::picker);
+        steps << step(
+            QStringLiteral("attach evidence from the picker"),
+            { { [] {
+                   // The first excerpt this finding can take.
+                   QDialog *picker = dialog(QStringLiteral("Attach Coded Evidence"));
+                   QAbstractItemView *options = view(picker, QStringLiteral("Accepted coded excerpts"));
+                   for (int row = 0; options && row < std::min(20, rows(options)); ++row) {
+                       clickRow(options, options->model()->index(row, 0));
+                       const QAbstractButton *attach = button(picker, QStringLiteral("Attach Evidence"));
+                       if (attach && attach->isEnabled())
+                           return QString();
+                   }
+                   return QStringLiteral("no excerpt the picker lets attach");
+               },
+                always } },
+            [this] {
+                m_numberBefore = rows(screen(), QStringLiteral("Evidence"));
+                return clickButton(dialog(QStringLiteral("Attach Coded Evidence")), QStringLiteral("Attach Evidence"));
+            },
+            Shown::pickerAttached);
+
+        steps << destination(QStringLiteral("Case Comparison"), Shown::caseByFinding);
+        steps.last().name = QStringLiteral("Case Comparison (by finding)");
+        steps << step(
+            QStringLiteral("Case Comparison by question"), {},
+            [this] { return clickTab(QStringLiteral("By Question")); }, Shown::caseByQuestion);
+        steps << destination(QStringLiteral("Interview Profiles"), Shown::profiles);
+
+        steps << destination(QStringLiteral("Reports & Exports"), Shown::exportsTab);
+        for (const auto &[title, shown] : { std::pair { QStringLiteral("Codebook"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Matrices"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Quotations"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Methodology"), Shown::exportsMethodology },
+                                            std::pair { QStringLiteral("Full Package"), Shown::exportsPreviews },
+                                            std::pair { QStringLiteral("Transcripts"), Shown::exportsTranscripts } })
+            steps << step(
+                QStringLiteral("Reports & Exports: %1 tab").arg(title), {},
+                [this, title = title] { return clickTab(title); }, shown);
+        steps << destination(QStringLiteral("Privacy & Data"), Shown::privacy);
+
+        steps << step(
+            QStringLiteral("open a transcript"), {}, [this] { return goTo(m_facts.transcriptName); },
+            Shown::transcript);
+        steps << step(
+            QStringLiteral("code a line (digit key)"),
+            { { [this, pass] {
+                   QAbstractItemView *lines = viewWithRows(screen(), m_facts.transcriptLineCount);
+                   const int row = std::min(m_facts.transcriptLineCount - 1, 3 + 7 * pass);
+                   return lines && clickRow(lines, lines->model()->index(row, 0))
+                       ? QString()
+                       : QStringLiteral("no transcript line to click");
+               },
+                always } },
+            [this] {
+                QAbstractItemView *lines = viewWithRows(screen(), m_facts.transcriptLineCount);
+                if (!lines)
+                    return QStringLiteral("no transcript on screen");
+                QTest::keyClick(lines, Qt::Key_1, Qt::NoModifier);
+                return QString();
+            },
+            Shown::lineCoded);
+
+        steps << destination(QStringLiteral("Research Home"), Shown::researchHome);
+        steps.last().name = QStringLiteral("Research Home (back to it)");
+        return steps;
+    }
+
+    void startPass(int pass)
+    {
+        m_pass = pass;
+        m_current = Pass();
+        m_current.loadBefore = loadAverage();
+        m_runner.run(stepsOf(pass));
+    }
+
+    void passFinished(const QList<StepResult> &results)
+    {
+        m_current.results = results;
+        m_current.loadAfter = loadAverage();
+        m_current.memory = residentMemory();
+        m_done.append(m_current);
+        printPass(m_pass, m_current);
+        if (m_pass < m_passes) {
+            QTimer::singleShot(0, this, [this] { startPass(m_pass + 1); });
+            return;
+        }
+        printSummary();
+        QCoreApplication::quit();
+    }
+
+    static QString figure(qint64 milliseconds)
+    {
+        return milliseconds < 0 ? QStringLiteral("\u2014") : QString::number(milliseconds);
+    }
+
+    void printPass(int pass, const Pass &figures) const
+    {
+        QString out = QStringLiteral("\n### Pass %1 of %2 \u2014 load average %3 before, %4 after\n\n")
+                          .arg(pass)
+                          .arg(m_passes)
+                          .arg(figures.loadBefore, figures.loadAfter);
+        out += QStringLiteral("| step | freeze ms | data shown ms |\n|---|---:|---:|\n");
+        for (const StepResult &result : figures.results) {
+            QString shown = result.timedOut ? QStringLiteral("timeout") : figure(result.shownMilliseconds);
+            QString freeze = figure(result.freezeMilliseconds);
+            if (!result.notDriven.isEmpty()) {
+                freeze = QStringLiteral("not driven");
+                shown = result.notDriven;
+            }
+            out += QStringLiteral("| %1 | %2 | %3 |\n").arg(result.name, freeze, shown);
+        }
+        out += QStringLiteral("\nResident memory after the pass: %1\n").arg(figures.memory);
+        std::cout << out.toStdString() << std::flush;
+    }
+
+    void printSummary() const
+    {
+        QString out
+            = QStringLiteral("\n### Summary over %1 passes\n\n| step | freeze ms | data shown ms |\n|---|---:|---:|\n")
+                  .arg(m_done.size());
+        const auto range = [](QList<qint64> values) {
+            if (values.isEmpty())
+                return QStringLiteral("\u2014");
+            std::sort(values.begin(), values.end());
+            return values.first() == values.last()
+                ? QString::number(values.first())
+                : QStringLiteral("%1\u2013%2").arg(values.first()).arg(values.last());
+        };
+        for (qsizetype index = 0; index < m_done.first().results.size(); ++index) {
+            QList<qint64> freezes;
+            QList<qint64> shown;
+            int timeouts = 0;
+            for (const Pass &pass : m_done) {
+                const StepResult &result = pass.results.value(index);
+                if (!result.notDriven.isEmpty())
+                    continue;
+                freezes.append(result.freezeMilliseconds);
+                if (result.timedOut)
+                    ++timeouts;
+                else
+                    shown.append(result.shownMilliseconds);
+            }
+            out += QStringLiteral("| %1 | %2 | %3%4 |\n")
+                       .arg(m_done.first().results.at(index).name, range(freezes), range(shown),
+                            timeouts ? QStringLiteral(" (%1 timeouts)").arg(timeouts) : QString());
+        }
+        out += u'\n';
+        for (qsizetype index = 0; index < m_done.size(); ++index) {
+            const Pass &pass = m_done.at(index);
+            int driven = 0;
+            int over50 = 0;
+            int over100 = 0;
+            for (const StepResult &result : pass.results) {
+                if (!result.notDriven.isEmpty())
+                    continue;
+                ++driven;
+                over50 += result.freezeMilliseconds > 50;
+                over100 += result.freezeMilliseconds > 100;
+            }
+            out += QStringLiteral("Pass %1: %2 of %3 steps froze the window over 50 ms, %4 over 100 ms; resident "
+                                  "memory after it %5; load average %6 \u2192 %7\n")
+                       .arg(index + 1)
+                       .arg(over50)
+                       .arg(driven)
+                       .arg(over100)
+                       .arg(pass.memory, pass.loadBefore, pass.loadAfter);
+        }
+        std::cout << out.toStdString() << std::flush;
+    }
+
+    AppState &m_appState;
+    MainWindow &m_window;
+    const StudyFacts m_facts;
+    const QString m_packagePath;
+    const int m_passes;
+    QList<ShownCheck> m_checks;
+    StepRunner m_runner;
+    int m_pass = 0;
+    Pass m_current;
+    QList<Pass> m_done;
+    // What the step under way expects: the text of the row it clicked, a count or height before its input, the
+    // code's name after its rename.
+    QString m_expected;
+    int m_numberBefore = 0;
+    QString m_renamedCode;
+};
+
+// Builds the study of this shape unless the cache holds it (in a child process, so that this one starts with an
+// empty heap), copies it to `packagePath` and gives what its screens should show.
+std::optional<StudyFacts> studyCopy(const Options &options, const QString &packagePath)
+{
+    const QString cacheFolder = options.cacheFolder();
+    const QString factsPath = QDir(cacheFolder).filePath(QStringLiteral("facts.json"));
+    if (options.rebuild || !QFile::exists(factsPath)) {
+        std::cout << "Building the study into " << cacheFolder.toStdString() << " ..." << std::endl;
+        QDir(cacheFolder).removeRecursively();
+        QDir().mkpath(cacheFolder);
+        QProcess builder;
+        builder.setProcessChannelMode(QProcess::ForwardedChannels);
+        builder.start(QCoreApplication::applicationFilePath(),
+                      options.shapeArguments() + QStringList { QStringLiteral("--prepare"), cacheFolder });
+        if (!builder.waitForFinished(-1) || builder.exitCode() != 0 || !QFile::exists(factsPath)) {
+            std::cerr << "the study could not be built" << std::endl;
+            return std::nullopt;
+        }
+    }
+    QFile factsFile(factsPath);
+    if (!factsFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!copyFolder(QDir(cacheFolder).filePath(QStringLiteral("Study.qproj")), packagePath)) {
+        std::cerr << "the study could not be copied to " << packagePath.toStdString() << std::endl;
+        return std::nullopt;
+    }
+    return StudyFacts::fromJson(QJsonDocument::fromJson(factsFile.readAll()).object());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::optional<Options> parsed = parse(argc, argv);
+    if (!parsed) {
+        std::cerr << "usage: LargeStudyBench [--sample | --scale N] [--passes N] [--cache FOLDER] [--rebuild] "
+                     "[--checks]"
+                  << std::endl;
+        return 64;
+    }
+    const Options options = *parsed;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The run's own settings, caches and data: the researcher's are never read or written.
+    const QString runFolder = options.prepareFolder.isEmpty()
+        ? QDir(options.cacheRoot).filePath(QStringLiteral("run-%1").arg(getpid()))
+        : options.prepareFolder;
+    if (options.prepareFolder.isEmpty()) {
+        QDir(runFolder).removeRecursively();
+        for (const char *variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+            qputenv(variable, QDir(runFolder).filePath(QString::fromLatin1(variable)).toUtf8());
+    }
+
+    QuilletApplication application(argc, argv);
+    // Registers the application's resources (the sample interview's audio among them).
+    QuilletApplication::applicationIcon();
+    if (!options.prepareFolder.isEmpty())
+        return prepare(options);
+
+    StudyFacts facts;
+    const QString packagePath = QDir(runFolder).filePath(QStringLiteral("Study.qproj"));
+    if (!options.listChecks) {
+        const std::optional<StudyFacts> built = studyCopy(options, packagePath);
+        if (!built)
+            return 1;
+        facts = *built;
+    }
+
+    int status = 0;
+    {
+        QSettings settings(QDir(runFolder).filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        AppState appState(settings);
+        MainWindow window(appState);
+        window.resize(1180, 760);
+        window.show();
+        LargeStudyWalk walk(appState, window, facts, packagePath, options.passes);
+        if (options.listChecks) {
+            std::cout << walk.checksTable().toStdString();
+        } else {
+            std::cout << "## " << facts.title.toStdString() << ": " << facts.recordingCount << " interviews, "
+                      << facts.segmentCount << " lines, " << facts.codeCount << " codes, " << facts.acceptedExcerptCount
+                      << " accepted excerpts, " << facts.findingTitles.size() << " findings, "
+                      << facts.questionTexts.size() << " questions, " << facts.memoTitles.size() << " memos\n"
+                      << "Resident memory before opening it: " << residentMemory().toStdString() << std::endl;
+            QTimer::singleShot(0, &walk, &LargeStudyWalk::start);
+            status = application.exec();
+        }
+        appState.closeProject();
+        appState.jobs().waitForIdle(60'000);
+    }
+    QDir(runFolder).removeRecursively();
+    return status;
+}
