@@ -53,10 +53,16 @@ function(quillet_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    set(environment "QT_QPA_PLATFORM=offscreen;OMP_WAIT_POLICY=PASSIVE")
+    # Under the sanitizers, leaks that third-party libraries keep until exit are not the test's fault.
+    if(QUILLET_SANITIZE)
+        list(APPEND environment
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizerSuppressions.txt:print_suppressions=0")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OMP_WAIT_POLICY=PASSIVE")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
 
 # quillet_add_benchmark(<name> SOURCES ... LIBS ...)
