@@ -586,7 +586,18 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     refreshPresentation();
 }
 
-TranscriptEditorView::~TranscriptEditorView() = default;
+TranscriptEditorView::~TranscriptEditorView()
+{
+    // Destroying the children moves focus and stops playback, which still signals here while QWidget's destructor
+    // runs and this is no longer an editor view: the application's focus changes, the state and whatever hangs on
+    // it (suggestions, the player) must not reach this object from now on.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(&m_state, nullptr, this, nullptr);
+    for (QObject *part : m_state.findChildren<QObject *>())
+        QObject::disconnect(part, nullptr, this, nullptr);
+    if (m_window)
+        QObject::disconnect(m_window, nullptr, this, nullptr);
+}
 
 void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
 {
