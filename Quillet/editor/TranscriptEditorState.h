@@ -126,7 +126,7 @@ public:
     bool followPlayback() const { return m_followPlayback; }
     void setFollowPlayback(bool follow);
 
-    // Speaker filter: choosing the chosen speaker again shows everyone.
+    // Speaker filter: choosing the chosen speaker again shows everyone. Hiding the line being edited saves it.
     const std::optional<QUuid> &speakerFilter() const { return m_speakerFilter; }
     void chooseSpeakerFilter(const std::optional<QUuid> &speakerId);
 
@@ -135,7 +135,9 @@ public:
     void setShowingQuickCode(bool showing);
     const std::optional<QUuid> &editingSegmentId() const { return m_editingSegmentId; }
     const QString &editDraftText() const { return m_editDraftText; }
+    // Opens the line's text editor on its stored text; a line already being edited is saved first.
     void beginTextEdit(const QUuid &lineId);
+    // What is typed in the open editor, kept as it is typed so that hiding or moving the editor loses nothing.
     void setEditDraftText(const QString &text) { m_editDraftText = text; }
     void cancelTextEdit();
     const std::optional<Segment> &splittingSegment() const { return m_splittingSegment; }

@@ -572,6 +572,8 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     connect(&m_state, &TranscriptEditorState::alertsChanged, this, &TranscriptEditorView::presentAlerts);
 
     if (m_window) {
+        // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
+        m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
         // A rename from the window or the sidebar reaches the title and the names of exported files.
         connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
             if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
@@ -933,6 +935,33 @@ void TranscriptEditorView::showEvent(QShowEvent *event)
     }
 }
 
+void TranscriptEditorView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The window hides its screen as the researcher leaves it (the sidebar, a shortcut, another screen's link): a
+    // line's text editor left open keeps what was typed by saving it, as the window's other editors save as they
+    // go. A minimised window hides spontaneously and keeps the editor as it is.
+    if (!event->spontaneous())
+        saveDraft(true);
+}
+
+bool TranscriptEditorView::saveDraft(bool leaving)
+{
+    if (!m_state.editingSegmentId())
+        return true;
+    m_leaving = leaving;
+    const bool saved = m_state.structure().saveEditedText();
+    m_leaving = false;
+    if (saved || !leaving)
+        return saved;
+    const std::optional<AppAlertError> failure = m_state.alert(TranscriptEditorState::Alert::read);
+    if (failure && m_window) {
+        m_window->presentError(TranscriptEditorState::alertTitle(TranscriptEditorState::Alert::read), failure->message);
+        m_state.dismissAlert(TranscriptEditorState::Alert::read);
+    }
+    return false;
+}
+
 void TranscriptEditorView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -1108,6 +1137,10 @@ void TranscriptEditorView::buildTextEditor()
     m_textEditor->setObjectName(QStringLiteral("lineTextField"));
     m_textEditor->setFont(BrevaneFont::system(13));
     m_textEditor->setFixedHeight(TranscriptLineDelegate::editorHeight - 40);
+    connect(m_textEditor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_textEditorLine && m_textEditorLine == m_state.editingSegmentId())
+            m_state.setEditDraftText(m_textEditor->toPlainText());
+    });
     layout->addWidget(m_textEditor);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -1137,8 +1170,17 @@ void TranscriptEditorView::refreshTextEditor()
     m_list->settle();
     const std::optional<QUuid> editing = m_state.editingSegmentId();
     if (!editing) {
+        m_textEditorLine.reset();
         m_textEditorHost->hide();
         return;
+    }
+    // The editor shows the draft of the line being edited: another line's editor starts from that line's text,
+    // and the same line scrolled out of view and back keeps what was typed.
+    const bool newLine = m_textEditorLine != editing;
+    if (newLine) {
+        m_textEditorLine.reset();
+        m_textEditor->setPlainText(m_state.editDraftText());
+        m_textEditorLine = editing;
     }
     const QModelIndex index = m_list->lineModel()->indexOf(*editing);
     const QRect textRect
@@ -1147,14 +1189,13 @@ void TranscriptEditorView::refreshTextEditor()
         m_textEditorHost->hide();
         return;
     }
-    const bool opening = m_textEditorHost->isHidden();
+    const bool appearing = m_textEditorHost->isHidden();
     m_textEditorHost->setGeometry(textRect.left(), textRect.top(), textRect.width(),
                                   TranscriptLineDelegate::editorHeight);
-    if (opening) {
-        m_textEditor->setPlainText(m_state.editDraftText());
+    if (appearing)
         m_textEditorHost->show();
+    if (appearing || newLine)
         m_textEditor->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
@@ -1388,7 +1429,7 @@ void TranscriptEditorView::presentSheets()
 
 void TranscriptEditorView::presentAlerts()
 {
-    if (m_alertBox)
+    if (m_alertBox || m_leaving)
         return;
     using Alert = TranscriptEditorState::Alert;
     for (Alert kind : { Alert::structuralEdit, Alert::read, Alert::suggestion, Alert::exportFailure }) {

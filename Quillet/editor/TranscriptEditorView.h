@@ -119,6 +119,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -139,6 +140,10 @@ private:
     void presentPalette();
     void presentSheets();
     void presentAlerts();
+    void presentThemeDiscovery();
+    // Saves what the line's text editor holds as the editor goes (leaving the recording, quitting). A failure is
+    // reported by the window when the editor is leaving, since the editor's own alert would go with it.
+    bool saveDraft(bool leaving);
     void showContextMenu(const QUuid &lineId, const QPoint &globalPosition);
     void showSpeakerPopover(const QUuid &lineId, const QRect &headerRect);
     void exportText(int format);
@@ -174,9 +179,13 @@ private:
     QPlainTextEdit *m_textEditor = nullptr;
     QPointer<QuickCodePanel> m_palette;
     QPointer<QDialog> m_sheet;
+    QPointer<QDialog> m_themeSheet;
     QPointer<QMessageBox> m_alertBox;
     QMenu *m_speakerMenu = nullptr;
     QString m_exportTarget;
     std::optional<QUuid> m_editorLine;
+    // The line whose draft the text editor holds.
+    std::optional<QUuid> m_textEditorLine;
     std::optional<QString> m_playbackUnavailableReason;
+    bool m_leaving = false;
 };

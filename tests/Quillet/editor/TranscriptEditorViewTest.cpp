@@ -1,5 +1,9 @@
 #include "EditorTestSupport.h"
 
+#include <app/ProjectSidebarItem.h>
+#include <app/ProjectView.h>
+#include <app/ProjectViewState.h>
+#include <app/ScreenRouter.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>
@@ -62,6 +66,21 @@ protected:
     {
         QTest::keyClick(to ? to : QApplication::focusWidget(), key, modifiers);
     }
+    void openTextEditor(qsizetype row)
+    {
+        clickLine(row);
+        QTest::mouseMove(view->list()->viewport(), textPoint(row));
+        QAbstractButton *edit = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
+        ASSERT_TRUE(edit && edit->isVisible());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->textEditor()->isVisible(); }));
+    }
+    void typeText(const QString &text)
+    {
+        view->textEditor()->selectAll();
+        QTest::keyClicks(view->textEditor(), text);
+    }
+    QString storedText(const QUuid &lineId) const { return session().fetchSegment(lineId).value_or(Segment()).text; }
     template<typename Sheet> Sheet *waitForSheet()
     {
         Sheet *sheet = nullptr;
@@ -258,6 +277,81 @@ TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
     EXPECT_EQ(view->alertBox()->textFormat(), Qt::PlainText);
     view->alertBox()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor().alert(TranscriptEditorState::Alert::structuralEdit); }));
+}
+
+TEST_F(TranscriptEditorViewTest, MovingTheTextEditorToAnotherLineSavesTheFirstAndStartsFromTheSecond)
+{
+    const QUuid first = line(4).id;
+    const Segment second = line(6);
+    openTextEditor(4);
+    typeText(QStringLiteral("Was any part less intuitive?"));
+
+    // The strip of the hovered line opens its editor while the first one is still open.
+    QTest::mouseMove(view->list()->viewport(), textPoint(6));
+    QAbstractButton *edit = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(storedText(first), QStringLiteral("Was any part less intuitive?"));
+    EXPECT_EQ(editor().editingSegmentId(), second.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->textEditor()->toPlainText() == second.text; }));
+
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("saveText")), Qt::LeftButton);
+    EXPECT_EQ(storedText(second.id), second.text);
+    EXPECT_FALSE(session().fetchSegment(second.id)->edited);
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Edit Segment Text"));
+}
+
+TEST_F(TranscriptEditorViewTest, HidingTheLineBeingEditedSavesWhatWasTyped)
+{
+    const Segment edited = line(4);
+    openTextEditor(4);
+    typeText(QStringLiteral("Typed before the filter."));
+    QUuid otherSpeaker;
+    for (const Speaker &speaker : editor().sortedSpeakers()) {
+        if (speaker.id != edited.speakerId)
+            otherSpeaker = speaker.id;
+    }
+    editor().chooseSpeakerFilter(otherSpeaker);
+    EXPECT_EQ(storedText(edited.id), QStringLiteral("Typed before the filter."));
+    EXPECT_FALSE(editor().editingSegmentId());
+    EXPECT_FALSE(editor().isTextInputOrModalActive()); // keys and Undo work again
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->textEditor()->isVisible(); }));
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Edit Segment Text"));
+
+    editor().chooseSpeakerFilter(std::nullopt);
+    EXPECT_EQ(editor().segment(edited.id)->text, QStringLiteral("Typed before the filter."));
+}
+
+// The editor inside the project window: going to another screen, or quitting, saves a line's open text editor.
+TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
+{
+    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
+    window.resize(1180, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectViewState &project = window.state();
+    const auto openEditorOn = [&](int row, const QString &typed) {
+        project.openRecording(recordingId);
+        auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return QUuid();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->state().segments().size() == 20; }));
+        const QUuid id = screen->state().segments().at(row).id;
+        screen->state().beginTextEdit(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->textEditor()->isVisible(); }));
+        screen->textEditor()->selectAll();
+        QTest::keyClicks(screen->textEditor(), typed);
+        return id;
+    };
+
+    const QUuid left = openEditorOn(4, QStringLiteral("Left for the codebook."));
+    project.setSelection(ProjectSidebarItem::codebook());
+    EXPECT_EQ(session().fetchSegment(left)->text, QStringLiteral("Left for the codebook."));
+
+    const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
+    EXPECT_TRUE(project.savePendingEdits());
+    EXPECT_EQ(session().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
 }
 
 } // namespace
