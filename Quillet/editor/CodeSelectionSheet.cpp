@@ -12,6 +12,7 @@
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -108,7 +109,7 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     auto *flow = new FlowLayout(4, wordsHost);
     flow->setContentsMargins(8, 8, 8, 8);
     for (qsizetype index = 0; index < m_words.size(); ++index) {
-        auto *button = new QPushButton(m_words[index].text, wordsHost);
+        auto *button = new QPushButton(menuText(m_words[index].text), wordsHost);
         button->setFlat(true);
         button->setCheckable(true);
         button->setFont(BrevaneFont::system(12));
@@ -164,7 +165,7 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     codes->setContentsMargins(0, 0, 0, 0);
     codes->setSpacing(2);
     for (const Code &code : m_codebook) {
-        auto *button = new QPushButton(QIcon(dot(brevaneHexColor(code.colorHex))), code.name, m_codeList);
+        auto *button = new QPushButton(QIcon(dot(brevaneHexColor(code.colorHex))), menuText(code.name), m_codeList);
         button->setFlat(true);
         button->setFont(BrevaneFont::system(12));
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 0; }"));

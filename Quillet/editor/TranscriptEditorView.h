@@ -15,6 +15,7 @@
 class BrevaneText;
 class QAbstractButton;
 class EditorLineModel;
+class FlowLayout;
 class ProjectViewState;
 class QAction;
 class QHBoxLayout;
@@ -47,6 +48,10 @@ public:
     void scrollToLine(const QUuid &id, int attempt = 0);
     // Lays out rows whose heights changed now, so floating controls land on their rows.
     void settle() { executeDelayedItemsLayout(); }
+    // The help shown over a point of the viewport: a chip's excerpt, the timecode's, the speaker header's.
+    QString helpAt(const QPoint &position) const;
+    // What the timecodes say: how to play from a line, or why they cannot.
+    void setTimecodeHelp(const QString &help) { m_timecodeHelp = help; }
 
 signals:
     void speakerHeaderClicked(const QUuid &lineId, const QRect &headerRect);
@@ -78,6 +83,7 @@ private:
     EditorLineModel *m_model;
     TranscriptLineDelegate *m_delegate;
     QPointer<SuggestionState> m_suggestions;
+    QString m_timecodeHelp;
 };
 
 // The transcript editor of one recording: toolbar, keyboard legend, search bar, hint banner and the line list,
@@ -154,13 +160,14 @@ private:
     QToolBar *m_toolbar = nullptr;
     BrevaneText *m_title = nullptr;
     QWidget *m_legend = nullptr;
-    QHBoxLayout *m_legendChips = nullptr;
+    FlowLayout *m_legendChips = nullptr;
     QWidget *m_searchBar = nullptr;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_searchStatus = nullptr;
     QToolButton *m_previousMatch = nullptr;
     QToolButton *m_nextMatch = nullptr;
     QWidget *m_noCodesBanner = nullptr;
+    QAbstractButton *m_discoverThemes = nullptr;
     QWidget *m_localAiBanner = nullptr;
     TranscriptListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;

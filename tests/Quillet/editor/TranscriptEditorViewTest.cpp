@@ -8,6 +8,7 @@
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>
 #include <editor/QuickCodePanel.h>
+#include <editor/SpeakerPopover.h>
 #include <editor/SplitSegmentSheet.h>
 #include <editor/TranscriptEditorView.h>
 #include <editor/TranscriptLineDelegate.h>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -65,6 +67,14 @@ protected:
     void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget *to = nullptr)
     {
         QTest::keyClick(to ? to : QApplication::focusWidget(), key, modifiers);
+    }
+    // Where a part of a line lies in the list's viewport.
+    QRect partRect(qsizetype row, TranscriptLineDelegate::Hit::Kind part, const QUuid &assignmentId = {}) const
+    {
+        TranscriptListView *list = view->list();
+        const QModelIndex index = list->lineModel()->index(int(row));
+        list->scrollTo(index);
+        return list->lineDelegate()->partRect(list->visualRect(index), index, part, assignmentId);
     }
     void openTextEditor(qsizetype row)
     {
@@ -279,6 +289,18 @@ TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor().alert(TranscriptEditorState::Alert::structuralEdit); }));
 }
 
+// Text as Qt draws it on a menu item or a push button: "&&" shows one "&", a single "&" marks the next letter.
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == QLatin1Char('&') && index + 1 < text.size())
+            ++index;
+        shown.append(text[index]);
+    }
+    return shown;
+}
+
 TEST_F(TranscriptEditorViewTest, MovingTheTextEditorToAnotherLineSavesTheFirstAndStartsFromTheSecond)
 {
     const QUuid first = line(4).id;
@@ -352,6 +374,80 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
     const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
     EXPECT_TRUE(project.savePendingEdits());
     EXPECT_EQ(session().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
+}
+
+TEST_F(TranscriptEditorViewTest, LinesExplainTheirChipsTimecodesAndSpeakerHeaders)
+{
+    using Kind = TranscriptLineDelegate::Hit::Kind;
+    const CodeAssignment phrase = editor().acceptedAssignments(line(6).id).first();
+    const CodeAssignment whole = editor().acceptedAssignments(line(3).id).first();
+    TranscriptListView *list = view->list();
+    EXPECT_EQ(list->helpAt(partRect(6, Kind::chip, phrase.id).center()),
+              QStringLiteral("\u201Ca dedicated export icon\u201D"));
+    EXPECT_EQ(list->helpAt(partRect(3, Kind::chip, whole.id).center()), QString());
+    // The sample project has no audio file.
+    EXPECT_EQ(list->helpAt(partRect(2, Kind::timecode).center()),
+              QStringLiteral("This is a sample project \u2014 there's no audio file to play."));
+    EXPECT_EQ(list->helpAt(partRect(0, Kind::speaker).center()), QStringLiteral("Click to rename this speaker"));
+    EXPECT_EQ(list->helpAt(textPoint(2)), QString());
+}
+
+TEST_F(TranscriptEditorViewTest, AmpersandsInNamesShowAsTyped)
+{
+    const QString speakerName = QStringLiteral("Dr. Noor & Team");
+    Speaker speaker = editor().speakerLookup().value(*line(0).speakerId);
+    speaker.displayName = speakerName;
+    session().updateSpeaker(speaker);
+    const QString codeName = QStringLiteral("Work/Life & Balance");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    session().insertCode(
+        { QUuid::createUuid(), QUuid::createUuid(), codeName, QStringLiteral("#7a93c4"), {}, std::nullopt, now, now });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().size() == 7; }));
+
+    QStringList filterItems;
+    for (QAction *item : view->action(QStringLiteral("speakerFilter"))->menu()->actions())
+        filterItems.append(shownText(item->text()));
+    EXPECT_TRUE(filterItems.contains(speakerName)) << filterItems.join(QLatin1Char('|')).toStdString();
+
+    editor().setCodingSelectionSegment(line(6));
+    auto *sheet = waitForSheet<CodeSelectionSheet>();
+    ASSERT_TRUE(sheet);
+    QStringList codeButtons;
+    for (QAbstractButton *button : sheet->codeButtons())
+        codeButtons.append(shownText(button->text()));
+    EXPECT_TRUE(codeButtons.contains(codeName)) << codeButtons.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TranscriptEditorViewTest, TabReachesEveryToolbarCommandAndComesBack)
+{
+    clickLine(0);
+    ASSERT_TRUE(view->list()->hasFocus());
+    QSet<QWidget *> reached;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == view->list())
+            break;
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+    for (const char *name : { "shortcuts", "speakerFilter", "find", "quickCode", "export", "recordingActions" })
+        EXPECT_TRUE(reached.contains(view->toolbar()->widgetForAction(view->action(QString::fromLatin1(name)))))
+            << name;
+}
+
+TEST_F(TranscriptEditorViewTest, TheSpeakerPopoverStaysOnTheScreen)
+{
+    // The window sits at the bottom of the screen, so a popover below the last speaker header would run off it.
+    const QRect screen = view->screen()->availableGeometry();
+    view->setGeometry(screen.left(), screen.bottom() - 400 + 1, std::min(1000, screen.width()), 400);
+    QApplication::processEvents();
+    const qsizetype last = editor().visibleSegments().size() - 1;
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      partRect(last, TranscriptLineDelegate::Hit::Kind::speaker).center());
+    auto *popover = waitForSheet<SpeakerPopover>();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
+    EXPECT_TRUE(screen.contains(popover->frameGeometry())) << popover->frameGeometry().y();
 }
 
 } // namespace
