@@ -278,6 +278,9 @@ TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
     auto *sheet = waitForSheet<TranscriptShortcutReferenceSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChildren<QFrame *>(QStringLiteral("shortcutDivider")).size(), 12); // 7, 5 and 3 rows
+    // Key names are spelled out here ("Ctrl+Shift+G"): the keys column fits the longest.
+    for (QLabel *keys : sheet->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
+        EXPECT_GE(keys->width(), keys->fontMetrics().horizontalAdvance(keys->text())) << keys->text().toStdString();
     sheet->close();
 
     editor().raise(TranscriptEditorState::Alert::structuralEdit,
@@ -433,6 +436,31 @@ TEST_F(TranscriptEditorViewTest, TabReachesEveryToolbarCommandAndComesBack)
     for (const char *name : { "shortcuts", "speakerFilter", "find", "quickCode", "export", "recordingActions" })
         EXPECT_TRUE(reached.contains(view->toolbar()->widgetForAction(view->action(QString::fromLatin1(name)))))
             << name;
+}
+
+TEST_F(TranscriptEditorViewTest, TheLegendShowsEveryDigitsCodeAtAnyWidth)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const char *name : { "Trust", "Workload", "Onboarding", "Mobile Performance", "Alerts" })
+        session().insertCode({ QUuid::createUuid(),
+                               QUuid::createUuid(),
+                               QString::fromLatin1(name),
+                               QStringLiteral("#7a93c4"),
+                               {},
+                               std::nullopt,
+                               now,
+                               now });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().size() == 11; }));
+    auto *legend = view->findChild<QWidget *>(QStringLiteral("codingLegend"));
+    ASSERT_TRUE(legend);
+    for (int width : { 1000, 640 }) {
+        view->resize(width, 700);
+        QApplication::processEvents();
+        const QList<QWidget *> chips = legend->findChildren<QWidget *>(QStringLiteral("legendChip"));
+        ASSERT_EQ(chips.size(), 9);
+        for (QWidget *chip : chips)
+            EXPECT_TRUE(legend->rect().contains(QRect(chip->mapTo(legend, QPoint()), chip->size()))) << width;
+    }
 }
 
 TEST_F(TranscriptEditorViewTest, TheSpeakerPopoverStaysOnTheScreen)
