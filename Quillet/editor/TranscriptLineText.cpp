@@ -2,9 +2,8 @@
 
 #include <BrevaneModel/GraphemeText.h>
 
-#include <QHash>
-
 #include <algorithm>
+#include <vector>
 
 namespace TranscriptLineText {
 
@@ -55,19 +54,28 @@ QList<std::pair<qint64, qint64>> searchHits(const QString &text, const QString &
         return hits;
     }
     // Composed one character at a time, so each character of the stored text keeps its place in the composed copy.
+    // A character of one code unit below the combining marks is composed already and is copied as it is.
     const GraphemeText graphemes(text);
     QString joined;
     joined.reserve(text.size());
-    QHash<qsizetype, qint64> characterAtPosition;
+    std::vector<qsizetype> starts;
+    starts.reserve(std::size_t(graphemes.length()) + 1);
     for (qsizetype index = 0; index < graphemes.length(); ++index) {
-        characterAtPosition.insert(joined.size(), index);
-        joined += graphemes.character(index).toString().normalized(QString::NormalizationForm_C);
+        starts.push_back(joined.size());
+        const QStringView character = graphemes.character(index);
+        if (character.size() == 1 && character.front().unicode() < 0x300)
+            joined.append(character.front());
+        else
+            joined.append(character.toString().normalized(QString::NormalizationForm_C));
     }
-    characterAtPosition.insert(joined.size(), graphemes.length());
-    const auto found
-        = occurrences(joined, needle, [&](qsizetype position) { return characterAtPosition.contains(position); });
+    starts.push_back(joined.size());
+    const auto characterAt = [&](qsizetype position) {
+        return qint64(std::lower_bound(starts.begin(), starts.end(), position) - starts.begin());
+    };
+    const auto found = occurrences(
+        joined, needle, [&](qsizetype position) { return std::binary_search(starts.begin(), starts.end(), position); });
     for (const auto &[start, end] : found)
-        hits.append({ characterAtPosition.value(start), characterAtPosition.value(end) });
+        hits.append({ characterAt(start), characterAt(end) });
     return hits;
 }
 
