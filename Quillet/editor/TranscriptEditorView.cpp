@@ -1059,8 +1059,9 @@ void TranscriptEditorView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // The window hides its screen as the researcher leaves it (the sidebar, a shortcut, another screen's link): a
     // line's text editor left open keeps what was typed by saving it, as the window's other editors save as they
-    // go. A minimised window hides spontaneously and keeps the editor as it is.
-    if (!event->spontaneous())
+    // go. A minimised window hides spontaneously and keeps the editor as it is; a closing project hides the whole
+    // window, whose pending-edits saver has already run, and its session may be gone by then.
+    if (!event->spontaneous() && parentWidget() && parentWidget()->isVisible())
         saveDraft(true);
 }
 
