@@ -53,10 +53,20 @@ function(quillet_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # gtest_discover_tests hands each property's value on as separate words, so a property can carry one variable
+    # only (a list used to lose all but its first entry): one in ENVIRONMENT, one in ENVIRONMENT_MODIFICATION.
+    # Under the sanitizers the second names the leak suppressions (leaks that third-party libraries keep until exit
+    # are not the test's fault) instead of OpenMP's waiting policy.
+    if(QUILLET_SANITIZE)
+        set(modification "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/cmake/LeakSanitizerSuppressions.txt")
+    else()
+        set(modification "OMP_WAIT_POLICY=set:PASSIVE")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OMP_WAIT_POLICY=PASSIVE")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ENVIRONMENT_MODIFICATION "${modification}")
 endfunction()
 
 # quillet_add_benchmark(<name> SOURCES ... LIBS ...)

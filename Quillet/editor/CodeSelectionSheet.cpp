@@ -1,6 +1,7 @@
 #include "CodeSelectionSheet.h"
 
 #include "FlowLayout.h"
+#include "SheetGeometry.h"
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneButton.h"
@@ -12,6 +13,7 @@
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -96,6 +98,18 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     layout->setSpacing(12);
     layout->addWidget(new BrevaneText(translated("Code a Selection"), BrevaneFont::system(15, QFont::DemiBold),
                                       BrevaneColor::ink(), this));
+    // Everything between the title and Cancel scrolls when the screen is too short for it: a long line, a
+    // suggestion card and a long codebook together can be taller than a small screen.
+    m_body = new QScrollArea(this);
+    m_body->setObjectName(QStringLiteral("codeSelectionBody"));
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setWidgetResizable(true);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *bodyContent = new QWidget(m_body);
+    auto *sheetLayout = layout;
+    layout = new QVBoxLayout(bodyContent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     auto *instructions = new BrevaneText(translated("Click the first word of the phrase, then the last word. Clicking "
                                                     "again starts a new selection."),
                                          BrevaneFont::system(12), BrevaneColor::inkSoft(), this);
@@ -108,7 +122,7 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     auto *flow = new FlowLayout(4, wordsHost);
     flow->setContentsMargins(8, 8, 8, 8);
     for (qsizetype index = 0; index < m_words.size(); ++index) {
-        auto *button = new QPushButton(m_words[index].text, wordsHost);
+        auto *button = new QPushButton(menuText(m_words[index].text), wordsHost);
         button->setFlat(true);
         button->setCheckable(true);
         button->setFont(BrevaneFont::system(12));
@@ -164,7 +178,7 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     codes->setContentsMargins(0, 0, 0, 0);
     codes->setSpacing(2);
     for (const Code &code : m_codebook) {
-        auto *button = new QPushButton(QIcon(dot(brevaneHexColor(code.colorHex))), code.name, m_codeList);
+        auto *button = new QPushButton(QIcon(dot(brevaneHexColor(code.colorHex))), menuText(code.name), m_codeList);
         button->setFlat(true);
         button->setFont(BrevaneFont::system(12));
         button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 0; }"));
@@ -180,9 +194,18 @@ CodeSelectionSheet::CodeSelectionSheet(const Segment &line, const QList<Code> &c
     }
     codes->addStretch(1);
     codeScroll->setWidget(m_codeList);
-    // Up to six codes show without scrolling.
-    codeScroll->setMinimumHeight(std::min(m_codeList->sizeHint().height(), 160));
+    // Up to six codes show without scrolling; each row is measured with the style sheet's padding it is drawn with.
+    int listHeight = 0;
+    for (QAbstractButton *button : std::as_const(m_codeButtons)) {
+        button->ensurePolished();
+        listHeight += button->sizeHint().height() + codes->spacing();
+    }
+    codeScroll->setFixedHeight(std::min(listHeight, 160));
     layout->addWidget(codeScroll);
+
+    m_body->setWidget(bodyContent);
+    sheetLayout->addWidget(m_body);
+    layout = sheetLayout;
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
@@ -348,5 +371,5 @@ void CodeSelectionSheet::refresh()
         m_aiRationale->setText(bounded(bounded(m_suggestion->suggestion.rationale, 2000).simplified(), 600));
         m_aiRationale->setVisible(!m_suggestion->suggestion.rationale.trimmed().isEmpty());
     }
-    adjustSize();
+    SheetGeometry::fitToScreen(this, m_body);
 }

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
 class QWidget;
 class BrevaneSpinner;
 
@@ -59,6 +60,7 @@ private:
     std::optional<qsizetype> m_end;
     QList<QAbstractButton *> m_wordButtons;
     QList<QAbstractButton *> m_codeButtons;
+    QScrollArea *m_body;
     QWidget *m_preview;
     QLabel *m_phrase;
     QWidget *m_codeList;

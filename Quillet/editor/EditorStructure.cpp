@@ -221,16 +221,16 @@ void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &
                  [&session, runs] { return Made { session.mergeSegmentRunsCapturingUndo(runs) }; });
 }
 
-void EditorStructure::saveEditedText()
+bool EditorStructure::saveEditedText()
 {
     if (!m_state.m_editingSegmentId)
-        return;
+        return true;
     const QUuid lineId = *m_state.m_editingSegmentId;
     const Segment *line = m_state.segment(lineId);
     const QString text = m_state.m_editDraftText.trimmed();
     if (!line || text.isEmpty() || TextService::canonicallyEqual(text, line->text)) {
         m_state.cancelTextEdit();
-        return;
+        return true;
     }
     SegmentTextEditResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}) };
     try {
@@ -239,7 +239,7 @@ void EditorStructure::saveEditedText()
     } catch (const std::exception &error) {
         // The editor stays open with what was typed, so nothing the researcher wrote is lost.
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
-        return;
+        return false;
     }
     m_state.m_editingSegmentId.reset();
     m_state.m_editDraftText.clear();
@@ -253,7 +253,7 @@ void EditorStructure::saveEditedText()
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         emit m_state.presentationChanged();
         emit m_state.undoStateChanged();
-        return;
+        return true;
     }
     ProjectSession &session = m_state.m_session;
     registerStep(translated("Edit Segment Text"), { result.snapshot }, [&session, lineId, text] {
@@ -261,4 +261,5 @@ void EditorStructure::saveEditedText()
     });
     emit m_state.presentationChanged();
     emit m_state.undoStateChanged();
+    return true;
 }

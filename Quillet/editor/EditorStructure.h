@@ -30,8 +30,9 @@ public:
     QList<QList<QUuid>> speakerTurnRuns() const;
     bool canCombineIntoSpeakerTurns() const;
     void combineIntoSpeakerTurns();
-    // Saves the text editor's draft; a failed save keeps the editor open with the typed text.
-    void saveEditedText();
+    // Saves the text editor's draft; a failed save keeps the editor open with the typed text and returns false.
+    // True when the editor closed: the text was stored, or there was nothing to store.
+    bool saveEditedText();
 
     // A merged-away speaker's lines belong to the target from now on, also in snapshots taken before.
     void speakerMerged(const QUuid &sourceId, const QUuid &targetId);

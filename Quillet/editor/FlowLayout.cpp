@@ -62,9 +62,10 @@ QList<QSize> idealSizes(const QList<QLayoutItem *> &items)
 
 int FlowLayout::heightForWidth(int width) const
 {
+    const QMargins margins = contentsMargins();
     int height = 0;
-    positions(idealSizes(m_items), width, m_spacing, &height);
-    return height;
+    positions(idealSizes(m_items), width - margins.left() - margins.right(), m_spacing, &height);
+    return height + margins.top() + margins.bottom();
 }
 
 QSize FlowLayout::sizeHint() const
@@ -77,14 +78,16 @@ QSize FlowLayout::minimumSize() const
     QSize size;
     for (QLayoutItem *item : m_items)
         size = size.expandedTo(item->sizeHint());
-    return size;
+    const QMargins margins = contentsMargins();
+    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
+    const QRect area = rect.marginsRemoved(contentsMargins());
     const QList<QSize> sizes = idealSizes(m_items);
-    const QList<QPoint> placed = positions(sizes, rect.width(), m_spacing, nullptr);
+    const QList<QPoint> placed = positions(sizes, area.width(), m_spacing, nullptr);
     for (qsizetype index = 0; index < m_items.size(); ++index)
-        m_items[index]->setGeometry(QRect(rect.topLeft() + placed[index], sizes[index]));
+        m_items[index]->setGeometry(QRect(area.topLeft() + placed[index], sizes[index]));
 }

@@ -3,8 +3,9 @@
 #include <QLayout>
 #include <QList>
 
-// Lays items left to right at their ideal sizes and starts a new row only before an item that would cross the
-// right edge, never before the first item of a row: an item wider than the row overflows on a row of its own.
+// Lays items left to right at their ideal sizes, inside the contents margins, and starts a new row only before an
+// item that would cross the right edge, never before the first item of a row: an item wider than the row
+// overflows on a row of its own.
 class FlowLayout : public QLayout
 {
 public:

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -79,6 +80,8 @@ SpeakerPopover::SpeakerPopover(TranscriptEditorState &state, QWidget *parent)
         auto *merge
             = new BrevaneButton(translated("Merge \"%1\"").arg(speaker->displayName), BrevaneGhostButtonStyle(), this);
         merge->setObjectName(QStringLiteral("mergeButton"));
+        // The title holds the speaker's name as typed: an "&" in it must not become an Alt shortcut that merges.
+        merge->setShortcut(QKeySequence());
         merge->setEnabled(false);
         m_merge = merge;
         layout->addWidget(merge, 0, Qt::AlignLeft);

@@ -8,6 +8,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevanePrimaryButtonStyle.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -93,7 +94,7 @@ SplitSegmentSheet::SplitSegmentSheet(const Segment &line, bool hasCodes, std::fu
     auto *flow = new FlowLayout(4, wordsHost);
     flow->setContentsMargins(8, 8, 8, 8);
     for (qsizetype index = 0; index < m_words.size(); ++index) {
-        auto *button = new QPushButton(m_words[index].text, wordsHost);
+        auto *button = new QPushButton(menuText(m_words[index].text), wordsHost);
         button->setFlat(true);
         button->setFont(BrevaneFont::system(12));
         button->setStyleSheet(wordStyle());

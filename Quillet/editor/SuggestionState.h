@@ -79,6 +79,7 @@ public:
     ~SuggestionState() override;
     // Points the next probe and requests at another server (a test's local one); the time-outs stay.
     void setServer(const QUrl &baseUrl) { m_settings.baseUrl = baseUrl; }
+    const QUrl &serverUrl() const { return m_settings.baseUrl; }
 
     // The probe: which models the server has. Every probe replaces the last result.
     void probeAIEnvironment();

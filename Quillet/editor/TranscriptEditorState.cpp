@@ -506,7 +506,15 @@ void TranscriptEditorState::setFollowPlayback(bool follow)
 
 void TranscriptEditorState::chooseSpeakerFilter(const std::optional<QUuid> &speakerId)
 {
-    m_speakerFilter = speakerId && m_speakerFilter == speakerId ? std::nullopt : speakerId;
+    const std::optional<QUuid> chosen = speakerId && m_speakerFilter == speakerId ? std::nullopt : speakerId;
+    // A line hidden while its text editor is open would leave an editor nobody can reach: what was typed is saved
+    // first, and a failed save keeps the filter as it was, so the text stays in front of the researcher.
+    if (chosen && m_editingSegmentId) {
+        const Segment *editing = segment(*m_editingSegmentId);
+        if (editing && editing->speakerId != chosen && !m_structure->saveEditedText())
+            return;
+    }
+    m_speakerFilter = chosen;
     rebuildVisible();
     emit linesReset();
     emit presentationChanged();
@@ -526,14 +534,17 @@ void TranscriptEditorState::setShowingQuickCode(bool showing)
 
 void TranscriptEditorState::beginTextEdit(const QUuid &lineId)
 {
+    if (!segment(lineId) || m_editingSegmentId == lineId)
+        return;
+    // One line is edited at a time: the line being edited keeps what was typed by saving it, as Save would. A
+    // save that fails leaves that editor open with its text.
+    if (!m_structure->saveEditedText())
+        return;
     const Segment *line = segment(lineId);
     if (!line)
         return;
-    const std::optional<QUuid> previous = m_editingSegmentId;
     m_editDraftText = line->text;
     m_editingSegmentId = lineId;
-    if (previous && *previous != lineId)
-        emit lineChanged(*previous);
     emit lineChanged(lineId);
     emit presentationChanged();
     emit undoStateChanged();
@@ -569,6 +580,14 @@ void TranscriptEditorState::setShowingAISetup(bool showing)
     m_showingAISetup = showing;
     emit presentationChanged();
     emit undoStateChanged();
+}
+
+void TranscriptEditorState::setShowingThemeDiscovery(bool showing)
+{
+    if (m_showingThemeDiscovery == showing)
+        return;
+    m_showingThemeDiscovery = showing;
+    emit presentationChanged();
 }
 
 void TranscriptEditorState::setSearchFieldFocused(bool focused)

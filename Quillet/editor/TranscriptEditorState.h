@@ -127,7 +127,7 @@ public:
     bool followPlayback() const { return m_followPlayback; }
     void setFollowPlayback(bool follow);
 
-    // Speaker filter: choosing the chosen speaker again shows everyone.
+    // Speaker filter: choosing the chosen speaker again shows everyone. Hiding the line being edited saves it.
     const std::optional<QUuid> &speakerFilter() const { return m_speakerFilter; }
     void chooseSpeakerFilter(const std::optional<QUuid> &speakerId);
 
@@ -136,7 +136,9 @@ public:
     void setShowingQuickCode(bool showing);
     const std::optional<QUuid> &editingSegmentId() const { return m_editingSegmentId; }
     const QString &editDraftText() const { return m_editDraftText; }
+    // Opens the line's text editor on its stored text; a line already being edited is saved first.
     void beginTextEdit(const QUuid &lineId);
+    // What is typed in the open editor, kept as it is typed so that hiding or moving the editor loses nothing.
     void setEditDraftText(const QString &text) { m_editDraftText = text; }
     void cancelTextEdit();
     const std::optional<Segment> &splittingSegment() const { return m_splittingSegment; }
@@ -145,6 +147,8 @@ public:
     void setCodingSelectionSegment(const std::optional<Segment> &line);
     bool showingAISetup() const { return m_showingAISetup; }
     void setShowingAISetup(bool showing);
+    bool showingThemeDiscovery() const { return m_showingThemeDiscovery; }
+    void setShowingThemeDiscovery(bool showing);
     bool searchFieldFocused() const { return m_searchFieldFocused; }
     void setSearchFieldFocused(bool focused);
     const std::optional<QUuid> &renamingSegmentId() const { return m_renamingSegmentId; }
@@ -238,6 +242,7 @@ private:
     std::optional<Segment> m_splittingSegment;
     std::optional<Segment> m_codingSelectionSegment;
     bool m_showingAISetup = false;
+    bool m_showingThemeDiscovery = false;
     bool m_searchFieldFocused = false;
     std::optional<QUuid> m_renamingSegmentId;
 

@@ -5,6 +5,7 @@
 #include "EditorLineModel.h"
 #include "EditorSpeakers.h"
 #include "EditorStructure.h"
+#include "FlowLayout.h"
 #include "LocalAiSetupSheet.h"
 #include "QuickCodePanel.h"
 #include "SpeakerPopover.h"
@@ -19,6 +20,7 @@
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 #include "app/ProjectViewState.h"
+#include "codebook/ThemeDiscoverySheet.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
@@ -30,7 +32,9 @@
 #include "design/BrevanePrimaryButtonStyle.h"
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbol.h"
+#include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/MenuText.h"
 #include "exports/FileExport.h"
 
 #include <BrevaneExport/TranscriptFormatter.h>
@@ -49,12 +53,16 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,14 +74,45 @@ QString translated(const char *text)
     return QCoreApplication::translate("TranscriptEditor", text);
 }
 
-QIcon symbol(const QString &name)
+QIcon symbol(const QString &name, const BrevaneColorPair &colour = BrevaneColor::inkSoft())
 {
     if (!BrevaneSymbol::exists(name))
         return {};
     QIcon icon;
-    icon.addPixmap(BrevaneSymbol::pixmap(name, 16, BrevaneColor::inkSoft().current(), 2.0));
+    icon.addPixmap(BrevaneSymbol::pixmap(name, 16, colour.current(), 2.0));
     return icon;
 }
+
+// A menu's style that draws one item, the destructive one, in the danger colour.
+class DestructiveMenuStyle : public QProxyStyle
+{
+public:
+    DestructiveMenuStyle(QAction *destructive, QObject *owner)
+        : QProxyStyle(QApplication::style()->name())
+        , m_destructive(destructive)
+    {
+        setParent(owner);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuItem && item && m_destructive && m_destructive->isEnabled()
+            && item->text.section(QLatin1Char('\t'), 0, 0) == m_destructive->text()) {
+            QStyleOptionMenuItem danger = *item;
+            const QColor colour = BrevaneColor::danger().current();
+            for (QPalette::ColorRole role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText })
+                danger.palette.setColor(role, colour);
+            QProxyStyle::drawControl(element, &danger, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    QPointer<QAction> m_destructive;
+};
 
 QString keyText(const QKeySequence &sequence)
 {
@@ -105,7 +144,8 @@ public:
         , m_colour(colour)
     {
         setFont(BrevaneFont::system(11, QFont::DemiBold));
-        setFixedSize(fontMetrics().horizontalAdvance(m_text) + 16, 20);
+        // A long code name is cut short: the chip names the digit's code, the palette shows it whole.
+        setFixedSize(std::min(fontMetrics().horizontalAdvance(m_text) + 16, 260), 20);
     }
 
 protected:
@@ -119,7 +159,7 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
         painter.setPen(BrevaneColor::ink().current());
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 12));
     }
 
 private:
@@ -151,6 +191,48 @@ BrevaneButton *inlineButton(const QString &title, const QString &symbolName, con
     button->setSymbol(symbolName);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// Where a popup opening below `below` goes so that the whole of it stays on the screen: above its anchor (whose
+// top is `anchorTop`) when there is no room underneath, and moved in from the screen's edges.
+QPoint popupPosition(QPoint below, int anchorTop, QSize size, const QWidget *anchor)
+{
+    const QScreen *screen = QGuiApplication::screenAt(below);
+    if (!screen)
+        screen = anchor->screen();
+    const QRect area = screen->availableGeometry();
+    QPoint position = below;
+    if (position.y() + size.height() > area.bottom() + 1)
+        position.setY(anchorTop - size.height());
+    position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    position.setY(std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    return position;
+}
+
+// A hint over the transcript: its symbol and message in soft ink, then the secondary button (when there is one)
+// and the primary one, both inline, on the raised paper.
+QWidget *hintBanner(QWidget *parent, const QString &symbolName, const QString &message, const QString &primaryTitle,
+                    QAbstractButton **primary, const QString &secondaryTitle = {},
+                    QAbstractButton **secondary = nullptr)
+{
+    auto *banner = new BarWidget(parent);
+    auto *layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    auto *icon = new BrevaneSymbolView(symbolName, 14, BrevaneColor::inkSoft(), banner);
+    layout->addWidget(icon);
+    auto *text = new BrevaneText(message, BrevaneFont::system(12), BrevaneColor::inkSoft(), banner);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    if (secondary) {
+        auto *button = new BrevaneButton(secondaryTitle, BrevaneInlineButtonStyle(BrevaneColor::inkSoft()), banner);
+        layout->addWidget(button);
+        *secondary = button;
+    }
+    auto *button = new BrevaneButton(primaryTitle, BrevaneInlineButtonStyle(BrevaneColor::accent()), banner);
+    layout->addWidget(button);
+    *primary = button;
+    return banner;
 }
 
 } // namespace
@@ -415,8 +497,50 @@ void TranscriptListView::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
+QString TranscriptListView::helpAt(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return {};
+    const TranscriptLineDelegate::Hit hit = m_delegate->hitTest(visualRect(index), index, position);
+    switch (hit.kind) {
+    case TranscriptLineDelegate::Hit::Kind::chip:
+    case TranscriptLineDelegate::Hit::Kind::chipRemove: {
+        // The excerpt a chip stands for: the only way to read one that lies under another excerpt's tint.
+        const Segment *line = m_state.segment(m_model->idAt(index));
+        if (!line || !hit.assignment || hit.assignment->isWholeSegment(GraphemeText::count(line->text)))
+            return {};
+        return QStringLiteral("\u201C") + hit.assignment->quotedText(line->text) + QStringLiteral("\u201D");
+    }
+    case TranscriptLineDelegate::Hit::Kind::timecode:
+        return m_timecodeHelp;
+    case TranscriptLineDelegate::Hit::Kind::speaker:
+        return translated("Click to rename this speaker");
+    default:
+        return {};
+    }
+}
+
 bool TranscriptListView::viewportEvent(QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = helpAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // An excerpt is the researcher's text: shown as the characters it is, never as markup. A short one
+            // stays on one line; a long one wraps.
+            const QString shown = text.size() > 600 ? text.left(600) + QStringLiteral("\u2026") : text;
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("<p style='white-space:%1'>%2</p>")
+                    .arg(shown.size() > 80 ? QStringLiteral("pre-wrap") : QStringLiteral("pre"), shown.toHtmlEscaped()),
+                viewport());
+        }
+        return true;
+    }
     if (event->type() == QEvent::Leave && m_state.hoveredSegmentId()) {
         // The strip of line actions lies over the list: moving onto it keeps the line hovered.
         const QPoint position = viewport()->mapFromGlobal(QCursor::pos());
@@ -485,48 +609,30 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     buildSearchBar();
     layout->addWidget(m_searchBar);
 
-    m_localAiBanner = new BarWidget(this);
+    QAbstractButton *setUp = nullptr;
+    m_localAiBanner = hintBanner(this, QStringLiteral("sparkles.slash"),
+                                 translated("Local AI is off \u2014 code suggestions need Ollama running on this "
+                                            "computer. Everything else works without it."),
+                                 translated("Set Up Local AI\u2026"), &setUp);
     m_localAiBanner->setObjectName(QStringLiteral("localAiBanner"));
-    auto *aiBanner = new QHBoxLayout(m_localAiBanner);
-    aiBanner->setContentsMargins(8, 8, 8, 8);
-    aiBanner->setSpacing(8);
-    if (BrevaneSymbol::exists(QStringLiteral("sparkles"))) {
-        auto *icon = new QLabel(m_localAiBanner);
-        icon->setPixmap(BrevaneSymbol::pixmap(QStringLiteral("sparkles"), 14, BrevaneColor::inkFaint().current(),
-                                              devicePixelRatioF()));
-        aiBanner->addWidget(icon);
-    }
-    auto *aiText = new BrevaneText(translated("Local AI is off \u2014 code suggestions need Ollama running on this "
-                                              "computer. Everything else works without it."),
-                                   BrevaneFont::system(12), BrevaneColor::inkSoft(), m_localAiBanner);
-    aiText->setWordWrap(true);
-    aiBanner->addWidget(aiText, 1);
-    auto *setUp = new BrevaneButton(translated("Set Up Local AI\u2026"),
-                                    BrevaneInlineButtonStyle(BrevaneColor::accent()), m_localAiBanner);
     setUp->setObjectName(QStringLiteral("setUpLocalAI"));
     connect(setUp, &QAbstractButton::clicked, this, [this] { m_state.setShowingAISetup(true); });
-    aiBanner->addWidget(setUp);
     layout->addWidget(m_localAiBanner);
     m_localAiBanner->hide();
 
-    m_noCodesBanner = new BarWidget(this);
+    QAbstractButton *openCodebook = nullptr;
+    m_noCodesBanner
+        = hintBanner(this, QStringLiteral("tag.slash"),
+                     translated("No codes in this project yet \u2014 add your own in the Codebook, or "
+                                "let the local AI suggest a starting set from this transcript."),
+                     translated("Open Codebook"), &openCodebook, translated("Discover Themes"), &m_discoverThemes);
     m_noCodesBanner->setObjectName(QStringLiteral("noCodesBanner"));
-    auto *banner = new QHBoxLayout(m_noCodesBanner);
-    banner->setContentsMargins(8, 8, 8, 8);
-    banner->setSpacing(8);
-    auto *bannerText
-        = new BrevaneText(translated("No codes in this project yet \u2014 add your own in the Codebook, or "
-                                     "let the local AI suggest a starting set from this transcript."),
-                          BrevaneFont::system(12), BrevaneColor::inkSoft(), m_noCodesBanner);
-    bannerText->setWordWrap(true);
-    banner->addWidget(bannerText, 1);
-    auto *openCodebook = new BrevaneButton(translated("Open Codebook"),
-                                           BrevaneInlineButtonStyle(BrevaneColor::accent()), m_noCodesBanner);
+    m_discoverThemes->setObjectName(QStringLiteral("discoverThemes"));
     connect(openCodebook, &QAbstractButton::clicked, this, [this] {
         if (m_window)
             m_window->setSelection(ProjectSidebarItem::codebook());
     });
-    banner->addWidget(openCodebook);
+    connect(m_discoverThemes, &QAbstractButton::clicked, this, [this] { m_state.setShowingThemeDiscovery(true); });
     layout->addWidget(m_noCodesBanner);
 
     m_list = new TranscriptListView(m_state, this);
@@ -572,6 +678,8 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     connect(&m_state, &TranscriptEditorState::alertsChanged, this, &TranscriptEditorView::presentAlerts);
 
     if (m_window) {
+        // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
+        m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
         // A rename from the window or the sidebar reaches the title and the names of exported files.
         connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
             if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
@@ -586,7 +694,18 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     refreshPresentation();
 }
 
-TranscriptEditorView::~TranscriptEditorView() = default;
+TranscriptEditorView::~TranscriptEditorView()
+{
+    // Destroying the children moves focus and stops playback, which still signals here while QWidget's destructor
+    // runs and this is no longer an editor view: the application's focus changes, the state and whatever hangs on
+    // it (suggestions, the player) must not reach this object from now on.
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+    QObject::disconnect(&m_state, nullptr, this, nullptr);
+    for (QObject *part : m_state.findChildren<QObject *>())
+        QObject::disconnect(part, nullptr, this, nullptr);
+    if (m_window)
+        QObject::disconnect(m_window, nullptr, this, nullptr);
+}
 
 void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
 {
@@ -674,7 +793,6 @@ void TranscriptEditorView::buildToolbar()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("editorToolbar"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"));
     m_toolbar->setIconSize(QSize(16, 16));
     auto add = [this](const QString &name, const QString &title, const QString &symbolName) {
         auto *action = new QAction(symbol(symbolName), title, this);
@@ -766,20 +884,30 @@ void TranscriptEditorView::buildToolbar()
                 if (m_window)
                     m_window->beginRecordingRename(m_state.recording());
             });
-    QAction *combine = recordingMenu->addAction(translated("Combine Lines into Speaker Turns"));
+    QAction *combine = recordingMenu->addAction(symbol(QStringLiteral("text.justify.left")),
+                                                translated("Combine Lines into Speaker Turns"));
     combine->setObjectName(QStringLiteral("combineSpeakerTurns"));
     combine->setToolTip(translated("Join consecutive lines by the same speaker into one paragraph each. Codes move "
                                    "with their text; Undo reverses it."));
     connect(combine, &QAction::triggered, this, [this] { m_state.structure().combineIntoSpeakerTurns(); });
-    connect(recordingMenu->addAction(translated("Re-transcribe\u2026")), &QAction::triggered, this, [this] {
-        if (m_window)
-            m_window->requestRetranscription(m_state.recording());
-    });
+    connect(recordingMenu->addAction(symbol(QStringLiteral("arrow.triangle.2.circlepath")),
+                                     translated("Re-transcribe\u2026")),
+            &QAction::triggered, this, [this] {
+                if (m_window)
+                    m_window->requestRetranscription(m_state.recording());
+            });
     recordingMenu->addSeparator();
-    connect(recordingMenu->addAction(translated("Delete Recording\u2026")), &QAction::triggered, this, [this] {
+    QAction *remove = recordingMenu->addAction(symbol(QStringLiteral("trash"), BrevaneColor::danger()),
+                                               translated("Delete Recording\u2026"));
+    remove->setObjectName(QStringLiteral("deleteRecording"));
+    connect(remove, &QAction::triggered, this, [this] {
         if (m_window)
             m_window->requestRecordingDeletion(m_state.recording());
     });
+    // Deleting is drawn in the danger colour, as desktop menus set their destructive items apart.
+    recordingMenu->setStyle(new DestructiveMenuStyle(remove, recordingMenu));
+    // The items' help shows as the pointer rests on them, as in the desktop's own menus.
+    recordingMenu->setToolTipsVisible(true);
     connect(recordingMenu, &QMenu::aboutToShow, this,
             [this, combine] { combine->setEnabled(m_state.structure().canCombineIntoSpeakerTurns()); });
     for (const char *compact : { "shortcuts", "find", "undo", "redo", "followPlayback" }) {
@@ -793,27 +921,28 @@ void TranscriptEditorView::buildToolbar()
     recordingActions->setMenu(recordingMenu);
     if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(recordingActions)))
         button->setPopupMode(QToolButton::InstantPopup);
+
+    // The menu's symbol says "more"; its help names what is in it. The narrow window keeps more room this way.
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(recordingActions)))
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    // A toolbar's buttons take no focus of their own; here every command is reached with Tab as well (the
+    // overflow button too, when a narrow window sends commands into it), and the one that has the focus wears
+    // the accent ring.
+    for (QToolButton *button : m_toolbar->findChildren<QToolButton *>())
+        button->setFocusPolicy(Qt::TabFocus);
+    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: none; background: transparent; }"
+                                            "QToolButton:focus { border: 2px solid %1; border-radius: 5px; }")
+                                 .arg(BrevaneColor::accent().current().name()));
 }
 
 void TranscriptEditorView::buildLegend()
 {
+    // The chips wrap onto a second row rather than running off a narrow window: every digit's code stays readable.
     m_legend = new BarWidget(this);
     m_legend->setObjectName(QStringLiteral("codingLegend"));
-    auto *outer = new QHBoxLayout(m_legend);
-    outer->setContentsMargins(0, 0, 0, 1);
-    auto *scroll = new QScrollArea(m_legend);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *content = new QWidget(scroll);
-    m_legendChips = new QHBoxLayout(content);
-    m_legendChips->setContentsMargins(12, 8, 12, 8);
-    m_legendChips->setSpacing(8);
-    scroll->setWidget(content);
-    scroll->setFixedHeight(36);
-    outer->addWidget(scroll);
+    m_legendChips = new FlowLayout(8, m_legend);
+    m_legendChips->setContentsMargins(12, 8, 12, 9);
 }
 
 void TranscriptEditorView::refreshLegend()
@@ -822,29 +951,32 @@ void TranscriptEditorView::refreshLegend()
         delete item->widget();
         delete item;
     }
-    QWidget *content = m_legendChips->parentWidget();
     auto *hint
         = new BrevaneText(translated("Click a line (Shift-click for a passage), press 1\u20139 to toggle a code, "
                                      "C or %1 to find any code")
                               .arg(keyText(QKeySequence(Qt::CTRL | Qt::Key_K))),
-                          BrevaneFont::system(11, QFont::DemiBold), BrevaneColor::inkSoft(), content);
+                          BrevaneFont::system(11, QFont::DemiBold), BrevaneColor::inkSoft(), m_legend);
+    hint->setFixedHeight(20);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_legendChips->addWidget(hint);
-    auto *divider = new QFrame(content);
+    auto *divider = new QFrame(m_legend);
     divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(16);
+    divider->setFixedHeight(20);
     m_legendChips->addWidget(divider);
     const QList<Code> &codes = m_state.codebook();
     for (qsizetype position = 0; position < std::min<qsizetype>(codes.size(), 9); ++position) {
         auto *chip = new LegendChip(QStringLiteral("%1 = %2").arg(position + 1).arg(codes[position].name),
-                                    brevaneHexColor(codes[position].colorHex), content);
+                                    brevaneHexColor(codes[position].colorHex), m_legend);
         chip->setObjectName(QStringLiteral("legendChip"));
         m_legendChips->addWidget(chip);
     }
-    if (codes.size() > 9)
-        m_legendChips->addWidget(new BrevaneText(translated("+ %1 more \u00B7 C").arg(codes.size() - 9),
-                                                 BrevaneFont::system(11, QFont::Medium), BrevaneColor::inkFaint(),
-                                                 content));
-    m_legendChips->addStretch(1);
+    if (codes.size() > 9) {
+        auto *more = new BrevaneText(translated("+ %1 more \u00B7 C").arg(codes.size() - 9),
+                                     BrevaneFont::system(11, QFont::Medium), BrevaneColor::inkFaint(), m_legend);
+        more->setFixedHeight(20);
+        more->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_legendChips->addWidget(more);
+    }
 }
 
 void TranscriptEditorView::buildSearchBar()
@@ -920,6 +1052,34 @@ void TranscriptEditorView::showEvent(QShowEvent *event)
         m_state.load();
         m_list->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void TranscriptEditorView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The window hides its screen as the researcher leaves it (the sidebar, a shortcut, another screen's link): a
+    // line's text editor left open keeps what was typed by saving it, as the window's other editors save as they
+    // go. A minimised window hides spontaneously and keeps the editor as it is; a closing project hides the whole
+    // window, whose pending-edits saver has already run, and its session may be gone by then.
+    if (!event->spontaneous() && parentWidget() && parentWidget()->isVisible())
+        saveDraft(true);
+}
+
+bool TranscriptEditorView::saveDraft(bool leaving)
+{
+    if (!m_state.editingSegmentId())
+        return true;
+    m_leaving = leaving;
+    const bool saved = m_state.structure().saveEditedText();
+    m_leaving = false;
+    if (saved || !leaving)
+        return saved;
+    const std::optional<AppAlertError> failure = m_state.alert(TranscriptEditorState::Alert::read);
+    if (failure && m_window) {
+        m_window->presentError(TranscriptEditorState::alertTitle(TranscriptEditorState::Alert::read), failure->message);
+        m_state.dismissAlert(TranscriptEditorState::Alert::read);
+    }
+    return false;
 }
 
 void TranscriptEditorView::resizeEvent(QResizeEvent *event)
@@ -1053,7 +1213,12 @@ void TranscriptEditorView::refreshLineActions()
         m_suggestPassage->setVisible(m_suggestions && hasCodes && !focusLoading);
         m_suggestPassage->setEnabled(!batchRunning && modelReady);
         m_suggestPassageSpinner->setVisible(m_suggestions && hasCodes && focusLoading);
-        m_multiCount->setText(translated("%1 lines").arg(m_state.selectedRowsInOrder().size()));
+        const qsizetype count = m_state.selectedRowsInOrder().size();
+        m_multiCount->setText(translated("%1 lines").arg(count));
+        m_codeControls.at(2)->setToolTip(
+            translated("Find a code and apply it to all %1 selected lines (C or %2), or press 1\u20139")
+                .arg(count)
+                .arg(keyText(QKeySequence(Qt::CTRL | Qt::Key_K))));
         m_multiActions->adjustSize();
         m_multiActions->move(row.right() - 12 - m_multiActions->width(), row.top() + 2);
         m_multiActions->show();
@@ -1097,6 +1262,10 @@ void TranscriptEditorView::buildTextEditor()
     m_textEditor->setObjectName(QStringLiteral("lineTextField"));
     m_textEditor->setFont(BrevaneFont::system(13));
     m_textEditor->setFixedHeight(TranscriptLineDelegate::editorHeight - 40);
+    connect(m_textEditor, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_textEditorLine && m_textEditorLine == m_state.editingSegmentId())
+            m_state.setEditDraftText(m_textEditor->toPlainText());
+    });
     layout->addWidget(m_textEditor);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -1126,8 +1295,17 @@ void TranscriptEditorView::refreshTextEditor()
     m_list->settle();
     const std::optional<QUuid> editing = m_state.editingSegmentId();
     if (!editing) {
+        m_textEditorLine.reset();
         m_textEditorHost->hide();
         return;
+    }
+    // The editor shows the draft of the line being edited: another line's editor starts from that line's text,
+    // and the same line scrolled out of view and back keeps what was typed.
+    const bool newLine = m_textEditorLine != editing;
+    if (newLine) {
+        m_textEditorLine.reset();
+        m_textEditor->setPlainText(m_state.editDraftText());
+        m_textEditorLine = editing;
     }
     const QModelIndex index = m_list->lineModel()->indexOf(*editing);
     const QRect textRect
@@ -1136,14 +1314,13 @@ void TranscriptEditorView::refreshTextEditor()
         m_textEditorHost->hide();
         return;
     }
-    const bool opening = m_textEditorHost->isHidden();
+    const bool appearing = m_textEditorHost->isHidden();
     m_textEditorHost->setGeometry(textRect.left(), textRect.top(), textRect.width(),
                                   TranscriptLineDelegate::editorHeight);
-    if (opening) {
-        m_textEditor->setPlainText(m_state.editDraftText());
+    if (appearing)
         m_textEditorHost->show();
+    if (appearing || newLine)
         m_textEditor->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TranscriptEditorView::setPlaybackUnavailableReason(const std::optional<QString> &reason)
@@ -1177,7 +1354,7 @@ void TranscriptEditorView::refreshSpeakerMenu()
     });
     m_speakerMenu->addSeparator();
     for (const Speaker &speaker : m_state.sortedSpeakers()) {
-        QAction *item = m_speakerMenu->addAction(speaker.displayName);
+        QAction *item = m_speakerMenu->addAction(menuText(speaker.displayName));
         item->setCheckable(true);
         item->setChecked(m_state.speakerFilter() == speaker.id);
         group->addAction(item);
@@ -1191,6 +1368,9 @@ void TranscriptEditorView::refreshToolbar()
     const bool media = m_state.hasMedia();
     // The delegate is told rather than asking per painted row, which would look for the file each time.
     m_list->lineDelegate()->setPlaybackOff(!media || m_playbackUnavailableReason.has_value());
+    m_list->setTimecodeHelp(
+        !media ? translated("This is a sample project \u2014 there's no audio file to play.")
+               : m_playbackUnavailableReason.value_or(translated("Play the recording from this segment")));
     QAction *play = action(QStringLiteral("play"));
     // A file that is there but cannot be heard keeps Play off, with the reason, whenever the toolbar is redrawn.
     play->setEnabled(media && !m_playbackUnavailableReason);
@@ -1207,6 +1387,8 @@ void TranscriptEditorView::refreshToolbar()
             : translated("Not following playback \u2014 turn on to auto-scroll to the playing segment."));
 
     QAction *filter = action(QStringLiteral("speakerFilter"));
+    filter->setIcon(symbol(m_state.speakerFilter() ? QStringLiteral("person.crop.circle.badge.checkmark")
+                                                   : QStringLiteral("person.crop.circle")));
     filter->setEnabled(!m_state.speakerLookup().isEmpty());
     filter->setToolTip(m_state.speakerLookup().isEmpty()
                            ? translated("This recording has no identified speakers to filter by.")
@@ -1239,6 +1421,13 @@ void TranscriptEditorView::refreshPresentation()
     m_noCodesBanner->setVisible(hasLines && m_state.codebook().isEmpty());
     m_localAiBanner->setVisible(hasLines && m_suggestions && m_suggestions->aiProbeCompleted()
                                 && !m_suggestions->aiEnvironment());
+    const bool modelReady
+        = m_suggestions && m_suggestions->aiEnvironment() && m_suggestions->aiEnvironment()->preferredSuggestionModel();
+    m_discoverThemes->setEnabled(modelReady);
+    m_discoverThemes->setToolTip(modelReady ? translated("Let the local AI read this transcript and propose recurring "
+                                                         "themes as candidate codes. You review each one.")
+                                            : translated("Needs local AI \u2014 see the setup banner above to get "
+                                                         "started."));
 
     TranscriptSearch &search = m_state.search();
     m_searchBar->setVisible(search.isActive());
@@ -1281,6 +1470,23 @@ void TranscriptEditorView::refreshPresentation()
         phrase && phrase->isVisible() && !m_state.codingSelectionSegment())
         phrase->accept();
     presentSheets();
+    presentThemeDiscovery();
+}
+
+void TranscriptEditorView::presentThemeDiscovery()
+{
+    if (!m_state.showingThemeDiscovery() || m_themeSheet || !m_suggestions)
+        return;
+    auto *sheet = new ThemeDiscoverySheet(m_state.session(), m_state.codebook(), m_suggestions->requestModel(),
+                                          m_suggestions->serverUrl(), this);
+    // Every theme added as a code reads the codebook and transcript again, so the legend and banners follow.
+    connect(sheet, &ThemeDiscoverySheet::codebookChanged, this, [this] { m_state.load(); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_state.setShowingThemeDiscovery(false);
+        m_list->setFocus(Qt::OtherFocusReason);
+    });
+    m_themeSheet = sheet;
+    sheet->open();
 }
 
 void TranscriptEditorView::presentPalette()
@@ -1377,7 +1583,7 @@ void TranscriptEditorView::presentSheets()
 
 void TranscriptEditorView::presentAlerts()
 {
-    if (m_alertBox)
+    if (m_alertBox || m_leaving)
         return;
     using Alert = TranscriptEditorState::Alert;
     for (Alert kind : { Alert::structuralEdit, Alert::read, Alert::suggestion, Alert::exportFailure }) {
@@ -1459,7 +1665,8 @@ void TranscriptEditorView::showSpeakerPopover(const QUuid &lineId, const QRect &
         return;
     auto *popover = new SpeakerPopover(m_state, this);
     popover->adjustSize();
-    popover->move(m_list->viewport()->mapToGlobal(QPoint(rowRect.left() + 110, rowRect.top() + 24)));
+    popover->move(popupPosition(m_list->viewport()->mapToGlobal(QPoint(rowRect.left() + 110, rowRect.top() + 24)),
+                                m_list->viewport()->mapToGlobal(rowRect.topLeft()).y(), popover->size(), this));
     popover->show();
     popover->nameField()->setFocus(Qt::PopupFocusReason);
     popover->nameField()->selectAll();

@@ -15,6 +15,7 @@
 class BrevaneText;
 class QAbstractButton;
 class EditorLineModel;
+class FlowLayout;
 class ProjectViewState;
 class QAction;
 class QHBoxLayout;
@@ -47,6 +48,10 @@ public:
     void scrollToLine(const QUuid &id, int attempt = 0);
     // Lays out rows whose heights changed now, so floating controls land on their rows.
     void settle() { executeDelayedItemsLayout(); }
+    // The help shown over a point of the viewport: a chip's excerpt, the timecode's, the speaker header's.
+    QString helpAt(const QPoint &position) const;
+    // What the timecodes say: how to play from a line, or why they cannot.
+    void setTimecodeHelp(const QString &help) { m_timecodeHelp = help; }
 
 signals:
     void speakerHeaderClicked(const QUuid &lineId, const QRect &headerRect);
@@ -78,6 +83,7 @@ private:
     EditorLineModel *m_model;
     TranscriptLineDelegate *m_delegate;
     QPointer<SuggestionState> m_suggestions;
+    QString m_timecodeHelp;
 };
 
 // The transcript editor of one recording: toolbar, keyboard legend, search bar, hint banner and the line list,
@@ -119,6 +125,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -139,6 +146,10 @@ private:
     void presentPalette();
     void presentSheets();
     void presentAlerts();
+    void presentThemeDiscovery();
+    // Saves what the line's text editor holds as the editor goes (leaving the recording, quitting). A failure is
+    // reported by the window when the editor is leaving, since the editor's own alert would go with it.
+    bool saveDraft(bool leaving);
     void showContextMenu(const QUuid &lineId, const QPoint &globalPosition);
     void showSpeakerPopover(const QUuid &lineId, const QRect &headerRect);
     void exportText(int format);
@@ -149,13 +160,14 @@ private:
     QToolBar *m_toolbar = nullptr;
     BrevaneText *m_title = nullptr;
     QWidget *m_legend = nullptr;
-    QHBoxLayout *m_legendChips = nullptr;
+    FlowLayout *m_legendChips = nullptr;
     QWidget *m_searchBar = nullptr;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_searchStatus = nullptr;
     QToolButton *m_previousMatch = nullptr;
     QToolButton *m_nextMatch = nullptr;
     QWidget *m_noCodesBanner = nullptr;
+    QAbstractButton *m_discoverThemes = nullptr;
     QWidget *m_localAiBanner = nullptr;
     TranscriptListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;
@@ -174,9 +186,13 @@ private:
     QPlainTextEdit *m_textEditor = nullptr;
     QPointer<QuickCodePanel> m_palette;
     QPointer<QDialog> m_sheet;
+    QPointer<QDialog> m_themeSheet;
     QPointer<QMessageBox> m_alertBox;
     QMenu *m_speakerMenu = nullptr;
     QString m_exportTarget;
     std::optional<QUuid> m_editorLine;
+    // The line whose draft the text editor holds.
+    std::optional<QUuid> m_textEditorLine;
     std::optional<QString> m_playbackUnavailableReason;
+    bool m_leaving = false;
 };

@@ -34,6 +34,7 @@ constexpr int partSpacing = 5;
 constexpr int headerHeight = 18;
 constexpr int chipHeight = 20;
 constexpr int chipSpacing = 6;
+constexpr int excerptMarkWidth = 13;
 constexpr int cardPadding = 8;
 constexpr int cardRowSpacing = 4;
 constexpr int cardMaxWidth = 560;
@@ -169,6 +170,7 @@ struct ChipBox
     CodeAssignment assignment;
     QString name;
     QColor colour;
+    bool excerpt = false;
 };
 
 } // namespace
@@ -278,6 +280,7 @@ TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &r
 
     const QList<CodeAssignment> accepted = m_state.acceptedAssignments(line.id);
     if (!accepted.isEmpty()) {
+        const qint64 textLength = GraphemeText::count(line.text);
         y += partSpacing;
         const QFontMetrics metrics(chipFont());
         int x = columnLeft;
@@ -286,7 +289,10 @@ TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &r
             const auto code = m_state.codeLookup().constFind(assignment.codeId);
             if (code == m_state.codeLookup().constEnd())
                 continue;
-            const int width = 8 + metrics.horizontalAdvance(code->name) + 4 + 12 + 6;
+            // An excerpt's chip carries the highlighter mark of phrase coding, so a line coded whole and by a
+            // phrase with the same code shows two chips that can be told apart.
+            const bool excerpt = !assignment.isWholeSegment(textLength);
+            const int width = 8 + (excerpt ? excerptMarkWidth : 0) + metrics.horizontalAdvance(code->name) + 4 + 12 + 6;
             if (x > columnLeft && x + width > columnLeft + columnWidth) {
                 x = columnLeft;
                 rowTop += chipHeight + chipSpacing;
@@ -296,6 +302,7 @@ TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &r
             chip.remove = QRect(chip.rect.right() - 6 - 12, rowTop + 4, 12, 12);
             chip.assignment = assignment;
             chip.name = code->name;
+            chip.excerpt = excerpt;
             chip.colour = brevaneHexColor(code->colorHex);
             geometry.chips.append(chip);
             x += width + chipSpacing;
@@ -412,6 +419,28 @@ QRect TranscriptLineDelegate::noteRect(const QRect &rowRect, const QModelIndex &
     return geometry(rowRect, index.row()).note;
 }
 
+QRect TranscriptLineDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Hit::Kind part,
+                                       const QUuid &assignmentId) const
+{
+    if (!index.isValid() || index.row() >= m_state.visibleSegments().size())
+        return {};
+    const Geometry geometry = this->geometry(rowRect, index.row());
+    switch (part) {
+    case Hit::Kind::timecode:
+        return geometry.timecode;
+    case Hit::Kind::speaker:
+        return geometry.showsHeader ? QRect(geometry.header.topLeft(), QSize(20, geometry.header.height())) : QRect();
+    case Hit::Kind::chip:
+        for (const ChipBox &chip : geometry.chips) {
+            if (chip.assignment.id == assignmentId)
+                return chip.rect;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
 TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect, const QModelIndex &index,
                                                             const QPoint &position) const
 {
@@ -427,6 +456,8 @@ TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect
     for (const ChipBox &chip : geometry.chips) {
         if (chip.remove.adjusted(-3, -3, 3, 3).contains(position))
             return { Hit::Kind::chipRemove, chip.assignment };
+        if (chip.rect.contains(position))
+            return { Hit::Kind::chip, chip.assignment };
     }
     if (geometry.timecode.contains(position))
         return { Hit::Kind::timecode, std::nullopt };
@@ -625,8 +656,15 @@ void TranscriptLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(chip.rect), chipHeight / 2.0, chipHeight / 2.0);
         painter->fillPath(capsule, withAlpha(chip.colour, 0.16));
+        int nameLeft = 8;
+        if (chip.excerpt) {
+            painter->drawPixmap(
+                QRect(chip.rect.left() + 7, chip.rect.top() + 5, 10, 10),
+                BrevaneSymbol::pixmap(QStringLiteral("highlighter"), 10, BrevaneColor::inkSoft().current(), ratio));
+            nameLeft += excerptMarkWidth;
+        }
         painter->setPen(BrevaneColor::ink().current());
-        painter->drawText(chip.rect.adjusted(8, 0, -22, 0), Qt::AlignLeft | Qt::AlignVCenter, chip.name);
+        painter->drawText(chip.rect.adjusted(nameLeft, 0, -22, 0), Qt::AlignLeft | Qt::AlignVCenter, chip.name);
         painter->drawPixmap(
             chip.remove,
             BrevaneSymbol::pixmap(QStringLiteral("xmark.circle.fill"), 12, BrevaneColor::inkFaint().current(), ratio));

@@ -28,7 +28,7 @@ public:
 
     struct Hit
     {
-        enum class Kind { none, timecode, speaker, chipRemove, text, acceptSuggestion, rejectSuggestion };
+        enum class Kind { none, timecode, speaker, chip, chipRemove, text, acceptSuggestion, rejectSuggestion };
         Kind kind = Kind::none;
         std::optional<CodeAssignment> assignment;
     };
@@ -68,6 +68,9 @@ public:
     std::optional<CardContent> cardContent(const QRect &rowRect, const QModelIndex &index) const;
     // Where a row's no-fit note lies; empty when it shows none.
     QRect noteRect(const QRect &rowRect, const QModelIndex &index) const;
+    // Where a row's timecode, speaker header or chip (of the given assignment) lies; empty when it shows none.
+    QRect partRect(const QRect &rowRect, const QModelIndex &index, Hit::Kind part,
+                   const QUuid &assignmentId = {}) const;
     void forget(const QUuid &lineId);
     // The width rows are laid out at: the list's viewport.
     void setRowWidth(int width);

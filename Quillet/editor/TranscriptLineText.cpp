@@ -3,30 +3,79 @@
 #include <BrevaneModel/GraphemeText.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace TranscriptLineText {
+
+namespace {
+
+// Occurrences of the needle in the haystack, case-insensitive, that begin and end where `isBoundary` allows, as
+// UTF-16 ranges of the haystack; each search goes on after the hit, so hits never overlap.
+template<typename Boundary>
+QList<std::pair<qsizetype, qsizetype>> occurrences(const QString &haystack, const QString &needle, Boundary isBoundary)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = haystack.indexOf(needle, from, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        const qsizetype end = start + needle.size();
+        if (!isBoundary(start) || !isBoundary(end)) {
+            from = start + 1;
+            continue;
+        }
+        found.append({ start, end });
+        from = end;
+    }
+    return found;
+}
+
+} // namespace
 
 QList<std::pair<qint64, qint64>> searchHits(const QString &text, const QString &term)
 {
     QList<std::pair<qint64, qint64>> hits;
     if (term.isEmpty() || text.isEmpty())
         return hits;
-    std::optional<GraphemeText> graphemes;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype found = text.indexOf(term, from, Qt::CaseInsensitive);
-        if (found < 0)
-            break;
-        const qsizetype foundEnd = found + term.size();
-        if (!GraphemeText::isBoundary(text, found) || !GraphemeText::isBoundary(text, foundEnd)) {
-            from = found + 1;
-            continue;
+    // A letter typed precomposed and the same letter stored as a base letter with combining marks are one text:
+    // both sides are compared in their composed form, and every hit is counted in the stored text's characters.
+    const QString needle = term.normalized(QString::NormalizationForm_C);
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    if (composed == text) {
+        std::optional<GraphemeText> graphemes;
+        const auto found
+            = occurrences(text, needle, [&](qsizetype position) { return GraphemeText::isBoundary(text, position); });
+        for (const auto &[start, end] : found) {
+            if (!graphemes)
+                graphemes.emplace(text);
+            hits.append({ graphemes->characterAt(start), graphemes->characterAt(end) });
         }
-        if (!graphemes)
-            graphemes.emplace(text);
-        hits.append({ graphemes->characterAt(found), graphemes->characterAt(foundEnd) });
-        from = foundEnd;
+        return hits;
     }
+    // Composed one character at a time, so each character of the stored text keeps its place in the composed copy.
+    // A character of one code unit below the combining marks is composed already and is copied as it is.
+    const GraphemeText graphemes(text);
+    QString joined;
+    joined.reserve(text.size());
+    std::vector<qsizetype> starts;
+    starts.reserve(std::size_t(graphemes.length()) + 1);
+    for (qsizetype index = 0; index < graphemes.length(); ++index) {
+        starts.push_back(joined.size());
+        const QStringView character = graphemes.character(index);
+        if (character.size() == 1 && character.front().unicode() < 0x300)
+            joined.append(character.front());
+        else
+            joined.append(character.toString().normalized(QString::NormalizationForm_C));
+    }
+    starts.push_back(joined.size());
+    const auto characterAt = [&](qsizetype position) {
+        return qint64(std::lower_bound(starts.begin(), starts.end(), position) - starts.begin());
+    };
+    const auto found = occurrences(
+        joined, needle, [&](qsizetype position) { return std::binary_search(starts.begin(), starts.end(), position); });
+    for (const auto &[start, end] : found)
+        hits.append({ characterAt(start), characterAt(end) });
     return hits;
 }
 

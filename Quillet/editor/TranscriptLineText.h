@@ -32,7 +32,8 @@ QList<Run> runs(const QString &text, const QList<CodeAssignment> &acceptedAssign
                 const std::optional<QString> &searchTerm);
 
 // Non-overlapping occurrences of the term, case-insensitive and otherwise literal (an "e" never matches the
-// "e" of an accented letter written with a combining mark), as character ranges.
+// "e" of an accented letter written with a combining mark), as character ranges of the text. Canonically
+// equivalent spellings match: "é" typed as one code point finds "e" followed by a combining acute accent.
 QList<std::pair<qint64, qint64>> searchHits(const QString &text, const QString &term);
 
 // A word of a line: a run of characters without white space, where it really lies in the text.

@@ -1,5 +1,7 @@
 #include "TranscriptShortcutReferenceSheet.h"
 
+#include "SheetGeometry.h"
+
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
@@ -7,11 +9,15 @@
 #include "design/BrevaneText.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,11 +95,33 @@ TranscriptShortcutReferenceSheet::TranscriptShortcutReferenceSheet(QWidget *pare
     header->addLayout(titles, 1);
     layout->addLayout(header);
 
-    for (const Section &section : sections()) {
+    // The three sections scroll on a screen too short for the whole table.
+    auto *body = new QScrollArea(this);
+    body->setObjectName(QStringLiteral("shortcutBody"));
+    body->setFrameShape(QFrame::NoFrame);
+    body->setWidgetResizable(true);
+    body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(body);
+    content->setAutoFillBackground(false);
+    body->viewport()->setAutoFillBackground(false);
+    auto *sectionsLayout = new QVBoxLayout(content);
+    sectionsLayout->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout->setSpacing(20);
+
+    QFont mono = BrevaneFont::system(12, QFont::DemiBold);
+    mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+    // The keys column fits its longest entry (key names are spelled out on this desktop), and never less than 120.
+    const QList<Section> table = sections();
+    int keysWidth = 120;
+    for (const Section &section : table) {
+        for (const Row &row : section.rows)
+            keysWidth = std::max(keysWidth, QFontMetrics(mono).horizontalAdvance(row.keys) + 4);
+    }
+    for (const Section &section : table) {
         auto *block = new QVBoxLayout;
         block->setSpacing(8);
-        block->addWidget(new BrevaneEyebrow(section.title, this));
-        auto *card = new QFrame(this);
+        block->addWidget(new BrevaneEyebrow(section.title, content));
+        auto *card = new QFrame(content);
         card->setObjectName(QStringLiteral("shortcutCard"));
         card->setStyleSheet(QStringLiteral("#shortcutCard { background: %1; border-radius: 10px; }")
                                 .arg(BrevaneColor::paperRaised().current().name()));
@@ -107,10 +135,9 @@ TranscriptShortcutReferenceSheet::TranscriptShortcutReferenceSheet(QWidget *pare
             line->setSpacing(12);
             auto *keyLabel = new QLabel(row.keys, card);
             keyLabel->setTextFormat(Qt::PlainText);
-            QFont mono = BrevaneFont::system(12, QFont::DemiBold);
-            mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+            keyLabel->setObjectName(QStringLiteral("shortcutKeys"));
             keyLabel->setFont(mono);
-            keyLabel->setFixedWidth(120);
+            keyLabel->setFixedWidth(keysWidth);
             QPalette colours = keyLabel->palette();
             colours.setColor(QPalette::WindowText, BrevaneColor::accent().current());
             keyLabel->setPalette(colours);
@@ -130,6 +157,9 @@ TranscriptShortcutReferenceSheet::TranscriptShortcutReferenceSheet(QWidget *pare
             }
         }
         block->addWidget(card);
-        layout->addLayout(block);
+        sectionsLayout->addLayout(block);
     }
+    body->setWidget(content);
+    layout->addWidget(body);
+    SheetGeometry::fitToScreen(this, body);
 }

@@ -237,6 +237,25 @@ void digitCodingRepaint(benchmark::State &state)
 }
 BENCHMARK(digitCodingRepaint)->Unit(benchmark::kMillisecond);
 
+// One keystroke in the find bar searches every visible line: 5,000 lines stored composed (the usual case, Arg 0),
+// and the same lines stored with combining accents (Arg 1), which are composed one character at a time.
+void searchKeystrokeOverLines(benchmark::State &state)
+{
+    const TranscriptFixture fixture = TranscriptFixture::twoHourInterview(5000);
+    QStringList lines;
+    for (const Segment &segment : fixture.segments)
+        lines.append(state.range(0) ? QString(segment.text).replace(QLatin1Char('e'), QStringLiteral("e\u0301"))
+                                    : segment.text);
+    const QString term = QStringLiteral("handov\u00E9");
+    for (auto _ : state) {
+        qsizetype matches = 0;
+        for (const QString &line : lines)
+            matches += TranscriptLineText::searchHits(line, term).size();
+        benchmark::DoNotOptimize(matches);
+    }
+}
+BENCHMARK(searchKeystrokeOverLines)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+
 } // namespace
 
 int main(int argc, char **argv)

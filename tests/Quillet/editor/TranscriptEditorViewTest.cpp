@@ -1,9 +1,14 @@
 #include "EditorTestSupport.h"
 
+#include <app/ProjectSidebarItem.h>
+#include <app/ProjectView.h>
+#include <app/ProjectViewState.h>
+#include <app/ScreenRouter.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>
 #include <editor/QuickCodePanel.h>
+#include <editor/SpeakerPopover.h>
 #include <editor/SplitSegmentSheet.h>
 #include <editor/TranscriptEditorView.h>
 #include <editor/TranscriptLineDelegate.h>
@@ -19,6 +24,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -62,6 +68,29 @@ protected:
     {
         QTest::keyClick(to ? to : QApplication::focusWidget(), key, modifiers);
     }
+    // Where a part of a line lies in the list's viewport.
+    QRect partRect(qsizetype row, TranscriptLineDelegate::Hit::Kind part, const QUuid &assignmentId = {}) const
+    {
+        TranscriptListView *list = view->list();
+        const QModelIndex index = list->lineModel()->index(int(row));
+        list->scrollTo(index);
+        return list->lineDelegate()->partRect(list->visualRect(index), index, part, assignmentId);
+    }
+    void openTextEditor(qsizetype row)
+    {
+        clickLine(row);
+        QTest::mouseMove(view->list()->viewport(), textPoint(row));
+        QAbstractButton *edit = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
+        ASSERT_TRUE(edit && edit->isVisible());
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->textEditor()->isVisible(); }));
+    }
+    void typeText(const QString &text)
+    {
+        view->textEditor()->selectAll();
+        QTest::keyClicks(view->textEditor(), text);
+    }
+    QString storedText(const QUuid &lineId) const { return session().fetchSegment(lineId).value_or(Segment()).text; }
     template<typename Sheet> Sheet *waitForSheet()
     {
         Sheet *sheet = nullptr;
@@ -249,6 +278,9 @@ TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
     auto *sheet = waitForSheet<TranscriptShortcutReferenceSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChildren<QFrame *>(QStringLiteral("shortcutDivider")).size(), 12); // 7, 5 and 3 rows
+    // Key names are spelled out here ("Ctrl+Shift+G"): the keys column fits the longest.
+    for (QLabel *keys : sheet->findChildren<QLabel *>(QStringLiteral("shortcutKeys")))
+        EXPECT_GE(keys->width(), keys->fontMetrics().horizontalAdvance(keys->text())) << keys->text().toStdString();
     sheet->close();
 
     editor().raise(TranscriptEditorState::Alert::structuralEdit,
@@ -258,6 +290,192 @@ TEST_F(TranscriptEditorViewTest, ShortcutSheetAndAlerts)
     EXPECT_EQ(view->alertBox()->textFormat(), Qt::PlainText);
     view->alertBox()->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !editor().alert(TranscriptEditorState::Alert::structuralEdit); }));
+}
+
+// Text as Qt draws it on a menu item or a push button: "&&" shows one "&", a single "&" marks the next letter.
+QString shownText(const QString &text)
+{
+    QString shown;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == QLatin1Char('&') && index + 1 < text.size())
+            ++index;
+        shown.append(text[index]);
+    }
+    return shown;
+}
+
+TEST_F(TranscriptEditorViewTest, MovingTheTextEditorToAnotherLineSavesTheFirstAndStartsFromTheSecond)
+{
+    const QUuid first = line(4).id;
+    const Segment second = line(6);
+    openTextEditor(4);
+    typeText(QStringLiteral("Was any part less intuitive?"));
+
+    // The strip of the hovered line opens its editor while the first one is still open.
+    QTest::mouseMove(view->list()->viewport(), textPoint(6));
+    QAbstractButton *edit = view->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_EQ(storedText(first), QStringLiteral("Was any part less intuitive?"));
+    EXPECT_EQ(editor().editingSegmentId(), second.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->textEditor()->toPlainText() == second.text; }));
+
+    QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("saveText")), Qt::LeftButton);
+    EXPECT_EQ(storedText(second.id), second.text);
+    EXPECT_FALSE(session().fetchSegment(second.id)->edited);
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Edit Segment Text"));
+}
+
+TEST_F(TranscriptEditorViewTest, HidingTheLineBeingEditedSavesWhatWasTyped)
+{
+    const Segment edited = line(4);
+    openTextEditor(4);
+    typeText(QStringLiteral("Typed before the filter."));
+    QUuid otherSpeaker;
+    for (const Speaker &speaker : editor().sortedSpeakers()) {
+        if (speaker.id != edited.speakerId)
+            otherSpeaker = speaker.id;
+    }
+    editor().chooseSpeakerFilter(otherSpeaker);
+    EXPECT_EQ(storedText(edited.id), QStringLiteral("Typed before the filter."));
+    EXPECT_FALSE(editor().editingSegmentId());
+    EXPECT_FALSE(editor().isTextInputOrModalActive()); // keys and Undo work again
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->textEditor()->isVisible(); }));
+    EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Edit Segment Text"));
+
+    editor().chooseSpeakerFilter(std::nullopt);
+    EXPECT_EQ(editor().segment(edited.id)->text, QStringLiteral("Typed before the filter."));
+}
+
+// The editor inside the project window: going to another screen, or quitting, saves a line's open text editor.
+TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
+{
+    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
+    window.resize(1180, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectViewState &project = window.state();
+    const auto openEditorOn = [&](int row, const QString &typed) {
+        project.openRecording(recordingId);
+        auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return QUuid();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->state().segments().size() == 20; }));
+        const QUuid id = screen->state().segments().at(row).id;
+        screen->state().beginTextEdit(id);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->textEditor()->isVisible(); }));
+        screen->textEditor()->selectAll();
+        QTest::keyClicks(screen->textEditor(), typed);
+        return id;
+    };
+
+    const QUuid left = openEditorOn(4, QStringLiteral("Left for the codebook."));
+    project.setSelection(ProjectSidebarItem::codebook());
+    EXPECT_EQ(session().fetchSegment(left)->text, QStringLiteral("Left for the codebook."));
+
+    const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
+    EXPECT_TRUE(project.savePendingEdits());
+    EXPECT_EQ(session().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
+}
+
+TEST_F(TranscriptEditorViewTest, LinesExplainTheirChipsTimecodesAndSpeakerHeaders)
+{
+    using Kind = TranscriptLineDelegate::Hit::Kind;
+    const CodeAssignment phrase = editor().acceptedAssignments(line(6).id).first();
+    const CodeAssignment whole = editor().acceptedAssignments(line(3).id).first();
+    TranscriptListView *list = view->list();
+    EXPECT_EQ(list->helpAt(partRect(6, Kind::chip, phrase.id).center()),
+              QStringLiteral("\u201Ca dedicated export icon\u201D"));
+    EXPECT_EQ(list->helpAt(partRect(3, Kind::chip, whole.id).center()), QString());
+    // The sample project has no audio file.
+    EXPECT_EQ(list->helpAt(partRect(2, Kind::timecode).center()),
+              QStringLiteral("This is a sample project \u2014 there's no audio file to play."));
+    EXPECT_EQ(list->helpAt(partRect(0, Kind::speaker).center()), QStringLiteral("Click to rename this speaker"));
+    EXPECT_EQ(list->helpAt(textPoint(2)), QString());
+}
+
+TEST_F(TranscriptEditorViewTest, AmpersandsInNamesShowAsTyped)
+{
+    const QString speakerName = QStringLiteral("Dr. Noor & Team");
+    Speaker speaker = editor().speakerLookup().value(*line(0).speakerId);
+    speaker.displayName = speakerName;
+    session().updateSpeaker(speaker);
+    const QString codeName = QStringLiteral("Work/Life & Balance");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    session().insertCode(
+        { QUuid::createUuid(), QUuid::createUuid(), codeName, QStringLiteral("#7a93c4"), {}, std::nullopt, now, now });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().size() == 7; }));
+
+    QStringList filterItems;
+    for (QAction *item : view->action(QStringLiteral("speakerFilter"))->menu()->actions())
+        filterItems.append(shownText(item->text()));
+    EXPECT_TRUE(filterItems.contains(speakerName)) << filterItems.join(QLatin1Char('|')).toStdString();
+
+    editor().setCodingSelectionSegment(line(6));
+    auto *sheet = waitForSheet<CodeSelectionSheet>();
+    ASSERT_TRUE(sheet);
+    QStringList codeButtons;
+    for (QAbstractButton *button : sheet->codeButtons())
+        codeButtons.append(shownText(button->text()));
+    EXPECT_TRUE(codeButtons.contains(codeName)) << codeButtons.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TranscriptEditorViewTest, TabReachesEveryToolbarCommandAndComesBack)
+{
+    clickLine(0);
+    ASSERT_TRUE(view->list()->hasFocus());
+    QSet<QWidget *> reached;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == view->list())
+            break;
+        reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), view->list());
+    for (const char *name : { "shortcuts", "speakerFilter", "find", "quickCode", "export", "recordingActions" })
+        EXPECT_TRUE(reached.contains(view->toolbar()->widgetForAction(view->action(QString::fromLatin1(name)))))
+            << name;
+}
+
+TEST_F(TranscriptEditorViewTest, TheLegendShowsEveryDigitsCodeAtAnyWidth)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const char *name : { "Trust", "Workload", "Onboarding", "Mobile Performance", "Alerts" })
+        session().insertCode({ QUuid::createUuid(),
+                               QUuid::createUuid(),
+                               QString::fromLatin1(name),
+                               QStringLiteral("#7a93c4"),
+                               {},
+                               std::nullopt,
+                               now,
+                               now });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().size() == 11; }));
+    auto *legend = view->findChild<QWidget *>(QStringLiteral("codingLegend"));
+    ASSERT_TRUE(legend);
+    for (int width : { 1000, 640 }) {
+        view->resize(width, 700);
+        QApplication::processEvents();
+        const QList<QWidget *> chips = legend->findChildren<QWidget *>(QStringLiteral("legendChip"));
+        ASSERT_EQ(chips.size(), 9);
+        for (QWidget *chip : chips)
+            EXPECT_TRUE(legend->rect().contains(QRect(chip->mapTo(legend, QPoint()), chip->size()))) << width;
+    }
+}
+
+TEST_F(TranscriptEditorViewTest, TheSpeakerPopoverStaysOnTheScreen)
+{
+    // The window sits at the bottom of the screen, so a popover below the last speaker header would run off it.
+    const QRect screen = view->screen()->availableGeometry();
+    view->setGeometry(screen.left(), screen.bottom() - 400 + 1, std::min(1000, screen.width()), 400);
+    QApplication::processEvents();
+    const qsizetype last = editor().visibleSegments().size() - 1;
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      partRect(last, TranscriptLineDelegate::Hit::Kind::speaker).center());
+    auto *popover = waitForSheet<SpeakerPopover>();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
+    EXPECT_TRUE(screen.contains(popover->frameGeometry())) << popover->frameGeometry().y();
 }
 
 } // namespace

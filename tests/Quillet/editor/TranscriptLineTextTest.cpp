@@ -69,6 +69,33 @@ TEST(TranscriptLineTextTest, SearchHitsAreCaseInsensitiveAndWholeCharacters)
                 ElementsAre(std::pair<qint64, qint64>(2, 4)));
 }
 
+TEST(TranscriptLineTextTest, SearchHitsMatchCanonicallyEquivalentSpellings)
+{
+    using Hits = QList<std::pair<qint64, qint64>>;
+    const QString precomposed = QStringLiteral("Am\u00E9li\u00EB");
+    const QString decomposed = QStringLiteral("Ame\u0301lie\u0308");
+    // The stored text, the term typed, and the hits counted in the stored text's characters.
+    const struct
+    {
+        QString text;
+        QString term;
+        Hits hits;
+    } rows[] = {
+        { QStringLiteral("Ask ") + decomposed + QStringLiteral(" twice: ") + decomposed,
+          precomposed,
+          { { 4, 10 }, { 18, 24 } } },
+        { QStringLiteral("Ask ") + precomposed, decomposed, { { 4, 10 } } },
+        { decomposed + QStringLiteral(" said"), QStringLiteral("said"), { { 7, 11 } } },
+        { QStringLiteral("AM\u00C9LI\u00CB"), decomposed, { { 0, 6 } } },
+        // A plain letter never matches an accented one, however the accent is written.
+        { decomposed, QStringLiteral("Ame"), {} },
+        // A mark with no composed form still belongs to its letter.
+        { QStringLiteral("q\u0307 q"), QStringLiteral("q"), { { 2, 3 } } },
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(searchHits(row.text, row.term), row.hits) << row.text.toStdString();
+}
+
 TEST(TranscriptLineTextTest, SplitOffsetsAndPhrasesUseRealWordPositions)
 {
     const QList<TranscriptLineText::Word> plain = words(QStringLiteral("so I said no"));
@@ -153,6 +180,13 @@ TEST(QuickCodePaletteModelTest, HighlightStaysInRangeAndTypingResetsIt)
     EXPECT_EQ(calls, QStringList({ "new tr+", "Trust" }));
     QuickCodePaletteModel empty({}, {}, {}, {});
     EXPECT_FALSE(empty.commit(false));
+
+    // A name stored with combining accents is found by the same name typed with precomposed letters.
+    Code stored = named("Amelie", 3);
+    stored.name = QStringLiteral("Ame\u0301lie\u0308");
+    QuickCodePaletteModel accented({ stored }, {}, {}, {});
+    accented.setQuery(QStringLiteral("Am\u00E9li\u00EB"));
+    EXPECT_EQ(accented.items().size(), 1); // found, and no Create row for the same name
 }
 
 } // namespace
