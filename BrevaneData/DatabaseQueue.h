@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ProjectReadOnlyError.h"
 #include "SqliteConnection.h"
+#include "SqliteError.h"
 #include "SqliteTransaction.h"
 
 #include <QString>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -20,6 +23,8 @@ class DatabaseQueue
 public:
     explicit DatabaseQueue(const QString &path,
                            SqliteConnection::OpenMode mode = SqliteConnection::OpenMode::CreateIfMissing);
+    // Opens an existing database without ever writing to it: every write is refused with `readOnly`.
+    DatabaseQueue(const QString &path, ProjectReadOnlyError readOnly);
     DatabaseQueue(const DatabaseQueue &) = delete;
     DatabaseQueue &operator=(const DatabaseQueue &) = delete;
 
@@ -33,11 +38,16 @@ public:
     }
 
     // Runs body(SqliteConnection &) in one write transaction: committed when the body returns, rolled back
-    // as a whole when it throws.
+    // as a whole when it throws. A database that cannot be written refuses with ProjectReadOnlyError.
     template <typename Body>
     auto write(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
-        return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body));
+        try {
+            return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body));
+        } catch (const SqliteError &error) {
+            throwIfReadOnly(error);
+            throw;
+        }
     }
 
     // Runs body(SqliteConnection &) under the lock without a transaction; the body manages its own (the
@@ -45,11 +55,19 @@ public:
     template <typename Body>
     auto inDatabase(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
-        Guard guard(*this);
-        return body(m_connection);
+        try {
+            Guard guard(*this);
+            return body(m_connection);
+        } catch (const SqliteError &error) {
+            throwIfReadOnly(error);
+            throw;
+        }
     }
 
 private:
+    // SQLite's read-only refusal, in the words a researcher can act on.
+    void throwIfReadOnly(const SqliteError &error) const;
+
     class Guard
     {
     public:
@@ -80,4 +98,5 @@ private:
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner;
     SqliteConnection m_connection;
+    std::optional<ProjectReadOnlyError> m_readOnly;
 };
