@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "QuilletVersion.h"
 #include "SingleInstance.h"
+#include "design/BrevaneStyle.h"
 #include "design/BrevaneSymbol.h"
 
 #include <QSettings>
@@ -19,6 +20,7 @@ QuilletApplication::QuilletApplication(int &argc, char **argv)
     setProperty("buildNumber", QStringLiteral(QUILLET_BUILD_NUMBER));
     setDesktopFileName(QStringLiteral("quillet"));
     setWindowIcon(applicationIcon());
+    setStyle(new BrevaneStyle);
 }
 
 QuilletApplication::~QuilletApplication()

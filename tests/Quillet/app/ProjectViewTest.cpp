@@ -455,6 +455,13 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.scopeEditor()->toPlainText(), QStringLiteral(" Two wards "));
 
+    // Return on the focused button saves, as a click does.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.saveButton(), Qt::Key_Return);
+    EXPECT_EQ(saved.size(), 2);
+
     succeed = true;
     QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());
@@ -467,7 +474,7 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
     cancelled.show();
     cancelled.workingLensEditor()->setPlainText(QStringLiteral("Power"));
     QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved.size(), 3);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }
 
