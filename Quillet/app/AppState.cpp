@@ -28,6 +28,11 @@ QString resolvedPath(const QString &path)
     return RecentProjects::key(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
+bool isPackagePath(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("qproj"), Qt::CaseInsensitive) == 0;
+}
+
 const QString recentTitlesKey = QStringLiteral("recentProjectTitles.v1");
 
 } // namespace
@@ -107,13 +112,45 @@ void AppState::restoreLastProject()
     persistRecents();
 }
 
+void AppState::launch(const QStringList &openRequest)
+{
+    if (openRequest.isEmpty())
+        restoreLastProject();
+    else
+        handleOpenRequest(openRequest);
+}
+
+std::optional<QString> AppState::packageContaining(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QString candidate = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        if (isPackagePath(candidate))
+            return candidate;
+        const QString parent = QFileInfo(candidate).path();
+        if (parent == candidate)
+            return std::nullopt;
+        candidate = parent;
+    }
+}
+
 void AppState::handleOpenRequest(const QStringList &paths)
 {
-    const auto package = std::find_if(paths.begin(), paths.end(), [](const QString &path) {
-        return QFileInfo(path).suffix().toLower() == QStringLiteral("qproj");
-    });
-    if (package == paths.end())
+    std::optional<QString> package;
+    for (const QString &path : paths) {
+        if ((package = packageContaining(path)))
+            break;
+    }
+    if (!package) {
+        const auto named
+            = std::find_if(paths.begin(), paths.end(), [](const QString &path) { return !path.isEmpty(); });
+        if (named != paths.end())
+            presentError(tr("%1 is not a Quillet project. A project is a folder whose name ends in .qproj; open "
+                            "that folder, or a file inside it.")
+                             .arg(QDir::toNativeSeparators(*named)));
         return;
+    }
     if (m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == resolvedPath(*package))
         return;
     openProject(*package);
@@ -134,7 +171,7 @@ QString AppState::newProjectRefusal(const QString &packagePath)
     const QString cleaned = QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
     for (QString folder = QFileInfo(cleaned).path(); folder != QFileInfo(folder).path();
          folder = QFileInfo(folder).path()) {
-        if (QFileInfo(folder).suffix().compare(QStringLiteral("qproj"), Qt::CaseInsensitive) == 0)
+        if (isPackagePath(folder))
             return tr("A project can't be created inside another project (%1). Choose a folder outside it.")
                 .arg(QFileInfo(folder).fileName());
     }
