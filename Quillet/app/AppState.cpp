@@ -37,9 +37,10 @@ const QString recentTitlesKey = QStringLiteral("recentProjectTitles.v1");
 
 } // namespace
 
-AppState::AppState(QSettings &settings, QObject *parent)
+AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_fileSystem(fileSystem)
     , m_jobs(std::make_unique<JobRunner>())
 {
     QString modelHost;
@@ -101,7 +102,7 @@ void AppState::restoreLastProject()
     const QString path = *m_recentProjects.reopenPath;
     if (pathExists(path)) {
         try {
-            setCurrentBundle(QProjectBundle::open(path));
+            setCurrentBundle(QProjectBundle::open(path, m_fileSystem));
             return;
         } catch (const std::exception &) {
             // A project that no longer opens is dropped from the list without an alert.
@@ -202,7 +203,7 @@ bool AppState::createProject(const QString &packagePath)
     Project project;
     project.title = packageName(packagePath);
     try {
-        QProjectBundle bundle = QProjectBundle::create(packagePath, project, newProjectAppVersion());
+        QProjectBundle bundle = QProjectBundle::create(packagePath, project, newProjectAppVersion(), m_fileSystem);
         setCurrentBundle(std::move(bundle));
     } catch (const std::exception &error) {
         presentError(QString::fromUtf8(error.what()));
@@ -217,7 +218,7 @@ bool AppState::openProject(const QString &packagePath)
     if (!savePendingEdits())
         return false;
     try {
-        QProjectBundle bundle = QProjectBundle::open(packagePath);
+        QProjectBundle bundle = QProjectBundle::open(packagePath, m_fileSystem);
         setCurrentBundle(std::move(bundle));
     } catch (const std::exception &error) {
         presentError(QString::fromUtf8(error.what()));

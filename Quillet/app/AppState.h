@@ -28,8 +28,9 @@ class AppState : public QObject
 
 public:
     // Reads the recent-projects list from settings and drops packages that are gone; the pruned list is
-    // written with the next change, not here.
-    explicit AppState(QSettings &settings, QObject *parent = nullptr);
+    // written with the next change, not here. Packages are opened and created on `fileSystem`.
+    explicit AppState(QSettings &settings, const ProjectFileSystem &fileSystem = ProjectFileSystem::standard(),
+                      QObject *parent = nullptr);
     ~AppState() override;
 
     const std::optional<QProjectBundle> &currentBundle() const { return m_currentBundle; }
@@ -109,6 +110,7 @@ private:
     void rememberOpenTitle();
 
     QSettings &m_settings;
+    const ProjectFileSystem &m_fileSystem;
     std::unique_ptr<JobRunner> m_jobs;
     // Goes before the runner: it stops its runs as a quit, so they leave their recordings to be found interrupted.
     std::unique_ptr<TranscriptionCoordinator> m_coordinator;

@@ -7,6 +7,10 @@
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "design/BrevaneAlert.h"
+#include "design/BrevaneColor.h"
+#include "design/BrevaneFont.h"
+#include "design/BrevaneSymbolView.h"
+#include "design/BrevaneText.h"
 #include "recordings/FirstTranscriptionSheet.h"
 #include "recordings/RetranscriptionSheet.h"
 #include "recordings/TranscriptionCoordinator.h"
@@ -21,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -70,13 +76,52 @@ void updateTranscriptionSheet(QWidget *view, ProjectViewState *state, QPointer<S
 
 } // namespace
 
+namespace {
+
+// The band across the window while the project cannot be written: a tint of the accent with a hairline under it.
+class ReadOnlyBanner : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), BrevaneColor::paper().current());
+        QColor band = BrevaneColor::accent().current();
+        band.setAlphaF(0.12f);
+        painter.fillRect(rect(), band);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), BrevaneColor::paperLine().current());
+    }
+};
+
+} // namespace
+
 ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent)
     : QWidget(parent)
+    , m_appState(appState)
     , m_state(std::move(state))
 {
     setMinimumSize(940, 620);
-    auto *layout = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_readOnlyBanner = new ReadOnlyBanner(this);
+    m_readOnlyBanner->setObjectName(QStringLiteral("readOnlyBanner"));
+    auto *bannerRow = new QHBoxLayout(m_readOnlyBanner);
+    bannerRow->setContentsMargins(16, 8, 16, 9);
+    bannerRow->setSpacing(8);
+    bannerRow->addWidget(
+        new BrevaneSymbolView(QStringLiteral("lock.shield"), 14, BrevaneColor::accent(), m_readOnlyBanner), 0,
+        Qt::AlignTop);
+    m_readOnlyText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::ink(), m_readOnlyBanner);
+    m_readOnlyText->setWordWrap(true);
+    bannerRow->addWidget(m_readOnlyText, 1);
+    column->addWidget(m_readOnlyBanner);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(layout, 1);
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     m_sidebar = new ProjectSidebarView(*m_state, split);
@@ -98,10 +143,23 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     connect(m_state.get(), &ProjectViewState::importProgressChanged, this, &ProjectView::showImportProgress);
     // Bounces the window in the task bar when the application is not the active one.
     connect(m_state.get(), &ProjectViewState::attentionRequested, this, [this] { QApplication::alert(window()); });
-    connect(m_state.get(), &ProjectViewState::projectTitleChanged, this,
-            [this] { setWindowTitle(m_state->projectTitle()); });
-    setWindowTitle(m_state->projectTitle());
+    connect(m_state.get(), &ProjectViewState::projectTitleChanged, this, &ProjectView::showWhetherReadOnly);
+    // The same package opened again keeps this window; whether it can be written may have changed since.
+    connect(&appState, &AppState::currentBundleChanged, this, &ProjectView::showWhetherReadOnly);
+    showWhetherReadOnly();
     appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
+}
+
+void ProjectView::showWhetherReadOnly()
+{
+    const std::optional<QProjectBundle> &bundle = m_appState.currentBundle();
+    std::optional<ProjectReadOnlyError> readOnly;
+    if (bundle)
+        readOnly = bundle->readOnly();
+    m_readOnlyBanner->setVisible(readOnly.has_value());
+    if (readOnly)
+        m_readOnlyText->setText(readOnly->message() + tr(" You can still read, search and export it."));
+    setWindowTitle(readOnly ? tr("%1 (Read-Only)").arg(m_state->projectTitle()) : m_state->projectTitle());
 }
 
 ProjectView::~ProjectView() = default;

@@ -56,8 +56,9 @@ void RootView::showCurrentBundle()
     m_stack->addWidget(m_projectView);
     m_stack->setCurrentWidget(m_projectView);
     window()->setWindowTitle(m_projectView->windowTitle());
-    connect(&m_projectView->state(), &ProjectViewState::projectTitleChanged, this,
-            [this] { window()->setWindowTitle(m_projectView->state().projectTitle()); });
+    // The project window's title is the project's, marked when the project cannot be written.
+    connect(m_projectView, &QWidget::windowTitleChanged, this,
+            [this](const QString &title) { window()->setWindowTitle(title); });
 }
 
 void RootView::showPresentedError()

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/BrevaneText.h>
 #include <home/ResearchHomeView.h>
 
 #include <gmock/gmock.h>
@@ -564,6 +565,52 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
     state->closeProject();
     EXPECT_EQ(root.projectView(), nullptr);
+}
+
+TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWithWhy)
+{
+    // A disk whose files this user cannot change: root included, whom no permission bit keeps out.
+    class UnwritableDisk : public ProjectFileSystem
+    {
+    public:
+        std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &) const override
+        {
+            return ProjectReadOnlyError::Reason::noPermission;
+        }
+    };
+    const QString path = state->currentBundle()->rootURL();
+    state->closeProject();
+    const UnwritableDisk disk;
+    AppState readOnly(*settings, disk);
+    ASSERT_TRUE(readOnly.openProject(path));
+
+    RootView root(readOnly);
+    root.resize(1180, 760);
+    root.show();
+    ProjectView *view = root.projectView();
+    ASSERT_NE(view, nullptr);
+    const QString why = QStringLiteral("The project \u201CNurses\u201D is read-only: you don't have permission to "
+                                       "change its files, so changes can't be saved.");
+    EXPECT_TRUE(view->readOnlyBanner()->isVisible());
+    EXPECT_TRUE(view->readOnlyBanner()->findChild<BrevaneText *>()->text().startsWith(why));
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses (Read-Only)"));
+
+    // A change is refused in those words, not SQLite's.
+    view->state().beginProjectRename();
+    view->state().setRenameProjectText(QStringLiteral("Night Nurses"));
+    view->state().saveProjectRename();
+    ASSERT_TRUE(view->state().loadError());
+    EXPECT_EQ(view->state().loadErrorTitle(), QStringLiteral("Couldn't Rename Project"));
+    EXPECT_EQ(view->state().loadError()->message, why);
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses (Read-Only)"));
+
+    // The same package, writable again, loses the mark.
+    readOnly.closeProject();
+    ASSERT_TRUE(state->openProject(path));
+    RootView writable(*state);
+    writable.show();
+    EXPECT_FALSE(writable.projectView()->readOnlyBanner()->isVisible());
+    EXPECT_EQ(writable.windowTitle(), QStringLiteral("Nurses"));
 }
 
 TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
