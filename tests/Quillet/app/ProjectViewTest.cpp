@@ -541,6 +541,22 @@ TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_FALSE(recent.at(0)->isEnabled());
 }
 
+TEST_F(ProjectWindowTest, OpenRecentShowsATitleWithAnAmpersandAsWritten)
+{
+    const QString path = packagePath(QStringLiteral("R&D 2026"));
+    ASSERT_TRUE(state->createProject(path));
+    state->closeProject();
+    QMainWindow window;
+    ProjectCommands commands(*state, window.menuBar());
+    commands.rebuildOpenRecent();
+    QAction *item = commands.openRecentMenu()->actions().at(0);
+    // What the menu draws: a lone "&" would mark a shortcut letter and vanish.
+    EXPECT_EQ(item->iconText(), QStringLiteral("R&D 2026"));
+    item->trigger();
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(state->currentBundle()->rootURL(), path);
+}
+
 TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 {
     RootView root(*state);
