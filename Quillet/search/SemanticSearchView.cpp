@@ -8,6 +8,7 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneScreenTitle.h"
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbol.h"
 #include "design/BrevaneSymbolView.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -165,6 +168,24 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     return QSize(width, height);
 }
 
+QString SearchResultDelegate::openLinkToolTip()
+{
+    return QCoreApplication::translate("SemanticSearch",
+                                       "Jump to this passage in its transcript \u2014 hear it in context, edit it, or "
+                                       "code it");
+}
+
+bool SearchResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()
+        && openLinkRect(option.rect.adjusted(4, 3, -4, -3)).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), openLinkToolTip(), view->viewport());
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 bool SearchResultDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
@@ -189,6 +210,10 @@ SemanticSearchView::SemanticSearchView(ProjectSession &session, SemanticSearchSt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 20, 24, 12);
+    header->addWidget(new BrevaneScreenTitle(windowTitle(), this), 1);
+    layout->addLayout(header);
     layout->addWidget(buildSearchBar());
     layout->addWidget(buildBanner());
     buildContent();
@@ -327,7 +352,6 @@ void SemanticSearchView::buildContent()
     m_list->setMouseTracking(true);
     m_list->setSpacing(2);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setToolTip(tr("Jump to this passage in its transcript \u2014 hear it in context, edit it, or code it"));
     connect(delegate, &SearchResultDelegate::openRequested, this, &SemanticSearchView::openIndex);
     connect(m_list, &QListView::activated, this, &SemanticSearchView::openIndex);
     m_content->addWidget(m_list);

@@ -34,9 +34,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // Over the link, what opening does; elsewhere on the row, its whole source line.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // Where the "Open in Transcript" link sits in a row's rectangle.
     static QRect openLinkRect(const QRect &rowRect);
+    static QString openLinkToolTip();
 
 signals:
     void openRequested(const QModelIndex &index);
