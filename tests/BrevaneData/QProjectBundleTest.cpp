@@ -293,7 +293,7 @@ TEST_F(QProjectBundleTest, aPackageThatCannotBeWrittenOpensForReadingAndRefusesC
             ADD_FAILURE() << "the change was not refused: " << row.why;
         } catch (const ProjectReadOnlyError &error) {
             EXPECT_THAT(error.message().toStdString(),
-                        testing::StartsWith("The project \u201CStudy\u201D is read-only"));
+                        testing::StartsWith("\u201CStudy.qproj\u201D is read-only"));
             EXPECT_THAT(error.message().toStdString(), testing::HasSubstr(row.why));
             EXPECT_EQ(error.path(), m_root);
         }

@@ -605,8 +605,8 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     root.show();
     ProjectView *view = root.projectView();
     ASSERT_NE(view, nullptr);
-    const QString why = QStringLiteral("The project \u201CNurses\u201D is read-only: you don't have permission to "
-                                       "change its files, so changes can't be saved.");
+    const QString why = QStringLiteral("\u201CNurses.qproj\u201D is read-only: you don't have permission to change "
+                                       "its files, so changes to this project can't be saved.");
     EXPECT_TRUE(view->readOnlyBanner()->isVisible());
     EXPECT_TRUE(view->readOnlyBanner()->findChild<BrevaneText *>()->text().startsWith(why));
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses (Read-Only)"));
