@@ -585,48 +585,48 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
 TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWithWhy)
 {
-    // A disk whose files this user cannot change: root included, whom no permission bit keeps out.
-    class UnwritableDisk : public ProjectFileSystem
+    // A disk on which this user cannot change the archive's files: root included, whom no permission bit keeps out.
+    class ArchiveDisk : public ProjectFileSystem
     {
     public:
-        std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &) const override
+        std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
         {
+            if (!packageRoot.contains(QStringLiteral("Archive")))
+                return std::nullopt;
             return ProjectReadOnlyError::Reason::noPermission;
         }
     };
-    const QString path = state->currentBundle()->rootURL();
+    const QString writable = state->currentBundle()->rootURL();
+    const QString archive = packagePath(QStringLiteral("Archive"));
+    ASSERT_TRUE(state->createProject(archive));
     state->closeProject();
-    const UnwritableDisk disk;
-    AppState readOnly(*settings, disk);
-    ASSERT_TRUE(readOnly.openProject(path));
+    const ArchiveDisk disk;
+    AppState app(*settings, disk);
+    ASSERT_TRUE(app.openProject(writable));
 
-    RootView root(readOnly);
+    RootView root(app);
     root.resize(1180, 760);
     root.show();
+    EXPECT_FALSE(root.projectView()->readOnlyBanner()->isVisible());
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses"));
+
+    ASSERT_TRUE(app.openProject(archive));
     ProjectView *view = root.projectView();
-    ASSERT_NE(view, nullptr);
-    const QString why = QStringLiteral("\u201CNurses.qproj\u201D is read-only: you don't have permission to change "
+    const QString why = QStringLiteral("\u201CArchive.qproj\u201D is read-only: you don't have permission to change "
                                        "its files, so changes to this project can't be saved.");
     EXPECT_TRUE(view->readOnlyBanner()->isVisible());
     EXPECT_TRUE(view->readOnlyBanner()->findChild<BrevaneText *>()->text().startsWith(why));
-    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses (Read-Only)"));
+    // Named by this window alone: the one it replaced, on its way out, leaves the title be.
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
 
     // A change is refused in those words, not SQLite's.
     view->state().beginProjectRename();
-    view->state().setRenameProjectText(QStringLiteral("Night Nurses"));
+    view->state().setRenameProjectText(QStringLiteral("Old Archive"));
     view->state().saveProjectRename();
     ASSERT_TRUE(view->state().loadError());
     EXPECT_EQ(view->state().loadErrorTitle(), QStringLiteral("Couldn't Rename Project"));
     EXPECT_EQ(view->state().loadError()->message, why);
-    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses (Read-Only)"));
-
-    // The same package, writable again, loses the mark.
-    readOnly.closeProject();
-    ASSERT_TRUE(state->openProject(path));
-    RootView writable(*state);
-    writable.show();
-    EXPECT_FALSE(writable.projectView()->readOnlyBanner()->isVisible());
-    EXPECT_EQ(writable.windowTitle(), QStringLiteral("Nurses"));
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
 }
 
 TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
