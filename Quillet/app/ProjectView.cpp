@@ -7,10 +7,8 @@
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "design/BrevaneAlert.h"
+#include "design/BrevaneBanner.h"
 #include "design/BrevaneColor.h"
-#include "design/BrevaneFont.h"
-#include "design/BrevaneSymbolView.h"
-#include "design/BrevaneText.h"
 #include "recordings/FirstTranscriptionSheet.h"
 #include "recordings/RetranscriptionSheet.h"
 #include "recordings/TranscriptionCoordinator.h"
@@ -25,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -76,28 +73,6 @@ void updateTranscriptionSheet(QWidget *view, ProjectViewState *state, QPointer<S
 
 } // namespace
 
-namespace {
-
-// The band across the window while the project cannot be written: a tint of the accent with a hairline under it.
-class ReadOnlyBanner : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-        QColor band = BrevaneColor::accent().current();
-        band.setAlphaF(0.12f);
-        painter.fillRect(rect(), band);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), BrevaneColor::paperLine().current());
-    }
-};
-
-} // namespace
-
 ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent)
     : QWidget(parent)
     , m_appState(appState)
@@ -107,17 +82,8 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_readOnlyBanner = new ReadOnlyBanner(this);
+    m_readOnlyBanner = new BrevaneBanner(QStringLiteral("lock.shield"), BrevaneColor::ink(), this);
     m_readOnlyBanner->setObjectName(QStringLiteral("readOnlyBanner"));
-    auto *bannerRow = new QHBoxLayout(m_readOnlyBanner);
-    bannerRow->setContentsMargins(16, 8, 16, 9);
-    bannerRow->setSpacing(8);
-    bannerRow->addWidget(
-        new BrevaneSymbolView(QStringLiteral("lock.shield"), 14, BrevaneColor::accent(), m_readOnlyBanner), 0,
-        Qt::AlignTop);
-    m_readOnlyText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::ink(), m_readOnlyBanner);
-    m_readOnlyText->setWordWrap(true);
-    bannerRow->addWidget(m_readOnlyText, 1);
     column->addWidget(m_readOnlyBanner);
     auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +124,7 @@ void ProjectView::showWhetherReadOnly()
         readOnly = bundle->readOnly();
     m_readOnlyBanner->setVisible(readOnly.has_value());
     if (readOnly)
-        m_readOnlyText->setText(readOnly->message() + tr(" You can still read, search and export it."));
+        m_readOnlyBanner->setText(readOnly->message() + tr(" You can still read, search and export it."));
     setWindowTitle(readOnly ? tr("%1 (Read-Only)").arg(m_state->projectTitle()) : m_state->projectTitle());
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 class AppState;
-class BrevaneText;
+class BrevaneBanner;
 class ProjectSidebarView;
 class ProjectViewState;
 class ScreenRouter;
@@ -40,7 +40,7 @@ public:
     RetranscriptionSheet *retranscriptionSheet() const { return m_retranscriptionSheet; }
     QProgressDialog *importProgressDialog() const { return m_importProgress; }
     // Shown while the open package cannot be written: it names the project and why.
-    QWidget *readOnlyBanner() const { return m_readOnlyBanner; }
+    BrevaneBanner *readOnlyBanner() const { return m_readOnlyBanner; }
 
     // Where the import panel starts; the panel itself is the window's.
     void presentImportPanel();
@@ -57,8 +57,7 @@ private:
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;
-    QWidget *m_readOnlyBanner;
-    BrevaneText *m_readOnlyText;
+    BrevaneBanner *m_readOnlyBanner;
     ProjectSidebarView *m_sidebar;
     ScreenRouter *m_router;
     QPointer<QMessageBox> m_errorAlert;

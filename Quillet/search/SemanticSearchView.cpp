@@ -2,6 +2,7 @@
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneAlert.h"
+#include "design/BrevaneBanner.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEmptyState.h"
@@ -265,31 +266,8 @@ QWidget *SemanticSearchView::buildSearchBar()
 
 QWidget *SemanticSearchView::buildBanner()
 {
-    class Banner : public QWidget
-    {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            QColor band = BrevaneColor::accent().current();
-            band.setAlphaF(0.1f);
-            painter.fillRect(rect(), band);
-            painter.fillRect(QRect(0, height() - 1, width(), 1), BrevaneColor::paperLine().current());
-        }
-    };
-    m_banner = new Banner(this);
+    m_banner = new BrevaneBanner(QStringLiteral("exclamationmark.circle"), BrevaneColor::inkSoft(), this);
     m_banner->setObjectName(QStringLiteral("coverageBanner"));
-    auto *row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(16, 8, 16, 9);
-    row->setSpacing(8);
-    row->addWidget(
-        new BrevaneSymbolView(QStringLiteral("exclamationmark.circle"), 13, BrevaneColor::accent(), m_banner));
-    m_bannerText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::inkSoft(), m_banner);
-    m_bannerText->setWordWrap(true);
-    row->addWidget(m_bannerText, 1);
     return m_banner;
 }
 
@@ -380,7 +358,7 @@ void SemanticSearchView::refresh()
     m_searchButton->setToolTip(m_state.searchButtonToolTip());
     m_barCancelButton->setVisible(m_state.isSearching());
     m_banner->setVisible(m_state.coverageNote().has_value());
-    m_bannerText->setText(m_state.coverageNote().value_or(QString()));
+    m_banner->setText(m_state.coverageNote().value_or(QString()));
     m_progressLine->setText(m_state.progressText().value_or(tr("Searching\u2026")));
     m_model.setRows(m_state.results());
 

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+class BrevaneBanner;
 class BrevaneButton;
 class BrevaneText;
 class QLineEdit;
@@ -76,8 +77,7 @@ private:
     QLineEdit *m_field = nullptr;
     BrevaneButton *m_searchButton = nullptr;
     BrevaneButton *m_barCancelButton = nullptr;
-    QWidget *m_banner = nullptr;
-    BrevaneText *m_bannerText = nullptr;
+    BrevaneBanner *m_banner = nullptr;
     QStackedWidget *m_content = nullptr;
     BrevaneText *m_progressLine = nullptr;
     QListView *m_list = nullptr;

@@ -27,9 +27,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <design/BrevaneBanner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
-#include <design/BrevaneText.h>
 #include <home/ResearchHomeView.h>
 
 #include <gmock/gmock.h>
@@ -615,7 +615,7 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     const QString why = QStringLiteral("\u201CArchive.qproj\u201D is read-only: you don't have permission to change "
                                        "its files, so changes to this project can't be saved.");
     EXPECT_TRUE(view->readOnlyBanner()->isVisible());
-    EXPECT_TRUE(view->readOnlyBanner()->findChild<BrevaneText *>()->text().startsWith(why));
+    EXPECT_TRUE(view->readOnlyBanner()->text().startsWith(why));
     // Named by this window alone: the one it replaced, on its way out, leaves the title be.
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
 
