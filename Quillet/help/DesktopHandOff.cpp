@@ -82,21 +82,15 @@ void DesktopHandOff::openUrl(const QUrl &url, QWidget *parent)
 {
     if (current().openUrl(url))
         return;
-    if (url.scheme() == QStringLiteral("mailto")) {
-        const QString recipient = url.path();
-        offerToCopy(parent, translated("Couldn't Start an Email"),
-                    translated("No mail program on this computer opened a new message to %1. Copy the address to "
-                               "write from the mail program or web mail you use.")
-                        .arg(recipient),
-                    translated("Copy Address"), recipient);
-        return;
-    }
-    const QString address = url.toDisplayString();
-    offerToCopy(parent, translated("Couldn't Open Web Page"),
-                translated("No web browser on this computer opened %1. Copy the address to open it in a browser "
-                           "yourself.")
-                    .arg(address),
-                translated("Copy Address"), address);
+    // A mail is written from wherever the researcher writes mail: its recipient is what they need.
+    const bool isMail = url.scheme() == QStringLiteral("mailto");
+    const QString address = isMail ? url.path() : url.toDisplayString();
+    const QString message = isMail ? translated("No mail program on this computer opened a new message to %1. Copy "
+                                                "the address to write from the mail program or web mail you use.")
+                                   : translated("No web browser on this computer opened %1. Copy the address to open "
+                                                "it in a browser yourself.");
+    offerToCopy(parent, isMail ? translated("Couldn't Start an Email") : translated("Couldn't Open Web Page"),
+                message.arg(address), translated("Copy Address"), address);
 }
 
 void DesktopHandOff::revealInFileManager(const QString &path, QWidget *parent)

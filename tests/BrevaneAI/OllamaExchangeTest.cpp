@@ -40,6 +40,15 @@ std::vector<Row> rows()
     };
 }
 
+// Where a row's exchange goes: the server, answering as the row says, or a port where nothing listens.
+QUrl baseUrlFor(const Row &row, FakeOllamaServer &server)
+{
+    if (!row.answer)
+        return AiTest::closedPortUrl();
+    server.answerEveryGenerate(*row.answer);
+    return server.baseUrl();
+}
+
 std::optional<int> expectedStatus(const Row &row)
 {
     if (!row.answer || row.answer->behaviour != TestHttpResponse::Behaviour::Answer)
@@ -51,9 +60,7 @@ TEST(OllamaExchangeTest, AnyStatusTheServerSentIsAnAnswerAndOnlyAFailedExchangeI
 {
     for (const Row &row : rows()) {
         FakeOllamaServer server;
-        if (row.answer)
-            server.answerEveryGenerate(*row.answer);
-        const QUrl base = row.answer ? server.baseUrl() : AiTest::closedPortUrl();
+        const QUrl base = baseUrlFor(row, server);
 
         std::optional<OllamaExchange::Outcome> outcome;
         OllamaExchange::post(base.resolved(QUrl(QStringLiteral("/api/generate"))), "{}", AiTest::shortTimeout * 5,
@@ -75,9 +82,7 @@ TEST(OllamaExchangeTest, AStatusReadsAsAnUnexpectedResponseAndOnlyAFailedExchang
 {
     for (const Row &row : rows()) {
         FakeOllamaServer server;
-        if (row.answer)
-            server.answerEveryGenerate(*row.answer);
-        const QUrl base = row.answer ? server.baseUrl() : AiTest::closedPortUrl();
+        const QUrl base = baseUrlFor(row, server);
         const OllamaCodeDefinitionDrafter drafter = OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), base)
                                                         .withRequestTimeout(AiTest::shortTimeout * 5);
 
