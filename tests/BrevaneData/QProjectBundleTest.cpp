@@ -292,8 +292,7 @@ TEST_F(QProjectBundleTest, aPackageThatCannotBeWrittenOpensForReadingAndRefusesC
             bundle.database().saveProject(renamed);
             ADD_FAILURE() << "the change was not refused: " << row.why;
         } catch (const ProjectReadOnlyError &error) {
-            EXPECT_THAT(error.message().toStdString(),
-                        testing::StartsWith("\u201CStudy.qproj\u201D is read-only"));
+            EXPECT_THAT(error.message().toStdString(), testing::StartsWith("\u201CStudy.qproj\u201D is read-only"));
             EXPECT_THAT(error.message().toStdString(), testing::HasSubstr(row.why));
             EXPECT_EQ(error.path(), m_root);
         }
