@@ -34,11 +34,13 @@ QNetworkRequest makeRequest(const QUrl &url)
     return request;
 }
 
-bool isHttpAnswerError(QNetworkReply::NetworkError error)
+// Whether the exchange itself failed: no connection, a connection dropped before the whole answer arrived, a
+// time-out of the network layer. Every other error Qt reports only restates the HTTP status the server sent
+// (400 comes as a protocol error, 407 as a proxy error, 5xx as server errors), and a server that sent a status
+// was reached, whatever the status says.
+bool isTransportError(QNetworkReply::NetworkError error)
 {
-    // Errors that only translate an HTTP status: the exchange itself worked and the status tells the rest.
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-           || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
 }
 
 } // namespace
@@ -113,18 +115,18 @@ void OllamaExchange::finishReply()
 
     Outcome outcome;
     const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::UnknownNetworkError;
+    const QVariant status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     if (m_cancelled) {
         outcome.kind = Outcome::Kind::Cancelled;
     } else if (m_timedOut) {
         outcome.kind = Outcome::Kind::TimedOut;
-    } else if (error != QNetworkReply::NoError && !isHttpAnswerError(error)) {
-        // Refused, closed without an answer, cut short or garbled: the server could not be talked to.
-        outcome.kind = Outcome::Kind::TransportFailed;
-    } else {
+    } else if (error == QNetworkReply::NoError || (status.isValid() && !isTransportError(error))) {
         outcome.kind = Outcome::Kind::Answered;
-        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         outcome.status = status.isValid() ? status.toInt() : -1;
         outcome.body = m_reply->readAll();
+    } else {
+        // Refused, closed without an answer, cut short or garbled: the server could not be talked to.
+        outcome.kind = Outcome::Kind::TransportFailed;
     }
 
     Handler handler = std::move(m_handler);

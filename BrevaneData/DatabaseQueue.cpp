@@ -1,6 +1,9 @@
 #include "DatabaseQueue.h"
 
 #include "ChangeRecorder.h"
+#include "ProjectFileSystem.h"
+
+#include <QFileInfo>
 
 DatabaseQueue::DatabaseQueue(const QString &path, SqliteConnection::OpenMode mode)
     : m_connection(path, mode)
@@ -50,6 +53,23 @@ void DatabaseQueue::ChangeReport::take()
         return;
     m_changes = m_queue.m_recorder->take();
     m_listener = m_queue.m_listener;
+}
+
+DatabaseQueue::DatabaseQueue(const QString &path, ProjectReadOnlyError readOnly)
+    : m_connection(path, SqliteConnection::OpenMode::ReadOnly)
+    , m_readOnly(std::move(readOnly))
+{ }
+
+void DatabaseQueue::throwIfReadOnly(const SqliteError &error) const
+{
+    if (!error.isReadOnlyRefusal())
+        return;
+    if (m_readOnly)
+        throw *m_readOnly;
+    // Opened for writing, yet SQLite found it read-only (its file or folder changed meanwhile): the files say why.
+    const QString package = QFileInfo(m_connection.path()).absolutePath();
+    throw ProjectReadOnlyError(
+        package, ProjectFileSystem::standard().writeRefusal(package).value_or(ProjectReadOnlyError::Reason::unknown));
 }
 
 DatabaseQueue::Guard::Guard(DatabaseQueue &queue)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ChangeSet.h"
+#include "ProjectReadOnlyError.h"
 #include "SqliteConnection.h"
+#include "SqliteError.h"
 #include "SqliteTransaction.h"
 
 #include <QString>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -29,6 +32,8 @@ public:
     explicit DatabaseQueue(const QString &path,
                            SqliteConnection::OpenMode mode = SqliteConnection::OpenMode::CreateIfMissing);
     ~DatabaseQueue();
+    // Opens an existing database without ever writing to it: every write is refused with `readOnly`.
+    DatabaseQueue(const QString &path, ProjectReadOnlyError readOnly);
     DatabaseQueue(const DatabaseQueue &) = delete;
     DatabaseQueue &operator=(const DatabaseQueue &) = delete;
 
@@ -49,12 +54,17 @@ public:
     }
 
     // Runs body(SqliteConnection &) in one write transaction: committed when the body returns, rolled back
-    // as a whole when it throws.
+    // as a whole when it throws. A database that cannot be written refuses with ProjectReadOnlyError.
     template <typename Body>
     auto write(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         ChangeReport report(*this);
-        return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body), &report);
+        try {
+            return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body), &report);
+        } catch (const SqliteError &error) {
+            throwIfReadOnly(error);
+            throw;
+        }
     }
 
     // Runs body(SqliteConnection &) under the lock without a transaction; the body manages its own (the
@@ -62,11 +72,19 @@ public:
     template <typename Body>
     auto inDatabase(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
-        Guard guard(*this);
-        return body(m_connection);
+        try {
+            Guard guard(*this);
+            return body(m_connection);
+        } catch (const SqliteError &error) {
+            throwIfReadOnly(error);
+            throw;
+        }
     }
 
 private:
+    // SQLite's read-only refusal, in the words a researcher can act on.
+    void throwIfReadOnly(const SqliteError &error) const;
+
     class Guard
     {
     public:
@@ -138,4 +156,5 @@ private:
     std::unique_ptr<ChangeRecorder> m_recorder;
     ChangeListener m_listener;
     const void *m_listenerOwner = nullptr;
+    std::optional<ProjectReadOnlyError> m_readOnly;
 };

@@ -2,13 +2,17 @@
 
 #include "FileReplacement.h"
 #include "FileSystemError.h"
+#include "PackageLayout.h"
 #include "QProjectBundleError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +56,21 @@ std::optional<QString> canonicalRootOf(const QString &packageRoot)
 }
 
 } // namespace
+
+std::optional<ProjectReadOnlyError::Reason> ProjectFileSystem::writeRefusal(const QString &packageRoot) const
+{
+    if (QStorageInfo(packageRoot).isReadOnly())
+        return ProjectReadOnlyError::Reason::readOnlyVolume;
+    const QFileInfo database(QDir(packageRoot).filePath(PackageLayout::databaseFileName));
+    if (database.exists() && !database.isWritable()) {
+        const bool marked = database.ownerId() == uint(::geteuid()) && !database.permission(QFileDevice::WriteOwner);
+        return marked ? ProjectReadOnlyError::Reason::databaseFileReadOnly : ProjectReadOnlyError::Reason::noPermission;
+    }
+    // SQLite writes its journal beside the database, so the folder must be writable too.
+    if (!QFileInfo(packageRoot).isWritable())
+        return ProjectReadOnlyError::Reason::noPermission;
+    return std::nullopt;
+}
 
 const ProjectFileSystem &ProjectFileSystem::standard()
 {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ProjectReadOnlyError.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The file-system access a project package needs. The standard one works on the real disk; a test passes one
 // that fails at a chosen step to see what a package does then. Every failing operation throws FileSystemError.
@@ -23,6 +27,9 @@ public:
     virtual void copyFile(const QString &from, const QString &to) const;
     // Removes a file, or a folder with everything in it; nothing at the path is not an error.
     virtual void removeRecursively(const QString &path) const;
+    // Why a change to the package at `packageRoot` could not be saved (its disk, its database file or its folder
+    // cannot be written by this user); nothing when it can.
+    virtual std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const;
 
     // The one way into a package for a path the package itself names (a stored relpath, media/<id>): the
     // absolute path of `relativePath` under `packageRoot`. A package may come from anyone, so an absolute path, a

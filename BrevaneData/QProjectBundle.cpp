@@ -134,11 +134,12 @@ bool isEmptyDatabaseFile(const QString &databasePath)
 } // namespace
 
 QProjectBundle::QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta,
-                               std::shared_ptr<QLockFile> lock)
+                               std::shared_ptr<QLockFile> lock, std::optional<ProjectReadOnlyError> readOnly)
     : m_root(std::move(root))
     , m_lock(std::move(lock))
     , m_database(std::move(database))
     , m_meta(std::move(meta))
+    , m_readOnly(std::move(readOnly))
 { }
 
 QProjectBundle QProjectBundle::create(const QString &root, const Project &project, const QString &appVersion,
@@ -197,11 +198,17 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
         throw QProjectBundleError::databaseFileMissing(path);
     if (isEmptyDatabaseFile(databasePath))
         throw QProjectBundleError::databaseFileEmpty(path);
+    // A package that cannot be written opens for reading: SQLite would otherwise open it all the same and fail
+    // each change later in its own words.
+    std::optional<ProjectReadOnlyError> readOnly;
+    if (const std::optional<ProjectReadOnlyError::Reason> refusal = fileSystem.writeRefusal(path))
+        readOnly = ProjectReadOnlyError(path, *refusal);
     try {
         BrevaneDatabase database(sharedDatabase(databasePath, false, [&] {
-            return std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
+            return readOnly ? std::make_shared<DatabaseQueue>(databasePath, *readOnly)
+                            : std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
         }));
-        return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock));
+        return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock), std::move(readOnly));
     } catch (const SqliteError &error) {
         const bool damaged = error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
         throw QProjectBundleError::databaseUnreadable(path, error.message(), damaged);

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 class QLockFile;
 
@@ -36,6 +37,9 @@ public:
     QString rootURL() const { return m_root; }
     const BrevaneDatabase &database() const { return m_database; }
     const QProjectMeta &meta() const { return m_meta; }
+    // Set when the package cannot be written (its disk, its database or its folder): the project opens for
+    // reading, and every change is refused with this error.
+    const std::optional<ProjectReadOnlyError> &readOnly() const { return m_readOnly; }
 
     QString sqliteURL() const;
     QString metaURL() const;
@@ -53,11 +57,13 @@ public:
                            const ProjectFileSystem &fileSystem = ProjectFileSystem::standard()) const;
 
 private:
-    QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta, std::shared_ptr<QLockFile> lock);
+    QProjectBundle(QString root, BrevaneDatabase database, QProjectMeta meta, std::shared_ptr<QLockFile> lock,
+                   std::optional<ProjectReadOnlyError> readOnly = std::nullopt);
 
     QString m_root;
     // Declared before the database so that the connection closes before the lock is given up.
     std::shared_ptr<QLockFile> m_lock;
     BrevaneDatabase m_database;
     QProjectMeta m_meta;
+    std::optional<ProjectReadOnlyError> m_readOnly;
 };

@@ -21,7 +21,7 @@ CachedStatement::~CachedStatement()
 SqliteConnection::SqliteConnection(const QString &path, OpenMode mode)
     : m_path(path)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &m_handle, flags, nullptr);

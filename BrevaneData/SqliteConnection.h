@@ -41,7 +41,8 @@ class SqliteConnection
 public:
     enum class OpenMode {
         CreateIfMissing = 1, // a file that does not exist yet is created empty
-        ExistingOnly,        // a missing file is an error
+        ExistingOnly, // a missing file is an error
+        ReadOnly, // an existing file, opened without ever writing to it
     };
 
     // How long a statement waits for another connection (another process on the same package) to finish its

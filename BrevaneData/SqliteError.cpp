@@ -10,6 +10,11 @@ SqliteError::SqliteError(int resultCode, int extendedResultCode, const QString &
 {
 }
 
+bool SqliteError::isReadOnlyRefusal() const
+{
+    return m_resultCode == SQLITE_READONLY;
+}
+
 bool SqliteError::isConstraintViolation() const
 {
     return m_resultCode == SQLITE_CONSTRAINT;

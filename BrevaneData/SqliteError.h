@@ -13,6 +13,8 @@ public:
     QString sql() const { return m_sql; }
 
     bool isConstraintViolation() const;
+    // SQLite refused to write because the database, its folder or its disk cannot be written.
+    bool isReadOnlyRefusal() const;
 
 private:
     int m_resultCode;

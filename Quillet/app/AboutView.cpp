@@ -3,11 +3,11 @@
 #include "QuilletApplication.h"
 #include "QuilletVersion.h"
 #include "design/BrevaneFont.h"
+#include "help/DesktopHandOff.h"
 #include "help/UpdateChecker.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ QColor withAlpha(QColor colour, float alpha)
 
 AboutView::AboutView(UrlOpener opener, QWidget *parent)
     : QWidget(parent, Qt::Window)
-    , m_opener(opener ? std::move(opener) : UrlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); }))
+    , m_opener(opener ? std::move(opener) : UrlOpener([this](const QUrl &url) { DesktopHandOff::openUrl(url, this); }))
 {
     setObjectName(QStringLiteral("about"));
     setWindowTitle(tr("About Quillet"));

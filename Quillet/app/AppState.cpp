@@ -28,13 +28,19 @@ QString resolvedPath(const QString &path)
     return RecentProjects::key(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
+bool isPackagePath(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("qproj"), Qt::CaseInsensitive) == 0;
+}
+
 const QString recentTitlesKey = QStringLiteral("recentProjectTitles.v1");
 
 } // namespace
 
-AppState::AppState(QSettings &settings, QObject *parent)
+AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
+    , m_fileSystem(fileSystem)
     , m_jobs(std::make_unique<JobRunner>())
 {
     QString modelHost;
@@ -96,7 +102,7 @@ void AppState::restoreLastProject()
     const QString path = *m_recentProjects.reopenPath;
     if (pathExists(path)) {
         try {
-            setCurrentBundle(QProjectBundle::open(path));
+            setCurrentBundle(QProjectBundle::open(path, m_fileSystem));
             return;
         } catch (const std::exception &) {
             // A project that no longer opens is dropped from the list without an alert.
@@ -107,13 +113,45 @@ void AppState::restoreLastProject()
     persistRecents();
 }
 
+void AppState::launch(const QStringList &openRequest)
+{
+    if (openRequest.isEmpty())
+        restoreLastProject();
+    else
+        handleOpenRequest(openRequest);
+}
+
+std::optional<QString> AppState::packageContaining(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QString candidate = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        if (isPackagePath(candidate))
+            return candidate;
+        const QString parent = QFileInfo(candidate).path();
+        if (parent == candidate)
+            return std::nullopt;
+        candidate = parent;
+    }
+}
+
 void AppState::handleOpenRequest(const QStringList &paths)
 {
-    const auto package = std::find_if(paths.begin(), paths.end(), [](const QString &path) {
-        return QFileInfo(path).suffix().toLower() == QStringLiteral("qproj");
-    });
-    if (package == paths.end())
+    std::optional<QString> package;
+    for (const QString &path : paths) {
+        if ((package = packageContaining(path)))
+            break;
+    }
+    if (!package) {
+        const auto named
+            = std::find_if(paths.begin(), paths.end(), [](const QString &path) { return !path.isEmpty(); });
+        if (named != paths.end())
+            presentError(tr("%1 is not a Quillet project. A project is a folder whose name ends in .qproj; open "
+                            "that folder, or a file inside it.")
+                             .arg(QDir::toNativeSeparators(*named)));
         return;
+    }
     if (m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == resolvedPath(*package))
         return;
     openProject(*package);
@@ -134,7 +172,7 @@ QString AppState::newProjectRefusal(const QString &packagePath)
     const QString cleaned = QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());
     for (QString folder = QFileInfo(cleaned).path(); folder != QFileInfo(folder).path();
          folder = QFileInfo(folder).path()) {
-        if (QFileInfo(folder).suffix().compare(QStringLiteral("qproj"), Qt::CaseInsensitive) == 0)
+        if (isPackagePath(folder))
             return tr("A project can't be created inside another project (%1). Choose a folder outside it.")
                 .arg(QFileInfo(folder).fileName());
     }
@@ -165,7 +203,7 @@ bool AppState::createProject(const QString &packagePath)
     Project project;
     project.title = packageName(packagePath);
     try {
-        QProjectBundle bundle = QProjectBundle::create(packagePath, project, newProjectAppVersion());
+        QProjectBundle bundle = QProjectBundle::create(packagePath, project, newProjectAppVersion(), m_fileSystem);
         setCurrentBundle(std::move(bundle));
     } catch (const std::exception &error) {
         presentError(QString::fromUtf8(error.what()));
@@ -180,7 +218,7 @@ bool AppState::openProject(const QString &packagePath)
     if (!savePendingEdits())
         return false;
     try {
-        QProjectBundle bundle = QProjectBundle::open(packagePath);
+        QProjectBundle bundle = QProjectBundle::open(packagePath, m_fileSystem);
         setCurrentBundle(std::move(bundle));
     } catch (const std::exception &error) {
         presentError(QString::fromUtf8(error.what()));

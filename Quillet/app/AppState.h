@@ -28,8 +28,9 @@ class AppState : public QObject
 
 public:
     // Reads the recent-projects list from settings and drops packages that are gone; the pruned list is
-    // written with the next change, not here.
-    explicit AppState(QSettings &settings, QObject *parent = nullptr);
+    // written with the next change, not here. Packages are opened and created on `fileSystem`.
+    explicit AppState(QSettings &settings, const ProjectFileSystem &fileSystem = ProjectFileSystem::standard(),
+                      QObject *parent = nullptr);
     ~AppState() override;
 
     const std::optional<QProjectBundle> &currentBundle() const { return m_currentBundle; }
@@ -53,12 +54,22 @@ public:
     // package's name.
     QString recentProjectName(const QString &packagePath) const;
 
-    // At the end of start-up: reopens the project that was open when the application last quit, unless a
-    // package handed over during start-up is already open. A package that no longer opens is dropped quietly.
+    // Start-up's project: the one the launch named (the command line, the file manager), else the one that was
+    // open when the application last quit. A launch that named something that does not open says why and opens
+    // nothing in its place.
+    void launch(const QStringList &openRequest);
+    // Reopens the project that was open when the application last quit, unless a package handed over during
+    // start-up is already open. A package that no longer opens is dropped quietly.
     void restoreLastProject();
-    // Paths handed over by the desktop or a second launch: opens the first package among them unless it is
-    // the one already open.
+    // Absolute paths handed over by the desktop or a second launch: opens the first package among them (see
+    // packageContaining) unless it is the one already open. When none of them is in a package, the alert names
+    // the first.
     void handleOpenRequest(const QStringList &paths);
+    // The package an absolute path names: the path itself when it ends in .qproj (a trailing "/" as shell
+    // completion leaves it is fine), else the package folder that holds it, for the file managers that hand over
+    // the package's database or any file inside it rather than the folder; nothing when no folder along the
+    // path is a package.
+    static std::optional<QString> packageContaining(const QString &path);
     // Ask the window to show the new-project or open panel; the answer comes back as createProject/openProject.
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
@@ -99,6 +110,7 @@ private:
     void rememberOpenTitle();
 
     QSettings &m_settings;
+    const ProjectFileSystem &m_fileSystem;
     std::unique_ptr<JobRunner> m_jobs;
     // Goes before the runner: it stops its runs as a quit, so they leave their recordings to be found interrupted.
     std::unique_ptr<TranscriptionCoordinator> m_coordinator;

@@ -9,8 +9,6 @@
 #include "help/BetaCommands.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QSettings>
 
@@ -57,15 +55,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::presentNewProjectPanel()
 {
-    auto *panel = new QFileDialog(this, tr("New Quillet Project"));
+    auto *panel = new ProjectSavePanel(this);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setNameFilter(tr("Quillet projects (*.qproj)"));
-    panel->setDefaultSuffix(QStringLiteral("qproj"));
-    panel->setDirectory(QDir::homePath());
-    panel->selectFile(QStringLiteral("Untitled.qproj"));
-    connect(panel, &QFileDialog::fileSelected, &m_appState,
+    connect(panel, &ProjectSavePanel::packageChosen, &m_appState,
             [this](const QString &path) { m_appState.createProject(path); });
     panel->open();
 }

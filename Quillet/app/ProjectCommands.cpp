@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "DestinationTable.h"
+#include "design/MenuText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,7 +66,7 @@ void ProjectCommands::rebuildOpenRecent()
     const QList<RecentProjects::Entry> entries = m_appState.visibleRecentProjects();
     for (const RecentProjects::Entry &entry : entries) {
         const QString path = entry.path;
-        QAction *action = m_openRecent->addAction(m_appState.recentProjectName(path), this,
+        QAction *action = m_openRecent->addAction(menuText(m_appState.recentProjectName(path)), this,
                                                   [this, path] { m_appState.openProject(path); });
         action->setToolTip(path);
         action->setData(path);

@@ -7,6 +7,8 @@
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "design/BrevaneAlert.h"
+#include "design/BrevaneBanner.h"
+#include "design/BrevaneColor.h"
 #include "recordings/FirstTranscriptionSheet.h"
 #include "recordings/RetranscriptionSheet.h"
 #include "recordings/TranscriptionCoordinator.h"
@@ -27,6 +29,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -72,11 +75,19 @@ void updateTranscriptionSheet(QWidget *view, ProjectViewState *state, QPointer<S
 
 ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> state, QWidget *parent)
     : QWidget(parent)
+    , m_appState(appState)
     , m_state(std::move(state))
 {
     setMinimumSize(940, 620);
-    auto *layout = new QHBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_readOnlyBanner = new BrevaneBanner(QStringLiteral("lock.shield"), BrevaneColor::ink(), this);
+    m_readOnlyBanner->setObjectName(QStringLiteral("readOnlyBanner"));
+    column->addWidget(m_readOnlyBanner);
+    auto *layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(layout, 1);
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     m_sidebar = new ProjectSidebarView(*m_state, split);
@@ -98,10 +109,23 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     connect(m_state.get(), &ProjectViewState::importProgressChanged, this, &ProjectView::showImportProgress);
     // Bounces the window in the task bar when the application is not the active one.
     connect(m_state.get(), &ProjectViewState::attentionRequested, this, [this] { QApplication::alert(window()); });
-    connect(m_state.get(), &ProjectViewState::projectTitleChanged, this,
-            [this] { setWindowTitle(m_state->projectTitle()); });
-    setWindowTitle(m_state->projectTitle());
+    connect(m_state.get(), &ProjectViewState::projectTitleChanged, this, &ProjectView::showWhetherReadOnly);
+    // The same package opened again keeps this window; whether it can be written may have changed since.
+    connect(&appState, &AppState::currentBundleChanged, this, &ProjectView::showWhetherReadOnly);
+    showWhetherReadOnly();
     appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
+}
+
+void ProjectView::showWhetherReadOnly()
+{
+    const std::optional<QProjectBundle> &bundle = m_appState.currentBundle();
+    std::optional<ProjectReadOnlyError> readOnly;
+    if (bundle)
+        readOnly = bundle->readOnly();
+    m_readOnlyBanner->setVisible(readOnly.has_value());
+    if (readOnly)
+        m_readOnlyBanner->setText(readOnly->message() + tr(" You can still read, search and export it."));
+    setWindowTitle(readOnly ? tr("%1 (Read-Only)").arg(m_state->projectTitle()) : m_state->projectTitle());
 }
 
 ProjectView::~ProjectView() = default;

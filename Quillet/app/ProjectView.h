@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppState;
+class BrevaneBanner;
 class ProjectSidebarView;
 class ProjectViewState;
 class ScreenRouter;
@@ -38,6 +39,8 @@ public:
     FirstTranscriptionSheet *firstTranscriptionSheet() const { return m_firstTranscriptionSheet; }
     RetranscriptionSheet *retranscriptionSheet() const { return m_retranscriptionSheet; }
     QProgressDialog *importProgressDialog() const { return m_importProgress; }
+    // Shown while the open package cannot be written: it names the project and why.
+    BrevaneBanner *readOnlyBanner() const { return m_readOnlyBanner; }
 
     // Where the import panel starts; the panel itself is the window's.
     void presentImportPanel();
@@ -50,8 +53,11 @@ private:
     void updatePresentations();
     void updateTranscriptionSheets();
     void showImportProgress();
+    void showWhetherReadOnly();
 
+    AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;
+    BrevaneBanner *m_readOnlyBanner;
     ProjectSidebarView *m_sidebar;
     ScreenRouter *m_router;
     QPointer<QMessageBox> m_errorAlert;

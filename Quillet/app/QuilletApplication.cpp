@@ -4,10 +4,10 @@
 #include "MainWindow.h"
 #include "QuilletVersion.h"
 #include "SingleInstance.h"
+#include "design/BrevaneStyle.h"
 #include "design/BrevaneSymbol.h"
 
 #include <QSettings>
-#include <QTimer>
 
 QuilletApplication::QuilletApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -19,6 +19,7 @@ QuilletApplication::QuilletApplication(int &argc, char **argv)
     setProperty("buildNumber", QStringLiteral(QUILLET_BUILD_NUMBER));
     setDesktopFileName(QStringLiteral("quillet"));
     setWindowIcon(applicationIcon());
+    setStyle(new BrevaneStyle);
 }
 
 QuilletApplication::~QuilletApplication()
@@ -37,8 +38,9 @@ QIcon QuilletApplication::applicationIcon()
 
 int QuilletApplication::run()
 {
-    // Package paths are the only arguments read (what Qt itself takes is already removed).
-    const QStringList openRequest = arguments().mid(1);
+    // Package paths are the only arguments read (what Qt itself takes is already removed). They are made
+    // absolute here, in the folder they were typed in, before they can go to a running instance.
+    const QStringList openRequest = SingleInstance::absolutePaths(arguments().mid(1));
 
     m_singleInstance = std::make_unique<SingleInstance>(SingleInstance::defaultServerName());
     if (m_singleInstance->forwardToRunningInstance(openRequest))
@@ -58,9 +60,9 @@ int QuilletApplication::run()
         m_mainWindow->bringForward();
     });
 
-    // A package given at start-up is opened first, so it wins over the project that was open at the last quit.
-    m_appState->handleOpenRequest(openRequest);
+    // A package named at start-up wins over the project that was open at the last quit; a name that is no
+    // project is reported on the shown window instead of being passed over for the last project.
     m_mainWindow->show();
-    QTimer::singleShot(0, m_appState.get(), [this] { m_appState->restoreLastProject(); });
+    m_appState->launch(openRequest);
     return exec();
 }

@@ -33,8 +33,7 @@ void RootView::showCurrentBundle()
     const std::optional<QProjectBundle> &bundle = m_appState.currentBundle();
     if (!bundle) {
         if (m_projectView) {
-            m_stack->removeWidget(m_projectView);
-            m_projectView->deleteLater();
+            retireProjectView();
             m_projectView = nullptr;
             m_projectRoot.clear();
         }
@@ -46,18 +45,25 @@ void RootView::showCurrentBundle()
     // package starts afresh.
     if (m_projectView && bundle->rootURL() == m_projectRoot)
         return;
-    if (m_projectView) {
-        m_stack->removeWidget(m_projectView);
-        m_projectView->deleteLater();
-    }
+    if (m_projectView)
+        retireProjectView();
     m_projectRoot = bundle->rootURL();
     m_projectView = new ProjectView(m_appState,
                                     std::make_unique<ProjectViewState>(m_appState, *m_appState.currentSession()), this);
     m_stack->addWidget(m_projectView);
     m_stack->setCurrentWidget(m_projectView);
     window()->setWindowTitle(m_projectView->windowTitle());
-    connect(&m_projectView->state(), &ProjectViewState::projectTitleChanged, this,
-            [this] { window()->setWindowTitle(m_projectView->state().projectTitle()); });
+    // The project window's title is the project's, marked when the project cannot be written.
+    connect(m_projectView, &QWidget::windowTitleChanged, this,
+            [this](const QString &title) { window()->setWindowTitle(title); });
+}
+
+void RootView::retireProjectView()
+{
+    // Until it is deleted the old window still hears the application state: it must not retitle this one.
+    m_projectView->disconnect(this);
+    m_stack->removeWidget(m_projectView);
+    m_projectView->deleteLater();
 }
 
 void RootView::showPresentedError()

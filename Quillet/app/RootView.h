@@ -26,6 +26,7 @@ public:
 
 private:
     void showCurrentBundle();
+    void retireProjectView();
     void showPresentedError();
 
     AppState &m_appState;

@@ -3,8 +3,10 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QUrl>
 
 namespace {
 constexpr int handOverTimeoutMilliseconds = 1000;
@@ -25,8 +27,23 @@ QString SingleInstance::defaultServerName()
     return QStringLiteral("Brevane.Quillet.") + QString::fromLatin1(user);
 }
 
-bool SingleInstance::forwardToRunningInstance(const QStringList &paths) const
+QStringList SingleInstance::absolutePaths(const QStringList &arguments)
 {
+    QStringList paths;
+    paths.reserve(arguments.size());
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths.append(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}
+
+bool SingleInstance::forwardToRunningInstance(const QStringList &arguments) const
+{
+    const QStringList paths = absolutePaths(arguments);
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(handOverTimeoutMilliseconds))

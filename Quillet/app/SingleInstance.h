@@ -16,8 +16,11 @@ public:
 
     // The name the running instance listens on for this user.
     static QString defaultServerName();
-    // True when a running instance took the paths; this process should then exit.
+    // True when a running instance took the paths (made absolute first); this process should then exit.
     bool forwardToRunningInstance(const QStringList &paths) const;
+    // The paths of a launch's arguments as this process means them: relative ones against its own working
+    // folder (a running instance has another), file URLs as local paths.
+    static QStringList absolutePaths(const QStringList &arguments);
     // Starts listening for later launches; false when the name cannot be taken.
     bool listen();
 

@@ -4,6 +4,7 @@
 #include "BrevaneSymbol.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,6 +96,24 @@ void BrevaneButton::paintEvent(QPaintEvent *)
         painter.setPen(labelColour);
         painter.drawText(content, Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, content.width()));
     }
-    if (BrevaneFocusRing::shows(this))
+    if (!BrevaneFocusRing::shows(this))
+        return;
+    if (m_style.shape() == BrevaneButtonStyle::Shape::filled && m_style.fill())
+        BrevaneFocusRing::paintOnFill(painter, QRectF(rect()), radius, labelColour);
+    else
         BrevaneFocusRing::paint(painter, QRectF(rect()), radius);
+}
+
+void BrevaneButton::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter press the focused button, as they do a focused push button in a dialog; Space stays
+    // QAbstractButton's.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

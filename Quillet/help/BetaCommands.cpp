@@ -1,12 +1,13 @@
 #include "BetaCommands.h"
 
 #include "CheckForUpdatesMenuItem.h"
+#include "DesktopHandOff.h"
 #include "QuilletVersion.h"
 #include "UpdateChecker.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSysInfo>
 
 BetaCommands::BetaCommands(QMenuBar *menuBar, QObject *parent)
@@ -14,14 +15,17 @@ BetaCommands::BetaCommands(QMenuBar *menuBar, QObject *parent)
 {
     m_menu = menuBar->addMenu(tr("&Help"));
     m_menu->setObjectName(QStringLiteral("helpMenu"));
-    // Whether a browser or mail client opened is the desktop's business; nothing is reported either way.
-    m_menu->addAction(tr("Quillet User Guide"), this, [] { QDesktopServices::openUrl(userGuideURL()); });
-    m_menu->addAction(tr("Keyboard Shortcuts"), this, [] { QDesktopServices::openUrl(keyboardShortcutsURL()); });
+    // A desktop with no browser or mail program is told about, with the address to copy.
+    const QPointer<QMenuBar> bar(menuBar);
+    const auto window = [bar]() -> QWidget * { return bar ? bar->window() : nullptr; };
+    m_menu->addAction(tr("Quillet User Guide"), this, [window] { DesktopHandOff::openUrl(userGuideURL(), window()); });
+    m_menu->addAction(tr("Keyboard Shortcuts"), this,
+                      [window] { DesktopHandOff::openUrl(keyboardShortcutsURL(), window()); });
     m_menu->addSeparator();
-    m_menu->addAction(tr("Send Feedback\u2026"), this, [] {
+    m_menu->addAction(tr("Send Feedback\u2026"), this, [window] {
         const QUrl mail = feedbackMailURL();
         if (mail.isValid())
-            QDesktopServices::openUrl(mail);
+            DesktopHandOff::openUrl(mail, window());
     });
     m_menu->addSeparator();
     m_checkForUpdates = new CheckForUpdatesMenuItem(this);

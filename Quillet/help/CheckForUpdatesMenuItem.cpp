@@ -1,10 +1,11 @@
 #include "CheckForUpdatesMenuItem.h"
 
+#include "DesktopHandOff.h"
 #include "design/BrevaneAlert.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 CheckForUpdatesMenuItem::CheckForUpdatesMenuItem(QObject *parent)
@@ -70,10 +71,12 @@ QMessageBox *CheckForUpdatesMenuItem::present(const UpdateCheckResult &result, Q
         box->setDefaultButton(download);
         box->setEscapeButton(later);
         const QUrl downloadURL = result.downloadURL;
+        // The alert closes as its button is clicked, so a failure is told over the window it was shown over.
+        const QPointer<QWidget> owner(parent);
         QObject::connect(download, &QPushButton::clicked, box,
-                         [downloadURL] { QDesktopServices::openUrl(downloadURL); });
+                         [downloadURL, owner] { DesktopHandOff::openUrl(downloadURL, owner); });
         QObject::connect(changes, &QPushButton::clicked, box,
-                         [] { QDesktopServices::openUrl(UpdateChecker::changelogURL()); });
+                         [owner] { DesktopHandOff::openUrl(UpdateChecker::changelogURL(), owner); });
         break;
     }
     case UpdateCheckResult::Kind::failed:

@@ -1,5 +1,6 @@
 #include "PrivacyDashboardView.h"
 
+#include "DesktopHandOff.h"
 #include "UpdateChecker.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
@@ -16,9 +17,6 @@
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -156,18 +154,6 @@ std::optional<QString> PrivacyDashboard::fileSizeString(const QString &rootPath)
     if (!bytes)
         return std::nullopt;
     return formattedSize(*bytes);
-}
-
-void PrivacyDashboard::revealInFileManager(const QString &path)
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(absolute).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
 }
 
 PrivacyDashboardView::PrivacyDashboardView(const QString &projectPath, QWidget *parent)
@@ -319,8 +305,8 @@ QWidget *PrivacyDashboardView::projectFileSection()
         auto *reveal = new BrevaneButton(tr("Reveal in File Manager"), BrevaneGhostButtonStyle(), row);
         reveal->setObjectName(QStringLiteral("revealButton"));
         const QString projectPath = m_projectPath;
-        connect(reveal, &BrevaneButton::clicked, reveal,
-                [projectPath] { PrivacyDashboard::revealInFileManager(projectPath); });
+        connect(reveal, &BrevaneButton::clicked, this,
+                [this, projectPath] { DesktopHandOff::revealInFileManager(projectPath, this); });
         line->addWidget(reveal, 0, Qt::AlignVCenter);
         body->addWidget(brevaneCard(row, section));
     }

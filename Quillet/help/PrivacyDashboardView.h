@@ -37,9 +37,6 @@ std::optional<qint64> packageSize(const QString &rootPath);
 QString formattedSize(qint64 bytes);
 std::optional<QString> fileSizeString(const QString &rootPath);
 
-// Shows the package selected in the desktop's file manager, or opens the folder holding it.
-void revealInFileManager(const QString &path);
-
 } // namespace PrivacyDashboard
 
 // The read-only screen that tells, in plain words, how Quillet treats the researcher's data: the only network

@@ -7,6 +7,7 @@
 #include "design/BrevaneEmptyState.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneScreenTitle.h"
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
@@ -101,6 +102,12 @@ RecordingProcessingDetailView::RecordingProcessingDetailView(ProjectViewState &w
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 20, 24, 0);
+    m_title = new BrevaneScreenTitle(QString(), this);
+    header->addWidget(m_title, 1);
+    outer->addLayout(header);
 
     m_progressPanel = new QWidget(this);
     auto *panel = new QVBoxLayout(m_progressPanel);
@@ -240,6 +247,7 @@ void RecordingProcessingDetailView::refresh()
     if (!recording)
         return;
     setWindowTitle(recording->displayName);
+    m_title->setTitle(recording->displayName);
     const std::optional<RecordingStatusOverride> override = m_window.statusOverride(*recording);
     const PaneState state = stateFor(recording->status, override);
     if (state == PaneState::progress)

@@ -12,6 +12,7 @@
 
 class BrevaneButton;
 class BrevaneEmptyState;
+class BrevaneScreenTitle;
 class BrevaneSpinner;
 class BrevaneText;
 class ProjectViewState;
@@ -41,6 +42,8 @@ public:
     PaneState paneState() const { return m_paneState; }
     // Present in the states without a live run.
     BrevaneEmptyState *emptyState() const { return m_emptyState; }
+    // The recording's name at the top, where every screen names itself.
+    BrevaneScreenTitle *title() const { return m_title; }
     // The live-progress state's parts.
     BrevaneButton *cancelButton() const { return m_cancelButton; }
     BrevaneText *phaseLabel() const { return m_phaseLabel; }
@@ -64,6 +67,7 @@ private:
 
     ProjectViewState &m_window;
     QUuid m_recordingId;
+    BrevaneScreenTitle *m_title;
     PaneState m_paneState = PaneState::notTranscribedYet;
     QString m_shownName;
     BrevaneEmptyState *m_emptyState = nullptr;

@@ -2,12 +2,14 @@
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneAlert.h"
+#include "design/BrevaneBanner.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEmptyState.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneScreenTitle.h"
 #include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbol.h"
 #include "design/BrevaneSymbolView.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -165,6 +169,24 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     return QSize(width, height);
 }
 
+QString SearchResultDelegate::openLinkToolTip()
+{
+    return QCoreApplication::translate("SemanticSearch",
+                                       "Jump to this passage in its transcript \u2014 hear it in context, edit it, or "
+                                       "code it");
+}
+
+bool SearchResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()
+        && openLinkRect(option.rect.adjusted(4, 3, -4, -3)).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), openLinkToolTip(), view->viewport());
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 bool SearchResultDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                        const QModelIndex &index)
 {
@@ -189,6 +211,10 @@ SemanticSearchView::SemanticSearchView(ProjectSession &session, SemanticSearchSt
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(24, 20, 24, 12);
+    header->addWidget(new BrevaneScreenTitle(windowTitle(), this), 1);
+    layout->addLayout(header);
     layout->addWidget(buildSearchBar());
     layout->addWidget(buildBanner());
     buildContent();
@@ -240,31 +266,8 @@ QWidget *SemanticSearchView::buildSearchBar()
 
 QWidget *SemanticSearchView::buildBanner()
 {
-    class Banner : public QWidget
-    {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            QColor band = BrevaneColor::accent().current();
-            band.setAlphaF(0.1f);
-            painter.fillRect(rect(), band);
-            painter.fillRect(QRect(0, height() - 1, width(), 1), BrevaneColor::paperLine().current());
-        }
-    };
-    m_banner = new Banner(this);
+    m_banner = new BrevaneBanner(QStringLiteral("exclamationmark.circle"), BrevaneColor::inkSoft(), this);
     m_banner->setObjectName(QStringLiteral("coverageBanner"));
-    auto *row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(16, 8, 16, 9);
-    row->setSpacing(8);
-    row->addWidget(
-        new BrevaneSymbolView(QStringLiteral("exclamationmark.circle"), 13, BrevaneColor::accent(), m_banner));
-    m_bannerText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::inkSoft(), m_banner);
-    m_bannerText->setWordWrap(true);
-    row->addWidget(m_bannerText, 1);
     return m_banner;
 }
 
@@ -327,7 +330,6 @@ void SemanticSearchView::buildContent()
     m_list->setMouseTracking(true);
     m_list->setSpacing(2);
     m_list->viewport()->setAutoFillBackground(false);
-    m_list->setToolTip(tr("Jump to this passage in its transcript \u2014 hear it in context, edit it, or code it"));
     connect(delegate, &SearchResultDelegate::openRequested, this, &SemanticSearchView::openIndex);
     connect(m_list, &QListView::activated, this, &SemanticSearchView::openIndex);
     m_content->addWidget(m_list);
@@ -356,7 +358,7 @@ void SemanticSearchView::refresh()
     m_searchButton->setToolTip(m_state.searchButtonToolTip());
     m_barCancelButton->setVisible(m_state.isSearching());
     m_banner->setVisible(m_state.coverageNote().has_value());
-    m_bannerText->setText(m_state.coverageNote().value_or(QString()));
+    m_banner->setText(m_state.coverageNote().value_or(QString()));
     m_progressLine->setText(m_state.progressText().value_or(tr("Searching\u2026")));
     m_model.setRows(m_state.results());
 

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+class BrevaneBanner;
 class BrevaneButton;
 class BrevaneText;
 class QLineEdit;
@@ -34,9 +35,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // Over the link, what opening does; elsewhere on the row, its whole source line.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     // Where the "Open in Transcript" link sits in a row's rectangle.
     static QRect openLinkRect(const QRect &rowRect);
+    static QString openLinkToolTip();
 
 signals:
     void openRequested(const QModelIndex &index);
@@ -72,8 +77,7 @@ private:
     QLineEdit *m_field = nullptr;
     BrevaneButton *m_searchButton = nullptr;
     BrevaneButton *m_barCancelButton = nullptr;
-    QWidget *m_banner = nullptr;
-    BrevaneText *m_bannerText = nullptr;
+    BrevaneBanner *m_banner = nullptr;
     QStackedWidget *m_content = nullptr;
     BrevaneText *m_progressLine = nullptr;
     QListView *m_list = nullptr;

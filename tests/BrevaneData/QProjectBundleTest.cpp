@@ -1,4 +1,5 @@
 #include <BrevaneData/FileSystemError.h>
+#include <BrevaneData/ProjectReadOnlyError.h>
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneData/QProjectBundleError.h>
 #include <BrevaneData/SqliteConnection.h>
@@ -44,6 +45,21 @@ public:
     {
         throw FileSystemError(QStringLiteral("The disk is full."), path);
     }
+};
+
+// A disk that tells the package it cannot be written, for the reason given: meaningful whoever runs the test,
+// root included, whom no permission bit keeps out.
+class UnwritableDisk : public ProjectFileSystem
+{
+public:
+    explicit UnwritableDisk(ProjectReadOnlyError::Reason reason)
+        : m_reason(reason)
+    { }
+
+    std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &) const override { return m_reason; }
+
+private:
+    ProjectReadOnlyError::Reason m_reason;
 };
 
 class QProjectBundleTest : public testing::Test
@@ -245,6 +261,46 @@ TEST_F(QProjectBundleTest, aZeroByteDatabaseIsRefusedAndLeftAsItWas)
     EXPECT_EQ(readAll(m_root + QStringLiteral("/meta.json")), metaBefore);
     EXPECT_THAT(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
                 ElementsAre("media", "meta.json", "project.sqlite"));
+}
+
+TEST_F(QProjectBundleTest, aPackageThatCannotBeWrittenOpensForReadingAndRefusesChangesSayingWhy)
+{
+    using Reason = ProjectReadOnlyError::Reason;
+    const struct
+    {
+        Reason reason;
+        const char *why;
+    } rows[] = {
+        { Reason::databaseFileReadOnly, ": its database file (project.sqlite) is marked read-only, so" },
+        { Reason::noPermission, ": you don't have permission to change its files, so" },
+        { Reason::readOnlyVolume, ": the disk it is on is mounted read-only, so" },
+        { Reason::unknown, "\u201D is read-only, so changes" },
+    };
+    createPackage();
+    const QString databasePath = m_root + QStringLiteral("/project.sqlite");
+    const QByteArray databaseBefore = readAll(databasePath);
+    for (const auto &row : rows) {
+        const UnwritableDisk disk(row.reason);
+        const QProjectBundle bundle = QProjectBundle::open(m_root, disk);
+        ASSERT_TRUE(bundle.readOnly()) << row.why;
+        EXPECT_EQ(bundle.readOnly()->reason(), row.reason);
+        EXPECT_EQ(bundle.database().fetchProject()->title, studyProject().title);
+
+        Project renamed = studyProject();
+        renamed.title = QStringLiteral("Renamed");
+        try {
+            bundle.database().saveProject(renamed);
+            ADD_FAILURE() << "the change was not refused: " << row.why;
+        } catch (const ProjectReadOnlyError &error) {
+            EXPECT_THAT(error.message().toStdString(), testing::StartsWith("\u201CStudy.qproj\u201D is read-only"));
+            EXPECT_THAT(error.message().toStdString(), testing::HasSubstr(row.why));
+            EXPECT_EQ(error.path(), m_root);
+        }
+    }
+    // Nothing reached the file: not the change, not a journal or migration.
+    EXPECT_EQ(readAll(databasePath), databaseBefore);
+    EXPECT_EQ(QProjectBundle::open(m_root).database().fetchProject()->title, studyProject().title);
+    EXPECT_FALSE(QProjectBundle::open(m_root).readOnly());
 }
 
 // Another process on the package: a real process (it only has to be alive) named in a lock file written exactly

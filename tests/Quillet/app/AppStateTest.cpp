@@ -218,6 +218,62 @@ TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
     EXPECT_EQ(*state->recentProjects().reopenPath, lower);
 }
 
+TEST_F(AppStateTest, OpenRequestOpensThePackageOfAnyPathInsideIt)
+{
+    const QString package = makePackage(QStringLiteral("Nurses"));
+    const QString media = package + QStringLiteral("/media/0A1B/original.m4a");
+    QDir().mkpath(QFileInfo(media).path());
+    QFile(media).open(QIODevice::WriteOnly);
+    const struct
+    {
+        const char *name;
+        QString path;
+    } rows[] = {
+        { "the package with the slash shell completion adds", package + QStringLiteral("/") },
+        { "its database, as a file manager hands it over", package + QStringLiteral("/project.sqlite") },
+        { "a file deeper inside it", media },
+        { "a path with dots in it", package + QStringLiteral("/media/../meta.json") },
+    };
+    auto state = launch();
+    for (const auto &row : rows) {
+        state->closeProject();
+        state->handleOpenRequest({ row.path });
+        ASSERT_TRUE(state->currentBundle()) << row.name;
+        EXPECT_EQ(state->currentBundle()->rootURL(), package) << row.name;
+        EXPECT_FALSE(state->presentedError()) << row.name;
+    }
+}
+
+TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead)
+{
+    const QString last = makePackage(QStringLiteral("Last"));
+    launch()->openProject(last); // quit with it open
+    const QString plainFolder = folder.filePath(QStringLiteral("Interviews"));
+    QDir().mkpath(plainFolder);
+    const QString textFile = folder.writeFile(QStringLiteral("notes.txt"), "notes");
+
+    for (const QString &named : { plainFolder + QStringLiteral("/"), textFile }) {
+        auto state = launch();
+        state->launch({ named, QString() });
+        EXPECT_FALSE(state->currentBundle()) << named.toStdString();
+        ASSERT_TRUE(state->presentedError()) << named.toStdString();
+        EXPECT_THAT(state->presentedError()->message.toStdString(),
+                    testing::StartsWith((named + QStringLiteral(" is not a Quillet project.")).toStdString()));
+    }
+
+    // A project named at launch that cannot be opened is reported too, and nothing else opens in its place.
+    auto missing = launch();
+    missing->launch({ packagePath(QStringLiteral("Moved")) });
+    EXPECT_FALSE(missing->currentBundle());
+    EXPECT_THAT(missing->presentedError()->message.toStdString(), testing::HasSubstr("was not found"));
+
+    auto plain = launch();
+    plain->launch({});
+    ASSERT_TRUE(plain->currentBundle());
+    EXPECT_EQ(plain->currentBundle()->rootURL(), last);
+    EXPECT_FALSE(plain->presentedError());
+}
+
 TEST_F(AppStateTest, PendingCommandNotifiesOnlyOnChange)
 {
     auto state = launch();

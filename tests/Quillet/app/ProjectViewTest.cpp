@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <design/BrevaneBanner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <home/ResearchHomeView.h>
@@ -455,6 +456,13 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.scopeEditor()->toPlainText(), QStringLiteral(" Two wards "));
 
+    // Return on the focused button saves, as a click does.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.saveButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet.saveButton(), Qt::Key_Return);
+    EXPECT_EQ(saved.size(), 2);
+
     succeed = true;
     QTest::mouseClick(sheet.saveButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet.isVisible());
@@ -467,7 +475,7 @@ TEST(StudyFrameEditorSheetTest, SaveClosesOnlyOnSuccessAndCancelDiscards)
     cancelled.show();
     cancelled.workingLensEditor()->setPlainText(QStringLiteral("Power"));
     QTest::mouseClick(cancelled.cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved.size(), 3);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }
 
@@ -533,6 +541,22 @@ TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_FALSE(recent.at(0)->isEnabled());
 }
 
+TEST_F(ProjectWindowTest, OpenRecentShowsATitleWithAnAmpersandAsWritten)
+{
+    const QString path = packagePath(QStringLiteral("R&D 2026"));
+    ASSERT_TRUE(state->createProject(path));
+    state->closeProject();
+    QMainWindow window;
+    ProjectCommands commands(*state, window.menuBar());
+    commands.rebuildOpenRecent();
+    QAction *item = commands.openRecentMenu()->actions().at(0);
+    // What the menu draws: a lone "&" would mark a shortcut letter and vanish.
+    EXPECT_EQ(item->iconText(), QStringLiteral("R&D 2026"));
+    item->trigger();
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(state->currentBundle()->rootURL(), path);
+}
+
 TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 {
     RootView root(*state);
@@ -557,6 +581,52 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
     state->closeProject();
     EXPECT_EQ(root.projectView(), nullptr);
+}
+
+TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWithWhy)
+{
+    // A disk on which this user cannot change the archive's files: root included, whom no permission bit keeps out.
+    class ArchiveDisk : public ProjectFileSystem
+    {
+    public:
+        std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
+        {
+            if (!packageRoot.contains(QStringLiteral("Archive")))
+                return std::nullopt;
+            return ProjectReadOnlyError::Reason::noPermission;
+        }
+    };
+    const QString writable = state->currentBundle()->rootURL();
+    const QString archive = packagePath(QStringLiteral("Archive"));
+    ASSERT_TRUE(state->createProject(archive));
+    state->closeProject();
+    const ArchiveDisk disk;
+    AppState app(*settings, disk);
+    ASSERT_TRUE(app.openProject(writable));
+
+    RootView root(app);
+    root.resize(1180, 760);
+    root.show();
+    EXPECT_FALSE(root.projectView()->readOnlyBanner()->isVisible());
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses"));
+
+    ASSERT_TRUE(app.openProject(archive));
+    ProjectView *view = root.projectView();
+    const QString why = QStringLiteral("\u201CArchive.qproj\u201D is read-only: you don't have permission to change "
+                                       "its files, so changes to this project can't be saved.");
+    EXPECT_TRUE(view->readOnlyBanner()->isVisible());
+    EXPECT_TRUE(view->readOnlyBanner()->text().startsWith(why));
+    // Named by this window alone: the one it replaced, on its way out, leaves the title be.
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
+
+    // A change is refused in those words, not SQLite's.
+    view->state().beginProjectRename();
+    view->state().setRenameProjectText(QStringLiteral("Old Archive"));
+    view->state().saveProjectRename();
+    ASSERT_TRUE(view->state().loadError());
+    EXPECT_EQ(view->state().loadErrorTitle(), QStringLiteral("Couldn't Rename Project"));
+    EXPECT_EQ(view->state().loadError()->message, why);
+    EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
 }
 
 TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)

@@ -25,6 +25,28 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
     EXPECT_EQ(received.first().first().toStringList(), paths);
 }
 
+TEST(SingleInstanceTest, PathsAreMadeAbsoluteInTheLaunchingProcessFolder)
+{
+    const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::pathsReceived);
+
+    QuilletTest::TemporaryFolder launchedIn;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(launchedIn.path()));
+    const bool forwarded = SingleInstance(name).forwardToRunningInstance(
+        { QStringLiteral("Nurses.qproj/"), QStringLiteral("file:///data/Other%20Study.qproj"), QString() });
+    QDir::setCurrent(previous);
+
+    ASSERT_TRUE(forwarded);
+    ASSERT_TRUE(received.count() == 1 || received.wait(2000));
+    const QStringList paths = received.first().first().toStringList();
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(QDir::cleanPath(paths[0]), QDir(launchedIn.path()).filePath(QStringLiteral("Nurses.qproj")));
+    EXPECT_EQ(paths[1], QStringLiteral("/data/Other Study.qproj"));
+}
+
 TEST(ProjectOpenPanelTest, APackageFolderIsChosenInsteadOfEntered)
 {
     EXPECT_TRUE(ProjectOpenPanel::isPackagePath(QStringLiteral("/data/Nurses.qproj")));

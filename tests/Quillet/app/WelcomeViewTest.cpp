@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <app/MainWindow.h>
 #include <app/ProjectSavePanel.h>
 #include <app/RecentProjectRow.h>
 #include <app/WelcomeView.h>
@@ -188,6 +189,36 @@ TEST_F(WelcomeViewTest, ANewProjectIsNeverMadeInsideAnotherOrOverOne)
     panel.accept();
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.first().first().toString(), QFileInfo(outer).path() + QStringLiteral("/Fresh.qproj"));
+}
+
+TEST_F(WelcomeViewTest, NewProjectIsAskedForInThePanelThatRefusesInPlace)
+{
+    auto state = launch();
+    const QString outer = packagePath(QStringLiteral("Outer"));
+    ASSERT_TRUE(state->createProject(outer));
+    state->closeProject();
+
+    MainWindow window(*state);
+    window.show();
+    state->presentNewProjectPanel();
+    auto *panel = window.findChild<ProjectSavePanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+
+    // A taken place is refused while the panel stays open; the start window never hears of it.
+    panel->setDirectory(QFileInfo(outer).path());
+    panel->selectFile(QStringLiteral("Outer.qproj"));
+    panel->accept();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(state->presentedError());
+    EXPECT_FALSE(state->currentBundle());
+    for (QMessageBox *alert : panel->findChildren<QMessageBox *>())
+        alert->close();
+
+    panel->selectFile(QStringLiteral("Fresh"));
+    panel->accept();
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(state->currentBundle()->rootURL(), QFileInfo(outer).path() + QStringLiteral("/Fresh.qproj"));
 }
 
 } // namespace

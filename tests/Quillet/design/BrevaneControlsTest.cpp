@@ -7,11 +7,15 @@
 #include <design/BrevaneGhostButtonStyle.h>
 #include <design/BrevaneInlineButtonStyle.h>
 #include <design/BrevanePrimaryButtonStyle.h>
+#include <design/BrevaneStyle.h>
 #include <design/BrevaneSymbol.h>
 #include <design/BrevaneText.h>
 #include <design/CountLabel.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,6 +88,66 @@ TEST(BrevaneButtonTest, DisabledButtonHeldDownStaysAtDisabledOpacityAndDoesNotCl
     EXPECT_EQ(button.currentOpacity(), 0.4);
     QTest::mouseRelease(&button, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(BrevaneButtonTest, ReturnEnterAndSpacePressTheFocusedButton)
+{
+    QWidget window;
+    auto *button = new BrevaneButton(QStringLiteral("Save Study Frame"), BrevaneAccentButtonStyle(), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    QSignalSpy clicks(button, &BrevaneButton::clicked);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 3);
+    // With a modifier, Return is a shortcut's, not the button's.
+    QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+// Pixels that differ between a control drawn without and with keyboard focus.
+int focusMarkPixels(QWidget &window, QWidget *control)
+{
+    window.setFocus();
+    const QImage without = control->grab().toImage();
+    control->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(control->hasFocus());
+    const QImage with = control->grab().toImage();
+    int differing = 0;
+    for (int y = 0; y < std::min(without.height(), with.height()); ++y) {
+        for (int x = 0; x < std::min(without.width(), with.width()); ++x)
+            differing += without.pixel(x, y) != with.pixel(x, y);
+    }
+    return differing;
+}
+
+TEST(BrevaneFocusTest, FocusShowsOnFilledButtonsAndCheckBoxes)
+{
+    BrevaneStyle style; // outlives the window whose check box uses it
+    QWidget window;
+    window.setFocusPolicy(Qt::StrongFocus);
+    auto *row = new QHBoxLayout(&window);
+    auto *check = new QCheckBox(QStringLiteral("Include unused codes"), &window);
+    check->setStyle(&style);
+    const QList<QWidget *> controls = {
+        new BrevaneButton(QStringLiteral("Save Study Frame"), BrevaneAccentButtonStyle(), &window),
+        new BrevaneButton(QStringLiteral("New Project\u2026"), BrevanePrimaryButtonStyle(), &window),
+        new BrevaneButton(QStringLiteral("Cancel"), BrevaneGhostButtonStyle(), &window),
+        check,
+    };
+    for (QWidget *control : controls)
+        row->addWidget(control);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (QWidget *control : controls) {
+        // A ring, not a few antialiased corner pixels: at least the length of two of its sides.
+        EXPECT_GT(focusMarkPixels(window, control), control->width() + control->height())
+            << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
+    }
 }
 
 TEST(BrevaneChipTest, RemoveButtonOnlyWithCallbackAndOnlyItRemoves)

@@ -2,11 +2,12 @@
 
 #include <app/ProjectSidebarModel.h>
 #include <app/ProjectView.h>
-#include <design/RecordingStatusPill.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/BrevaneScreenTitle.h>
 #include <design/BrevaneSpinner.h>
 #include <design/BrevaneText.h>
+#include <design/RecordingStatusPill.h>
 #include <recordings/FirstTranscriptionSheet.h>
 #include <recordings/RecordingProcessingDetailView.h>
 #include <recordings/RetranscriptionSheet.h>
@@ -161,6 +162,23 @@ TEST_F(ProcessingPaneTest, EachStateWithoutALiveRunOffersItsAction)
         ASSERT_TRUE(window->pendingFirstTranscribe());
         EXPECT_EQ(window->pendingFirstTranscribe()->id, recording.id);
     }
+}
+
+TEST_F(ProcessingPaneTest, TheRecordingsNameTitlesThePaneAndFollowsARename)
+{
+    const Recording recording = importTone();
+    auto window = newWindow();
+    RecordingProcessingDetailView pane(*window, recording.id);
+    pane.resize(900, 600);
+    pane.show();
+    ASSERT_TRUE(pane.title()->isVisible());
+    EXPECT_EQ(pane.title()->text(), recording.displayName);
+    EXPECT_GT(pane.title()->height(), 0);
+
+    window->beginRecordingRename(recording);
+    window->setRenameRecordingText(QStringLiteral("Ward A, second visit"));
+    window->saveRecordingRename();
+    EXPECT_EQ(pane.title()->text(), QStringLiteral("Ward A, second visit"));
 }
 
 TEST_F(ProcessingPaneTest, ALiveRunShowsItsProgressInPlaceAndCanBeCancelled)

@@ -1,16 +1,20 @@
 #include "../app/AppTestSupport.h"
 
 #include <app/ProjectSession.h>
+#include <design/BrevaneText.h>
 #include <search/SemanticSearchState.h>
 #include <search/SemanticSearchView.h>
 #include <support/http/FakeOllamaServer.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
 
@@ -275,6 +279,20 @@ TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
                       SearchResultDelegate::openLinkRect(row.adjusted(4, 3, -4, -3)).center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().second, view.state().results().first().segmentId);
+
+    // The screen names itself where every screen does, and the link says where it leads.
+    auto *title = view.findChild<BrevaneText *>(QStringLiteral("screenTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Semantic Search"));
+    const auto toolTipAt = [list](const QPoint &point) {
+        QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(SearchResultDelegate::openLinkRect(row.adjusted(4, 3, -4, -3)).center()),
+              QStringLiteral("Jump to this passage in its transcript \u2014 hear it in context, edit it, or code it"));
+    EXPECT_EQ(toolTipAt(row.topLeft() + QPoint(20, 20)), view.state().results().first().sourceLine());
 }
 
 } // namespace
