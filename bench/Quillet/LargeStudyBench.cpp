@@ -39,8 +39,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -51,7 +53,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
@@ -130,6 +131,19 @@ QString loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// The walks of other processes on the same cache, running now: their figures and these disturb each other.
+QStringList otherWalks(const QString &cacheRoot)
+{
+    QStringList running;
+    const QStringList runs = QDir(cacheRoot).entryList({ QStringLiteral("run-*") }, QDir::Dirs);
+    for (const QString &run : runs) {
+        const QString pid = run.mid(4);
+        if (pid != QString::number(getpid()) && QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            running.append(pid);
+    }
+    return running;
 }
 
 bool copyFolder(const QString &from, const QString &to)
@@ -215,12 +229,14 @@ struct ShownCheck
 class LargeStudyWalk : public QObject
 {
 public:
-    LargeStudyWalk(AppState &appState, MainWindow &window, StudyFacts facts, QString packagePath, int passes)
+    LargeStudyWalk(AppState &appState, MainWindow &window, StudyFacts facts, QString packagePath,
+                   const Options &options)
         : m_appState(appState)
         , m_window(window)
         , m_facts(std::move(facts))
         , m_packagePath(std::move(packagePath))
-        , m_passes(passes)
+        , m_cacheRoot(options.cacheRoot)
+        , m_passes(options.passes)
         , m_renamedCode(m_facts.renameCodeName)
     {
         m_checks = makeChecks();
@@ -244,6 +260,7 @@ private:
         QString loadBefore;
         QString loadAfter;
         QString memory;
+        QStringList otherWalks;
         QList<StepResult> results;
     };
 
@@ -718,6 +735,7 @@ private:
         m_pass = pass;
         m_current = Pass();
         m_current.loadBefore = loadAverage();
+        m_current.otherWalks = otherWalks(m_cacheRoot);
         m_runner.run(stepsOf(pass));
     }
 
@@ -726,6 +744,10 @@ private:
         m_current.results = results;
         m_current.loadAfter = loadAverage();
         m_current.memory = residentMemory();
+        for (const QString &pid : otherWalks(m_cacheRoot)) {
+            if (!m_current.otherWalks.contains(pid))
+                m_current.otherWalks.append(pid);
+        }
         m_done.append(m_current);
         printPass(m_pass, m_current);
         if (m_pass < m_passes) {
@@ -747,6 +769,10 @@ private:
                           .arg(pass)
                           .arg(m_passes)
                           .arg(figures.loadBefore, figures.loadAfter);
+        if (!figures.otherWalks.isEmpty())
+            out += QStringLiteral("Walks of other processes ran at the same time (%1): their figures and these disturb "
+                                  "each other.\n\n")
+                       .arg(figures.otherWalks.join(QStringLiteral(", ")));
         out += QStringLiteral("| step | freeze ms | data shown ms |\n|---|---:|---:|\n");
         for (const StepResult &result : figures.results) {
             QString shown = result.timedOut ? QStringLiteral("timeout") : figure(result.shownMilliseconds);
@@ -806,12 +832,13 @@ private:
                 over100 += result.freezeMilliseconds > 100;
             }
             out += QStringLiteral("Pass %1: %2 of %3 steps froze the window over 50 ms, %4 over 100 ms; resident "
-                                  "memory after it %5; load average %6 \u2192 %7\n")
+                                  "memory after it %5; load average %6 \u2192 %7%8\n")
                        .arg(index + 1)
                        .arg(over50)
                        .arg(driven)
                        .arg(over100)
-                       .arg(pass.memory, pass.loadBefore, pass.loadAfter);
+                       .arg(pass.memory, pass.loadBefore, pass.loadAfter,
+                            pass.otherWalks.isEmpty() ? QString() : QStringLiteral("; other walks ran beside it"));
         }
         std::cout << out.toStdString() << std::flush;
     }
@@ -820,6 +847,7 @@ private:
     MainWindow &m_window;
     const StudyFacts m_facts;
     const QString m_packagePath;
+    const QString m_cacheRoot;
     const int m_passes;
     QList<ShownCheck> m_checks;
     StepRunner m_runner;
@@ -839,6 +867,13 @@ std::optional<StudyFacts> studyCopy(const Options &options, const QString &packa
 {
     const QString cacheFolder = options.cacheFolder();
     const QString factsPath = QDir(cacheFolder).filePath(QStringLiteral("facts.json"));
+    // Runs on a shared machine share the cache: one builds a shape (or copies it) while the others wait. The lock
+    // is never old enough to take over while its process lives: a build at five times the study takes minutes.
+    QDir().mkpath(options.cacheRoot);
+    QLockFile building(cacheFolder + QStringLiteral(".lock"));
+    building.setStaleLockTime(0);
+    if (!building.lock())
+        return std::nullopt;
     if (options.rebuild || !QFile::exists(factsPath)) {
         std::cout << "Building the study into " << cacheFolder.toStdString() << " ..." << std::endl;
         QDir(cacheFolder).removeRecursively();
@@ -909,7 +944,7 @@ int main(int argc, char **argv)
         MainWindow window(appState);
         window.resize(1180, 760);
         window.show();
-        LargeStudyWalk walk(appState, window, facts, packagePath, options.passes);
+        LargeStudyWalk walk(appState, window, facts, packagePath, options);
         if (options.listChecks) {
             std::cout << walk.checksTable().toStdString();
         } else {
