@@ -13,6 +13,11 @@ constexpr quint32 centralHeaderSignature = 0x02014B50;
 constexpr quint32 endRecordSignature = 0x06054B50;
 constexpr quint16 versionTwoPointZero = 20;
 constexpr quint16 storedMethod = 0;
+// Every member carries the same fixed time, so the same content always makes the same archive: midnight of
+// 1 January 1980, the first moment an MS-DOS date can name (year 0 from 1980 in bits 9–15, month 1 in bits 5–8,
+// day 1 in bits 0–4). A date of 0 would name month 0 and day 0, which archive tools show as an invalid date.
+constexpr quint16 fixedModificationTime = 0;
+constexpr quint16 fixedModificationDate = (0 << 9) | (1 << 5) | 1;
 // Bit 11 tells readers the name is UTF-8; without it many tools decode non-ASCII names as code page 437.
 constexpr quint16 utf8NameFlag = 0x0800;
 // "Version made by": the high byte names the host whose conventions the names and attributes follow.
@@ -47,7 +52,7 @@ bool isAscii(const QByteArray &bytes)
 
 constexpr std::array<quint32, 256> makeCrcTable()
 {
-    std::array<quint32, 256> table{};
+    std::array<quint32, 256> table {};
     for (quint32 index = 0; index < 256; ++index) {
         quint32 value = index;
         for (int bit = 0; bit < 8; ++bit) {
@@ -100,8 +105,8 @@ void MinimalZipWriter::addFile(const QString &path, const QByteArray &data)
     appendUInt16LE(m_buffer, versionTwoPointZero);
     appendUInt16LE(m_buffer, entry.flags);
     appendUInt16LE(m_buffer, storedMethod);
-    appendUInt16LE(m_buffer, 0); // modification time: none, for reproducible archives
-    appendUInt16LE(m_buffer, 0); // modification date
+    appendUInt16LE(m_buffer, fixedModificationTime);
+    appendUInt16LE(m_buffer, fixedModificationDate);
     appendUInt32LE(m_buffer, entry.crc);
     appendUInt32LE(m_buffer, entry.size); // compressed size
     appendUInt32LE(m_buffer, entry.size); // uncompressed size
@@ -141,8 +146,8 @@ QByteArray MinimalZipWriter::finalize() const
         appendUInt16LE(archive, versionTwoPointZero); // needed to extract
         appendUInt16LE(archive, entry.flags);
         appendUInt16LE(archive, storedMethod);
-        appendUInt16LE(archive, 0); // modification time
-        appendUInt16LE(archive, 0); // modification date
+        appendUInt16LE(archive, fixedModificationTime);
+        appendUInt16LE(archive, fixedModificationDate);
         appendUInt32LE(archive, entry.crc);
         appendUInt32LE(archive, entry.size);
         appendUInt32LE(archive, entry.size);

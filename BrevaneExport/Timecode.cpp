@@ -28,7 +28,16 @@ QString twoDigits(qint64 value)
 
 QString Timecode::timecode(double seconds, QChar millisecondSeparator)
 {
-    const qint64 milliseconds = NumericClamp::roundedToInt64(sanitizedSeconds(seconds) * 1000.0);
+    return millisecondTimecode(Timecode::milliseconds(seconds), millisecondSeparator);
+}
+
+qint64 Timecode::milliseconds(double seconds)
+{
+    return NumericClamp::roundedToInt64(sanitizedSeconds(seconds) * 1000.0);
+}
+
+QString Timecode::millisecondTimecode(qint64 milliseconds, QChar millisecondSeparator)
+{
     const qint64 hours = milliseconds / 3'600'000;
     const qint64 minutes = (milliseconds / 60'000) % 60;
     const qint64 wholeSeconds = (milliseconds / 1'000) % 60;

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -150,10 +151,16 @@ QString TranscriptFormatter::vtt(const QList<Segment> &segments, const QList<Spe
     const QHash<QUuid, QString> names = speakerNames(speakers);
     QString text = QStringLiteral("WEBVTT\n");
     for (const Segment *segment : inOrder(segments)) {
+        const qint64 start = Timecode::milliseconds(segment->start);
+        qint64 end = Timecode::milliseconds(cueEnd(*segment));
+        // A time that is no number prints as zero; a cue that ends where it starts is refused by strict readers, so
+        // such a cue lasts a millisecond.
+        if (end <= start && !(std::isfinite(segment->start) && std::isfinite(segment->end)))
+            end = start + 1;
         text += u'\n';
-        text += Timecode::timecode(segment->start, u'.');
+        text += Timecode::millisecondTimecode(start, u'.');
         text += QStringLiteral(" --> ");
-        text += Timecode::timecode(cueEnd(*segment), u'.');
+        text += Timecode::millisecondTimecode(end, u'.');
         text += u'\n';
         text += escapedForWebVtt(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
         text += u'\n';

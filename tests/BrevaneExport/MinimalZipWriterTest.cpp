@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/ExportError.h>
 #include <BrevaneExport/MinimalZipWriter.h>
@@ -38,13 +38,14 @@ TEST(MinimalZipWriterTest, OneMemberHasTheExactHeadersOfTheFormat)
     writer.addFile(QStringLiteral("a.txt"), QByteArray("abc"));
     const QByteArray expected
         = QByteArray::fromHex(
-              // local header: version 20, flags 0, stored, time and date 0, CRC of "abc", sizes 3, name length 5
+              // local header: version 20, flags 0, stored, time 0 and date 1980-01-01, CRC of "abc", sizes 3, name
+              // length 5
               "504b0304"
               "1400"
               "0000"
               "0000"
               "0000"
-              "0000"
+              "2100"
               "c2412435"
               "03000000"
               "03000000"
@@ -52,14 +53,14 @@ TEST(MinimalZipWriterTest, OneMemberHasTheExactHeadersOfTheFormat)
               "0000")
         + "a.txt" + "abc"
         + QByteArray::fromHex(
-              // central header: made by 20 (MS-DOS), needed 20, everything else 0 but CRC, sizes and offset 0
+              // central header: made by 20 (MS-DOS), needed 20, everything else 0 but the date, CRC, sizes and offset 0
               "504b0102"
               "1400"
               "1400"
               "0000"
               "0000"
               "0000"
-              "0000"
+              "2100"
               "c2412435"
               "03000000"
               "03000000"
@@ -163,6 +164,20 @@ TEST(MinimalZipWriterTest, NonAsciiNamesComeOutOfUnzipAsWritten)
     const std::optional<QStringList> files = OutsideTools::filesExtractedByUnzip(archive);
     ASSERT_TRUE(files) << "unzip missing or failed";
     EXPECT_EQ(*files, QStringList({ "README.txt", "Transcripts/Interview Müller — Ana.docx", "مقابلة.txt" }));
+}
+
+// The same content always makes the same archive, and the fixed date it carries is one archive tools can read.
+TEST(MinimalZipWriterTest, MembersCarryOneValidFixedDate)
+{
+    MinimalZipWriter writer;
+    writer.addFile(QStringLiteral("a.txt"), QByteArray("abc"));
+    writer.addFile(QStringLiteral("b/c.txt"), QByteArray("def"));
+    const QByteArray archive = writer.finalize();
+    EXPECT_EQ(archive, writer.finalize());
+    const std::optional<QString> listing = OutsideTools::unzipListing(archive);
+    ASSERT_TRUE(listing) << "unzip missing or failed";
+    EXPECT_EQ(listing->count(QStringLiteral("1980-01-01 00:00")), 2) << listing->toStdString();
+    EXPECT_FALSE(listing->contains(QStringLiteral("1980-00-00"))) << listing->toStdString();
 }
 
 TEST(MinimalZipWriterTest, FinalizeLeavesTheWriterOpenForMoreMembers)

@@ -206,6 +206,26 @@ std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive)
     return files;
 }
 
+std::optional<QString> unzipListing(const QByteArray &archive)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString archivePath = folder.filePath(QStringLiteral("archive.zip"));
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size()) {
+        return std::nullopt;
+    }
+    file.close();
+    QProcess process;
+    process.start(QStringLiteral("unzip"), { QStringLiteral("-l"), archivePath });
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 QByteArray extractMember(const QByteArray &archive, const QString &memberName)
 {
     QTemporaryDir folder;

@@ -34,6 +34,8 @@ std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QSt
 // The paths of the files Info-ZIP's unzip makes when it extracts the archive (in a UTF-8 locale), sorted;
 // nothing when unzip is missing or fails.
 std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive);
+// What `unzip -l` lists for the archive (sizes, dates and names); nothing when unzip is missing or fails.
+std::optional<QString> unzipListing(const QByteArray &archive);
 
 // The bytes of one member as python3's zipfile extracts them.
 QByteArray extractMember(const QByteArray &archive, const QString &memberName);

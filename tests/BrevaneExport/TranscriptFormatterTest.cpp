@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace {
 
 using namespace ExportFixtures;
@@ -111,6 +113,25 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotForgeCuesOrBreakAStrictReader)
         = OutsideTools::subtitlesReadByFfmpeg(TranscriptFormatter::srt(forged, {}), QStringLiteral("srt"));
     ASSERT_TRUE(readBack) << "ffmpeg missing";
     EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 2) << readBack->toStdString();
+}
+
+// A stored time that is no number still makes a cue a strict reader takes: it ends after it starts.
+TEST_F(TranscriptFormatterTest, WebVttCuesOfTimesThatAreNoNumbersStillEndAfterTheyStart)
+{
+    const double nothing = std::numeric_limits<double>::quiet_NaN();
+    const double never = -std::numeric_limits<double>::infinity();
+    const QList<Segment> lost = {
+        segment(interview.id, std::nullopt, nothing, QStringLiteral("Both lost"), 0, nothing),
+        segment(interview.id, std::nullopt, 4, QStringLiteral("End lost"), 1, nothing),
+        segment(interview.id, std::nullopt, never, QStringLiteral("Start lost"), 2, never),
+    };
+    const QString written = TranscriptFormatter::vtt(lost, {});
+    EXPECT_EQ(written, QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:00.001\nBoth lost\n\n"
+                                      "00:00:04.000 --> 00:00:04.001\nEnd lost\n\n"
+                                      "00:00:00.000 --> 00:00:00.001\nStart lost\n"));
+    const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, QStringLiteral("vtt"));
+    ASSERT_TRUE(readBack) << "ffmpeg missing";
+    EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 3) << readBack->toStdString();
 }
 
 TEST_F(TranscriptFormatterTest, DocxHasTitleTimecodesSpeakersAndEditedMarker)
