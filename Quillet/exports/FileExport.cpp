@@ -3,6 +3,7 @@
 #include "FileExportError.h"
 
 #include <BrevaneData/FileReplacement.h>
+#include <BrevaneModel/TextService.h>
 
 #include <QFileDialog>
 #include <QMimeDatabase>
@@ -23,7 +24,32 @@ void FileExport::saveData(const QByteArray &data, const QString &suggestedName, 
 
 QString FileExport::proposedFileName(const QString &suggestedName, const QString &fileExtension)
 {
-    return suggestedName + u'.' + fileExtension;
+    return safeFileName(suggestedName, fileExtension) + u'.' + fileExtension;
+}
+
+QString FileExport::safeFileName(const QString &suggestedName, const QString &fileExtension)
+{
+    // What the file systems of this desktop hold in one name, in bytes of UTF-8.
+    constexpr qsizetype longestName = 255;
+
+    QString name;
+    name.reserve(suggestedName.size());
+    for (const QChar character : suggestedName)
+        name += character == u'/' || character.category() == QChar::Other_Control ? QChar(u'-') : character;
+    name = TextService::trimmed(name);
+    if (name.count(u'.') == name.size())
+        name = QStringLiteral("Export");
+
+    const qsizetype room = longestName - 1 - fileExtension.toUtf8().size();
+    if (name.toUtf8().size() > room) {
+        qsizetype characters = TextService::characterCount(name);
+        QString cut;
+        do {
+            cut = TextService::characterSlice(name, 0, --characters);
+        } while (characters > 0 && cut.toUtf8().size() > room);
+        name = TextService::trimmed(cut);
+    }
+    return name;
 }
 
 void FileExport::writeText(const QString &filePath, const QString &text)

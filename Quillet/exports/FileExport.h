@@ -32,8 +32,13 @@ public:
     // (on the job runner, with progress). Cancelling calls nothing.
     static void chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen);
 
-    // The name the panel proposes: the suggested name, a full stop and the extension, always appended.
+    // The name the panel proposes: the suggested name made safe, a full stop and the extension, always appended.
     static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);
+    // A name taken from the project (a recording's, a code's, the project's title) made into one file name: "/"
+    // and control characters become "-", surrounding spaces go, a name that is empty or only full stops becomes
+    // "Export", and a name too long for the file system is cut at a character boundary, so that it fits with a
+    // full stop and the extension in 255 bytes.
+    static QString safeFileName(const QString &suggestedName, const QString &fileExtension);
 
     // The write steps the panel runs, usable without a panel. Text is UTF-8 without a byte-order mark.
     // Throw FileExportError; the file at filePath is then left as it was.

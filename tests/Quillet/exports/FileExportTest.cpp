@@ -125,6 +125,45 @@ TEST_F(FileExportTest, PanelProposesTheNameWithTheExtensionAlwaysAppended)
     EXPECT_THAT(panels.first()->selectedFiles().first().toStdString(), testing::EndsWith("/Study — Workbook.xlsx"));
 }
 
+// Names come from the project: a code "Work/Life & Balance" or a recording "Interview 12/03" names one file, not a
+// folder and a file, and every name the panel proposes can be written.
+TEST_F(FileExportTest, SuggestedNamesBecomeOneFileNameThatCanBeWritten)
+{
+    const QString longName = QString(300, u'é') + QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const struct
+    {
+        QString suggested;
+        QString proposed;
+    } rows[] = {
+        { QStringLiteral("Work/Life & Balance"), QStringLiteral("Work-Life & Balance.csv") },
+        { QStringLiteral("Interview 12/03"), QStringLiteral("Interview 12-03.csv") },
+        { QStringLiteral("  Tabs\tand\nlines  "), QStringLiteral("Tabs-and-lines.csv") },
+        { QString(), QStringLiteral("Export.csv") },
+        { QStringLiteral(".."), QStringLiteral("Export.csv") },
+        { QStringLiteral(" . "), QStringLiteral("Export.csv") },
+        { QStringLiteral("v1.2 notes"), QStringLiteral("v1.2 notes.csv") },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.suggested.toStdString());
+        EXPECT_EQ(FileExport::proposedFileName(row.suggested, QStringLiteral("csv")), row.proposed);
+    }
+    // Too long for one name: cut where a character ends, so name and extension fit the file system's 255 bytes.
+    const QString cut = FileExport::proposedFileName(longName, QStringLiteral("csv"));
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_GT(cut.toUtf8().size(), 250);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("é.csv"))) << cut.toStdString();
+
+    for (const QString &suggested : { QStringLiteral("Work/Life & Balance"), longName, QString() }) {
+        FileExport::saveText(QStringLiteral("quote"), suggested, QStringLiteral("csv"), recordErrors());
+        const QList<QFileDialog *> panels = openPanels();
+        ASSERT_EQ(panels.size(), 1);
+        const QString proposed = FileExport::proposedFileName(suggested, QStringLiteral("csv"));
+        chooseInPanel(panels.first(), m_folder.filePath(proposed));
+        EXPECT_EQ(contents(m_folder.filePath(proposed)), QByteArray("quote"));
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
 TEST_F(FileExportTest, CancellingWritesNothingAndCallsNothing)
 {
     const QString path = m_folder.filePath(QStringLiteral("Transcript.srt"));
