@@ -1,6 +1,7 @@
 #include "ClusteringSpeakerDiarizer.h"
 
 #include "AudioConverter.h"
+#include "TranscriptionCancelled.h"
 #include "VoiceActivityDetector.h"
 
 #include <algorithm>
@@ -246,13 +247,13 @@ ClusteringSpeakerDiarizer::ClusteringSpeakerDiarizer(const SpeakerDiarizerConfig
 
 void ClusteringSpeakerDiarizer::prepareModels(const CancellationToken &cancellation)
 {
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 }
 
 QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> samples,
                                                       const CancellationToken &cancellation) const
 {
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
     VoiceActivityDetector::Settings settings;
     settings.bridgeSeconds = 0.25f;
     settings.minimumSpeechSeconds = 0.15f;
@@ -260,7 +261,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
     const QList<VoiceActivityDetector::Region> regions = VoiceActivityDetector::detect(samples, settings);
     if (regions.isEmpty())
         return {};
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     // Cepstra of the speech frames only, normalised over the whole recording so that the channel and the
     // recording level do not look like speakers.
@@ -276,7 +277,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
         for (const VoiceActivityDetector::Region &region : regions) {
             for (int64_t start = region.startSample; start + hopSamples <= region.endSample; start += hopSamples)
                 frames.push_back({start / hopSamples, analyser.frame(samples, start, buffer)});
-            cancellation.throwIfCancelled();
+            throwIfCancelled(cancellation);
         }
     }
     if (frames.empty())
@@ -298,7 +299,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
         for (int c = 0; c < cepstra; ++c)
             frame.cepstrum[size_t(c)] = (frame.cepstrum[size_t(c)] - mean[size_t(c)]) / deviation[size_t(c)];
     }
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     // Speaker vectors: mean and spread of the cepstra over pieces of speech. A stretch of speech between pauses
     // usually has one speaker, so pieces follow the pauses and are cut only to keep them a few seconds long.
@@ -337,7 +338,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
             vector[size_t(cepstra + c)] = std::sqrt(vector[size_t(cepstra + c)] / count);
         window.vector = std::move(vector);
     }
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     // A piece of under a second (a "yes", a name) gives a noisy vector that would found a speaker of its own:
     // only longer pieces are clustered, and the frame pass below gives short ones to the speaker they sound like.
@@ -366,7 +367,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
     }
     const std::vector<int> itemCluster = clusterItems(items, weights, m_configuration);
     const int clusterCount = itemCluster.empty() ? 0 : *std::max_element(itemCluster.begin(), itemCluster.end()) + 1;
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     // One diagonal Gaussian per speaker over the frames of its windows, then every frame goes to the speaker
     // whose model explains the surrounding half second best: window edges are too coarse for short turns.
@@ -411,7 +412,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
             likelihoods[k][f] = sum;
         }
     }
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     std::vector<int> frameLabel(frames.size(), 0);
     {

@@ -114,7 +114,7 @@ void copyLocalFile(const QString &sourcePath, const QString &targetPath, int fil
     const qint64 total = source.size();
     qint64 copied = 0;
     while (true) {
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
         const QByteArray block = source.read(copyBlockBytes);
         if (block.isEmpty()) {
             if (source.error() != QFileDevice::NoError) {
@@ -267,8 +267,8 @@ QString ModelInstaller::install(const Request &request, const FractionCallback &
 
     std::unique_lock lock(installMutex(), std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(50)))
-        cancellation.throwIfCancelled();
-    cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
+    throwIfCancelled(cancellation);
 
     if (destination.exists())
         return destination.absoluteFilePath();
@@ -309,7 +309,7 @@ QString ModelInstaller::install(const Request &request, const FractionCallback &
         network = std::make_unique<QNetworkAccessManager>();
 
     for (int i = 0; i < request.files.size(); ++i) {
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
         const ModelFile &file = request.files[i];
         const QString targetPath = QDir(staging.path()).filePath(file.relativePath);
         QDir().mkpath(QFileInfo(targetPath).absolutePath());
@@ -323,7 +323,7 @@ QString ModelInstaller::install(const Request &request, const FractionCallback &
     checkSizes(staging.path(), request.files);
     if (request.check)
         request.check(staging.path());
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     if (!QDir().rename(staging.path(), destination.absoluteFilePath())) {
         // Another process may have installed the same model meanwhile; its complete folder serves as well.

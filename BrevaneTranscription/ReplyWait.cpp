@@ -1,6 +1,6 @@
 #include "ReplyWait.h"
 
-#include "CancellationToken.h"
+#include <BrevaneModel/CancellationToken.h>
 
 #include <QEventLoop>
 #include <QNetworkReply>

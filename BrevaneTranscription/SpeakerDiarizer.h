@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CancellationToken.h"
+#include <BrevaneModel/CancellationToken.h>
 #include "SpeakerDiarizerConfiguration.h"
 #include "SpeakerSpan.h"
 

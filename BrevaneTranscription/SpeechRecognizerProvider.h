@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CancellationToken.h"
+#include <BrevaneModel/CancellationToken.h>
 #include "SpeechRecognizer.h"
 #include "SpeechRecognizerConfiguration.h"
 

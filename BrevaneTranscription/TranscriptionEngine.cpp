@@ -43,7 +43,7 @@ std::unique_lock<std::timed_mutex> lockUnlessCancelled(std::timed_mutex &mutex, 
 {
     std::unique_lock lock(mutex, std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(20)))
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
     return lock;
 }
 
@@ -246,11 +246,11 @@ TranscriptionPipelineResult TranscriptionEngine::transcribe(const QString &audio
 
     if (!QFileInfo::exists(audioPath))
         throw TranscriptionEngineError::audioFileNotFound(audioPath);
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     report(TranscriptionPhase::decodingAudio());
     const auto samples = std::make_shared<const std::vector<float>>(AudioConverter().convert(audioPath));
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     std::shared_ptr<const SpeakerDiarizer> diarizer
         = diarizerManagerInstance(speakerCountHint, onProgress, cancellation);
@@ -267,7 +267,7 @@ TranscriptionPipelineResult TranscriptionEngine::transcribe(const QString &audio
 
     report(TranscriptionPhase::diarizing());
     const QList<SpeakerSpan> spans = diarization.result();
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
 
     report(TranscriptionPhase::merging());
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CancellationToken.h"
+#include <BrevaneModel/CancellationToken.h>
 #include "DecodingOptions.h"
 #include "RecognizedSegment.h"
 #include "SpeakerDiarizer.h"

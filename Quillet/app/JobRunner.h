@@ -1,6 +1,6 @@
 #pragma once
 
-#include <BrevaneTranscription/CancellationToken.h>
+#include <BrevaneModel/CancellationToken.h>
 
 #include <QMutex>
 #include <QObject>

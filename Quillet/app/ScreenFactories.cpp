@@ -1,19 +1,12 @@
-// The screen of every destination: the router's dispatch to each screen family's builder, and the stand-ins
-// for screens not yet built.
+// The screen of every destination: the router's dispatch to each screen family's builder.
 #include "ScreenFamilies.h"
 
 #include "ProjectSession.h"
 #include "ProjectViewState.h"
 #include "WelcomeGuideView.h"
-#include "design/BrevaneColor.h"
 #include "design/BrevaneEmptyState.h"
-#include "design/BrevaneFont.h"
-#include "design/BrevaneText.h"
-#include "design/RecordingStatusPill.h"
 
 #include <QCoreApplication>
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -22,96 +15,23 @@ QString translated(const char *text)
     return QCoreApplication::translate("ScreenFactories", text);
 }
 
-QString notBuiltMessage()
-{
-    return translated("This screen is not part of this build of Quillet yet.");
-}
-
-} // namespace
-
-QWidget *ScreenFamilies::destinationPlaceholder(const ProjectSidebarItem &destination, QWidget *parent)
-{
-    const DestinationTable::Destination &entry = DestinationTable::of(destination.kind());
-    auto *state = new BrevaneEmptyState(entry.symbol, entry.title, notBuiltMessage(), std::nullopt, {}, parent);
-    state->setObjectName(QStringLiteral("placeholder"));
-    return state;
-}
-
-namespace {
-
-// A recording's screen until the transcript editor and the processing screen exist: its name and its status
-// pill, both kept in step with the window (a rename, a run's progress).
-class RecordingPlaceholder : public QWidget
-{
-public:
-    RecordingPlaceholder(ProjectViewState &window, const QUuid &recordingId, const QString &screenName, QWidget *parent)
-        : QWidget(parent)
-        , m_window(window)
-        , m_recordingId(recordingId)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(32, 32, 32, 32);
-        layout->setSpacing(12);
-        layout->addStretch(1);
-        m_name = new BrevaneText(QString(), BrevaneFont::serif(22, QFont::DemiBold), BrevaneColor::ink(), this);
-        m_name->setObjectName(QStringLiteral("recordingTitle"));
-        layout->addWidget(m_name, 0, Qt::AlignHCenter);
-        m_pill = new RecordingStatusPill(RecordingStatus::imported, std::nullopt, this);
-        layout->addWidget(m_pill, 0, Qt::AlignHCenter);
-        auto *note = new BrevaneText(screenName, BrevaneFont::system(13), BrevaneColor::inkSoft(), this);
-        note->setObjectName(QStringLiteral("screenName"));
-        layout->addWidget(note, 0, Qt::AlignHCenter);
-        layout->addStretch(1);
-        connect(&m_window, &ProjectViewState::recordingsChanged, this, &RecordingPlaceholder::refresh);
-        connect(&m_window, &ProjectViewState::statusOverridesChanged, this, &RecordingPlaceholder::refresh);
-        refresh();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-
-private:
-    void refresh()
-    {
-        const std::optional<Recording> recording = m_window.recording(m_recordingId);
-        if (!recording)
-            return;
-        m_name->setText(recording->displayName);
-        m_pill->setState(recording->status, m_window.statusOverride(*recording));
-    }
-
-    ProjectViewState &m_window;
-    QUuid m_recordingId;
-    BrevaneText *m_name;
-    RecordingStatusPill *m_pill;
-};
-
-} // namespace
-
-QWidget *ScreenFamilies::recordingPlaceholder(ProjectViewState &window, const QUuid &recordingId,
-                                              const QString &screenName, QWidget *parent)
-{
-    return new RecordingPlaceholder(window, recordingId, screenName, parent);
-}
-
-namespace {
-
 QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
 {
+    QWidget *screen = nullptr;
     switch (DestinationTable::screenFor(context.window, context.destination)) {
     case DestinationTable::Screen::transcriptEditor:
-        return ScreenFamilies::transcriptEditor(context, parent);
+        screen = ScreenFamilies::transcriptEditor(context, parent);
+        break;
     case DestinationTable::Screen::processing:
-        return ScreenFamilies::recordingProcessing(context, parent);
+        screen = ScreenFamilies::recordingProcessing(context, parent);
+        break;
     default:
-        return new BrevaneEmptyState(QStringLiteral("questionmark.folder"), translated("Recording Not Found"),
-                                     translated("This recording is no longer in the project."), std::nullopt, {},
-                                     parent);
+        break;
     }
+    if (screen)
+        return screen;
+    return new BrevaneEmptyState(QStringLiteral("questionmark.folder"), translated("Recording Not Found"),
+                                 translated("This recording is no longer in the project."), std::nullopt, {}, parent);
 }
 
 QWidget *researchHomeOrGuide(const ScreenContext &context, QWidget *parent)
@@ -154,5 +74,6 @@ QWidget *DestinationTable::buildScreen(const ScreenContext &context, QWidget *pa
     case Kind::privacyDashboard:
         return ScreenFamilies::privacyDashboard(context, parent);
     }
-    return ScreenFamilies::destinationPlaceholder(context.destination, parent);
+    Q_UNREACHABLE();
+    return nullptr;
 }

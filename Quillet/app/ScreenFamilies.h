@@ -6,20 +6,11 @@
 // folder (Quillet/<family>/), so a family's screens change without touching the router or another family.
 // Every builder gets the context the router gives and returns a child of `parent`.
 
-class ProjectViewState;
-class QUuid;
-
 namespace ScreenFamilies {
-
-// Stands in for a screen not yet built: it names the destination and nothing more.
-QWidget *destinationPlaceholder(const ProjectSidebarItem &destination, QWidget *parent);
-// Stands in for a recording's screen not yet built: its name and status pill, kept in step with the window.
-QWidget *recordingPlaceholder(ProjectViewState &window, const QUuid &recordingId, const QString &screenName,
-                              QWidget *parent);
 
 // Research Home once the project has a recording (before that the window shows the first-run guide).
 QWidget *researchHome(const ScreenContext &context, QWidget *parent);
-// A transcribed recording with no run in flight.
+// A transcribed recording with no run in flight; null when the recording has just left the project.
 QWidget *transcriptEditor(const ScreenContext &context, QWidget *parent);
 // A recording being imported, transcribed, failed or waiting.
 QWidget *recordingProcessing(const ScreenContext &context, QWidget *parent);

@@ -8,14 +8,12 @@
 #include "app/ProjectViewState.h"
 #include "app/ScreenFamilies.h"
 
-#include <QCoreApplication>
 
 QWidget *ScreenFamilies::transcriptEditor(const ScreenContext &context, QWidget *parent)
 {
     const std::optional<Recording> recording = context.window.recording(context.destination.recordingId());
     if (!recording)
-        return recordingPlaceholder(context.window, context.destination.recordingId(),
-                                    QCoreApplication::translate("ScreenFamilies", "Transcript editor"), parent);
+        return nullptr;
     // One editor per visit: its state lives exactly as long as the screen.
     auto *state = new TranscriptEditorState(context.session, *recording);
     auto *view = new TranscriptEditorView(*state, &context.window, parent);

@@ -53,7 +53,7 @@ void copyFile(const QString &from, const QString &to, const TranscriptionCoordin
     qint64 copied = 0;
     QByteArray chunk;
     while (true) {
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
         chunk = source.read(copyChunkBytes);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
             throw FileSystemError(
@@ -269,7 +269,7 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
             // The copy's name means nothing to the researcher: name the file they picked.
             throw AudioConversionError(error.reason(), sourcePath, error.nativeDescription());
         }
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
 
         recording.projectId = QUuid::createUuid();
         recording.displayName = source.completeBaseName();

@@ -4,7 +4,7 @@
 
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneModel/Recording.h>
-#include <BrevaneTranscription/CancellationToken.h>
+#include <BrevaneModel/CancellationToken.h>
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include <BrevaneTranscription/CancellationToken.h>
+#include <BrevaneModel/CancellationToken.h>
 #include <BrevaneTranscription/ModelDownloadError.h>
 #include <BrevaneTranscription/ModelDownloadFailure.h>
 #include <BrevaneTranscription/ModelInstaller.h>

@@ -160,7 +160,7 @@ public:
             while (!cancellation.isCancelled())
                 std::this_thread::yield();
         }
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
         return m_script->spans;
     }
 

@@ -1,6 +1,6 @@
 #include "WhisperGoldenTest.h"
 
-#include <BrevaneTranscription/CancellationToken.h>
+#include <BrevaneModel/CancellationToken.h>
 #include <BrevaneTranscription/ModelDownloadError.h>
 #include <BrevaneTranscription/ModelDownloadFailure.h>
 #include <BrevaneTranscription/TranscriptionCancelled.h>

@@ -5,7 +5,7 @@ quillet_add_test(ModelProvisioningTest
     TIMEOUT 120)
 
 quillet_add_test(TranscriptionRulesTest
-    SOURCES CancellationTokenTest.cpp ChunkMergeTest.cpp SpeakerAssignmentTest.cpp VoiceActivityDetectorTest.cpp
+    SOURCES ChunkMergeTest.cpp SpeakerAssignmentTest.cpp VoiceActivityDetectorTest.cpp
     LIBS BrevaneTranscription)
 
 # Test-time speech fixtures (flite voices placed with sox) and their scoring, shared with the benchmarks.

@@ -87,7 +87,7 @@ TEST(JobRunnerTest, ACancelledJobSaysSoWhateverItsWorkDid)
         { "throwsCancelled",
           [](const JobContext &context, Gate &gate) {
               gate.waitIn(context);
-              context.cancellation().throwIfCancelled();
+              throwIfCancelled(context.cancellation());
               return 1;
           } },
         { "throwsOther",

@@ -2,6 +2,7 @@
 
 #include <app/JobRunner.h>
 
+#include <BrevaneTranscription/TranscriptionCancelled.h>
 #include <BrevaneTranscription/TranscriptionEngineError.h>
 
 #include <DialogueFixture.h>
@@ -45,7 +46,7 @@ TranscriptionPipelineResult ScriptedEngine::transcribe(const QString &audioPath,
     if (!QFileInfo::exists(audioPath))
         throw TranscriptionEngineError::audioFileNotFound(audioPath);
     for (const TranscriptionPhase &phase : phases) {
-        cancellation.throwIfCancelled();
+        throwIfCancelled(cancellation);
         if (onProgress)
             onProgress(phase);
     }
@@ -55,7 +56,7 @@ TranscriptionPipelineResult ScriptedEngine::transcribe(const QString &audioPath,
         m_release.acquire();
         m_isWaiting = false;
     }
-    cancellation.throwIfCancelled();
+    throwIfCancelled(cancellation);
     if (failure)
         failure();
     if (cancelsAfterReturning)

@@ -1,6 +1,5 @@
 #include "CancellationToken.h"
 
-#include "TranscriptionCancelled.h"
 
 #include <atomic>
 
@@ -60,12 +59,6 @@ bool CancellationToken::isCancelled() const
             return true;
     }
     return false;
-}
-
-void CancellationToken::throwIfCancelled() const
-{
-    if (isCancelled())
-        throw TranscriptionCancelled();
 }
 
 CancellationToken::Subscription CancellationToken::onCancelled(std::function<void()> callback) const

@@ -1,5 +1,4 @@
-#include <BrevaneTranscription/CancellationToken.h>
-#include <BrevaneTranscription/TranscriptionCancelled.h>
+#include <BrevaneModel/CancellationToken.h>
 
 #include <gmock/gmock.h>
 
@@ -19,7 +18,7 @@ TEST(CancellationTokenTest, SubscribersAreWokenOnceByTheTokenOrAnAncestor)
     run.cancel();
     chunk.cancel();
     EXPECT_EQ(woken, 1);
-    EXPECT_THROW(chunk.throwIfCancelled(), TranscriptionCancelled);
+    EXPECT_TRUE(chunk.isCancelled());
 
     // Cancelling a child leaves the run alone.
     const CancellationToken other;

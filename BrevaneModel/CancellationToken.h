@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// A shared cancel flag: copies observe the same flag, so the owner of a run keeps one copy to cancel with and
+// A shared cancel flag, for any long work (a transcription, a read on the job runner): copies observe the same flag, so the owner of a run keeps one copy to cancel with and
 // hands others to the workers, which test it at their checkpoints. Code that waits for something else (a network
 // reply, an event loop) subscribes instead of polling, and is woken the moment the flag is set.
 class CancellationToken
@@ -44,8 +44,6 @@ public:
 
     void cancel() const;
     bool isCancelled() const;
-    // Throws TranscriptionCancelled when the flag is set.
-    void throwIfCancelled() const;
 
     // Calls `callback` once, on the thread that cancels, when this token or one it descends from is cancelled;
     // at once, on this thread, when that has already happened. The callback runs under the token's lock: it must
