@@ -1,4 +1,4 @@
-#include "app/QuilletApplication.h"
+#include "shell/QuilletApplication.h"
 
 #include <BrevaneTranscription/SpeechEnvironment.h>
 

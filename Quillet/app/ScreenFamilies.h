@@ -1,6 +1,8 @@
 #pragma once
 
-#include "DestinationTable.h"
+#include "ScreenContext.h"
+
+class QWidget;
 
 // The screens of the project window, one builder per screen family. Each family defines its builders in its own
 // folder (Quillet/<family>/), so a family's screens change without touching the router or another family.

@@ -1,7 +1,7 @@
 #include "CaseComparisonState.h"
 
 #include "app/ProjectSession.h"
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "design/CountLabel.h"
 
 #include <BrevaneModel/TextService.h>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-CaseComparisonState::CaseComparisonState(ProjectViewState &window, QObject *parent)
+CaseComparisonState::CaseComparisonState(Navigator &window, QObject *parent)
     : QObject(parent)
     , m_window(window)
 {

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-class ProjectViewState;
+class Navigator;
 
 // The case comparison screen without its widgets: everything it shows is read in one load (findings, questions,
 // their evidence, excerpts, lines, recordings and profiles); the researcher then reads one finding or one research
@@ -29,7 +29,7 @@ class CaseComparisonState : public QObject
 public:
     enum class Scope { findings = 1, questions };
 
-    explicit CaseComparisonState(ProjectViewState &window, QObject *parent = nullptr);
+    explicit CaseComparisonState(Navigator &window, QObject *parent = nullptr);
 
     // Reads everything again; the first selection is made once a load has succeeded.
     void load();
@@ -69,7 +69,7 @@ signals:
 private:
     void applyDefaultSelection();
 
-    ProjectViewState &m_window;
+    Navigator &m_window;
     Scope m_scope = Scope::findings;
     QList<Finding> m_findings;
     QList<ResearchQuestion> m_researchQuestions;

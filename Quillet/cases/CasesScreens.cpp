@@ -7,7 +7,7 @@
 
 QWidget *ScreenFamilies::interviewProfiles(const ScreenContext &context, QWidget *parent)
 {
-    auto *state = new InterviewProfilesState(context.window);
+    auto *state = new InterviewProfilesState(context.navigator);
     auto *view = new InterviewProfilesView(*state, parent);
     // The state lives exactly as long as its view.
     state->setParent(view);
@@ -17,7 +17,7 @@ QWidget *ScreenFamilies::interviewProfiles(const ScreenContext &context, QWidget
 
 QWidget *ScreenFamilies::caseComparison(const ScreenContext &context, QWidget *parent)
 {
-    auto *state = new CaseComparisonState(context.window);
+    auto *state = new CaseComparisonState(context.navigator);
     auto *view = new CaseComparisonView(*state, parent);
     state->setParent(view);
     state->load();

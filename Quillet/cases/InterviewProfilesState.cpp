@@ -1,11 +1,11 @@
 #include "InterviewProfilesState.h"
 
 #include "app/ProjectSession.h"
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 
 #include <QCoreApplication>
 
-InterviewProfilesState::InterviewProfilesState(ProjectViewState &window, std::unique_ptr<AutosaveTimer> timer,
+InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer,
                                                QObject *parent)
     : QObject(parent)
     , m_window(window)

@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QObject>
 
-class ProjectViewState;
+class Navigator;
 
 // The interview profiles screen without its widgets: every interview with its case profile, the selected one's
 // case file, and the one write of profiles. A save puts the saved profile into the screen's map instead of reading
@@ -17,7 +17,7 @@ class InterviewProfilesState : public QObject
     Q_OBJECT
 
 public:
-    InterviewProfilesState(ProjectViewState &window,
+    InterviewProfilesState(Navigator &window,
                            std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                            QObject *parent = nullptr);
 
@@ -47,7 +47,7 @@ signals:
 private:
     void showSelected();
 
-    ProjectViewState &m_window;
+    Navigator &m_window;
     InterviewProfileEditorState m_editor;
     QList<Recording> m_recordings;
     QHash<QUuid, InterviewProfile> m_profiles;

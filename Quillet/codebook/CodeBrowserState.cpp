@@ -5,7 +5,7 @@
 
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
-#include "exports/FileExport.h"
+#include "services/FileExport.h"
 
 #include <BrevaneExport/CodedQuotesFormatter.h>
 #include <BrevaneExport/Timecode.h>

@@ -2,7 +2,7 @@
 #include "CodeBrowserView.h"
 #include "CodebookView.h"
 
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "app/ScreenFamilies.h"
 
 #include <BrevaneAI/OllamaServer.h>
@@ -16,10 +16,10 @@ QWidget *ScreenFamilies::codebook(const ScreenContext &context, QWidget *parent)
 
 QWidget *ScreenFamilies::browseByCode(const ScreenContext &context, QWidget *parent)
 {
-    ProjectViewState *window = &context.window;
+    Navigator *window = &context.navigator;
     return new CodeBrowserView(
         context.session,
-        [window = QPointer<ProjectViewState>(window)](const QUuid &recordingId, const QUuid &segmentId) {
+        [window = QPointer<Navigator>(window)](const QUuid &recordingId, const QUuid &segmentId) {
             // Opening a transcript replaces this screen: the call is queued so the button that asked is not
             // destroyed under its own click.
             QMetaObject::invokeMethod(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BrevaneColorPair.h"
-#include "app/RecordingStatusOverride.h"
+#include "RecordingStatusOverride.h"
 
 #include <BrevaneModel/RecordingStatus.h>
 

@@ -19,7 +19,7 @@
 
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "codebook/ThemeDiscoverySheet.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
@@ -35,7 +35,7 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "design/MenuText.h"
-#include "exports/FileExport.h"
+#include "services/FileExport.h"
 
 #include <BrevaneExport/TranscriptFormatter.h>
 #include <BrevaneModel/GraphemeText.h>
@@ -581,7 +581,7 @@ void TranscriptListView::focusOutEvent(QFocusEvent *event)
 
 // The editor.
 
-TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, ProjectViewState *window, QWidget *parent)
+TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Navigator *window, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_window(window)
@@ -681,7 +681,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
         // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
         m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
         // A rename from the window or the sidebar reaches the title and the names of exported files.
-        connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
+        connect(m_window, &Navigator::recordingsChanged, this, [this] {
             if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
                 m_state.setRecording(*recording);
                 m_title->setText(recording->displayName);

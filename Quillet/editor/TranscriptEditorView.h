@@ -16,7 +16,7 @@ class BrevaneText;
 class QAbstractButton;
 class EditorLineModel;
 class FlowLayout;
-class ProjectViewState;
+class Navigator;
 class QAction;
 class QHBoxLayout;
 class QLabel;
@@ -94,7 +94,7 @@ class TranscriptEditorView : public QWidget
     Q_OBJECT
 
 public:
-    TranscriptEditorView(TranscriptEditorState &state, ProjectViewState *window, QWidget *parent = nullptr);
+    TranscriptEditorView(TranscriptEditorState &state, Navigator *window, QWidget *parent = nullptr);
     ~TranscriptEditorView() override;
 
     TranscriptEditorState &state() const { return m_state; }
@@ -156,7 +156,7 @@ private:
     void exportDocx();
 
     TranscriptEditorState &m_state;
-    QPointer<ProjectViewState> m_window;
+    QPointer<Navigator> m_window;
     QToolBar *m_toolbar = nullptr;
     BrevaneText *m_title = nullptr;
     QWidget *m_legend = nullptr;

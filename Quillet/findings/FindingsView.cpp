@@ -9,7 +9,7 @@
 #include "FindingsWorkspaceState.h"
 #include "ModelChangeWatch.h"
 
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
@@ -91,7 +91,7 @@ protected:
 
 } // namespace
 
-FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
+FindingsView::FindingsView(Navigator &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
                            QWidget *parent)
     : QWidget(parent)
     , m_state(new FindingsWorkspaceState(

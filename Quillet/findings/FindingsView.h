@@ -12,7 +12,7 @@ class FindingDetailView;
 class FindingsWorkspaceState;
 class ModelChangeWatch;
 class ProjectSession;
-class ProjectViewState;
+class Navigator;
 class QListView;
 class QStackedWidget;
 
@@ -24,7 +24,7 @@ class FindingsView : public QWidget
     Q_OBJECT
 
 public:
-    FindingsView(ProjectViewState &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
+    FindingsView(Navigator &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
                  QWidget *parent = nullptr);
     ~FindingsView() override;
 

@@ -1,9 +1,9 @@
 #include "BetaCommands.h"
 
 #include "CheckForUpdatesMenuItem.h"
-#include "DesktopHandOff.h"
+#include "services/DesktopHandOff.h"
 #include "QuilletVersion.h"
-#include "UpdateChecker.h"
+#include "services/UpdateChecker.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,6 +1,6 @@
 #include "CheckForUpdatesMenuItem.h"
 
-#include "DesktopHandOff.h"
+#include "services/DesktopHandOff.h"
 #include "design/BrevaneAlert.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateChecker.h"
+#include "services/UpdateChecker.h"
 
 #include <QAction>
 

@@ -1,7 +1,7 @@
 #include "PrivacyDashboardView.h"
 
-#include "DesktopHandOff.h"
-#include "UpdateChecker.h"
+#include "services/DesktopHandOff.h"
+#include "services/UpdateChecker.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"

@@ -5,7 +5,7 @@
 
 QWidget *ScreenFamilies::researchHome(const ScreenContext &context, QWidget *parent)
 {
-    auto *view = new ResearchHomeView(*new ResearchHomeState(context.window), parent);
+    auto *view = new ResearchHomeView(*new ResearchHomeState(context.navigator), parent);
     // The state lives exactly as long as its view.
     view->state().setParent(view);
     return view;

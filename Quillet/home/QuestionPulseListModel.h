@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResearchQuestionPulse.h"
+#include "app/ResearchQuestionPulse.h"
 
 #include "models/KeyedRowsModel.h"
 

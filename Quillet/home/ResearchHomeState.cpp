@@ -1,6 +1,6 @@
 #include "ResearchHomeState.h"
 
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "design/CountLabel.h"
 
 #include <QCoreApplication>
@@ -18,14 +18,14 @@ QString translated(const char *text)
 
 } // namespace
 
-ResearchHomeState::ResearchHomeState(ProjectViewState &window, QObject *parent)
+ResearchHomeState::ResearchHomeState(Navigator &window, QObject *parent)
     : QObject(parent)
     , m_window(&window)
 {
-    connect(m_window, &ProjectViewState::projectTitleChanged, this, &ResearchHomeState::changed);
-    connect(m_window, &ProjectViewState::studyFrameChanged, this, &ResearchHomeState::changed);
-    connect(m_window, &ProjectViewState::recordingsChanged, this, &ResearchHomeState::changed);
-    connect(m_window, &ProjectViewState::dashboardStatsChanged, this, &ResearchHomeState::changed);
+    connect(m_window, &Navigator::projectTitleChanged, this, &ResearchHomeState::changed);
+    connect(m_window, &Navigator::studyFrameChanged, this, &ResearchHomeState::changed);
+    connect(m_window, &Navigator::recordingsChanged, this, &ResearchHomeState::changed);
+    connect(m_window, &Navigator::dashboardStatsChanged, this, &ResearchHomeState::changed);
 }
 
 ResearchHomeState::ResearchHomeState(Inputs inputs, QObject *parent)

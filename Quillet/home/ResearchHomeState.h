@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectDashboardStats.h"
+#include "app/ProjectDashboardStats.h"
 
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
@@ -8,7 +8,7 @@
 #include <QList>
 #include <QObject>
 
-class ProjectViewState;
+class Navigator;
 
 // Research Home without its widgets: the one next analytic step, the four stages of the study and every text,
 // count and enablement of its cards, all derived afresh from what the project window holds (title, study frame,
@@ -54,7 +54,7 @@ public:
     };
 
     // Follows the project window: redraws as its title, frame, recordings or statistics change.
-    explicit ResearchHomeState(ProjectViewState &window, QObject *parent = nullptr);
+    explicit ResearchHomeState(Navigator &window, QObject *parent = nullptr);
     // A fixed reading of the given inputs, with no window to navigate (previews, rule checks).
     explicit ResearchHomeState(Inputs inputs, QObject *parent = nullptr);
 
@@ -128,6 +128,6 @@ signals:
     void changed();
 
 private:
-    ProjectViewState *m_window = nullptr;
+    Navigator *m_window = nullptr;
     Inputs m_inputs;
 };

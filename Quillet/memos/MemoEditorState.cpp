@@ -1,6 +1,6 @@
 #include "MemoEditorState.h"
 
-#include "MemoText.h"
+#include "models/MemoText.h"
 
 #include <QCoreApplication>
 #include <QLocale>

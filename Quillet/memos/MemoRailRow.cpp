@@ -1,6 +1,6 @@
 #include "MemoRailRow.h"
 
-#include "MemoText.h"
+#include "models/MemoText.h"
 
 #include <QCoreApplication>
 

@@ -1,12 +1,12 @@
 // This family's screens as the router builds them.
 #include "ResearchMemosState.h"
 #include "ResearchMemosView.h"
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "app/ScreenFamilies.h"
 
 QWidget *ScreenFamilies::researchMemos(const ScreenContext &context, QWidget *parent)
 {
-    ProjectViewState &window = context.window;
+    Navigator &window = context.navigator;
     // The memo another screen asked for serves this first load only; the router clears it once built.
     auto state = std::make_unique<ResearchMemosState>(context.session, window.pendingMemoId());
     state->setNavigation([&window](const QUuid &findingId) { window.openFinding(findingId); },

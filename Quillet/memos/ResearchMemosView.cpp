@@ -2,7 +2,7 @@
 
 #include "MemoEditorView.h"
 #include "MemoRailDelegate.h"
-#include "RailEmptyState.h"
+#include "design/RailEmptyState.h"
 #include "ResearchMemosState.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"

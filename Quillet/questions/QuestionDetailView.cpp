@@ -15,7 +15,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
-#include "memos/MemoText.h"
+#include "models/MemoText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 // This family's screens as the router builds them.
 #include "ResearchQuestionsState.h"
 #include "ResearchQuestionsView.h"
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "app/ScreenFamilies.h"
 
 QWidget *ScreenFamilies::researchQuestions(const ScreenContext &context, QWidget *parent)
 {
-    ProjectViewState &window = context.window;
+    Navigator &window = context.navigator;
     auto state = std::make_unique<ResearchQuestionsState>(context.session);
     ResearchQuestionsState::Navigation navigation;
     navigation.onOpenFindings = [&window] { window.setSelection(ProjectSidebarItem::findings()); };

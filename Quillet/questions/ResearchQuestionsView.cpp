@@ -18,7 +18,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
-#include "memos/RailEmptyState.h"
+#include "design/RailEmptyState.h"
 
 #include <QHBoxLayout>
 #include <QListView>

@@ -1,6 +1,6 @@
 #include "RecordingProcessingDetailView.h"
 
-#include "app/ProjectViewState.h"
+#include "app/Navigator.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"
@@ -94,7 +94,7 @@ BrevaneText *centredText(const QFont &font, const BrevaneColorPair &colour, cons
 
 } // namespace
 
-RecordingProcessingDetailView::RecordingProcessingDetailView(ProjectViewState &window, const QUuid &recordingId,
+RecordingProcessingDetailView::RecordingProcessingDetailView(Navigator &window, const QUuid &recordingId,
                                                              QWidget *parent)
     : QWidget(parent)
     , m_window(window)
@@ -170,8 +170,8 @@ RecordingProcessingDetailView::RecordingProcessingDetailView(ProjectViewState &w
     panel->addStretch(1);
     outer->addWidget(m_progressPanel);
 
-    connect(&m_window, &ProjectViewState::statusOverridesChanged, this, &RecordingProcessingDetailView::refresh);
-    connect(&m_window, &ProjectViewState::recordingsChanged, this, &RecordingProcessingDetailView::refresh);
+    connect(&m_window, &Navigator::statusOverridesChanged, this, &RecordingProcessingDetailView::refresh);
+    connect(&m_window, &Navigator::recordingsChanged, this, &RecordingProcessingDetailView::refresh);
     refresh();
 }
 

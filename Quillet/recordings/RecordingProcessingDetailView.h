@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordingStatusOverride.h"
+#include "design/RecordingStatusOverride.h"
 
 #include <BrevaneModel/Recording.h>
 
@@ -15,7 +15,7 @@ class BrevaneEmptyState;
 class BrevaneScreenTitle;
 class BrevaneSpinner;
 class BrevaneText;
-class ProjectViewState;
+class Navigator;
 class QProgressBar;
 class QVBoxLayout;
 
@@ -29,7 +29,7 @@ class RecordingProcessingDetailView : public QWidget
 public:
     enum class PaneState { progress = 1, interrupted, notTranscribedYet, failed, cancelled };
 
-    RecordingProcessingDetailView(ProjectViewState &window, const QUuid &recordingId, QWidget *parent = nullptr);
+    RecordingProcessingDetailView(Navigator &window, const QUuid &recordingId, QWidget *parent = nullptr);
 
     // The live run wins over the interrupted mark, which wins over the stored status.
     static PaneState stateFor(RecordingStatus status, const std::optional<RecordingStatusOverride> &override);
@@ -65,7 +65,7 @@ private:
     void showEmptyState(const Recording &recording, PaneState state);
     void fillStepCard(const RecordingProgressChecklist &checklist);
 
-    ProjectViewState &m_window;
+    Navigator &m_window;
     QUuid m_recordingId;
     BrevaneScreenTitle *m_title;
     PaneState m_paneState = PaneState::notTranscribedYet;

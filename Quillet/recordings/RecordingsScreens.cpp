@@ -4,5 +4,5 @@
 
 QWidget *ScreenFamilies::recordingProcessing(const ScreenContext &context, QWidget *parent)
 {
-    return new RecordingProcessingDetailView(context.window, context.destination.recordingId(), parent);
+    return new RecordingProcessingDetailView(context.navigator, context.destination.recordingId(), parent);
 }

@@ -1,7 +1,7 @@
 #include "ExportWriter.h"
 
 #include "app/JobRunner.h"
-#include "exports/FileExport.h"
+#include "services/FileExport.h"
 
 #include <QFileInfo>
 

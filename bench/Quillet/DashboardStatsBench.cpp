@@ -1,4 +1,4 @@
-#include <home/ProjectDashboardStats.h>
+#include <app/ProjectDashboardStats.h>
 
 #include <BrevaneData/BrevaneDatabase.h>
 #include <BrevaneData/ColumnText.h>

@@ -1,6 +1,6 @@
 #include "LargeStudy.h"
 
-#include <app/AppState.h>
+#include <shell/AppState.h>
 
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneData/SampleProjectSeeder.h>

@@ -20,14 +20,14 @@
 #include "StepRunner.h"
 #include "StudyFacts.h"
 
-#include <app/AppState.h>
+#include <shell/AppState.h>
 #include <app/JobRunner.h>
-#include <app/MainWindow.h>
-#include <app/ProjectSidebarView.h>
-#include <app/ProjectView.h>
-#include <app/QuilletApplication.h>
-#include <app/RootView.h>
-#include <app/ScreenRouter.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/QuilletApplication.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
 
 #include <BrevaneData/QProjectBundle.h>
 

@@ -4,7 +4,7 @@
 
 #include <app/JobRunner.h>
 #include <app/ProjectSession.h>
-#include <app/ProjectViewState.h>
+#include <shell/ProjectViewState.h>
 
 #include <BrevaneData/SampleProjectSeeder.h>
 

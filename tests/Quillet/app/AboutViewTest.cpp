@@ -1,4 +1,4 @@
-#include <app/AboutView.h>
+#include <shell/AboutView.h>
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/AppState.h>
+#include <shell/AppState.h>
 #include <app/ProjectSession.h>
 #include <support/TemporaryFolder.h>
 

@@ -1,4 +1,4 @@
-#include <app/ProjectCommand.h>
+#include <shell/ProjectCommand.h>
 #include <app/ProjectSidebarItem.h>
 
 #include <QSet>

@@ -1,16 +1,16 @@
 #include "AppTestSupport.h"
 
-#include <app/MainWindow.h>
-#include <app/ProjectCommands.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectCommands.h>
 #include <app/ProjectSession.h>
-#include <app/ProjectSidebarModel.h>
-#include <app/ProjectSidebarView.h>
-#include <app/ProjectView.h>
-#include <app/ProjectViewState.h>
-#include <app/RecentProjectRow.h>
-#include <app/RootView.h>
-#include <app/ScreenRouter.h>
-#include <app/WelcomeView.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RecentProjectRow.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+#include <shell/WelcomeView.h>
 #include <design/BrevaneText.h>
 #include <models/CodeTreeModel.h>
 #include <models/ProjectListModels.h>

@@ -1,16 +1,16 @@
 #include "AppTestSupport.h"
 
-#include <app/MainWindow.h>
-#include <app/ProjectCommands.h>
-#include <app/ProjectSidebarModel.h>
-#include <app/ProjectSidebarView.h>
-#include <app/ProjectView.h>
-#include <app/ProjectViewState.h>
-#include <app/RootView.h>
-#include <app/ScreenRouter.h>
-#include <app/StudyFrameEditorSheet.h>
-#include <app/TextPromptSheet.h>
-#include <app/WelcomeGuideView.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectCommands.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+#include <shell/StudyFrameEditorSheet.h>
+#include <shell/TextPromptSheet.h>
+#include <shell/WelcomeGuideView.h>
 
 #include <BrevaneModel/Project.h>
 

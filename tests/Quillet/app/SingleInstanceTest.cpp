@@ -1,5 +1,5 @@
-#include <app/ProjectOpenPanel.h>
-#include <app/SingleInstance.h>
+#include <shell/ProjectOpenPanel.h>
+#include <shell/SingleInstance.h>
 #include <support/TemporaryFolder.h>
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include <app/WelcomeGuideView.h>
+#include <shell/WelcomeGuideView.h>
 #include <design/BrevaneButton.h>
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
-#include <app/MainWindow.h>
-#include <app/ProjectSavePanel.h>
-#include <app/RecentProjectRow.h>
-#include <app/WelcomeView.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectSavePanel.h>
+#include <shell/RecentProjectRow.h>
+#include <shell/WelcomeView.h>
 #include <design/BrevaneButton.h>
 
 #include <BrevaneData/QProjectBundle.h>

@@ -1,9 +1,9 @@
 #include "Quillet/StudyFixture.h"
 
-#include <app/MainWindow.h>
-#include <app/ProjectView.h>
-#include <app/RootView.h>
-#include <app/ScreenRouter.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectView.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
 #include <cases/InterviewProfileEditorState.h>
 #include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>

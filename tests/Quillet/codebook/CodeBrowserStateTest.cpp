@@ -3,7 +3,7 @@
 #include "../../BrevaneExport/OutsideTools.h"
 
 #include <codebook/CodeBrowserState.h>
-#include <exports/FileExport.h>
+#include <services/FileExport.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>

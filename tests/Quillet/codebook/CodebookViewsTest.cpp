@@ -1,6 +1,6 @@
 #include "CodebookFixture.h"
 
-#include <app/ProjectViewState.h>
+#include <shell/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
 #include <codebook/CodeBrowserView.h>
 #include <codebook/CodeFormSheet.h>

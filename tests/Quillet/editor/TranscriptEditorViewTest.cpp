@@ -1,9 +1,9 @@
 #include "EditorTestSupport.h"
 
 #include <app/ProjectSidebarItem.h>
-#include <app/ProjectView.h>
-#include <app/ProjectViewState.h>
-#include <app/ScreenRouter.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>

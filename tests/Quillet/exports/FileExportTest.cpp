@@ -1,5 +1,5 @@
-#include "exports/FileExport.h"
-#include "exports/FileExportError.h"
+#include "services/FileExport.h"
+#include "services/FileExportError.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryFolder.h"

@@ -1,8 +1,8 @@
 // The findings screen and its sheets with real widgets over a real package, reached as the window reaches them.
 #include "FindingsFixture.h"
 
-#include <app/ProjectViewState.h>
-#include <app/ScreenRouter.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <findings/AttachEvidenceSheet.h>

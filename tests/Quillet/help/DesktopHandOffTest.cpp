@@ -1,6 +1,6 @@
 #include <design/BrevaneButton.h>
 #include <help/BetaCommands.h>
-#include <help/DesktopHandOff.h>
+#include <services/DesktopHandOff.h>
 #include <help/PrivacyDashboardView.h>
 
 #include <QAction>

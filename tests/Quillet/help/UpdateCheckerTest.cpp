@@ -1,5 +1,5 @@
 #include <help/CheckForUpdatesMenuItem.h>
-#include <help/UpdateChecker.h>
+#include <services/UpdateChecker.h>
 
 #include <support/http/TestHttpServer.h>
 

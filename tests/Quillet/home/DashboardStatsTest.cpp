@@ -1,6 +1,6 @@
 #include "Quillet/StudyFixture.h"
 
-#include <home/ProjectDashboardStats.h>
+#include <app/ProjectDashboardStats.h>
 
 #include <QSignalSpy>
 #include <QtGlobal>

@@ -7,19 +7,19 @@
 
 #include <DialogueFixture.h>
 
-#include <app/AppState.h>
+#include <shell/AppState.h>
 #include <app/JobRunner.h>
-#include <app/MainWindow.h>
+#include <shell/MainWindow.h>
 #include <app/ProjectSession.h>
-#include <app/ProjectSidebarView.h>
-#include <app/ProjectView.h>
-#include <app/ProjectViewState.h>
-#include <app/RecentProjectRow.h>
-#include <app/RootView.h>
-#include <app/ScreenRouter.h>
-#include <app/StudyFrameEditorSheet.h>
-#include <app/WelcomeGuideView.h>
-#include <app/WelcomeView.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RecentProjectRow.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+#include <shell/StudyFrameEditorSheet.h>
+#include <shell/WelcomeGuideView.h>
+#include <shell/WelcomeView.h>
 #include <cases/InterviewCaseRow.h>
 #include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>
@@ -52,14 +52,14 @@
 #include <home/ResearchHomeState.h>
 #include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
-#include <memos/RailEmptyState.h>
+#include <design/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
 #include <questions/QuestionDetailView.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
-#include <recordings/TranscriptionCoordinator.h>
+#include <services/TranscriptionCoordinator.h>
 #include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 #include <reports/ExportsView.h>

@@ -1,6 +1,6 @@
 #include <memos/MemoCase.h>
 #include <memos/MemoRailRow.h>
-#include <memos/MemoText.h>
+#include <models/MemoText.h>
 
 #include <gmock/gmock.h>
 

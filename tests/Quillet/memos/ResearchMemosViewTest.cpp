@@ -6,7 +6,7 @@
 #include <design/BrevaneText.h>
 #include <memos/MemoCaseChip.h>
 #include <memos/MemoEditorView.h>
-#include <memos/RailEmptyState.h>
+#include <design/RailEmptyState.h>
 #include <memos/ResearchMemosState.h>
 #include <memos/ResearchMemosView.h>
 

@@ -4,7 +4,7 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneText.h>
-#include <memos/RailEmptyState.h>
+#include <design/RailEmptyState.h>
 #include <questions/QuestionDetailView.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsState.h>

@@ -1,7 +1,7 @@
 #include "RecordingTestSupport.h"
 
-#include <app/ProjectSidebarModel.h>
-#include <app/ProjectView.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectView.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneScreenTitle.h>
@@ -11,7 +11,7 @@
 #include <recordings/FirstTranscriptionSheet.h>
 #include <recordings/RecordingProcessingDetailView.h>
 #include <recordings/RetranscriptionSheet.h>
-#include <recordings/TranscriptionPhaseDisplay.h>
+#include <services/TranscriptionPhaseDisplay.h>
 
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
 

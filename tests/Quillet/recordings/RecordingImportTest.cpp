@@ -1,6 +1,6 @@
 #include "RecordingTestSupport.h"
 
-#include <recordings/TranscriptionCoordinatorError.h>
+#include <services/TranscriptionCoordinatorError.h>
 
 #include <BrevaneTranscription/AudioConversionError.h>
 #include <BrevaneTranscription/TranscriptionCancelled.h>

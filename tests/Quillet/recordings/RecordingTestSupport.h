@@ -3,8 +3,8 @@
 #include "Quillet/app/AppTestSupport.h"
 
 #include <app/ProjectSession.h>
-#include <app/ProjectViewState.h>
-#include <recordings/TranscriptionCoordinator.h>
+#include <shell/ProjectViewState.h>
+#include <services/TranscriptionCoordinator.h>
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
 

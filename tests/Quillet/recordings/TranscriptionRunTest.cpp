@@ -1,9 +1,9 @@
 #include "RecordingTestSupport.h"
 
-#include <app/DestinationTable.h>
+#include <shell/DestinationTable.h>
 #include <recordings/RecordingProcessingDetailView.h>
-#include <recordings/TranscriptionCoordinatorError.h>
-#include <recordings/TranscriptionPhaseDisplay.h>
+#include <services/TranscriptionCoordinatorError.h>
+#include <services/TranscriptionPhaseDisplay.h>
 
 #include <BrevaneTranscription/ModelDownloadError.h>
 

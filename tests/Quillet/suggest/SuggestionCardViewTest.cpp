@@ -1,7 +1,7 @@
 #include "../editor/EditorTestSupport.h"
 #include "SuggestTestSupport.h"
 
-#include <app/ProjectViewState.h>
+#include <shell/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>

@@ -11,7 +11,7 @@
 #include "design/BrevaneColor.h"
 #include "recordings/FirstTranscriptionSheet.h"
 #include "recordings/RetranscriptionSheet.h"
-#include "recordings/TranscriptionCoordinator.h"
+#include "services/TranscriptionCoordinator.h"
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
 

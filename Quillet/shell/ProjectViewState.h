@@ -1,9 +1,10 @@
 #pragma once
 
-#include "AppAlertError.h"
-#include "ProjectSidebarItem.h"
-#include "RecordingStatusOverride.h"
-#include "home/ProjectDashboardStats.h"
+#include "app/AppAlertError.h"
+#include "app/Navigator.h"
+#include "app/ProjectSidebarItem.h"
+#include "design/RecordingStatusOverride.h"
+#include "app/ProjectDashboardStats.h"
 
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
@@ -27,7 +28,7 @@ class TranscriptionRun;
 // are showing, and the one-shot hand-offs between screens. Housekeeping (rename, delete, study frame,
 // sample project) lives here too; the window only draws this state and forwards input. Project data is read and
 // written through the session, whose announcements keep the title and the recordings in step with every screen.
-class ProjectViewState : public QObject
+class ProjectViewState : public Navigator
 {
     Q_OBJECT
 
@@ -36,15 +37,8 @@ public:
     ~ProjectViewState() override;
 
     AppState &appState() const { return m_appState; }
-    ProjectSession &session() const { return m_session; }
-    const QString &projectTitle() const { return m_projectTitle; }
-    const StudyFrame &studyFrame() const { return m_studyFrame; }
-    const QList<Recording> &recordings() const { return m_recordings; }
-    const std::optional<ProjectSidebarItem> &selection() const { return m_selection; }
     const std::optional<AppAlertError> &loadError() const { return m_loadError; }
     const QString &loadErrorTitle() const { return m_loadErrorTitle; }
-    const QHash<QUuid, RecordingStatusOverride> &activeProgress() const { return m_activeProgress; }
-    const QSet<QUuid> &orphanedIDs() const { return m_orphanedIDs; }
     const std::optional<Recording> &renamingRecording() const { return m_renamingRecording; }
     const QString &renameRecordingText() const { return m_renameRecordingText; }
     const std::optional<Recording> &pendingDeleteRecording() const { return m_pendingDeleteRecording; }
@@ -56,49 +50,24 @@ public:
     // The speaker counts chosen in the two sheets; none means "detect automatically".
     const std::optional<int> &firstTranscribeSpeakerHint() const { return m_firstTranscribeSpeakerHint; }
     const std::optional<int> &speakerCountHint() const { return m_speakerCountHint; }
-    const std::optional<QUuid> &pendingScrollSegmentId() const { return m_pendingScrollSegmentId; }
-    const std::optional<QUuid> &pendingFindingId() const { return m_pendingFindingId; }
-    const std::optional<QUuid> &pendingMemoId() const { return m_pendingMemoId; }
     // How many times Research Home's statistics were computed; they are recomputed on the same occasions.
     int dashboardStatsLoadCount() const { return m_dashboardStatsLoadCount; }
-    // The statistics Research Home shows; empty until the first computation has come back from its worker.
-    const ProjectDashboardStats &dashboardStats() const { return m_dashboardStats; }
 
     // Runs each time the window comes on screen: title, study frame, recordings, default selection and the
     // marks of runs that ended without finishing.
     void loadProject();
-    void setSelection(const std::optional<ProjectSidebarItem> &selection);
-    // The live status of a recording: its run's progress, else the interrupted mark, else none.
-    std::optional<RecordingStatusOverride> statusOverride(const Recording &recording) const;
-    std::optional<Recording> recording(const QUuid &id) const;
     void dismissLoadError();
     // Live progress of a run, kept by the transcription flow while it runs.
     void setActiveProgress(const QUuid &recordingId, const std::optional<RecordingStatusOverride> &progress);
 
-    // Navigation callbacks handed to screens: the hand-off is written before the selection.
-    void openRecording(const QUuid &recordingId);
-    void openSegment(const QUuid &recordingId, const QUuid &segmentId);
-    void openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId);
-    void openFinding(const QUuid &findingId);
-    void openMemo(const QUuid &memoId);
-    void consumeScrollSegment();
-    void consumeFindingHandOff();
-    void consumeMemoHandOff();
 
-    void requestImport();
+    void requestImport() override;
     // Research Home's statistics are read again, off the GUI thread; dashboardStatsChanged() follows once they
     // are in. A newer request supersedes one still running. A store error empties them (one diagnostic line).
-    void refreshDashboardStats();
+    void refreshDashboardStats() override;
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).
-    void presentError(const QString &title, const QString &message);
-    // A screen with edits still waiting to be saved (an autosaving editor) registers how to save them at once;
-    // the registration ends with `owner`. `save` returns false when the save failed and the screen has already
-    // reported it through presentError().
-    void addPendingEditsSaver(QObject *owner, std::function<bool()> save);
-    // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
-    // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
-    bool savePendingEdits();
+    void presentError(const QString &title, const QString &message) override;
     // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
     // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
     void importAndTranscribe(const QString &sourcePath);
@@ -111,8 +80,8 @@ public:
     std::optional<ImportProgress> importProgress() const;
     void cancelImports();
     // Neither sheet opens for a recording whose run is under way.
-    void requestFirstTranscription(const Recording &recording);
-    void requestRetranscription(const Recording &recording);
+    void requestFirstTranscription(const Recording &recording) override;
+    void requestRetranscription(const Recording &recording) override;
     // A sheet closed by other means than its buttons: the chosen speaker count stays for its next opening.
     void dismissTranscriptionSheets();
     void setFirstTranscribeSpeakerHint(std::optional<int> speakerCount);
@@ -125,21 +94,21 @@ public:
     // Starts a run of the recording on the job runner and shows its phases until it ends.
     void runTranscription(const Recording &recording, bool isRetranscription, std::optional<int> speakerCountHint);
     // Stops the recording's run, when one is under way.
-    void cancelTranscription(const QUuid &recordingId);
+    void cancelTranscription(const QUuid &recordingId) override;
     bool isTranscribing(const QUuid &recordingId) const { return m_activeTasks.contains(recordingId); }
 
-    void beginRecordingRename(const Recording &recording);
+    void beginRecordingRename(const Recording &recording) override;
     void setRenameRecordingText(const QString &text);
     void saveRecordingRename();
     void cancelRecordingRename();
-    void requestRecordingDeletion(const Recording &recording);
+    void requestRecordingDeletion(const Recording &recording) override;
     void deleteRecording(const Recording &recording);
     void dismissDeleteConfirmation();
     void beginProjectRename();
     void setRenameProjectText(const QString &text);
     void saveProjectRename();
     void dismissProjectRename();
-    void setEditingStudyFrame(bool isEditing);
+    void setEditingStudyFrame(bool isEditing) override;
     // True when the frame was stored; a failure has already raised "Couldn't Save Study Frame".
     bool saveStudyFrame(const StudyFrame &frame);
     void seedSampleProject();
@@ -148,15 +117,9 @@ public:
     static QString sampleAudioPath();
 
 signals:
-    void projectTitleChanged();
-    void studyFrameChanged();
-    void recordingsChanged();
-    void selectionChanged();
     void loadErrorChanged();
-    void statusOverridesChanged();
     void presentationChanged();
     void importPanelRequested();
-    void dashboardStatsChanged();
     void importProgressChanged();
     // A run ended in a way the researcher should hear of even while working in another application.
     void attentionRequested();
@@ -173,14 +136,8 @@ private:
 
     AppState &m_appState;
     ProjectSession &m_session;
-    QString m_projectTitle;
-    StudyFrame m_studyFrame;
-    QList<Recording> m_recordings;
-    std::optional<ProjectSidebarItem> m_selection;
     std::optional<AppAlertError> m_loadError;
     QString m_loadErrorTitle;
-    QHash<QUuid, RecordingStatusOverride> m_activeProgress;
-    QSet<QUuid> m_orphanedIDs;
     std::optional<Recording> m_pendingRetranscribe;
     std::optional<Recording> m_pendingFirstTranscribe;
     std::optional<int> m_firstTranscribeSpeakerHint;
@@ -193,13 +150,7 @@ private:
     bool m_isRenamingProject = false;
     QString m_renameProjectText;
     bool m_isEditingStudyFrame = false;
-    std::optional<QUuid> m_pendingScrollSegmentId;
-    std::optional<QUuid> m_pendingFindingId;
-    std::optional<QUuid> m_pendingMemoId;
     int m_dashboardStatsLoadCount = 0;
-    ProjectDashboardStats m_dashboardStats;
     QPointer<Job> m_dashboardStatsJob;
-    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
-    bool m_heldCloseForFailedSave = false;
     bool m_isSessionOpen = true;
 };

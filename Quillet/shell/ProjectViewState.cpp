@@ -1,10 +1,10 @@
 #include "ProjectViewState.h"
 
 #include "AppState.h"
-#include "JobRunner.h"
-#include "ProjectSession.h"
-#include "recordings/TranscriptionCoordinator.h"
-#include "recordings/TranscriptionPhaseDisplay.h"
+#include "app/JobRunner.h"
+#include "app/ProjectSession.h"
+#include "services/TranscriptionCoordinator.h"
+#include "services/TranscriptionPhaseDisplay.h"
 
 #include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/SampleProjectSeeder.h>
@@ -33,14 +33,18 @@ bool isSamePackage(const QString &left, const QString &right)
 } // namespace
 
 ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, QObject *parent)
-    : QObject(parent)
+    : Navigator(session, parent)
     , m_appState(appState)
     , m_session(session)
-    , m_projectTitle(tr("Untitled Project"))
     , m_loadErrorTitle(tr("Couldn't Read Project"))
 {
     // Only changes made while the window exists are acted on; a command already pending is not.
     connect(&m_appState, &AppState::pendingCommandChanged, this, &ProjectViewState::consumePendingCommand);
+    // Research Home shows statistics as fresh as the moment it was chosen.
+    connect(this, &Navigator::selectionChanged, this, [this] {
+        if (selection() == ProjectSidebarItem::researchHome())
+            refreshDashboardStats();
+    });
     // A screen or a job renamed, imported, transcribed or deleted a recording, changed the project's header or a
     // research question.
     // The window's own writes read back what they changed at once.
@@ -80,7 +84,7 @@ void ProjectViewState::loadProject()
     m_recordings = recordings;
     emit recordingsChanged();
     refreshDashboardStats();
-    if (!m_selection)
+    if (!selection())
         setSelection(ProjectSidebarItem::researchHome());
 
     // Runs that never finished: still stored as transcribing, yet no run is working on them. A scan that fails
@@ -101,33 +105,6 @@ void ProjectViewState::loadProject()
     emit statusOverridesChanged();
 }
 
-void ProjectViewState::setSelection(const std::optional<ProjectSidebarItem> &selection)
-{
-    if (selection == m_selection)
-        return;
-    m_selection = selection;
-    emit selectionChanged();
-    if (m_selection == ProjectSidebarItem::researchHome())
-        refreshDashboardStats();
-}
-
-std::optional<RecordingStatusOverride> ProjectViewState::statusOverride(const Recording &recording) const
-{
-    if (const auto progress = m_activeProgress.constFind(recording.id); progress != m_activeProgress.constEnd())
-        return *progress;
-    if (m_orphanedIDs.contains(recording.id))
-        return RecordingStatusOverride::interrupted();
-    return std::nullopt;
-}
-
-std::optional<Recording> ProjectViewState::recording(const QUuid &id) const
-{
-    for (const Recording &candidate : m_recordings) {
-        if (candidate.id == id)
-            return candidate;
-    }
-    return std::nullopt;
-}
 
 void ProjectViewState::dismissLoadError()
 {
@@ -145,50 +122,6 @@ void ProjectViewState::setActiveProgress(const QUuid &recordingId,
     else
         m_activeProgress.remove(recordingId);
     emit statusOverridesChanged();
-}
-
-void ProjectViewState::openRecording(const QUuid &recordingId)
-{
-    setSelection(ProjectSidebarItem::recording(recordingId));
-}
-
-void ProjectViewState::openSegment(const QUuid &recordingId, const QUuid &segmentId)
-{
-    m_pendingScrollSegmentId = segmentId;
-    setSelection(ProjectSidebarItem::recording(recordingId));
-}
-
-void ProjectViewState::openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId)
-{
-    m_pendingScrollSegmentId = segmentId;
-    setSelection(ProjectSidebarItem::recording(recordingId));
-}
-
-void ProjectViewState::openFinding(const QUuid &findingId)
-{
-    m_pendingFindingId = findingId;
-    setSelection(ProjectSidebarItem::findings());
-}
-
-void ProjectViewState::openMemo(const QUuid &memoId)
-{
-    m_pendingMemoId = memoId;
-    setSelection(ProjectSidebarItem::researchMemos());
-}
-
-void ProjectViewState::consumeScrollSegment()
-{
-    m_pendingScrollSegmentId.reset();
-}
-
-void ProjectViewState::consumeFindingHandOff()
-{
-    m_pendingFindingId.reset();
-}
-
-void ProjectViewState::consumeMemoHandOff()
-{
-    m_pendingMemoId.reset();
 }
 
 void ProjectViewState::requestImport()
@@ -429,7 +362,7 @@ void ProjectViewState::deleteRecording(const Recording &recording)
         return;
     }
     reloadRecordings();
-    if (m_selection == ProjectSidebarItem::recording(recording.id))
+    if (selection() == ProjectSidebarItem::recording(recording.id))
         setSelection(std::nullopt);
     m_orphanedIDs.remove(recording.id);
     emit statusOverridesChanged();
@@ -600,30 +533,6 @@ void ProjectViewState::refreshDashboardStats()
 void ProjectViewState::presentError(const QString &title, const QString &message)
 {
     showError(title, message);
-}
-
-void ProjectViewState::addPendingEditsSaver(QObject *owner, std::function<bool()> save)
-{
-    m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
-}
-
-bool ProjectViewState::savePendingEdits()
-{
-    bool allSaved = true;
-    for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
-        if (!m_pendingEditsSavers[index].first) {
-            m_pendingEditsSavers.removeAt(index);
-            continue;
-        }
-        if (!m_pendingEditsSavers[index].second())
-            allSaved = false;
-    }
-    if (allSaved || m_heldCloseForFailedSave) {
-        m_heldCloseForFailedSave = false;
-        return true;
-    }
-    m_heldCloseForFailedSave = true;
-    return false;
 }
 
 void ProjectViewState::showError(const QString &title, const QString &message)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppAlertError.h"
+#include "app/AppAlertError.h"
 #include "ProjectCommand.h"
 
 #include <BrevaneData/QProjectBundle.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DestinationTable.h"
-#include "ProjectSidebarItem.h"
+#include "app/ProjectSidebarItem.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "RailEmptyState.h"
 
-#include "design/BrevaneAccentButtonStyle.h"
-#include "design/BrevaneBadge.h"
-#include "design/BrevaneButton.h"
-#include "design/BrevaneColor.h"
-#include "design/BrevaneFont.h"
-#include "design/BrevaneText.h"
+#include "BrevaneAccentButtonStyle.h"
+#include "BrevaneBadge.h"
+#include "BrevaneButton.h"
+#include "BrevaneColor.h"
+#include "BrevaneFont.h"
+#include "BrevaneText.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

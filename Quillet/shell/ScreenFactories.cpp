@@ -1,7 +1,8 @@
 // The screen of every destination: the router's dispatch to each screen family's builder.
-#include "ScreenFamilies.h"
+#include "app/ScreenFamilies.h"
 
-#include "ProjectSession.h"
+#include "app/ProjectSession.h"
+#include "DestinationTable.h"
 #include "ProjectViewState.h"
 #include "WelcomeGuideView.h"
 #include "design/BrevaneEmptyState.h"
@@ -18,7 +19,7 @@ QString translated(const char *text)
 QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
 {
     QWidget *screen = nullptr;
-    switch (DestinationTable::screenFor(context.window, context.destination)) {
+    switch (DestinationTable::screenFor(context.navigator, context.destination)) {
     case DestinationTable::Screen::transcriptEditor:
         screen = ScreenFamilies::transcriptEditor(context, parent);
         break;
@@ -34,9 +35,8 @@ QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
                                  translated("This recording is no longer in the project."), std::nullopt, {}, parent);
 }
 
-QWidget *researchHomeOrGuide(const ScreenContext &context, QWidget *parent)
+QWidget *researchHomeOrGuide(ProjectViewState &window, const ScreenContext &context, QWidget *parent)
 {
-    ProjectViewState &window = context.window;
     if (DestinationTable::screenFor(window, context.destination) == DestinationTable::Screen::guide)
         return new WelcomeGuideView([&window] { window.requestImport(); }, [&window] { window.seedSampleProject(); },
                                     parent);
@@ -45,12 +45,12 @@ QWidget *researchHomeOrGuide(const ScreenContext &context, QWidget *parent)
 
 } // namespace
 
-QWidget *DestinationTable::buildScreen(const ScreenContext &context, QWidget *parent)
+QWidget *DestinationTable::buildScreen(ProjectViewState &window, const ScreenContext &context, QWidget *parent)
 {
     using Kind = ProjectSidebarItem::Kind;
     switch (context.destination.kind()) {
     case Kind::researchHome:
-        return researchHomeOrGuide(context, parent);
+        return researchHomeOrGuide(window, context, parent);
     case Kind::recording:
         return recordingScreen(context, parent);
     case Kind::interviewProfiles:

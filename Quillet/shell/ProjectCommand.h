@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProjectSidebarItem.h"
+#include "app/ProjectSidebarItem.h"
 
 #include <optional>
 

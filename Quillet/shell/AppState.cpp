@@ -1,8 +1,8 @@
 #include "AppState.h"
 
-#include "JobRunner.h"
-#include "ProjectSession.h"
-#include "recordings/TranscriptionCoordinator.h"
+#include "app/JobRunner.h"
+#include "app/ProjectSession.h"
+#include "services/TranscriptionCoordinator.h"
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
 

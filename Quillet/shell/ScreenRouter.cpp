@@ -28,7 +28,7 @@ void ScreenRouter::route()
         m_screen->deleteLater();
     }
     m_identity = identity;
-    m_screen = DestinationTable::buildScreen(ScreenContext { m_state.session(), m_state, destination }, this);
+    m_screen = DestinationTable::buildScreen(m_state, ScreenContext { m_state.session(), m_state, destination }, this);
     m_layout->addWidget(m_screen);
     // A hand-off serves only the screen's first load; a later visit starts without a preselection.
     if (destination == ProjectSidebarItem::findings())

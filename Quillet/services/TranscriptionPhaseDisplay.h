@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RecordingStatusOverride.h"
+#include "design/RecordingStatusOverride.h"
 
 #include <BrevaneTranscription/TranscriptionPhase.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ProjectSidebarItem.h"
+#include "app/ProjectSidebarItem.h"
+#include "app/ScreenContext.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -11,17 +12,9 @@
 
 class JobRunner;
 class ProjectSession;
+class ProjectOverview;
 class ProjectViewState;
 class QWidget;
-
-// What a screen is built from: the open project, the window (its navigation callbacks and the state it shares
-// with screens), and the destination shown.
-struct ScreenContext
-{
-    ProjectSession &session;
-    ProjectViewState &window;
-    ProjectSidebarItem destination;
-};
 
 // Builds the screen of a destination as a child of `parent`. Building reads nothing from the store: each screen
 // reads its own data when it comes on screen.
@@ -63,7 +56,7 @@ public:
     // The destinations that have a Ctrl+digit, in digit order.
     static QList<Destination> numbered();
 
-    static Screen screenFor(const ProjectViewState &window, const ProjectSidebarItem &destination);
+    static Screen screenFor(const ProjectOverview &window, const ProjectSidebarItem &destination);
     // The screen of a destination; recordings get the editor, the processing pane or "Recording Not Found".
-    static QWidget *buildScreen(const ScreenContext &context, QWidget *parent);
+    static QWidget *buildScreen(ProjectViewState &window, const ScreenContext &context, QWidget *parent);
 };

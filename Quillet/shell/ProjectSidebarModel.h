@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DestinationTable.h"
-#include "ProjectSidebarItem.h"
-#include "RecordingStatusOverride.h"
+#include "app/ProjectSidebarItem.h"
+#include "design/RecordingStatusOverride.h"
 
 #include <BrevaneModel/Recording.h>
 

@@ -3,8 +3,8 @@
 #include "QuilletApplication.h"
 #include "QuilletVersion.h"
 #include "design/BrevaneFont.h"
-#include "help/DesktopHandOff.h"
-#include "help/UpdateChecker.h"
+#include "services/DesktopHandOff.h"
+#include "services/UpdateChecker.h"
 
 #include <QApplication>
 #include <QCoreApplication>

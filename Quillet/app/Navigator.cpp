@@ -1,0 +1,68 @@
+#include "Navigator.h"
+
+Navigator::Navigator(ProjectSession &session, QObject *parent)
+    : ProjectOverview(parent)
+    , m_session(session)
+{
+}
+
+void Navigator::setSelection(const std::optional<ProjectSidebarItem> &selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+}
+
+void Navigator::openRecording(const QUuid &recordingId)
+{
+    setSelection(ProjectSidebarItem::recording(recordingId));
+}
+
+void Navigator::openSegment(const QUuid &recordingId, const QUuid &segmentId)
+{
+    m_pendingScrollSegmentId = segmentId;
+    setSelection(ProjectSidebarItem::recording(recordingId));
+}
+
+void Navigator::openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId)
+{
+    m_pendingScrollSegmentId = segmentId;
+    setSelection(ProjectSidebarItem::recording(recordingId));
+}
+
+void Navigator::openFinding(const QUuid &findingId)
+{
+    m_pendingFindingId = findingId;
+    setSelection(ProjectSidebarItem::findings());
+}
+
+void Navigator::openMemo(const QUuid &memoId)
+{
+    m_pendingMemoId = memoId;
+    setSelection(ProjectSidebarItem::researchMemos());
+}
+
+void Navigator::addPendingEditsSaver(QObject *owner, std::function<bool()> save)
+{
+    m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
+}
+
+bool Navigator::savePendingEdits()
+{
+    bool allSaved = true;
+    for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
+        if (!m_pendingEditsSavers[index].first) {
+            m_pendingEditsSavers.removeAt(index);
+            continue;
+        }
+        if (!m_pendingEditsSavers[index].second())
+            allSaved = false;
+    }
+    if (allSaved || m_heldCloseForFailedSave) {
+        m_heldCloseForFailedSave = false;
+        return true;
+    }
+    m_heldCloseForFailedSave = true;
+    return false;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ProjectOverview.h"
+#include "ProjectSidebarItem.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class ProjectSession;
+
+// What a screen is handed instead of its project window: how to go elsewhere (with the one-shot hand-off the next
+// screen picks up), an alert that outlives the screen, a way to have waiting edits saved before the project
+// closes, the flows the window owns (import, transcription, renaming or deleting a recording, the study frame),
+// and, as an overview, what the window shows of the whole project. The window implements the flows.
+class Navigator : public ProjectOverview
+{
+    Q_OBJECT
+
+public:
+    explicit Navigator(ProjectSession &session, QObject *parent = nullptr);
+
+    // The open project the window shows.
+    ProjectSession &session() const { return m_session; }
+
+    const std::optional<ProjectSidebarItem> &selection() const { return m_selection; }
+    void setSelection(const std::optional<ProjectSidebarItem> &selection);
+
+    // The hand-off is written before the selection, so the screen that comes finds it.
+    void openRecording(const QUuid &recordingId);
+    void openSegment(const QUuid &recordingId, const QUuid &segmentId);
+    void openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId);
+    void openFinding(const QUuid &findingId);
+    void openMemo(const QUuid &memoId);
+    const std::optional<QUuid> &pendingScrollSegmentId() const { return m_pendingScrollSegmentId; }
+    const std::optional<QUuid> &pendingFindingId() const { return m_pendingFindingId; }
+    const std::optional<QUuid> &pendingMemoId() const { return m_pendingMemoId; }
+    void consumeScrollSegment() { m_pendingScrollSegmentId.reset(); }
+    void consumeFindingHandOff() { m_pendingFindingId.reset(); }
+    void consumeMemoHandOff() { m_pendingMemoId.reset(); }
+
+    // A screen with edits still waiting to be saved (an autosaving editor) registers how to save them at once;
+    // the registration ends with `owner`. `save` returns false when the save failed and the screen has already
+    // reported it through presentError().
+    void addPendingEditsSaver(QObject *owner, std::function<bool()> save);
+    // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
+    // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
+    bool savePendingEdits();
+
+    // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
+    // save made as the screen goes).
+    virtual void presentError(const QString &title, const QString &message) = 0;
+    // The flows the window owns.
+    virtual void requestImport() = 0;
+    virtual void setEditingStudyFrame(bool isEditing) = 0;
+    // Neither transcription sheet opens for a recording whose run is under way.
+    virtual void requestFirstTranscription(const Recording &recording) = 0;
+    virtual void requestRetranscription(const Recording &recording) = 0;
+    // Stops the recording's run, when one is under way.
+    virtual void cancelTranscription(const QUuid &recordingId) = 0;
+    virtual void beginRecordingRename(const Recording &recording) = 0;
+    virtual void requestRecordingDeletion(const Recording &recording) = 0;
+    // Research Home's statistics are read again, off the GUI thread; dashboardStatsChanged() follows.
+    virtual void refreshDashboardStats() = 0;
+
+signals:
+    void selectionChanged();
+
+private:
+    ProjectSession &m_session;
+    std::optional<ProjectSidebarItem> m_selection;
+    std::optional<QUuid> m_pendingScrollSegmentId;
+    std::optional<QUuid> m_pendingFindingId;
+    std::optional<QUuid> m_pendingMemoId;
+    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
+    bool m_heldCloseForFailedSave = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ProjectDashboardStats.h"
+#include "design/RecordingStatusOverride.h"
+
+#include <BrevaneModel/Recording.h>
+#include <BrevaneModel/StudyFrame.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// What the project window shows of the whole project beyond one screen: its title and study frame, its
+// recordings with the live status of each (a run's progress, the mark of a run cut off), and Research Home's
+// statistics. The window keeps it in step with the store and with the runs; screens read it and follow its
+// signals, and never write it.
+class ProjectOverview : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectOverview(QObject *parent = nullptr);
+
+    const QString &projectTitle() const { return m_projectTitle; }
+    const StudyFrame &studyFrame() const { return m_studyFrame; }
+    const QList<Recording> &recordings() const { return m_recordings; }
+    std::optional<Recording> recording(const QUuid &id) const;
+    // The live status of a recording: its run's progress, else the interrupted mark, else none.
+    std::optional<RecordingStatusOverride> statusOverride(const Recording &recording) const;
+    const QHash<QUuid, RecordingStatusOverride> &activeProgress() const { return m_activeProgress; }
+    const QSet<QUuid> &orphanedIDs() const { return m_orphanedIDs; }
+    // The statistics Research Home shows; empty until the first computation has come back from its worker.
+    const ProjectDashboardStats &dashboardStats() const { return m_dashboardStats; }
+
+signals:
+    void projectTitleChanged();
+    void studyFrameChanged();
+    void recordingsChanged();
+    void statusOverridesChanged();
+    void dashboardStatsChanged();
+
+protected:
+    // Written by the window only.
+    QString m_projectTitle;
+    StudyFrame m_studyFrame;
+    QList<Recording> m_recordings;
+    QHash<QUuid, RecordingStatusOverride> m_activeProgress;
+    QSet<QUuid> m_orphanedIDs;
+    ProjectDashboardStats m_dashboardStats;
+};
