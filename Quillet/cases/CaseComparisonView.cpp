@@ -180,8 +180,9 @@ void CaseComparisonView::refreshRails()
     if (m_questionModel->rowCount() > 0)
         emit m_questionModel->dataChanged(m_questionModel->index(0),
                                           m_questionModel->index(m_questionModel->rowCount() - 1));
-    m_findingStack->setCurrentIndex(m_state.findings().isEmpty() ? 1 : 0);
-    m_questionStack->setCurrentIndex(m_state.researchQuestions().isEmpty() ? 1 : 0);
+    // Before the first load is in, an empty rail means nothing yet, not "no findings".
+    m_findingStack->setCurrentIndex(m_state.hasLoaded() && m_state.findings().isEmpty() ? 1 : 0);
+    m_questionStack->setCurrentIndex(m_state.hasLoaded() && m_state.researchQuestions().isEmpty() ? 1 : 0);
     syncRailSelection();
 }
 
@@ -207,11 +208,21 @@ void CaseComparisonView::refreshDetail()
         m_state.openMaterial(recordingId, segmentId);
     };
     QWidget *next = nullptr;
-    if (m_state.scope() == CaseComparisonState::Scope::findings) {
+    if (!m_state.hasLoaded()) {
+        // Nothing read yet: the page stays bare until the first load is in.
+        if (m_detail)
+            return;
+        next = new QWidget(m_detailHolder);
+    } else if (m_state.scope() == CaseComparisonState::Scope::findings) {
         if (const std::optional<Finding> finding = m_state.selectedFinding()) {
-            m_findingPane->setInputs(*finding, m_state.cases(*finding));
+            const QList<ComparisonCase> cases = m_state.cases(*finding);
+            const bool shown = qobject_cast<FindingComparisonPane *>(m_detail);
+            // A change elsewhere that leaves this finding's reading as it was redraws nothing.
+            if (shown && m_findingPane->finding() == *finding && m_findingPane->cases() == cases)
+                return;
+            m_findingPane->setInputs(*finding, cases);
             // The same pane stays while findings change, so its open-cases filter keeps its value.
-            if (qobject_cast<FindingComparisonPane *>(m_detail))
+            if (shown)
                 return;
             next = new FindingComparisonPane(*m_findingPane, openMaterial, m_detailHolder);
         } else if (!m_state.findings().isEmpty()) {
@@ -225,7 +236,10 @@ void CaseComparisonView::refreshDetail()
                                          std::nullopt, {}, m_detailHolder);
         }
     } else if (const std::optional<ResearchQuestion> question = m_state.selectedQuestion()) {
-        next = new QuestionCoveragePane(m_state.questionReading(*question), openMaterial, m_detailHolder);
+        QuestionCoverageReading reading = m_state.questionReading(*question);
+        if (const auto *shown = qobject_cast<QuestionCoveragePane *>(m_detail); shown && shown->reading() == reading)
+            return;
+        next = new QuestionCoveragePane(std::move(reading), openMaterial, m_detailHolder);
     } else if (!m_state.researchQuestions().isEmpty()) {
         next = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select a Research Question"),
                                      tr("Choose a question to inspect represented cases, limiting material, and open "
