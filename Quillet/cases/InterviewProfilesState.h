@@ -35,7 +35,6 @@ public:
     void load();
     // Until the first load is in there is nothing to show, not even an empty state.
     bool hasLoaded() const { return m_hasLoaded; }
-    bool isReading() const { return m_read.isRunning(); }
     const QList<Recording> &recordings() const { return m_recordings; }
     const QHash<QUuid, InterviewProfile> &profiles() const { return m_profiles; }
     QList<InterviewCaseRow> rows() const;
