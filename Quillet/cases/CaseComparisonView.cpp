@@ -17,9 +17,12 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,11 +89,20 @@ CaseComparisonView::CaseComparisonView(CaseComparisonState &state, QWidget *pare
     m_detailHolder = new RailBackground(this);
     m_detailLayout = new QVBoxLayout(m_detailHolder);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new BrevaneHSplit(280, 350, 560, 300, buildRail(), m_detailHolder, this);
-    split->rememberRailWidth(QStringLiteral("caseComparison/railWidth"));
+    QWidget *rail = buildRail();
+    m_split = new BrevaneHSplit(280, 350, 560, 300, rail, m_detailHolder);
+    m_split->rememberRailWidth(QStringLiteral("caseComparison/railWidth"));
+    m_railMinimumHeight = rail->minimumSizeHint().height();
+    // A window narrower than the rail and the detail pane need, or shorter than the rail, scrolls the screen
+    // instead of cutting the pane off at its edge.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("caseComparisonScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_split);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layout->addWidget(m_scroll);
 
     connect(&m_state, &CaseComparisonState::loaded, this, [this] {
         refreshRails();
@@ -262,4 +274,6 @@ void CaseComparisonView::refreshDetail()
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);
+    // The panes scroll within themselves; an empty state has a height below which its message is cut.
+    m_split->setMinimumHeight(std::max(m_railMinimumHeight, m_detail->minimumSizeHint().height()));
 }

@@ -12,6 +12,8 @@
 #include <design/FittedListView.h>
 
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -253,6 +255,42 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     auto *fresh = qobject_cast<FindingComparisonPane *>(view->detail());
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->state().showsOnlyGaps());
+}
+
+TEST_F(CaseComparisonTest, ASmallWindowScrollsToEveryPartOfThePanesInsteadOfCuttingThem)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState state(*window);
+    CaseComparisonView view(state);
+    state.load();
+    view.show();
+    QuilletTest::settle(session());
+    // What 1024×700 leaves beside the sidebar, then the same window at a scale factor of 2.
+    for (const QSize size : { QSize(760, 640), QSize(280, 320) }) {
+        SCOPED_TRACE(size.width());
+        for (const bool questions : { false, true }) {
+            view.scopeSwitch()->setCurrentIndex(questions ? 1 : 0);
+            view.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_LE(view.minimumSizeHint().width(), size.width());
+            EXPECT_LE(view.minimumSizeHint().height(), size.height());
+            // Scrolled to its far corner, the screen shows the detail pane's right edge and the rail's bottom,
+            // and the pane keeps the width it reads well at.
+            QScrollArea *scroll = view.scrollArea();
+            scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QWidget *viewport = scroll->viewport();
+            const QRect detail(view.detail()->mapTo(viewport, QPoint()), view.detail()->size());
+            EXPECT_GE(detail.width(), 560);
+            EXPECT_LE(detail.right(), viewport->width());
+            EXPECT_LE(detail.bottom(), viewport->height());
+            // Nor is the rail squeezed below what its switch, list and note need.
+            const QWidget *rail = view.scopeSwitch()->parentWidget()->parentWidget();
+            EXPECT_GE(rail->height(), rail->minimumSizeHint().height());
+            EXPECT_LE(rail->mapTo(viewport, QPoint(0, rail->height())).y(), viewport->height());
+        }
+    }
 }
 
 TEST_F(CaseComparisonTest, AnEmptyProjectShowsWhereAComparisonBegins)
