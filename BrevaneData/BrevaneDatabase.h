@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaseEvidence.h"
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
 #include "Excerpt.h"
@@ -22,6 +23,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -260,6 +262,14 @@ public:
     // Reads for research questions, synthesis and memos.
 
     // Reads for case comparison and interview profiles.
+    //
+    // Every evidence link with the status, line and interview of the excerpt it cites, by finding, oldest first
+    // (a link whose excerpt or line is gone comes without them).
+    QList<CaseEvidence> fetchCaseEvidence() const;
+    // The same for the links named, in the same order; an id of no stored link is left out.
+    QList<CaseEvidence> fetchCaseEvidence(const QSet<QUuid> &linkIds) const;
+    // The profiles of the recordings named, in no particular order; a recording without one is left out.
+    QList<InterviewProfile> fetchInterviewProfiles(const QSet<QUuid> &recordingIds) const;
 
     // Reads for Research Home, the window and the exports.
 

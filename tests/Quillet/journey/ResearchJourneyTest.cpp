@@ -907,6 +907,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::interviewProfiles());
     auto *profiles = screen<InterviewProfilesView>();
     ASSERT_NE(profiles, nullptr);
+    settle();
     {
         const QList<InterviewCaseRow> rows = profiles->state().rows();
         ASSERT_EQ(rows.size(), 2);
