@@ -19,7 +19,6 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
-#include "models/ProjectListModels.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -153,6 +152,8 @@ FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, st
                                           tr("Choose a finding to inspect its claim and evidence."), std::nullopt, {},
                                           m_detailStack);
     m_detailStack->addWidget(m_noSelection);
+    m_loading = new PaperPane(m_detailStack);
+    m_detailStack->addWidget(m_loading);
 
     auto *split = new BrevaneHSplit(230, 340, 460, 270, m_railStack, m_detailStack, this);
     split->rememberRailWidth(QStringLiteral("findings/railWidth"));
@@ -173,6 +174,11 @@ FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, st
     connect(m_state, &FindingsWorkspaceState::researchQuestionsChanged, m_list->viewport(),
             qOverload<>(&QWidget::update));
     connect(m_state, &FindingsWorkspaceState::presentationChanged, this, &FindingsView::present);
+    connect(m_state, &FindingsWorkspaceState::evidenceOptionsChanged, this, [this] {
+        if (auto *picker = qobject_cast<EvidencePickerSheet *>(m_pickerSheet.data()))
+            picker->state().setOptions(m_state->evidenceOptions());
+    });
+    connect(m_state, &FindingsWorkspaceState::loaded, this, &FindingsView::refreshRail);
     connect(m_state, &FindingsWorkspaceState::loadErrorChanged, this,
             [this] { showAlert(tr("Couldn't Read Findings"), true); });
     connect(m_state, &FindingsWorkspaceState::saveErrorChanged, this,
@@ -231,7 +237,8 @@ void FindingsView::hideEvent(QHideEvent *event)
 
 void FindingsView::refreshRail()
 {
-    m_railStack->setCurrentIndex(m_state->findings().isEmpty() ? 1 : 0);
+    // Until the first read is in, no empty state claims there are no findings.
+    m_railStack->setCurrentIndex(m_state->findings().isEmpty() && !m_state->isLoading() ? 1 : 0);
     refreshSelection();
 }
 
@@ -256,6 +263,8 @@ void FindingsView::refreshDetail()
 {
     if (m_state->selectedFinding())
         m_detailStack->setCurrentWidget(m_detail);
+    else if (m_state->isLoading())
+        m_detailStack->setCurrentWidget(m_loading);
     else if (m_state->findings().isEmpty())
         m_detailStack->setCurrentWidget(m_noFindings);
     else
@@ -276,8 +285,11 @@ void FindingsView::present()
         sheet->open();
     }
     if (m_state->isPresentingEvidencePicker() && !m_pickerSheet) {
+        // The options are read as the sheet opens and follow it (see evidenceOptionsChanged).
         auto *sheet = new EvidencePickerSheet(
-            m_state->evidenceOptions(), m_state->evidenceSelectionContext(),
+            m_state->isLoadingEvidenceOptions() ? std::nullopt
+                                                : std::optional<QList<EvidenceOption>>(m_state->evidenceOptions()),
+            m_state->evidenceSelectionContext(),
             [this](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
                 m_state->addEvidence(option, role, note);
             },

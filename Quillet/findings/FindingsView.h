@@ -62,6 +62,7 @@ private:
     FindingDetailView *m_detail;
     QWidget *m_noFindings;
     QWidget *m_noSelection;
+    QWidget *m_loading;
     QPointer<QDialog> m_newFindingSheet;
     QPointer<QDialog> m_pickerSheet;
     QPointer<QDialog> m_queueSheet;

@@ -35,6 +35,7 @@ TEST_F(EvidenceReviewQueueStateTest, onlyAcceptedExcerptsThatNoFindingLinksWait)
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     QSet<QUuid> waiting;
     for (const EvidenceReviewItem &item : queue.items())
         waiting.insert(item.id());
@@ -66,6 +67,7 @@ TEST_F(EvidenceReviewQueueStateTest, recordingsOrderByNameWhateverTheirCaseThenB
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     // Names equal but for case form separate runs in a fixed order; identical names form one run in time order.
     EXPECT_THAT(excerpts(queue),
                 testing::ElementsAre(QStringLiteral("ALPHA 1"), QStringLiteral("ALPHA 30"), QStringLiteral("alpha 10"),
@@ -78,6 +80,7 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     const Finding latest = addFinding(QStringLiteral("Latest"), 5);
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     ASSERT_EQ(queue.items().size(), 4);
     ASSERT_EQ(queue.selectedFindingID(), latest.id);
 
@@ -105,6 +108,7 @@ TEST_F(EvidenceReviewQueueStateTest, aFailedAttachKeepsTheDecision)
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     queue.setRole(Role::context);
     queue.setNote(QStringLiteral("typed note"));
     session().deleteFinding(finding.id);
@@ -121,6 +125,7 @@ TEST_F(EvidenceReviewQueueStateTest, withoutFindingsNothingCanBeAttached)
 {
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     EXPECT_TRUE(queue.findings().isEmpty());
     EXPECT_FALSE(queue.canAttach());
     queue.attach(queue.items().first());
@@ -142,6 +147,7 @@ TEST_F(EvidenceReviewQueueStateTest, itemsReadTheirSourceAndStart)
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     const auto item = std::find_if(queue.items().cbegin(), queue.items().cend(),
                                    [&](const EvidenceReviewItem &candidate) { return candidate.id() == coded.id; });
     ASSERT_NE(item, queue.items().cend());
@@ -161,6 +167,7 @@ TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFin
 
     AttachEvidenceState sheet(session(), coded.id);
     sheet.loadData();
+    QuilletTest::settle(session());
     ASSERT_TRUE(sheet.item());
     EXPECT_TRUE(sheet.isLinkedTo(linked.id));
     EXPECT_EQ(sheet.selectedFindingID(), target.id);
@@ -173,6 +180,7 @@ TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFin
 
     AttachEvidenceState gone(session(), QUuid::createUuid());
     gone.loadData();
+    QuilletTest::settle(session());
     EXPECT_FALSE(gone.item());
     EXPECT_FALSE(gone.attach());
 }

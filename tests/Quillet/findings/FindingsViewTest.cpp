@@ -30,7 +30,7 @@ protected:
     {
         window.setSelection(ProjectSidebarItem::findings());
         router.show();
-        QCoreApplication::processEvents();
+        QuilletTest::settle(session());
         return qobject_cast<FindingsView *>(router.currentScreen());
     }
 };
@@ -44,7 +44,7 @@ TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenF
     window.openFinding(older.id);
     FindingsView *view = qobject_cast<FindingsView *>(router.currentScreen());
     router.show();
-    QCoreApplication::processEvents();
+    QuilletTest::settle(session());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->state().selectedFindingId(), older.id);
     EXPECT_EQ(window.pendingFindingId(), std::nullopt) << "the hand-off serves one visit";
@@ -139,6 +139,9 @@ TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     FindingsWorkspaceState workspace(session(), std::nullopt, {});
     workspace.loadData();
+    QuilletTest::settle(session());
+    workspace.setPresentingEvidencePicker(true);
+    QuilletTest::settle(session());
     EvidencePickerSheet sheet(workspace.evidenceOptions(), workspace.evidenceSelectionContext(),
                               [&](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
                                   workspace.addEvidence(option, role, note);
@@ -158,6 +161,7 @@ TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
+    QuilletTest::settle(session());
     ASSERT_EQ(session().fetchEvidence(finding.id).size(), 1);
     EXPECT_EQ(workspace.attachedEvidence().first().codeName, chosen);
 }
@@ -168,6 +172,7 @@ TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
     const CodeAssignment coded = acceptedSampleCoding().first();
     AttachEvidenceSheet sheet(session(), coded.id);
     sheet.show();
+    QuilletTest::settle(session());
     EvidenceDecisionPanel *panel = sheet.decisionPanel();
     EXPECT_TRUE(panel->controls()->isVisible());
     EXPECT_FALSE(panel->noFindingBox()->isVisible());

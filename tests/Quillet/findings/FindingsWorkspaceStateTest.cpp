@@ -38,7 +38,19 @@ protected:
             },
             std::make_unique<ManualTimer>(&countdown));
         workspace->loadData();
+        QuilletTest::settle(session());
         return workspace;
+    }
+
+    // What the evidence picker would offer now: read as it opens, dropped as it closes.
+    QList<EvidenceOption> pickerOptions(FindingsWorkspaceState &workspace)
+    {
+        workspace.setPresentingEvidencePicker(true);
+        QuilletTest::settle(session());
+        const QList<EvidenceOption> options = workspace.evidenceOptions();
+        workspace.setPresentingEvidencePicker(false);
+        EXPECT_TRUE(workspace.evidenceOptions().isEmpty());
+        return options;
     }
 
     void fireAutosave()
@@ -239,15 +251,17 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     const auto workspace = makeWorkspace();
-    const int offered = int(workspace->evidenceOptions().size());
+    const int offered = int(pickerOptions(*workspace).size());
     ASSERT_EQ(offered, 4);
 
-    const EvidenceOption option = workspace->evidenceOptions().first();
+    const EvidenceOption option = pickerOptions(*workspace).first();
     workspace->addEvidence(option, Role::complicates, QStringLiteral("first reading"));
+    QuilletTest::settle(session());
     ASSERT_EQ(workspace->attachedEvidence().size(), 1);
     EXPECT_EQ(workspace->attachedEvidence().first().text, option.text);
-    EXPECT_EQ(workspace->evidenceOptions().size(), offered - 1);
+    EXPECT_EQ(pickerOptions(*workspace).size(), offered - 1);
     workspace->addEvidence(option, Role::supports, QString());
+    QuilletTest::settle(session());
     EXPECT_EQ(workspace->attachedEvidence().size(), 1) << "an existing link stores nothing and says nothing";
     EXPECT_FALSE(workspace->saveError());
 
@@ -262,7 +276,7 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
 
     workspace->removeEvidence(link);
     EXPECT_TRUE(workspace->evidence().isEmpty());
-    EXPECT_EQ(workspace->evidenceOptions().size(), offered);
+    EXPECT_EQ(pickerOptions(*workspace).size(), offered);
 }
 
 TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseTheSaveAlert)
@@ -280,7 +294,7 @@ TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseThe
 
     allowWritesTo("finding_evidence");
     session().deleteFinding(finding.id);
-    workspace->addEvidence(workspace->evidenceOptions().first(), Role::supports, QString());
+    workspace->addEvidence(pickerOptions(*workspace).first(), Role::supports, QString());
     ASSERT_TRUE(workspace->saveError());
     EXPECT_EQ(workspace->saveError()->message, QStringLiteral("This finding no longer exists."));
 }
@@ -321,6 +335,7 @@ TEST_F(FindingsWorkspaceStateTest, aFailedReadKeepsWhatCameBeforeIt)
         ResearchQuestion { QUuid::createUuid(), QStringLiteral("Why?"), QString(), now, now });
     executeBehindTheStore("ALTER TABLE \"research_question\" RENAME TO \"research_question_away\"");
     workspace->loadData();
+    QuilletTest::settle(session());
     ASSERT_TRUE(workspace->loadError());
     EXPECT_EQ(workspace->findings().size(), 2) << "the findings were read before the failure";
     EXPECT_TRUE(workspace->researchQuestions().isEmpty()) << "the failing read keeps its previous value";
@@ -348,6 +363,7 @@ TEST_F(FindingsWorkspaceStateTest, closingTheReviewQueueReadsEverythingAgainAndK
     workspace->setPresentingEvidenceReviewQueue(true);
     addLink(older.id, acceptedSampleCoding().first().id);
     workspace->setPresentingEvidenceReviewQueue(false);
+    QuilletTest::settle(session());
     EXPECT_EQ(workspace->selectedFindingId(), older.id);
     EXPECT_EQ(workspace->evidence().size(), 1);
 }
