@@ -103,6 +103,23 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     EXPECT_EQ(queue.note(), QString());
 }
 
+TEST_F(EvidenceReviewQueueStateTest, anExcerptLinkedOnAnotherScreenLeavesTheOpenQueue)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    EvidenceReviewQueueState queue(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    ASSERT_EQ(queue.items().size(), 4);
+    const QUuid reading = queue.items().first().id();
+    queue.setNote(QStringLiteral("half written"));
+
+    addLink(finding.id, queue.items()[2].id());
+    QuilletTest::settle(session());
+    EXPECT_EQ(queue.items().size(), 3);
+    EXPECT_EQ(queue.selectedAssignmentID(), reading) << "the excerpt being read stays";
+    EXPECT_EQ(queue.note(), QStringLiteral("half written"));
+}
+
 TEST_F(EvidenceReviewQueueStateTest, aFailedAttachKeepsTheDecision)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));

@@ -134,6 +134,27 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
     EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(sampleRecordingId));
 }
 
+TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
+{
+    addFinding(QStringLiteral("Export friction"));
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
+    auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->state().isWaitingForOptions());
+    EXPECT_FALSE(picker->emptyState()->isVisible()) << "no \"No Matching Material\" while the options are read";
+
+    QuilletTest::settle(session());
+    EXPECT_EQ(picker->optionList()->model()->rowCount(), 4);
+    EXPECT_FALSE(picker->emptyState()->isVisible());
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->state().isPresentingEvidencePicker());
+    EXPECT_TRUE(view->state().evidenceOptions().isEmpty()) << "the options go with the sheet";
+}
+
 TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));

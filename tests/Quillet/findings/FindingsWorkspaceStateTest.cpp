@@ -279,6 +279,43 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
     EXPECT_EQ(pickerOptions(*workspace).size(), offered);
 }
 
+TEST_F(FindingsWorkspaceStateTest, onlyCitedExcerptsAreKeptAndWhatIsLeftToAttachIsCounted)
+{
+    const Finding citesAll = addFinding(QStringLiteral("Cites every excerpt"), 5);
+    const Finding citesNone = addFinding(QStringLiteral("Cites nothing"), 30);
+    for (const CodeAssignment &coded : acceptedSampleCoding())
+        addLink(citesAll.id, coded.id);
+    const auto workspace = makeWorkspace();
+    ASSERT_EQ(workspace->selectedFindingId(), citesAll.id);
+    EXPECT_EQ(workspace->sources().assignments().size(), 4) << "the excerpts evidence cites, not all the coding";
+    EXPECT_FALSE(workspace->canAddEvidence()) << "the rejected suggestion is not there to attach";
+    EXPECT_TRUE(pickerOptions(*workspace).isEmpty());
+    workspace->select(citesNone.id);
+    EXPECT_TRUE(workspace->canAddEvidence());
+    EXPECT_EQ(pickerOptions(*workspace).size(), 4) << "excerpts another finding cites stay available";
+}
+
+TEST_F(FindingsWorkspaceStateTest, whatOtherScreensWriteReachesTheOpenScreen)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const CodeAssignment coded = acceptedSampleCoding().first();
+    const auto workspace = makeWorkspace();
+    ASSERT_TRUE(workspace->attachedEvidence().isEmpty());
+
+    addLink(finding.id, coded.id);
+    Code code = *session().fetchCode(coded.codeId);
+    code.name = QStringLiteral("Renamed elsewhere");
+    session().updateCode(code);
+    Finding retitled = finding;
+    retitled.title = QStringLiteral("Retitled elsewhere");
+    session().updateFinding(retitled);
+    QuilletTest::settle(session());
+    ASSERT_EQ(workspace->attachedEvidence().size(), 1);
+    EXPECT_EQ(workspace->attachedEvidence().first().codeName, QStringLiteral("Renamed elsewhere"));
+    EXPECT_EQ(workspace->findings().first().title, QStringLiteral("Retitled elsewhere"));
+    EXPECT_EQ(workspace->selectedFindingId(), finding.id);
+}
+
 TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseTheSaveAlert)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
