@@ -57,10 +57,12 @@ public:
             FindingsPalette::paintTintedPanel(*painter, option.rect.adjusted(2, 1, -2, -1), BrevaneColor::accent(),
                                               0.12, 0.35, 6);
         const QRect inner = option.rect.adjusted(12, 8, -12, -8);
-        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top(), inner.width(), textHeight()),
-                                     textFont(), BrevaneColor::ink().current(), quoted(row.text), 3);
-        // The source closes the row, whatever the excerpt's length, so every option reads alike.
-        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.bottom() - 14, inner.width(), 15),
+        // The source follows the excerpt's last line; a shorter excerpt leaves the room below it empty.
+        const QString text = quoted(row.text);
+        const int height = FindingsPalette::wrappedHeight(textFont(), text, inner.width(), 3);
+        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top(), inner.width(), height), textFont(),
+                                     BrevaneColor::ink().current(), text, 3);
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + height + 4, inner.width(), 15),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft().current(), row.sourceLine());
         if (m_list->currentIndex() == index && BrevaneFocusRing::shows(m_list))
             BrevaneFocusRing::paint(*painter, QRectF(option.rect.adjusted(2, 1, -2, -1)), 6);

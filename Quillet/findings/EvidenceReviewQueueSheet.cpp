@@ -65,10 +65,12 @@ public:
         FindingsPalette::drawLine(*painter, QRect(inner.right() - secondsWidth, inner.top(), secondsWidth, 16),
                                   BrevaneFont::system(11), BrevaneColor::inkFaint().current(), seconds,
                                   Qt::AlignRight | Qt::AlignVCenter);
-        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top() + 19, inner.width(), excerptHeight()),
-                                     excerptFont(), BrevaneColor::ink().current(), item.excerpt(), 3);
-        // The case line closes the row, whatever the excerpt's length, so every row reads alike.
-        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.bottom() - 13, inner.width(), 14),
+        // The case line follows the excerpt's last line; a shorter excerpt leaves the room below it empty.
+        const QString excerpt = item.excerpt();
+        const int height = FindingsPalette::wrappedHeight(excerptFont(), excerpt, inner.width(), 3);
+        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top() + 19, inner.width(), height),
+                                     excerptFont(), BrevaneColor::ink().current(), excerpt, 3);
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + 19 + height + 3, inner.width(), 14),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft().current(), item.caseOrRecording());
         if (m_list->currentIndex() == index && BrevaneFocusRing::shows(m_list))
             BrevaneFocusRing::paint(*painter, QRectF(option.rect.adjusted(4, 2, -4, -2)), 6);
