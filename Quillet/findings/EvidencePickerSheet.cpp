@@ -210,7 +210,6 @@ EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> op
     connect(m_search, &QLineEdit::textChanged, m_state, &EvidencePickerState::setSearchText);
     connect(m_note, &QLineEdit::textChanged, m_state, &EvidencePickerState::setNote);
     connect(m_note, &QLineEdit::returnPressed, this, &EvidencePickerSheet::attach);
-    connect(m_search, &QLineEdit::returnPressed, this, &EvidencePickerSheet::attach);
     connect(m_role, &SegmentedControl::activated, this, [this](int index) { m_state->setRole(roles.value(index)); });
     connect(m_state, &EvidencePickerState::roleChanged, this, [this] {
         m_role->setCurrentIndex(int(roles.indexOf(m_state->role())));
@@ -222,7 +221,12 @@ EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> op
         if (index.isValid() && !m_rowsChanging->isChanging())
             m_state->setSelectedID(m_options->row(index.row()).assignmentId);
     });
-    connect(m_list, &QListView::activated, this, &EvidencePickerSheet::attach);
+    // Activating a row (a double-click, or one click where the desktop activates on it) only selects it: the
+    // researcher has not seen the role and note yet, and only "Attach Evidence" attaches.
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            m_state->setSelectedID(m_options->row(index.row()).assignmentId);
+    });
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_attach, &BrevaneButton::clicked, this, &EvidencePickerSheet::attach);
     refreshList();

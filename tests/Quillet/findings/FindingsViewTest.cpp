@@ -187,6 +187,39 @@ TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
     EXPECT_EQ(workspace.attachedEvidence().first().codeName, chosen);
 }
 
+TEST_F(FindingsViewTest, activatingAPickerRowOnlySelectsItAndOnlyAttachAttaches)
+{
+    QList<EvidenceOption> options;
+    for (const QString &text : { QStringLiteral("First line"), QStringLiteral("Second line") })
+        options.append({ QUuid::createUuid(), text, QStringLiteral("Export"), QStringLiteral("Ward"), std::nullopt,
+                         QStringLiteral("0:27"), QUuid::createUuid(), std::nullopt });
+    QList<QUuid> attached;
+    EvidencePickerSheet sheet(options, EvidenceSelectionContext { QStringLiteral("Claim"), {}, 1, 0, 0 },
+                              [&](const EvidenceOption &option, FindingEvidence::Role, const QString &) {
+                                  attached.append(option.assignmentId);
+                              });
+    sheet.show();
+    QListView *list = sheet.optionList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+
+    // A double-click, Return on a row, a desktop that activates on one click, and Return in the search field.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(sheet.state().selectedID(), options[1].assignmentId);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(sheet.state().selectedID(), options[0].assignmentId);
+    emit list->activated(list->model()->index(1, 0));
+    EXPECT_EQ(sheet.state().selectedID(), options[1].assignmentId);
+    QTest::keyClick(sheet.searchField(), Qt::Key_Return);
+    EXPECT_TRUE(attached.isEmpty());
+    EXPECT_TRUE(sheet.isVisible());
+
+    QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
+    EXPECT_EQ(attached, QList<QUuid> { options[1].assignmentId });
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
 TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
