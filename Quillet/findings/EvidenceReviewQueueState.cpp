@@ -6,7 +6,7 @@
 
 #include <BrevaneData/BrevaneDatabase.h>
 
-// What one read of the queue brought: the findings, then the queue, up to the first failure.
+// What one read of the queue brought: the findings and the queue, or the failure that stopped it.
 struct EvidenceReviewQueueState::Read
 {
     std::optional<QList<Finding>> findings;
@@ -81,6 +81,13 @@ void EvidenceReviewQueueState::startRead(bool reportsFailure)
 void EvidenceReviewQueueState::deliver(const Read &read)
 {
     const bool reportsFailure = std::exchange(m_readReportsFailure, false);
+    if (!read.failure.isEmpty()) {
+        // Nothing of a failed read is taken, not even the findings read before the failure: the chosen finding
+        // and the excerpt being read stay as the researcher left them.
+        if (reportsFailure)
+            failLoad(read.failure);
+        return;
+    }
     if (read.findings)
         setFindings(*read.findings);
     if (read.items) {
@@ -88,8 +95,6 @@ void EvidenceReviewQueueState::deliver(const Read &read)
         emit itemsChanged();
         keepOrMoveSelection();
     }
-    if (!read.failure.isEmpty() && reportsFailure)
-        failLoad(read.failure);
 }
 
 void EvidenceReviewQueueState::keepOrMoveSelection()

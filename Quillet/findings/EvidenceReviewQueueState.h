@@ -32,7 +32,7 @@ public:
     void setSelectedAssignmentID(const std::optional<QUuid> &assignmentId);
 
     // Reads the findings and the queue on the job runner. A failure shows under "Couldn't Read Evidence" and keeps
-    // the queue and both selections (the findings, read first, are replaced when they were read).
+    // the findings, the queue and both selections as they were.
     void loadData();
     // Links the item to the chosen finding; it leaves the queue (also when it was linked already) and the reading
     // moves to the first excerpt. Nothing happens without a chosen finding; a refused link keeps everything.

@@ -138,6 +138,30 @@ TEST_F(EvidenceReviewQueueStateTest, aFailedAttachKeepsTheDecision)
     EXPECT_EQ(queue.note(), QStringLiteral("typed note"));
 }
 
+TEST_F(EvidenceReviewQueueStateTest, aFailedReadKeepsBothSelections)
+{
+    const Finding chosen = addFinding(QStringLiteral("Chosen"), 30);
+    addFinding(QStringLiteral("Latest"), 5);
+    EvidenceReviewQueueState queue(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    queue.setSelectedFindingID(chosen.id);
+    const QUuid reading = queue.items()[2].id();
+    queue.setSelectedAssignmentID(reading);
+
+    // The findings still read, what follows them no longer does; the chosen finding goes on another screen.
+    executeBehindTheStore("ALTER TABLE \"speaker\" RENAME TO \"speaker_away\"");
+    session().deleteFinding(chosen.id);
+    QuilletTest::settle(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    ASSERT_TRUE(queue.loadError());
+    EXPECT_EQ(queue.findings().size(), 2) << "the findings of the failed read are not taken";
+    EXPECT_EQ(queue.selectedFindingID(), chosen.id);
+    EXPECT_EQ(queue.selectedAssignmentID(), reading);
+    EXPECT_EQ(queue.items().size(), 4);
+}
+
 TEST_F(EvidenceReviewQueueStateTest, withoutFindingsNothingCanBeAttached)
 {
     EvidenceReviewQueueState queue(session());
