@@ -193,7 +193,7 @@ TEST_F(EvidenceReviewQueueStateTest, itemsReadTheirSourceAndStart)
                                    [&](const EvidenceReviewItem &candidate) { return candidate.id() == coded.id; });
     ASSERT_NE(item, queue.items().cend());
     EXPECT_EQ(item->excerpt(), QStringLiteral("Handover runs late.")) << "an empty range shows the whole line";
-    EXPECT_EQ(item->secondsLabel(), QStringLiteral("76s"));
+    EXPECT_EQ(item->timecode(), QStringLiteral("1:15")) << "minutes and seconds, as every screen shows times";
     EXPECT_EQ(item->caseOrRecording(), QStringLiteral("Night shift"));
     EXPECT_EQ(item->sourceLine(),
               QStringLiteral("Case: Night shift \u00B7 %1 \u00B7 Ward interview 3 \u00B7 1:15").arg(item->code.name));
