@@ -31,6 +31,9 @@
 
 namespace {
 
+// Which of the screen's two alerts an open message box is.
+const char *const alertIsLoadProperty = "findingsAlertIsLoad";
+
 // A rail row: the status dot and the title, the status, the research question (or "Cross-cutting").
 class FindingRowDelegate : public QStyledItemDelegate
 {
@@ -179,10 +182,8 @@ FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, st
             picker->state().setOptions(m_state->evidenceOptions());
     });
     connect(m_state, &FindingsWorkspaceState::loaded, this, &FindingsView::refreshRail);
-    connect(m_state, &FindingsWorkspaceState::loadErrorChanged, this,
-            [this] { showAlert(tr("Couldn't Read Findings"), true); });
-    connect(m_state, &FindingsWorkspaceState::saveErrorChanged, this,
-            [this] { showAlert(tr("Couldn't Save Finding"), false); });
+    connect(m_state, &FindingsWorkspaceState::loadErrorChanged, this, &FindingsView::showAlert);
+    connect(m_state, &FindingsWorkspaceState::saveErrorChanged, this, &FindingsView::showAlert);
     refreshRail();
 }
 
@@ -341,18 +342,30 @@ void FindingsView::present()
     }
 }
 
-void FindingsView::showAlert(const QString &title, bool isLoad)
+void FindingsView::showAlert()
 {
+    // One alert at a time: a store that keeps refusing brings the latest sentence into the open alert rather than
+    // stacking another; a failure of the other kind waits until the open one is dismissed.
+    const bool isLoad = m_state->loadError().has_value();
     const std::optional<AppAlertError> &alert = isLoad ? m_state->loadError() : m_state->saveError();
+    if (m_alert) {
+        if (alert && m_alert->property(alertIsLoadProperty).toBool() == isLoad)
+            m_alert->setInformativeText(alert->message);
+        return;
+    }
     if (!alert)
         return;
     // On the window, not the screen: a save refused while the screen goes away is still reported.
-    QMessageBox *box = BrevaneAlert::error(window(), title, alert->message);
+    QMessageBox *box = BrevaneAlert::error(
+        window(), isLoad ? tr("Couldn't Read Findings") : tr("Couldn't Save Finding"), alert->message);
+    box->setProperty(alertIsLoadProperty, isLoad);
     connect(box, &QMessageBox::finished, this, [this, isLoad] {
+        m_alert = nullptr;
         if (isLoad)
             m_state->dismissLoadError();
         else
             m_state->dismissSaveError();
+        showAlert();
     });
     m_alert = box;
     box->open();

@@ -50,7 +50,7 @@ private:
     void refreshSelection();
     void refreshDetail();
     void present();
-    void showAlert(const QString &title, bool isLoad);
+    void showAlert();
 
     FindingsWorkspaceState *m_state;
     BrevaneButton *m_newFinding;

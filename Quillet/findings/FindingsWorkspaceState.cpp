@@ -57,7 +57,7 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     connect(&session, &ProjectSession::changed, this, &FindingsWorkspaceState::applyChanges);
     // The project is closing: what the editor holds is stored while the session still works.
     connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
-    m_adoptedDraft = UnsavedFindingDraft::take(session);
+    m_adoptedDrafts = UnsavedFindingDraft::take(session);
 }
 
 void FindingsWorkspaceState::applyChanges(const ProjectChanges &changes)
@@ -191,9 +191,13 @@ void FindingsWorkspaceState::deliver(const Read &read)
 
 FindingsWorkspaceState::~FindingsWorkspaceState()
 {
-    // A draft still refused is kept for the next findings screen rather than dropped.
-    if (!flushEdits() && m_session && m_editor->finding())
+    // Drafts still refused are kept for the next findings screen rather than dropped.
+    if (flushEdits() || !m_session)
+        return;
+    if (m_editor->finding() && m_editor->hasUnsavedDraft())
         UnsavedFindingDraft::keep(*m_session, m_editor->draft());
+    for (const FindingDraft &draft : std::as_const(m_unsavedDrafts))
+        UnsavedFindingDraft::keep(*m_session, draft);
 }
 
 const QList<Finding> &FindingsWorkspaceState::findings() const
@@ -268,9 +272,10 @@ void FindingsWorkspaceState::fixSelection()
         std::optional<QUuid> chosen;
         if (m_initialFindingID && m_findingsModel->rowOf(*m_initialFindingID) >= 0)
             chosen = m_initialFindingID;
-        else if (m_adoptedDraft && m_findingsModel->rowOf(m_adoptedDraft->id) >= 0)
-            chosen = m_adoptedDraft->id;
-        else if (!findings().isEmpty())
+        for (const FindingDraft &adopted : std::as_const(m_adoptedDrafts))
+            if (!chosen && m_findingsModel->rowOf(adopted.id) >= 0)
+                chosen = adopted.id;
+        if (!chosen && !findings().isEmpty())
             chosen = findings().first().id;
         if (chosen) {
             m_selectedFindingId = chosen;
@@ -279,13 +284,13 @@ void FindingsWorkspaceState::fixSelection()
     }
     loadEvidence();
     showSelectionInEditor();
-    if (const std::optional<FindingDraft> adopted = std::exchange(m_adoptedDraft, std::nullopt)) {
-        // The draft an earlier visit could not store: shown unsaved in the editor and saved again, or, for
-        // another finding than the one shown, saved now and kept once more if that is refused too.
-        if (adopted->id == m_selectedFindingId)
-            m_editor->restore(*adopted);
-        else if (!saveFinding(*adopted) && m_session)
-            UnsavedFindingDraft::keep(*m_session, *adopted);
+    // The drafts an earlier visit could not store: shown unsaved in the editor and saved again, or, for another
+    // finding than the one shown, saved now and set aside once more if that is refused too.
+    for (const FindingDraft &adopted : std::exchange(m_adoptedDrafts, {})) {
+        if (adopted.id == m_selectedFindingId)
+            m_editor->restore(adopted);
+        else if (!saveFinding(adopted))
+            m_unsavedDrafts.insert(adopted.id, adopted);
     }
 }
 
@@ -305,23 +310,36 @@ bool FindingsWorkspaceState::select(const std::optional<QUuid> &findingId)
 {
     if (findingId == m_selectedFindingId)
         return true;
-    if (!m_editor->flush()) {
-        // The rail shows the refused move undone.
-        emit selectionChanged();
-        return false;
-    }
+    // A store that keeps refusing does not pin the researcher to one finding: the refused draft is set aside and
+    // comes back (unsaved, saved again) when its finding is shown again.
+    const bool stored = m_editor->flush();
+    if (!stored)
+        if (const std::optional<FindingDraft> unsaved = m_editor->takeUnsavedDraft())
+            m_unsavedDrafts.insert(unsaved->id, *unsaved);
     m_selectedFindingId = findingId;
     emit selectionChanged();
     loadEvidence();
     showSelectionInEditor();
-    return true;
+    if (m_selectedFindingId)
+        if (const std::optional<FindingDraft> unsaved = m_unsavedDrafts.take(*m_selectedFindingId))
+            m_editor->restore(*unsaved);
+    return stored;
 }
 
 bool FindingsWorkspaceState::flushEdits()
 {
     if (!m_session)
         return true;
-    return m_editor->flush();
+    bool stored = m_editor->flush();
+    for (auto draft = m_unsavedDrafts.begin(); draft != m_unsavedDrafts.end();) {
+        if (saveFinding(*draft)) {
+            draft = m_unsavedDrafts.erase(draft);
+        } else {
+            stored = false;
+            ++draft;
+        }
+    }
+    return stored;
 }
 
 void FindingsWorkspaceState::showSelectionInEditor()
@@ -410,8 +428,9 @@ void FindingsWorkspaceState::confirmDelete()
         fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
-    // Its links went with it.
+    // Its links went with it, and a draft of it has nothing left to save.
     m_evidenceByFinding.remove(finding.id);
+    m_unsavedDrafts.remove(finding.id);
     QList<Finding> rows = findings();
     rows.removeIf([&](const Finding &row) { return row.id == finding.id; });
     setFindings(std::move(rows));

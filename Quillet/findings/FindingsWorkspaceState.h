@@ -26,7 +26,6 @@
 #include <memory>
 #include <optional>
 
-class Job;
 class ProjectChanges;
 class ProjectSession;
 
@@ -87,9 +86,11 @@ public:
     // The selected finding's links, from those read for every finding.
     void loadEvidence();
     // Moves the rail's selection. The editor first saves its pending edits to the previous finding; when that save
-    // is refused the selection stays where it is (the alert and "Not saved" show) and false is returned.
+    // is refused (the alert shows) the selection moves all the same, the draft set aside until its finding is shown
+    // again, and false is returned.
     bool select(const std::optional<QUuid> &findingId);
-    // Saves what the editor holds now (before the screen goes or the project closes).
+    // Saves what the editor holds now and the drafts set aside (before the screen goes or the project closes);
+    // false when some save was refused.
     bool flushEdits();
 
     void createFinding(const QString &title, const QString &claim, const std::optional<QUuid> &researchQuestionId,
@@ -186,6 +187,9 @@ private:
     std::optional<Finding> m_pendingDeleteFinding;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
-    // A draft an earlier visit could not store, taken back on the first load.
-    std::optional<FindingDraft> m_adoptedDraft;
+    // Drafts an earlier visit could not store, taken back on the first load.
+    QList<FindingDraft> m_adoptedDrafts;
+    // Drafts refused as the researcher moved to another finding, by finding: shown again with their finding and
+    // tried again as the screen goes.
+    QHash<QUuid, FindingDraft> m_unsavedDrafts;
 };

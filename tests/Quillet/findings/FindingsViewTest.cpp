@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -92,6 +93,42 @@ TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheF
     for (const Finding &finding : session().fetchAllFindings())
         stored |= finding.id == first.id && finding.title == QStringLiteral("First, typed");
     EXPECT_TRUE(stored);
+}
+
+TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMoves)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QLineEdit *title = view->detail()->titleField();
+    refuseWritesTo("finding");
+
+    const auto clickRow = [&](int row) {
+        const QModelIndex index = view->findingList()->model()->index(row, 0);
+        QTest::mouseClick(view->findingList()->viewport(), Qt::LeftButton, {},
+                          view->findingList()->visualRect(index).center());
+    };
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral(" typed"));
+    clickRow(1);
+    EXPECT_EQ(view->state().selectedFindingId(), second.id);
+    EXPECT_EQ(title->text(), QStringLiteral("Second"));
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral(" typed too"));
+    clickRow(0);
+    EXPECT_EQ(view->state().selectedFindingId(), first.id);
+    EXPECT_EQ(title->text(), QStringLiteral("First typed")) << "the refused draft comes back with its finding";
+
+    int alerts = 0;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        alerts += qobject_cast<QMessageBox *>(shown) && shown->isVisible();
+    EXPECT_EQ(alerts, 1);
+    ASSERT_NE(view->presentedAlert(), nullptr);
+    EXPECT_THAT(view->presentedAlert()->informativeText().toStdString(), testing::HasSubstr("disk is full"));
+    allowWritesTo("finding");
 }
 
 TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)

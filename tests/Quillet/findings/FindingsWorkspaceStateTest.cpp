@@ -139,7 +139,7 @@ TEST_F(FindingsWorkspaceStateTest, editsSaveOnceAfterTheQuietPeriodAndKeepWhatIs
     EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
 }
 
-TEST_F(FindingsWorkspaceStateTest, aRefusedSaveKeepsThePaneOnTheUnsavedFinding)
+TEST_F(FindingsWorkspaceStateTest, aRefusedSaveLetsTheResearcherMoveAndKeepsTheDraftForItsFinding)
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     const Finding second = addFinding(QStringLiteral("Second"), 30);
@@ -148,16 +148,41 @@ TEST_F(FindingsWorkspaceStateTest, aRefusedSaveKeepsThePaneOnTheUnsavedFinding)
     editor.setTitle(QStringLiteral("Unsaved title"));
 
     refuseWritesTo("finding");
-    EXPECT_FALSE(workspace->select(second.id));
-    EXPECT_EQ(workspace->selectedFindingId(), first.id);
-    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::failed);
-    EXPECT_EQ(editor.title(), QStringLiteral("Unsaved title"));
+    EXPECT_FALSE(workspace->select(second.id)) << "the previous finding's draft was not stored";
+    EXPECT_EQ(workspace->selectedFindingId(), second.id);
+    EXPECT_EQ(editor.title(), QStringLiteral("Second"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
     ASSERT_TRUE(workspace->saveError());
     EXPECT_THAT(workspace->saveError()->message.toStdString(), testing::HasSubstr("disk is full"));
+    EXPECT_EQ(stored(first.id).title, QStringLiteral("First"));
 
+    // Back on its finding the draft shows unsaved and is stored once the store takes it.
+    EXPECT_TRUE(workspace->select(first.id));
+    EXPECT_EQ(editor.title(), QStringLiteral("Unsaved title"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saving);
     allowWritesTo("finding");
-    ASSERT_TRUE(workspace->select(second.id)) << "the retry on the next switch stores the draft";
+    fireAutosave();
     EXPECT_EQ(stored(first.id).title, QStringLiteral("Unsaved title"));
+}
+
+TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsRefused)
+{
+    const Finding existing = addFinding(QStringLiteral("Existing"));
+    auto workspace = makeWorkspace();
+    workspace->editor().setTitle(QStringLiteral("Existing, refused"));
+    executeBehindTheStore("CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"finding\" BEGIN SELECT "
+                          "RAISE(ABORT, 'disk is full'); END");
+
+    workspace->createFinding(QStringLiteral("Fresh"), QString(), std::nullopt, Finding::Status::developing);
+    ASSERT_EQ(workspace->findings().size(), 2);
+    EXPECT_EQ(workspace->selectedFindingId(), workspace->findings().first().id);
+    EXPECT_EQ(workspace->editor().title(), QStringLiteral("Fresh"));
+    EXPECT_TRUE(workspace->saveError());
+
+    // The draft set aside is stored as the screen goes.
+    executeBehindTheStore("DROP TRIGGER refuse_updates");
+    workspace.reset();
+    EXPECT_EQ(stored(existing.id).title, QStringLiteral("Existing, refused"));
 }
 
 TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndWhenTheProjectCloses)
