@@ -320,9 +320,12 @@ bool FindingsWorkspaceState::select(const std::optional<QUuid> &findingId)
     emit selectionChanged();
     loadEvidence();
     showSelectionInEditor();
-    if (m_selectedFindingId)
-        if (const std::optional<FindingDraft> unsaved = m_unsavedDrafts.take(*m_selectedFindingId))
-            m_editor->restore(*unsaved);
+    const auto unsaved
+        = m_selectedFindingId ? m_unsavedDrafts.constFind(*m_selectedFindingId) : m_unsavedDrafts.constEnd();
+    if (unsaved != m_unsavedDrafts.constEnd()) {
+        m_editor->restore(*unsaved);
+        m_unsavedDrafts.erase(unsaved);
+    }
     return stored;
 }
 
