@@ -258,6 +258,15 @@ public:
     // Reads for Browse by Code and the codebook.
 
     // Reads for findings, the evidence picker and the review queue.
+    //
+    // Accepted excerpts with their lines that no finding cites: what waits in the evidence review queue. In the
+    // order of fetchExcerpts.
+    QList<Excerpt> fetchUnlinkedExcerpts() const;
+    // Accepted excerpts with their lines that this finding does not cite yet (another finding may): what can still
+    // be attached to it. In the order of fetchExcerpts.
+    QList<Excerpt> fetchAttachableExcerpts(const QUuid &findingId) const;
+    // How many accepted excerpts have their line stored: all that any one finding could cite.
+    qint64 countAcceptedExcerpts() const;
 
     // Reads for research questions, synthesis and memos.
 

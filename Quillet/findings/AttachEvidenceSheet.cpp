@@ -68,20 +68,27 @@ AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &a
     });
     m_state->loadData();
     refreshItem();
-    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
-    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void AttachEvidenceSheet::refreshItem()
 {
     const std::optional<EvidenceReviewItem> &item = m_state->item();
     if (!item) {
-        m_excerpt->setExcerpt(QString(), tr("This coded excerpt no longer exists."));
+        // While the excerpt is read nothing is said about it.
+        m_excerpt->setExcerpt(QString(), m_state->isLoading() ? QString() : tr("This coded excerpt no longer exists."));
         m_decision->setEnabled(false);
+        fitHeight();
         return;
     }
     m_decision->setEnabled(true);
     m_excerpt->setExcerpt(item->excerpt(), item->sourceLine());
+    fitHeight();
+}
+
+void AttachEvidenceSheet::fitHeight()
+{
+    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void AttachEvidenceSheet::paintEvent(QPaintEvent *)

@@ -38,6 +38,7 @@ protected:
 
 private:
     void refreshItem();
+    void fitHeight();
 
     AttachEvidenceState *m_state;
     std::function<void()> m_onRequestNewFinding;

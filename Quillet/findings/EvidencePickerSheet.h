@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EvidencePickerState.h"
-#include "FindingsRowsModel.h"
+#include "LongRowsModel.h"
 
 #include <QDialog>
 #include <QHash>
@@ -44,7 +44,8 @@ class EvidencePickerSheet : public QDialog
     Q_OBJECT
 
 public:
-    EvidencePickerSheet(QList<EvidenceOption> options, EvidenceSelectionContext context,
+    // No options: they are still being read and come by state().setOptions() once they are.
+    EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                         EvidencePickerState::AddFunction onAdd, QWidget *parent = nullptr);
 
     EvidencePickerState &state() const { return *m_state; }
@@ -68,7 +69,7 @@ private:
     void refreshSelection();
 
     EvidencePickerState *m_state;
-    FindingsRowsModel<EvidenceOption> *m_options;
+    LongRowsModel<EvidenceOption> *m_options;
     ModelChangeWatch *m_rowsChanging;
     EvidenceSelectionBrief *m_brief;
     QLineEdit *m_search;

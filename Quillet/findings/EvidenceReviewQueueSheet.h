@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EvidenceReviewQueueState.h"
-#include "FindingsRowsModel.h"
 
 #include <QDialog>
 
@@ -51,7 +50,7 @@ private:
     EvidenceReviewQueueState *m_state;
     OpenSegment m_onOpenSegment;
     std::function<void()> m_onRequestNewFinding;
-    FindingsRowsModel<EvidenceReviewItem> *m_items;
+    LongRowsModel<EvidenceReviewItem> *m_items;
     ModelChangeWatch *m_rowsChanging;
     QStackedWidget *m_queueStack;
     QListView *m_list;

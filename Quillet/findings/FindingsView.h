@@ -50,7 +50,7 @@ private:
     void refreshSelection();
     void refreshDetail();
     void present();
-    void showAlert(const QString &title, bool isLoad);
+    void showAlert();
 
     FindingsWorkspaceState *m_state;
     BrevaneButton *m_newFinding;
@@ -62,6 +62,7 @@ private:
     FindingDetailView *m_detail;
     QWidget *m_noFindings;
     QWidget *m_noSelection;
+    QWidget *m_loading;
     QPointer<QDialog> m_newFindingSheet;
     QPointer<QDialog> m_pickerSheet;
     QPointer<QDialog> m_queueSheet;

@@ -821,6 +821,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     const QString findingTitle = QStringLiteral("Night staff stop speaking up after the manager changes");
     go(ProjectSidebarItem::findings());
+    settle(); // the findings screen reads on the job runner
     auto *findings = screen<FindingsView>();
     ASSERT_NE(findings, nullptr);
     QTest::mouseClick(findings->newFindingButton(), Qt::LeftButton);
@@ -845,6 +846,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         ASSERT_TRUE(findings->detail()->addEvidenceButton()->isEnabled())
             << findings->detail()->addEvidenceButton()->toolTip().toStdString();
         QTest::mouseClick(findings->detail()->addEvidenceButton(), Qt::LeftButton);
+        settle(); // the options are read as the picker opens
         auto *picker = qobject_cast<EvidencePickerSheet *>(findings->presentedSheet());
         ASSERT_NE(picker, nullptr);
         const QList<EvidenceOption> shown = picker->state().filteredOptions();
@@ -1115,6 +1117,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(editor->state().acceptedAssignments(editor->state().segments().at(2).id).value(0).quotedText(managerLine),
               phrase);
     go(ProjectSidebarItem::findings());
+    settle();
     findings = screen<FindingsView>();
     ASSERT_NE(findings, nullptr);
     EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);
