@@ -12,12 +12,11 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QVBoxLayout>
 
 AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &assignmentId, QWidget *parent,
                                          std::function<void()> onRequestNewFinding)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new AttachEvidenceState(session, assignmentId, this))
     , m_onRequestNewFinding(std::move(onRequestNewFinding))
 {
@@ -82,10 +81,4 @@ void AttachEvidenceSheet::refreshItem()
     }
     m_decision->setEnabled(true);
     m_excerpt->setExcerpt(item->excerpt(), item->sourceLine());
-}
-
-void AttachEvidenceSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
