@@ -9,10 +9,10 @@
 #include "design/BrevaneEmptyState.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 #include "design/RecordingStatusPill.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,11 +41,11 @@ namespace {
 
 // A recording's screen until the transcript editor and the processing screen exist: its name and its status
 // pill, both kept in step with the window (a rename, a run's progress).
-class RecordingPlaceholder : public QWidget
+class RecordingPlaceholder : public PaperSurface<QWidget>
 {
 public:
     RecordingPlaceholder(ProjectViewState &window, const QUuid &recordingId, const QString &screenName, QWidget *parent)
-        : QWidget(parent)
+        : PaperSurface(parent)
         , m_window(window)
         , m_recordingId(recordingId)
     {
@@ -65,13 +65,6 @@ public:
         connect(&m_window, &ProjectViewState::recordingsChanged, this, &RecordingPlaceholder::refresh);
         connect(&m_window, &ProjectViewState::statusOverridesChanged, this, &RecordingPlaceholder::refresh);
         refresh();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
     }
 
 private:

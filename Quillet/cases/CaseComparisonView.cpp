@@ -13,10 +13,10 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -26,18 +26,7 @@
 
 namespace {
 
-class RailBackground : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using RailBackground = PaperSurface<QWidget>;
 
 QListView *railList(QAbstractItemModel *model, QWidget *parent, const QString &name)
 {

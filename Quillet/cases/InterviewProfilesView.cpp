@@ -11,28 +11,17 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-class Background : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Background = PaperSurface<QWidget>;
 
 } // namespace
 

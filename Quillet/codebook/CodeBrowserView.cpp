@@ -55,7 +55,7 @@ void makeTransparent(QAbstractItemView *view)
 } // namespace
 
 CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(std::make_unique<CodeBrowserState>(session, std::move(onOpenSegment)))
 {
     CodebookSymbols::ensureLoaded();
@@ -287,10 +287,4 @@ bool CodeBrowserView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CodeBrowserView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeBrowserState.h"
+#include "design/PaperSurface.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ class QTreeView;
 
 // "Browse by Code": the codebook tree on the left, the chosen code's quotations on the right, and the Export
 // menu. It draws the CodeBrowserState and forwards the researcher's input to it.
-class CodeBrowserView : public QWidget
+class CodeBrowserView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -44,7 +45,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showData();

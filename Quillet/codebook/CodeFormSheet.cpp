@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -52,7 +51,7 @@ CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> 
 
 CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> &existing, const QList<Code> &allCodes,
                              const std::optional<QUuid> &parentCodeId, const QUrl &localModelUrl, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_session(session)
     , m_state(std::make_unique<CodeFormState>(session, existing, allCodes, localModelUrl, parentCodeId))
 {
@@ -242,10 +241,4 @@ void CodeFormSheet::done(int result)
 {
     m_state->abandonRequests();
     QDialog::done(result);
-}
-
-void CodeFormSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

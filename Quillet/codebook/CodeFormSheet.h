@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/Code.h>
 
 #include <QDialog>
@@ -29,7 +31,7 @@ class QPushButton;
 //
 // It reads the codebook through the session and keeps its parent list current while it is open. It deletes
 // itself once closed; a draft still under way is aborted then.
-class CodeFormSheet : public QDialog
+class CodeFormSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -56,7 +58,6 @@ signals:
 
 protected:
     void done(int result) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void build();

@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -32,7 +31,7 @@
 #include <QVBoxLayout>
 
 CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_session(session)
     , m_state(std::make_unique<CodebookState>(session, localModelUrl))
 {
@@ -253,10 +252,4 @@ bool CodebookView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CodebookView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -12,12 +12,11 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QVBoxLayout>
 
 AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &assignmentId, QWidget *parent,
                                          std::function<void()> onRequestNewFinding)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new AttachEvidenceState(session, assignmentId, this))
     , m_onRequestNewFinding(std::move(onRequestNewFinding))
 {
@@ -89,10 +88,4 @@ void AttachEvidenceSheet::fitHeight()
 {
     // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
     setMinimumHeight(layout()->totalHeightForWidth(width()));
-}
-
-void AttachEvidenceSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -130,7 +130,7 @@ void EvidenceSelectionBrief::paintEvent(QPaintEvent *)
 
 EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                                          EvidencePickerState::AddFunction onAdd, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new EvidencePickerState(std::move(options), std::move(context), std::move(onAdd), this))
     , m_options(new LongRowsModel<EvidenceOption>(
           [](const EvidenceOption &option) {
@@ -260,10 +260,4 @@ void EvidencePickerSheet::attach()
 {
     if (m_state->attach())
         accept();
-}
-
-void EvidencePickerSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -2,6 +2,7 @@
 
 #include "EvidencePickerState.h"
 #include "LongRowsModel.h"
+#include "design/PaperSurface.h"
 
 #include <QDialog>
 #include <QHash>
@@ -39,7 +40,7 @@ private:
 
 // "Attach Coded Evidence": picks one accepted coded excerpt for the selected finding, with its role and a note. The
 // sheet stores nothing itself; "Attach Evidence" hands the choice to `onAdd` once and closes.
-class EvidencePickerSheet : public QDialog
+class EvidencePickerSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -60,9 +61,6 @@ public:
     BrevaneButton *cancelButton() const { return m_cancel; }
 
     void attach();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshList();

@@ -84,18 +84,7 @@ private:
     QListView *m_list;
 };
 
-class PaperBlock : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using PaperBlock = PaperSurface<QWidget>;
 
 class Hairline : public QWidget
 {
@@ -143,7 +132,7 @@ QWidget *queueMetric(BrevaneText **value, const QString &label, const BrevaneCol
 
 EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, OpenSegment onOpenSegment,
                                                    std::function<void()> onRequestNewFinding, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new EvidenceReviewQueueState(session, this))
     , m_onOpenSegment(std::move(onOpenSegment))
     , m_onRequestNewFinding(std::move(onRequestNewFinding))
@@ -323,10 +312,4 @@ void EvidenceReviewQueueSheet::showAlert(const QString &title, const std::option
             m_state->dismissSaveError();
     });
     box->open();
-}
-
-void EvidenceReviewQueueSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

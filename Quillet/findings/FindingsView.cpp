@@ -78,24 +78,13 @@ private:
     QListView *m_list;
 };
 
-class PaperPane : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using PaperPane = PaperSurface<QWidget>;
 
 } // namespace
 
 FindingsView::FindingsView(ProjectViewState &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
                            QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new FindingsWorkspaceState(
           session, std::move(initialFindingID),
           [&window](const QUuid &recordingId, const QUuid &segmentId) { window.openSegment(recordingId, segmentId); },
@@ -369,10 +358,4 @@ void FindingsView::showAlert()
     });
     m_alert = box;
     box->open();
-}
-
-void FindingsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

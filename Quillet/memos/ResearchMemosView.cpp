@@ -19,13 +19,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_ownedState(std::move(state))
     , m_state(*m_ownedState)
 {
@@ -222,10 +221,4 @@ void ResearchMemosView::hideEvent(QHideEvent *event)
 {
     m_state.flushEdits();
     QWidget::hideEvent(event);
-}
-
-void ResearchMemosView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -60,7 +60,7 @@ protected:
 } // namespace
 
 ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsState> state, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_ownedState(std::move(state))
     , m_state(*m_ownedState)
 {
@@ -273,10 +273,4 @@ void ResearchQuestionsView::hideEvent(QHideEvent *event)
 {
     m_state.flushEdits();
     QWidget::hideEvent(event);
-}
-
-void ResearchQuestionsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -82,7 +82,7 @@ private:
 } // namespace
 
 SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState> state, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(std::move(state))
 {
     InquirySymbols::ensureLoaded();
@@ -481,10 +481,4 @@ void SynthesisReviewSheet::showDecisionError()
     });
     m_alert = box;
     box->open();
-}
-
-void SynthesisReviewSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

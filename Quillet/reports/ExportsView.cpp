@@ -105,18 +105,7 @@ private:
     QTextEdit *m_text;
 };
 
-class Paper : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Paper = PaperSurface<QWidget>;
 
 QString plural(qsizetype count, const QString &singular, const QString &pluralForm)
 {
@@ -126,7 +115,7 @@ QString plural(qsizetype count, const QString &singular, const QString &pluralFo
 } // namespace
 
 ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new ExportsState(session, this))
     , m_sections(new QTabBar(this))
     , m_progress(new ExportProgressBar(m_state->writer(), this))
@@ -182,12 +171,6 @@ void ExportsView::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_state->load();
     }
-}
-
-void ExportsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 void ExportsView::buildSection()

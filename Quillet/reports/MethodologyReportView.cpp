@@ -56,7 +56,7 @@ protected:
 } // namespace
 
 MethodologyReportView::MethodologyReportView(ProjectSession &session, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new MethodologyReportState(session, this))
     , m_pages(new QStackedWidget(this))
     , m_generatingPage(new QWidget(m_pages))
@@ -136,12 +136,6 @@ void MethodologyReportView::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_state->generateReport();
     }
-}
-
-void MethodologyReportView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 void MethodologyReportView::showPhase()
