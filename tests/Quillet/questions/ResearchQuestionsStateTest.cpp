@@ -26,6 +26,7 @@ protected:
         navigation.onQuestionsChanged = [this] { ++questionsChanged; };
         questions->setNavigation(std::move(navigation));
         questions->loadData();
+        settle(session());
         return questions;
     }
 
@@ -122,6 +123,66 @@ TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinked
     EXPECT_FALSE(questions->makeSynthesisReview());
 }
 
+TEST_F(ResearchQuestionsStateTest, TheSelectedThreadIsReadWhenSelectedAndOnceForEachChangeToIt)
+{
+    const ResearchQuestion empty = addQuestion(QStringLiteral("Empty?"), {}, 1);
+    const ResearchQuestion trust = addQuestion(QStringLiteral("Trust?"), {}, 2);
+    const Finding finding = addFinding(QStringLiteral("Trust is earned"), trust.id);
+    const QList<CodeAssignment> wardA = addCodedInterview(QStringLiteral("Ward A"), { QStringLiteral("one") });
+    const QList<CodeAssignment> wardB
+        = addCodedInterview(QStringLiteral("Ward B"), { QStringLiteral("two"), QStringLiteral("three") });
+    link(finding, wardA[0]);
+    link(finding, wardB[0], FindingEvidence::Role::complicates);
+    auto questions = open();
+    ASSERT_EQ(questions->selectedQuestionID(), empty.id);
+    ASSERT_TRUE(questions->selectedReading());
+    EXPECT_EQ(questions->selectedReading()->questionID(), empty.id);
+
+    // A thread with evidence is read for the question selected; the other question's reading is never shown
+    // in its place.
+    questions->select(trust.id);
+    EXPECT_TRUE(!questions->selectedReading() || questions->selectedReading()->questionID() == trust.id);
+    settle(session());
+    ASSERT_TRUE(questions->selectedReading());
+    EXPECT_EQ(questions->selectedReading()->questionID(), trust.id);
+    EXPECT_EQ(questions->selectedReading()->evidenceCount(), 2);
+    EXPECT_EQ(questions->selectedReading()->caseCount(), 2);
+    EXPECT_EQ(questions->selectedReading()->reading(finding.id).complicationCount, 1);
+
+    // Another screen links evidence: the rail and the reading follow, from one read.
+    QSignalSpy reloads(questions.get(), &ResearchQuestionsState::dataChanged);
+    link(finding, wardB[1]);
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(questions->railCounts(trust), QStringLiteral("1 finding · 3 excerpts"));
+    EXPECT_EQ(questions->selectedReading()->evidenceCount(), 3);
+    EXPECT_EQ(questions->selectedReading()->totalCaseCount(), 3);
+
+    // Coding that no thread holds reads nothing.
+    CodeAssignment coding = wardA[0];
+    coding.id = QUuid::createUuid();
+    session().insertCodeAssignment(coding);
+    settle(session());
+    EXPECT_EQ(reloads.count(), 1);
+}
+
+TEST_F(ResearchQuestionsStateTest, AQuestionCreatedWhileTheScreenReadsStaysAndStaysSelected)
+{
+    addQuestion(QStringLiteral("Oldest?"), {}, 1);
+    auto timer = std::make_unique<ManualTimer>();
+    ResearchQuestionsState questions(session(), QUrl(), std::move(timer));
+    questions.loadData();
+    // The read has what the store held before the write; it has not been shown yet.
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    ASSERT_TRUE(questions.isLoading());
+
+    questions.createQuestion(QStringLiteral("Newest?"), {});
+    settle(session());
+
+    ASSERT_EQ(questions.questions().size(), 2);
+    EXPECT_EQ(questions.selectedQuestion()->question, QStringLiteral("Newest?"));
+    EXPECT_EQ(questions.detail().questionText(), QStringLiteral("Newest?"));
+}
+
 TEST_F(ResearchQuestionsStateTest, TheProbeFindsThePreferredModelOfTheLocalServer)
 {
     FakeOllamaServer server;
@@ -153,6 +214,7 @@ TEST_F(ResearchQuestionsStateTest, AFailedReadKeepsTheNewListsAndReportsIt)
     ResearchQuestionsState questions(session(), QUrl(), std::move(timer));
 
     questions.loadData();
+    settle(session());
 
     ASSERT_TRUE(questions.loadError());
     EXPECT_EQ(questions.questions().size(), 1);

@@ -39,6 +39,7 @@ protected:
         view->resize(1200, 800);
         view->state().loadData();
         view->show();
+        settle(session());
     }
 
     FakeOllamaServer server;
@@ -90,8 +91,7 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
             R"({"candidates":[{"claim":"Bedside handover builds trust","evidence":[{"id":"%1","role":"supports"},{"id":"%2","role":"complicates"}],"uncertainty":"Two wards."}],"insufficient_material":null})")
             .arg(wardA[0].id.toString(QUuid::WithoutBraces), wardB[0].id.toString(QUuid::WithoutBraces)));
     open();
-    QSignalSpy probed(&view->state(), &ResearchQuestionsState::aiEnvironmentChanged);
-    ASSERT_TRUE(probed.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().aiEnvironment().has_value(); }, 10000));
     ASSERT_TRUE(view->detail()->synthesizeButton()->isEnabled());
 
     QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
@@ -99,8 +99,12 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->pages()->currentWidget(), sheet->runningPage());
     EXPECT_FALSE(sheet->runAgainButton()->isEnabled());
-    QSignalSpy phase(&sheet->state(), &SynthesisReviewState::phaseChanged);
-    ASSERT_TRUE(phase.wait(15000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SynthesisReviewState::Phase phase = sheet->state().phase();
+            return phase != SynthesisReviewState::Phase::idle && phase != SynthesisReviewState::Phase::running;
+        },
+        15000));
 
     ASSERT_EQ(sheet->pages()->currentWidget(), sheet->reviewPage());
     EXPECT_EQ(sheet->queueCount()->text(), QStringLiteral("1"));

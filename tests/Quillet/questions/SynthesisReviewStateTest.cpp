@@ -54,12 +54,13 @@ protected:
         return review;
     }
 
-    // Lets a run finish and deliver its outcome.
+    // Lets the reads and a run they start finish and deliver their outcomes.
     void settle()
     {
-        ASSERT_TRUE(session().jobs().waitForIdle(15000));
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < 5; ++round) {
+            ASSERT_TRUE(session().jobs().waitForIdle(15000));
             QCoreApplication::processEvents();
+        }
     }
 
     static QString answer(const QList<QPair<QString, QList<QPair<QUuid, QString>>>> &candidates)
@@ -125,6 +126,7 @@ TEST_F(SynthesisReviewStateTest, StoredUndecidedDraftsAreShownWithoutAskingTheMo
     auto review = open();
 
     review->loadExisting();
+    settle();
 
     EXPECT_EQ(review->phase(), Phase::reviewing);
     ASSERT_EQ(review->candidates().size(), 2);
@@ -172,10 +174,13 @@ TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswers
                  { QStringLiteral("Notes are not reread"), { { wardA[1].id, QStringLiteral("supports") } } } }));
     auto review = open();
     QSignalSpy progress(review.get(), &SynthesisReviewState::progressChanged);
+    QList<Phase> phases;
+    QObject::connect(review.get(), &SynthesisReviewState::phaseChanged, [&] { phases.append(review->phase()); });
 
     review->loadExisting();
-    EXPECT_EQ(review->phase(), Phase::running);
     settle();
+    // No stored drafts: the review runs at once.
+    EXPECT_EQ(phases.value(0), Phase::running);
 
     ASSERT_EQ(review->phase(), Phase::reviewing);
     ASSERT_EQ(review->candidates().size(), 2);
@@ -205,6 +210,7 @@ TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
     server.answerEveryGenerate(TestHttpResponse::json("{\"error\":\"overloaded\"}", 500));
     auto review = open();
     review->loadExisting();
+    settle();
 
     review->startRun(true);
     settle();
@@ -274,6 +280,7 @@ TEST_F(SynthesisReviewStateTest, DecisionsSelectTheLastDraftAndAcceptanceTitlesC
         = storedCandidate(QStringLiteral("Dismiss me"), SynthesisCandidate::Status::pending, 3);
     auto review = open();
     review->loadExisting();
+    settle();
     ASSERT_EQ(review->selectedCandidateID(), first.id);
 
     review->setDecisionNote(QStringLiteral("  off topic "));
@@ -310,6 +317,7 @@ TEST_F(SynthesisReviewStateTest, ADecisionThatFailsKeepsTheDraftAndWhatWasTyped)
     const SynthesisCandidate draft = storedCandidate(QStringLiteral("Draft"), SynthesisCandidate::Status::pending, 1);
     auto review = open();
     review->loadExisting();
+    settle();
     session().dismissSynthesisCandidate(draft.id, QString(), QDateTime::currentDateTimeUtc());
 
     review->setFindingTitle(QStringLiteral("My title"));
