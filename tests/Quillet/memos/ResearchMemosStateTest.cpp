@@ -21,6 +21,7 @@ protected:
         this->timer = timer.get();
         auto memos = std::make_unique<ResearchMemosState>(session(), initialMemoID, std::move(timer));
         memos->loadData();
+        settle(session());
         return memos;
     }
 
@@ -75,6 +76,24 @@ TEST_F(ResearchMemosStateTest, SelectionFollowsLoadCreateAndDelete)
     EXPECT_TRUE(memos->memos().isEmpty());
     EXPECT_FALSE(memos->selectedMemoID());
     EXPECT_FALSE(memos->editor().memo());
+}
+
+TEST_F(ResearchMemosStateTest, AMemoCreatedWhileTheScreenReadsStaysSelectedInTheEditor)
+{
+    addMemo(QStringLiteral("Older"), 1);
+    auto timer = std::make_unique<ManualTimer>();
+    ResearchMemosState memos(session(), std::nullopt, std::move(timer));
+    memos.loadData();
+    // The read has what the store held before the write; it has not been shown yet.
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    ASSERT_TRUE(memos.isLoading());
+
+    memos.createMemo();
+    settle(session());
+
+    EXPECT_EQ(railTitles(memos), (QList<QString> { QStringLiteral("Untitled memo"), QStringLiteral("Older") }));
+    EXPECT_EQ(memos.selectedMemoID(), memos.memos().first().id);
+    EXPECT_EQ(memos.editor().memo()->id, memos.memos().first().id);
 }
 
 TEST_F(ResearchMemosStateTest, AnEmptyTitleIsQuotedAsNothingInTheConfirmation)
@@ -268,6 +287,7 @@ TEST_F(ResearchMemosStateTest, AFailedReadKeepsWhatWasReadAndReportsOnce)
     QSignalSpy loadErrors(&memos, &ResearchMemosState::loadErrorChanged);
 
     memos.loadData();
+    settle(session());
 
     EXPECT_EQ(loadErrors.count(), 1);
     ASSERT_TRUE(memos.loadError());

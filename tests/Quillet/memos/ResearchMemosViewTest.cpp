@@ -37,6 +37,7 @@ protected:
         view->resize(1100, 800);
         view->state().loadData();
         view->show();
+        settle(session());
     }
 
     void clickRow(int row)
