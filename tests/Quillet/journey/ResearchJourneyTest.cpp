@@ -880,6 +880,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchQuestions());
     questions = screen<ResearchQuestionsView>();
     ASSERT_NE(questions, nullptr);
+    settle();
     EXPECT_EQ(questions->detailStack()->currentWidget(), questions->detail());
     EXPECT_EQ(questions->detail()->findingList()->model()->rowCount(), 1);
 
