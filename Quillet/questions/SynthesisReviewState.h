@@ -25,9 +25,8 @@ class ProjectSession;
 //
 // The drafts and the question's material are read on the job runner, the phase staying idle until they arrive. A
 // run reads the question's material and asks the model on the job runner; its batch is stored back on the GUI
-// thread. A run
-// that fails, is cancelled or is closed mid-way changes nothing in the store: "Run Again" replaces the undecided
-// drafts only in the write that stores the new batch.
+// thread. A run that fails, is cancelled or is closed mid-way changes nothing in the store: "Run Again" replaces
+// the undecided drafts only in the write that stores the new batch.
 class SynthesisReviewState : public QObject
 {
     Q_OBJECT
