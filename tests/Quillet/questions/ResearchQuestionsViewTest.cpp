@@ -5,6 +5,7 @@
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneText.h>
 #include <memos/RailEmptyState.h>
+#include <questions/InquiryRailModel.h>
 #include <questions/QuestionDetailView.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsState.h>
@@ -92,6 +93,9 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
             .arg(wardA[0].id.toString(QUuid::WithoutBraces), wardB[0].id.toString(QUuid::WithoutBraces)));
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().aiEnvironment().has_value(); }, 10000));
+    // The rail paints the counts its model holds.
+    EXPECT_EQ(view->rail()->model()->index(0, 0).data(InquiryRailModel::CountsRole).toString(),
+              QStringLiteral("1 finding · 3 excerpts"));
     ASSERT_TRUE(view->detail()->synthesizeButton()->isEnabled());
 
     QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
