@@ -888,6 +888,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchMemos());
     auto *memos = screen<ResearchMemosView>();
     ASSERT_NE(memos, nullptr);
+    settle();
     QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
     MemoEditorView *memo = memos->editor();
     ASSERT_EQ(memos->detail()->currentWidget(), memo);
