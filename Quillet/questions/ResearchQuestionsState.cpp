@@ -18,6 +18,22 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// Stores a question's edit straight through the session, for an edit kept from an earlier visit whose question the
+// rail does not list: the rail is still being read, the project is closing, or the question was deleted (then
+// there is nothing to store).
+bool storeQuestionDraft(ProjectSession &session, const QuestionDraft &draft)
+{
+    for (ResearchQuestion question : session.fetchAllResearchQuestions()) {
+        if (question.id != draft.id)
+            continue;
+        question.question = draft.question;
+        question.focus = draft.focus;
+        question.updatedAt = QDateTime::currentDateTimeUtc();
+        session.updateResearchQuestion(question);
+    }
+    return true;
+}
+
 // The tables a thread reading, the rail or the detail's lists are made of.
 constexpr StoreTables shownTables = StoreTable::researchQuestion | StoreTable::finding | StoreTable::findingEvidence
     | StoreTable::researchMemo | StoreTable::recording;
@@ -45,6 +61,8 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
     , m_detail(std::move(timer))
 {
     m_detail.setOnSave([this](const QuestionDraft &draft) { return saveQuestion(draft); });
+    m_detail.setKeptDrafts(
+        &KeptDrafts<QuestionDraft>::of(m_session, QStringLiteral("keptQuestionDrafts"), storeQuestionDraft));
     connect(&m_session, &ProjectSession::changed, this, &ResearchQuestionsState::changedElsewhere);
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
@@ -54,8 +72,9 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
 
 ResearchQuestionsState::~ResearchQuestionsState()
 {
+    // A refused edit stays kept on the session, for the next visit or the project's closing.
     if (!m_sessionClosed)
-        m_detail.flush();
+        m_detail.flushAll();
 }
 
 void ResearchQuestionsState::loadData()
@@ -209,8 +228,15 @@ void ResearchQuestionsState::createQuestion(const QString &question, const QStri
 bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
 {
     const int row = m_questionModel.rowOf(draft.id);
-    if (row < 0)
-        return true;
+    if (row < 0) {
+        // Not an own write: the rail reads what it stored when it is announced.
+        try {
+            return storeQuestionDraft(m_session, draft);
+        } catch (const std::exception &error) {
+            failSave(error);
+            return false;
+        }
+    }
     ResearchQuestion question = m_questionModel.row(row);
     question.question = draft.question;
     question.focus = draft.focus;
@@ -309,10 +335,9 @@ void ResearchQuestionsState::dismissSaveError()
     emit saveErrorChanged();
 }
 
-void ResearchQuestionsState::flushEdits()
+bool ResearchQuestionsState::flushEdits()
 {
-    if (!m_sessionClosed)
-        m_detail.flush();
+    return m_sessionClosed || m_detail.flushAll();
 }
 
 std::optional<ResearchQuestion> ResearchQuestionsState::selectedQuestion() const

@@ -71,8 +71,9 @@ public:
     void deleteQuestion(const ResearchQuestion &question);
     void dismissLoadError();
     void dismissSaveError();
-    // Stores the detail's pending edit (the screen is going or the project closing).
-    void flushEdits();
+    // Stores the detail's pending edit and every edit kept from a refused save (the screen is going or the project
+    // closing); true when nothing is left unsaved.
+    bool flushEdits();
 
     InquiryRailModel &questionModel() { return m_questionModel; }
     const QList<ResearchQuestion> &questions() const { return m_questionModel.rows(); }

@@ -1,5 +1,6 @@
 #include "../memos/InquiryFixture.h"
 
+#include <BrevaneData/QProjectBundle.h>
 #include <app/JobRunner.h>
 #include <questions/ResearchQuestionsState.h>
 #include <questions/SynthesisReviewState.h>
@@ -97,6 +98,52 @@ TEST_F(ResearchQuestionsStateTest, TheDetailAutosavesTrimmedTextAndStoresTheLeft
     EXPECT_EQ(detail.questionText(), QStringLiteral("Second?"));
     EXPECT_EQ(detail.status(), AutosaveStatus::saved);
     EXPECT_TRUE(questions->saveQuestion(QuestionDraft { QUuid::createUuid(), QStringLiteral("Gone"), {} }));
+}
+
+TEST_F(ResearchQuestionsStateTest, ARefusedEditIsKeptAcrossASwitchTheScreenGoingAndTheClose)
+{
+    const ResearchQuestion first = addQuestion(QStringLiteral("First?"), {}, 1);
+    const ResearchQuestion second = addQuestion(QStringLiteral("Second?"), {}, 2);
+    auto questions = open();
+
+    // Refused at a switch: shown again, the edit comes back pending and is stored once the store takes it.
+    failUpdatesOf("research_question");
+    questions->detail().setQuestionText(QStringLiteral("Kept at a switch?"));
+    questions->select(second.id);
+    EXPECT_TRUE(questions->saveError());
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("First?"));
+    restoreUpdatesOf("research_question");
+    questions->select(first.id);
+    EXPECT_EQ(questions->detail().questionText(), QStringLiteral("Kept at a switch?"));
+    EXPECT_NE(questions->detail().status(), AutosaveStatus::saved);
+    timer->fire();
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("Kept at a switch?"));
+
+    // Refused as the screen goes: the next visit brings it back.
+    failUpdatesOf("research_question");
+    questions->detail().setFocus(QStringLiteral("Kept as the screen went"));
+    questions.reset();
+    restoreUpdatesOf("research_question");
+    EXPECT_EQ(stored(first.id).focus, QString());
+    questions = open();
+    ASSERT_EQ(questions->selectedQuestionID(), first.id);
+    EXPECT_EQ(questions->detail().focus(), QStringLiteral("Kept as the screen went"));
+    EXPECT_TRUE(questions->flushEdits());
+    EXPECT_EQ(stored(first.id).focus, QStringLiteral("Kept as the screen went"));
+
+    // Refused on another question as the screen goes, and the project closes before another visit: stored then.
+    questions->select(second.id);
+    failUpdatesOf("research_question");
+    questions->detail().setQuestionText(QStringLiteral("Kept through the close?"));
+    questions.reset();
+    restoreUpdatesOf("research_question");
+    const QString package = session().rootURL();
+    state->closeProject();
+    const QList<ResearchQuestion> reopened = QProjectBundle::open(package).database().fetchAllResearchQuestions();
+    const auto secondReopened = std::find_if(reopened.cbegin(), reopened.cend(),
+                                             [&](const ResearchQuestion &row) { return row.id == second.id; });
+    ASSERT_NE(secondReopened, reopened.cend());
+    EXPECT_EQ(secondReopened->question, QStringLiteral("Kept through the close?"));
 }
 
 TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinkedEvidence)
