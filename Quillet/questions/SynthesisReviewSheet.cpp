@@ -282,7 +282,7 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
         if (m_state->phase() == SynthesisReviewState::Phase::insufficientMaterial)
             reject();
         else
-            m_state->startRun(false);
+            m_state->tryAgain();
     });
     connect(m_queue->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
         if (!m_isFilling && index.isValid())

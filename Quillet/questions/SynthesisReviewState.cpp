@@ -110,6 +110,7 @@ void SynthesisReviewState::startRun(bool replacePending)
     m_load.cancel();
     if (m_run)
         m_run->cancel();
+    m_runReplacesPending = replacePending;
     m_candidates.clear();
     m_selectedCandidateID.reset();
     m_progressText = tr("Drafting candidates locally with %1. Nothing leaves this computer.").arg(m_model);

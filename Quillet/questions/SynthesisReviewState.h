@@ -57,6 +57,9 @@ public:
     void loadExisting();
     // With `replacePending`, the new batch takes the place of the undecided drafts when it is stored.
     void startRun(bool replacePending);
+    // "Try Again" after a run that failed or drafted nothing trustworthy: the same run once more, so a failed
+    // "Run Again" still replaces the undecided drafts when its retry stores a batch.
+    void tryAgain() { startRun(m_runReplacesPending); }
     void acceptSelected();
     void dismissSelected();
     void select(const std::optional<QUuid> &candidateID);
@@ -128,4 +131,5 @@ private:
     std::optional<AppAlertError> m_decisionError;
     LatestRead m_load;
     QPointer<Job> m_run;
+    bool m_runReplacesPending = false;
 };

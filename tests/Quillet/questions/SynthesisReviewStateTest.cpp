@@ -1,6 +1,8 @@
 #include "../memos/InquiryFixture.h"
 
 #include <app/JobRunner.h>
+#include <design/BrevaneButton.h>
+#include <questions/SynthesisReviewSheet.h>
 #include <questions/SynthesisReviewState.h>
 #include <support/http/FakeOllamaServer.h>
 
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -228,6 +231,35 @@ TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
     EXPECT_EQ(pending[0].claim, QStringLiteral("Fresh draft"));
     EXPECT_EQ(stored(SynthesisCandidate::Status::dismissed).first().id, decided.id);
     Q_UNUSED(draft)
+}
+
+TEST_F(SynthesisReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTheUndecidedDrafts)
+{
+    linkAll();
+    storedCandidate(QStringLiteral("Undecided"), SynthesisCandidate::Status::pending, 1);
+    server.answerEveryGenerate(TestHttpResponse::json("{\"error\":\"overloaded\"}", 500));
+    SynthesisReviewSheet sheet(open());
+    sheet.state().loadExisting();
+    settle();
+    ASSERT_EQ(sheet.state().phase(), Phase::reviewing);
+
+    // "Run Again", confirmed, fails; its "Try Again" succeeds.
+    sheet.state().startRun(true);
+    settle();
+    ASSERT_EQ(sheet.pages()->currentWidget(), sheet.unavailablePage());
+    ASSERT_EQ(sheet.unavailableActionButton()->text(), QStringLiteral("Try Again"));
+    server.answerEveryGenerate(
+        answer({ { QStringLiteral("Fresh draft"), { { wardA[0].id, QStringLiteral("supports") } } } }));
+    sheet.unavailableActionButton()->click();
+    settle();
+    ASSERT_EQ(sheet.state().phase(), Phase::reviewing);
+
+    // The next opening shows the new drafts only.
+    auto reopened = open();
+    reopened->loadExisting();
+    settle();
+    ASSERT_EQ(reopened->candidates().size(), 1);
+    EXPECT_EQ(reopened->candidates()[0].claim, QStringLiteral("Fresh draft"));
 }
 
 TEST_F(SynthesisReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)
