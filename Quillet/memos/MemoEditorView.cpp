@@ -3,6 +3,7 @@
 #include "MemoCaseChip.h"
 #include "MemoEditorState.h"
 #include "MemoKindColour.h"
+#include "MemoTitleField.h"
 #include "design/AutosaveStatusLabel.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -123,9 +123,9 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     m_status = new AutosaveStatusLabel(m_state.status(), m_hero);
     eyebrowRow->addWidget(m_status);
     heroLeft->addLayout(eyebrowRow);
-    m_title = new QLineEdit(m_hero);
+    m_title = new MemoTitleField(m_hero);
     m_title->setObjectName(QStringLiteral("memoTitle"));
-    m_title->setFrame(false);
+    m_title->setFrameShape(QFrame::NoFrame);
     m_title->setFont(BrevaneFont::serif(22, QFont::DemiBold));
     m_title->setPlaceholderText(tr("Give this memo a working title"));
     m_title->setAccessibleName(tr("Memo title"));
@@ -219,7 +219,7 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     column->addLayout(footer);
     column->addStretch(1);
 
-    connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_title, &MemoTitleField::textEdited, this, [this](const QString &text) {
         if (!m_isFilling)
             m_state.setTitle(text);
     });
@@ -259,11 +259,8 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
 void MemoEditorView::showMemo()
 {
     m_isFilling = true;
-    if (m_title->text() != m_state.title()) {
+    if (m_title->text() != m_state.title())
         m_title->setText(m_state.title());
-        // A long title reads from its beginning, not from where the cursor was left.
-        m_title->setCursorPosition(0);
-    }
     if (m_body->toPlainText() != m_state.bodyText())
         m_body->setPlainText(m_state.bodyText());
     m_kind->setCurrentIndex(m_kind->findData(int(m_state.kind())));

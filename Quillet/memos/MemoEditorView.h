@@ -12,7 +12,7 @@ class MemoEditorState;
 class MemoHeroCard;
 class QComboBox;
 class QGridLayout;
-class QLineEdit;
+class MemoTitleField;
 class QPlainTextEdit;
 class StudyFrameContextCard;
 
@@ -32,7 +32,7 @@ public:
 
     MemoEditorView(MemoEditorState &state, Actions actions, QWidget *parent = nullptr);
 
-    QLineEdit *titleField() const { return m_title; }
+    MemoTitleField *titleField() const { return m_title; }
     QComboBox *kindMenu() const { return m_kind; }
     QComboBox *questionMenu() const { return m_question; }
     QComboBox *findingMenu() const { return m_finding; }
@@ -57,7 +57,7 @@ private:
     bool m_isFilling = false;
     MemoHeroCard *m_hero;
     AutosaveStatusLabel *m_status;
-    QLineEdit *m_title;
+    MemoTitleField *m_title;
     QComboBox *m_kind;
     BrevaneText *m_guidance;
     StudyFrameContextCard *m_frameCard;

@@ -52,6 +52,7 @@
 #include <home/ResearchHomeState.h>
 #include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
+#include <memos/MemoTitleField.h>
 #include <memos/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>

@@ -6,18 +6,23 @@
 #include <design/BrevaneText.h>
 #include <memos/MemoCaseChip.h>
 #include <memos/MemoEditorView.h>
+#include <memos/MemoTitleField.h>
 #include <memos/RailEmptyState.h>
 #include <memos/ResearchMemosState.h>
 #include <memos/ResearchMemosView.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gmock/gmock.h>
 
@@ -85,6 +90,30 @@ TEST_F(ResearchMemosViewTest, WritingThenClickingAnotherMemoStoresTheWritingUnde
     EXPECT_EQ(editor->bodyEditor()->toPlainText(), QStringLiteral("Second body"));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Saved"));
     EXPECT_EQ(storedMemo(second.id).updatedAt, second.updatedAt);
+}
+
+TEST_F(ResearchMemosViewTest, ALongTitleWrapsWhole)
+{
+    const QString title = QStringLiteral("What the night shift keeps to itself when the rota breaks and nobody on "
+                                         "the day team hears about it");
+    addMemo(title, 1);
+    open();
+    MemoTitleField *field = view->editor()->titleField();
+    for (const QSize size : { QSize(1024, 700), QSize(640, 420) }) {
+        view->resize(size);
+        QCoreApplication::processEvents();
+        // Every line of the title is shown: the field grows instead of cutting the title off.
+        const int lines = field->document()->firstBlock().layout()->lineCount();
+        EXPECT_GE(lines, 2) << size.width();
+        EXPECT_GE(field->height(), lines * field->fontMetrics().lineSpacing()) << size.width();
+        EXPECT_FALSE(view->rail()->horizontalScrollBar()->isVisible()) << size.width();
+    }
+    EXPECT_EQ(field->text(), title);
+
+    // Return does not break the title; it moves on.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), title);
 }
 
 TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
