@@ -13,6 +13,31 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+void applyDraft(ResearchMemo &memo, const MemoDraft &draft)
+{
+    memo.title = draft.title;
+    memo.body = draft.body;
+    memo.kind = draft.kind;
+    memo.researchQuestionId = draft.researchQuestionID;
+    memo.focusedFindingId = draft.focusedFindingID;
+    memo.caseIds = draft.caseIDs;
+    memo.updatedAt = QDateTime::currentDateTimeUtc();
+}
+
+// Stores a memo's draft straight through the session, for writing kept from an earlier visit whose memo the rail
+// does not list: the rail is still being read, the project is closing, or the memo was deleted (then there is
+// nothing to store).
+bool storeMemoDraft(ProjectSession &session, const MemoDraft &draft)
+{
+    for (ResearchMemo memo : session.fetchAllResearchMemos()) {
+        if (memo.id != draft.id)
+            continue;
+        applyDraft(memo, draft);
+        session.updateResearchMemo(memo);
+    }
+    return true;
+}
+
 // What a memo can link to; the store drops a memo's links when another screen deletes what they name.
 constexpr StoreTables contextTables = StoreTable::finding | StoreTable::researchQuestion | StoreTable::recording
     | StoreTable::interviewProfile | StoreTable::project;
@@ -40,6 +65,11 @@ ResearchMemosState::ResearchMemosState(ProjectSession &session, std::optional<QU
     , m_editor(std::move(timer))
 {
     m_editor.setOnSave([this](const MemoDraft &draft) { return saveMemo(draft); });
+    m_editor.setKeptDrafts(&KeptDrafts<MemoEditorState::KeptWriting>::of(
+        m_session, QStringLiteral("keptMemoWriting"),
+        [](ProjectSession &closing, const MemoEditorState::KeptWriting &kept) {
+            return storeMemoDraft(closing, kept.draft);
+        }));
     // The screen's own writes to memos update the rail themselves; everything else is read again.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         if (changes.touches(contextTables) || changes.excluding(this).touches(StoreTable::researchMemo))
@@ -164,17 +194,18 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
 {
     const QList<ResearchMemo> &list = memos();
     const auto found = std::find_if(list.cbegin(), list.cend(), [&](const auto &memo) { return memo.id == draft.id; });
-    // The memo went while an edit was pending: nothing is left to store it in.
-    if (found == list.cend())
-        return true;
+    // Not listed: writing kept from an earlier visit, or a memo deleted while an edit was pending. Not an own write:
+    // the rail reads what it stored when it is announced.
+    if (found == list.cend()) {
+        try {
+            return storeMemoDraft(m_session, draft);
+        } catch (const std::exception &error) {
+            failSave(error);
+            return false;
+        }
+    }
     ResearchMemo memo = *found;
-    memo.title = draft.title;
-    memo.body = draft.body;
-    memo.kind = draft.kind;
-    memo.researchQuestionId = draft.researchQuestionID;
-    memo.focusedFindingId = draft.focusedFindingID;
-    memo.caseIds = draft.caseIDs;
-    memo.updatedAt = QDateTime::currentDateTimeUtc();
+    applyDraft(memo, draft);
 
     try {
         const ProjectSession::OwnWrite own(this);

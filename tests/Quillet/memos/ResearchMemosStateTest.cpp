@@ -252,6 +252,33 @@ TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAg
     EXPECT_TRUE(editor.keptDraftIDs().isEmpty());
 }
 
+TEST_F(ResearchMemosStateTest, WritingRefusedAsTheScreenGoesIsKeptForTheNextVisitOrTheClose)
+{
+    const ResearchMemo memo = addMemo(QStringLiteral("Draft"), 1, QStringLiteral("Stored"));
+    failMemoWrites();
+    auto memos = open();
+    memos->editor().setBodyText(QStringLiteral("Refused as the screen went"));
+    memos.reset();
+    restoreMemoWrites();
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Stored"));
+
+    memos = open();
+    EXPECT_EQ(memos->editor().bodyText(), QStringLiteral("Refused as the screen went"));
+    EXPECT_NE(memos->editor().status(), AutosaveStatus::saved);
+    timer->fire();
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Refused as the screen went"));
+
+    // Refused again as the screen goes, and the project closes before another visit: stored then.
+    failMemoWrites();
+    memos->editor().setBodyText(QStringLiteral("Kept through the close"));
+    memos.reset();
+    restoreMemoWrites();
+    const QString package = session().rootURL();
+    state->closeProject();
+    EXPECT_EQ(QProjectBundle::open(package).database().fetchAllResearchMemos().first().body,
+              QStringLiteral("Kept through the close"));
+}
+
 TEST_F(ResearchMemosStateTest, PendingWritingIsStoredWhenTheScreenGoesOrTheProjectCloses)
 {
     const ResearchMemo memo = addMemo(QStringLiteral("Closing"), 1);
