@@ -25,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The writing hero: a raised card outlined in the colour of the memo's kind.
 class MemoHeroCard : public QWidget
 {
@@ -286,10 +288,24 @@ void MemoEditorView::rebuildContext()
     m_finding->setCurrentIndex(std::max(0, m_finding->findData(idData(m_state.focusedFindingID()))));
     m_isFilling = false;
 
+    // A study's cases are many and rarely change: the chips are made again only when the cases did.
+    const QList<MemoCase> &cases = m_state.cases();
+    if (!std::equal(cases.cbegin(), cases.cend(), m_chips.cbegin(), m_chips.cend(),
+                    [](const MemoCase &memoCase, const MemoCaseChip *chip) { return chip->memoCase() == memoCase; }))
+        rebuildCaseChips(cases);
+    const bool hasCases = !cases.isEmpty();
+    m_noCases->setVisible(!hasCases);
+    m_casesCaption->setVisible(hasCases);
+    m_caseGrid->setVisible(hasCases);
+    m_frameCard->setFrame(m_state.studyFrame());
+    refreshDerived();
+}
+
+void MemoEditorView::rebuildCaseChips(const QList<MemoCase> &cases)
+{
     for (MemoCaseChip *chip : std::as_const(m_chips))
         chip->deleteLater();
     m_chips.clear();
-    const QList<MemoCase> &cases = m_state.cases();
     for (int position = 0; position < cases.size(); ++position) {
         const QUuid recordingID = cases[position].recordingID;
         auto *chip = new MemoCaseChip(
@@ -303,12 +319,6 @@ void MemoEditorView::rebuildContext()
         m_caseLayout->addWidget(chip, position / caseColumns, position % caseColumns);
         m_chips.append(chip);
     }
-    const bool hasCases = !cases.isEmpty();
-    m_noCases->setVisible(!hasCases);
-    m_casesCaption->setVisible(hasCases);
-    m_caseGrid->setVisible(hasCases);
-    m_frameCard->setFrame(m_state.studyFrame());
-    refreshDerived();
 }
 
 void MemoEditorView::refreshDerived()

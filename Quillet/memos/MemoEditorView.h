@@ -8,6 +8,7 @@ class AutosaveStatusLabel;
 class BrevaneButton;
 class BrevaneText;
 class MemoCaseChip;
+struct MemoCase;
 class MemoEditorState;
 class MemoHeroCard;
 class QComboBox;
@@ -49,6 +50,7 @@ public:
 private:
     void showMemo();
     void rebuildContext();
+    void rebuildCaseChips(const QList<MemoCase> &cases);
     void refreshDerived();
 
     MemoEditorState &m_state;

@@ -116,6 +116,22 @@ TEST_F(ResearchMemosViewTest, ALongTitleWrapsWhole)
     EXPECT_EQ(field->text(), title);
 }
 
+TEST_F(ResearchMemosViewTest, CaseChipsAreMadeAgainOnlyWhenTheCasesChange)
+{
+    addMemo(QStringLiteral("Cases"), 1);
+    open();
+    MemoEditorView *editor = view->editor();
+    ASSERT_EQ(editor->caseChips().size(), 1);
+    const QList<MemoCaseChip *> before = editor->caseChips();
+
+    addFinding(QStringLiteral("Not a case"));
+    EXPECT_EQ(editor->caseChips(), before);
+
+    addRecording(QStringLiteral("Ward B"));
+    ASSERT_EQ(editor->caseChips().size(), 2);
+    EXPECT_EQ(editor->caseChips().last()->memoCase().displayName, QStringLiteral("Ward B"));
+}
+
 TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
 {
     const ResearchQuestion question = addQuestion(QStringLiteral("How is trust built?"));
