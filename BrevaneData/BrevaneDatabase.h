@@ -4,6 +4,8 @@
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
 #include "Excerpt.h"
+#include "QuestionThread.h"
+#include "QuestionThreadCounts.h"
 #include "SegmentEditError.h"
 #include "StructuralEditSnapshot.h"
 
@@ -269,6 +271,13 @@ public:
     qint64 countAcceptedExcerpts() const;
 
     // Reads for research questions, synthesis and memos.
+    //
+    // Findings and their evidence links per research question, counted in the store; a question that no finding
+    // carries has no entry.
+    QHash<QUuid, QuestionThreadCounts> fetchQuestionThreadCounts() const;
+    // One question's findings with every evidence link they hold, each with the excerpt it cites and its line, and
+    // the number of recordings, read in one transaction. An unknown question has no findings.
+    QuestionThread fetchQuestionThread(const QUuid &questionId) const;
 
     // Reads for case comparison and interview profiles.
     //

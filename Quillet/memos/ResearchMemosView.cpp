@@ -2,6 +2,7 @@
 
 #include "MemoEditorView.h"
 #include "MemoRailDelegate.h"
+#include "MemoTitleField.h"
 #include "RailEmptyState.h"
 #include "ResearchMemosState.h"
 #include "design/BrevaneAlert.h"
@@ -67,6 +68,7 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     m_rail->setItemDelegate(new MemoRailDelegate(
         [this](const QModelIndex &index) { return m_state.railRow(m_state.memoModel().row(index.row())); }, m_rail));
     m_rail->setFrameShape(QFrame::NoFrame);
+    m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rail->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rail->setMouseTracking(true);
     m_rail->setAccessibleName(tr("Research memos"));

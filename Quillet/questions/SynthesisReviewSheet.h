@@ -32,6 +32,8 @@ public:
     SynthesisReviewState &state() const { return *m_state; }
     BrevaneButton *runAgainButton() const { return m_runAgain; }
     BrevaneButton *doneButton() const { return m_done; }
+    // "Try Again" or "Close" under a run that drafted nothing.
+    BrevaneButton *unavailableActionButton() const { return m_unavailableAction; }
     QStackedWidget *pages() const { return m_pages; }
     QWidget *runningPage() const { return m_running; }
     QWidget *unavailablePage() const { return m_unavailable; }

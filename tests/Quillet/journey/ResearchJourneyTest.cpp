@@ -52,6 +52,7 @@
 #include <home/ResearchHomeState.h>
 #include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
+#include <memos/MemoTitleField.h>
 #include <memos/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
@@ -882,6 +883,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchQuestions());
     questions = screen<ResearchQuestionsView>();
     ASSERT_NE(questions, nullptr);
+    settle();
     EXPECT_EQ(questions->detailStack()->currentWidget(), questions->detail());
     EXPECT_EQ(questions->detail()->findingList()->model()->rowCount(), 1);
 
@@ -889,6 +891,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchMemos());
     auto *memos = screen<ResearchMemosView>();
     ASSERT_NE(memos, nullptr);
+    settle();
     QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
     MemoEditorView *memo = memos->editor();
     ASSERT_EQ(memos->detail()->currentWidget(), memo);
