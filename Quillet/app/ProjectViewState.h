@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AppAlertError.h"
+#include "LatestRead.h"
 #include "ProjectSidebarItem.h"
 #include "RecordingStatusOverride.h"
 #include "home/ProjectDashboardStats.h"
 
+#include <BrevaneModel/Project.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
 
@@ -163,8 +165,13 @@ signals:
 
 private:
     void consumePendingCommand();
+    // After the window's own writes: read back at once.
     void reloadRecordings();
     void reloadProjectHeader();
+    // After others' writes: read on the job runner.
+    void readRecordingsInBackground();
+    void readProjectHeaderInBackground();
+    void showProjectHeader(const std::optional<Project> &project);
     void showError(const QString &title, const QString &message);
     // Shows a run's phases and its end in this window.
     void follow(TranscriptionRun *run);
@@ -199,6 +206,8 @@ private:
     int m_dashboardStatsLoadCount = 0;
     ProjectDashboardStats m_dashboardStats;
     QPointer<Job> m_dashboardStatsJob;
+    LatestRead m_recordingsRead;
+    LatestRead m_headerRead;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
     bool m_heldCloseForFailedSave = false;
     bool m_isSessionOpen = true;
