@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
+
+#include <optional>
 
 // Code-frequency matrices of accepted coding: codes (in code-tree order, with a subtotal line after every code
 // that has sub-codes) by recording or by speaker. Every accepted assignment counts once, in the row of its own
@@ -37,6 +40,19 @@ public:
         bool operator==(const Grid &) const = default;
     };
 
+    // Accepted coding already counted where it lies: `count` assignments of one code on lines of one recording by
+    // one speaker (none: lines without a speaker). What a caller that counts in its store hands over in place of
+    // the assignments and their lines.
+    struct PlacedCount
+    {
+        QUuid codeId;
+        QUuid recordingId;
+        std::optional<QUuid> speakerId;
+        qint64 count = 0;
+
+        bool operator==(const PlacedCount &) const = default;
+    };
+
     ThemeMatrixFormatter() = delete;
 
     static QString codeByRecordingCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
@@ -51,6 +67,14 @@ public:
     // speaker or one outside the list.
     static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
                                   const QList<Segment> &segments, const QList<Speaker> &speakers);
+
+    // The same grids from coding counted where it lies; the counts are accepted coding on lines that exist.
+    static Grid codeByRecordingGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
+                                    const QList<Recording> &recordings);
+    static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
+                                  const QList<Speaker> &speakers);
+    // A grid as CSV: "Code", the column headers and "Total", a row total on every line and a final "Total" line.
+    static QString csv(const Grid &grid);
 
     // Per column, the sum of the code rows only: subtotal rows would count each assignment twice.
     static QList<qint64> columnTotals(const Grid &grid);
