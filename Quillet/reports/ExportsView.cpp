@@ -372,7 +372,7 @@ QWidget *ExportsView::scopeSummaryCard()
     ExportsState *state = m_state;
     m_refreshers.append([state, metrics] {
         const qsizetype codes = state->scopedCodes().size();
-        const qsizetype quotes = state->acceptedAssignmentsForScope().size();
+        const qint64 quotes = state->acceptedQuoteCountForScope();
         const qsizetype recordings = state->scopedRecordings().size();
         const qsizetype speakers = state->scopedSpeakers().size();
         const std::pair<qsizetype, QString> figures[] = {

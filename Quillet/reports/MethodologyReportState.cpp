@@ -81,15 +81,14 @@ void MethodologyReportState::generateReport()
             data.findings = store.fetchAllFindings();
             data.recordings = store.fetchAllRecordings();
             data.codes = store.fetchAllCodes();
-            data.segments = store.fetchAllSegments();
+            // Of the transcripts the report needs the length of each coded line, never the others or their words.
+            data.segments = store.fetchCodedLines();
             data.assignments = store.fetchAllCodeAssignments();
             data.researchQuestions = store.fetchAllResearchQuestions();
-            for (const Finding &finding : data.findings) {
-                if (context.isCancelled()) {
-                    return generated;
-                }
-                data.findingEvidence += store.fetchEvidence(finding.id);
+            if (context.isCancelled()) {
+                return generated;
             }
+            data.findingEvidence = store.fetchAllEvidence();
             data.researchMemos = store.fetchAllResearchMemos();
             data.synthesisCandidates = store.fetchAllSynthesisCandidates();
             generated.markdown = MethodologyReportFormatter::markdown(data);

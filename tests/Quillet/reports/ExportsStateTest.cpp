@@ -71,20 +71,22 @@ TEST_F(ExportsStateTest, ScopeOptionsNarrowTheCodedExportsButNeverThePackage)
 
     const QString packagePreview = exports.fullPackagePreview();
     EXPECT_EQ(exports.scopedCodes().size(), 2);
-    EXPECT_EQ(exports.scopedAssignments().size(), 4);
-    EXPECT_EQ(exports.acceptedAssignmentsForScope().size(), 1);
+    EXPECT_EQ(exports.scopedAssignmentCount(), 4);
+    EXPECT_EQ(exports.acceptedQuoteCountForScope(), 1);
     EXPECT_TRUE(exports.canExportCodedWork());
 
     QSignalSpy changed(&exports, &ExportsState::changed);
     exports.setIncludeUnusedCodes(false);
+    settle(); // the scope is derived off the GUI thread
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(exports.scopedCodes().size(), 1);
     EXPECT_EQ(exports.scopedCodes()[0].name, QStringLiteral("Trust"));
-    EXPECT_EQ(exports.scopedAssignments().size(), 3); // Trust keeps its rejected and pending decisions
+    EXPECT_EQ(exports.scopedAssignmentCount(), 3); // Trust keeps its rejected and pending decisions
     EXPECT_THAT(exports.codebookPreview().toStdString(), testing::Not(HasSubstr("Undecided")));
     EXPECT_THAT(exports.workbookPreview().toStdString(), HasSubstr("— 1 code, 2 recordings, 3 speakers"));
 
     exports.setIncludeUncodedSources(false);
+    settle();
     ASSERT_EQ(exports.scopedRecordings().size(), 1);
     EXPECT_EQ(exports.scopedRecordings()[0].displayName, QStringLiteral("Coded"));
     ASSERT_EQ(exports.scopedSpeakers().size(), 1);
@@ -123,9 +125,9 @@ TEST_F(ExportsStateTest, PreviewsShowTheFirstLinesAndCountTheRest)
 TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfter)
 {
     const Recording first = addRecording(QStringLiteral("First"));
-    addLines(first, { { std::nullopt, QStringLiteral("Old line") } });
+    code(addLines(first, { { std::nullopt, QStringLiteral("Old line") } })[0], addCode(QStringLiteral("Old code")));
     load();
-    ASSERT_EQ(exports.segments().size(), 1);
+    ASSERT_EQ(exports.codingTallies().size(), 1);
 
     addCode(QStringLiteral("New code"));
     settle();
@@ -136,8 +138,8 @@ TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfte
 
     ASSERT_TRUE(exports.loadError().has_value());
     EXPECT_FALSE(exports.loadError()->message.isEmpty());
-    EXPECT_EQ(exports.codes().size(), 1);
-    EXPECT_EQ(exports.segments().size(), 1);
+    EXPECT_EQ(exports.codes().size(), 2);
+    EXPECT_EQ(exports.codingTallies().size(), 1); // counted where the lines lie, which can no longer be read
     EXPECT_EQ(exports.recordings().size(), 1); // read after the failing step: still the older list
     exports.dismissLoadError();
     EXPECT_FALSE(exports.loadError().has_value());
