@@ -4,6 +4,7 @@
 #include "JobRunner.h"
 #include "ProjectSession.h"
 #include "recordings/TranscriptionCoordinator.h"
+#include "reports/ExportWriter.h"
 #include "recordings/TranscriptionPhaseDisplay.h"
 
 #include <BrevaneData/PackageLayout.h>
@@ -641,8 +642,19 @@ void ProjectViewState::addPendingEditsSaver(QObject *owner, std::function<bool()
     m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
 }
 
+void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm)
+{
+    m_confirmExportStop = std::move(confirm);
+}
+
 bool ProjectViewState::savePendingEdits()
 {
+    // An export belongs to the window: it would be lost with the project, so the researcher decides first.
+    if (ExportWriter *exports = ExportWriter::find(m_session); exports && exports->isWriting()) {
+        if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
+            return false;
+        exports->cancelAll();
+    }
     bool allSaved = true;
     for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
         if (!m_pendingEditsSavers[index].first) {

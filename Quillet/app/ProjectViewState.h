@@ -101,6 +101,10 @@ public:
     // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
     // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
     bool savePendingEdits();
+    // Asked before the project closes or the application quits while an export is being written, with the file's
+    // name: true goes ahead and stops the export (and those waiting), false keeps the project open. Without one,
+    // closing goes ahead.
+    void setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm);
     // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
     // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
     void importAndTranscribe(const QString &sourcePath);
@@ -210,5 +214,6 @@ private:
     LatestRead m_headerRead;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
     bool m_heldCloseForFailedSave = false;
+    std::function<bool(const QString &fileName)> m_confirmExportStop;
     bool m_isSessionOpen = true;
 };

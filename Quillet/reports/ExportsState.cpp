@@ -59,11 +59,16 @@ struct ExportsState::CodedExport
 ExportsState::ExportsState(ProjectSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
-    , m_writer(new ExportWriter(session.jobs(), this))
+    , m_writer(&ExportWriter::of(session))
     , m_data(std::make_shared<const ExportsData>())
     , m_scope(ExportScope::derive(*m_data, m_includeUnusedCodes, m_includeUncodedSources))
 {
-    connect(m_writer, &ExportWriter::failed, this, &ExportsState::failExport);
+    // The writer belongs to the project window: an export goes on when this screen goes, and the window tells of
+    // its end. While the screen is here, the failures of the exports it asked for are its own to tell.
+    connect(m_writer, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
+        if (requester == this)
+            failExport(message);
+    });
     // Another screen's write (or a finished transcription) changes what the exports hold; findings, questions,
     // memos and profiles are read by the package export itself.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
@@ -235,7 +240,7 @@ ExportsState::CodedExport ExportsState::codedExport() const
 
 void ExportsState::exportCodebookWord()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
                     [scope = codedExport()](const JobContext &) {
                         return CodebookFormatter::docx(scope.title, scope.codes, scope.readCoding().first);
                     });
@@ -243,7 +248,7 @@ void ExportsState::exportCodebookWord()
 
 void ExportsState::exportCodebookCSV()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
                     [scope = codedExport()](const JobContext &) {
                         return CodebookFormatter::csv(scope.codes, scope.readCoding().first).toUtf8();
                     });
@@ -252,7 +257,7 @@ void ExportsState::exportCodebookCSV()
 void ExportsState::exportMatrixByRecording()
 {
     m_writer->write(
-        suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
+        this, suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
         [scope = codedExport()](const JobContext &) {
             const auto [assignments, lines] = scope.readCoding();
             return ThemeMatrixFormatter::codeByRecordingCSV(scope.codes, assignments, lines, scope.recordings).toUtf8();
@@ -262,7 +267,7 @@ void ExportsState::exportMatrixByRecording()
 void ExportsState::exportMatrixBySpeaker()
 {
     m_writer->write(
-        suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
+        this, suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
         [scope = codedExport()](const JobContext &) {
             const auto [assignments, lines] = scope.readCoding();
             return ThemeMatrixFormatter::codeBySpeakerCSV(scope.codes, assignments, lines, scope.speakers).toUtf8();
@@ -271,7 +276,7 @@ void ExportsState::exportMatrixBySpeaker()
 
 void ExportsState::exportWorkbook()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
                     [scope = codedExport()](const JobContext &) {
                         const auto [assignments, lines] = scope.readCoding();
                         return WorkbookFormatter::xlsx(scope.title, scope.codes, assignments, lines, scope.recordings,
@@ -281,7 +286,7 @@ void ExportsState::exportWorkbook()
 
 void ExportsState::exportQuoteTable()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
                     [scope = codedExport()](const JobContext &) {
                         const auto [assignments, lines] = scope.readCoding();
                         return QuoteTableFormatter::docx(scope.title, scope.codes, assignments, lines, scope.recordings,
@@ -300,7 +305,7 @@ void ExportsState::exportFullPackage()
     contents.codes = codes();
     contents.recordings = recordings();
     contents.speakers = speakers();
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
                     [contents = std::move(contents), store = m_session.storeForJobs()](const JobContext &context) {
                         // Everything the package holds is read here, as it is written, not kept by the screen.
                         ResearchPackageExporter::Contents complete = contents;
@@ -347,7 +352,7 @@ void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat f
         break;
     }
     m_writer->write(
-        name, extension,
+        this, name, extension,
         [format, name, recordingId, speakers = speakers(), store = m_session.storeForJobs()](const JobContext &) {
             const QList<Segment> segments = store.fetchTranscriptLines(recordingId);
             switch (format) {

@@ -506,7 +506,8 @@ void ExportsView::showLoadError()
 void ExportsView::showSaveError()
 {
     const std::optional<AppAlertError> &error = m_state->saveError();
-    if (!error) {
+    // A screen the researcher has left leaves the alert to the project window.
+    if (!error || !isVisible()) {
         return;
     }
     QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Export"), error->message);

@@ -1,5 +1,6 @@
 #include "ReportsTestSupport.h"
 
+#include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 
 #include <BrevaneData/SampleProjectSeeder.h>
@@ -204,6 +205,40 @@ TEST_F(ExportsStateTest, AFailedWriteAlertsAndACancelledOneLeavesNothing)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("cancelled.zip"))));
     EXPECT_FALSE(exports.saveError().has_value());
     EXPECT_FALSE(exports.writer().isWriting());
+}
+
+// An export asked for while another is being written (a menu that stays enabled, a panel confirmed late) waits for
+// it and is then written; none is dropped.
+TEST_F(ExportsStateTest, ExportsAskedForWhileOneIsWrittenWaitAndAreAllWritten)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview"));
+    code(addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello, there") } })[0],
+         addCode(QStringLiteral("Trust")));
+    load();
+    QStringList chosen;
+    exports.writer().setLocationChooser([&](const QString &, const QString &extension, auto onChosen) {
+        chosen << folder.filePath(QStringLiteral("file%1.%2").arg(chosen.size()).arg(extension));
+        onChosen(chosen.last());
+    });
+    QSignalSpy finished(&exports.writer(), &ExportWriter::finished);
+
+    exports.exportFullPackage();
+    ASSERT_TRUE(exports.writer().isWriting());
+    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::vtt);
+    exports.exportCodebookCSV();
+    EXPECT_EQ(exports.writer().waitingCount(), 3);
+    settle();
+
+    ASSERT_EQ(chosen.size(), 4);
+    ASSERT_EQ(finished.count(), 4);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(finished[index][0].toString(), chosen[index]); // in the order they were asked for
+    EXPECT_THAT(read(chosen[1]).toStdString(), HasSubstr("Hello, there"));
+    EXPECT_TRUE(read(chosen[2]).startsWith("WEBVTT"));
+    EXPECT_TRUE(read(chosen[3]).startsWith("Code,Definition"));
+    EXPECT_FALSE(exports.writer().isWriting());
+    EXPECT_EQ(exports.writer().waitingCount(), 0);
 }
 
 TEST_F(ExportsStateTest, TheSampleProjectPackagesWholeAndReadsBackWithRealTools)
