@@ -169,4 +169,45 @@ TEST_F(ThemeMatrixFormatterTest, CodingCountedWhereItLiesGivesTheSameGrids)
     EXPECT_EQ(csvLines(ThemeMatrixFormatter::csv(byRecording)).last(), QStringLiteral("Total,3,6,9"));
 }
 
+// In a study of many interviews every recording has its "Speaker 2": shared names (case aside) carry their
+// recording so the columns can be told apart; unique names stay as they are.
+TEST_F(ThemeMatrixFormatterTest, SpeakersSharingANameAreLabelledWithTheirRecording)
+{
+    const Recording interviewC = recording(QStringLiteral("Interview C"));
+    const Speaker secondInA = speaker(interviewA.id, QStringLiteral("Speaker 2"));
+    const Speaker secondInB = speaker(interviewB.id, QStringLiteral("Speaker 2"));
+    const Speaker secondInC = speaker(interviewC.id, QStringLiteral("speaker 2"));
+    const Speaker benInA = speaker(interviewA.id, QStringLiteral("Ben"));
+    const Segment bySecondInB = segment(interviewB.id, secondInB.id, 30, QStringLiteral("b"));
+    const QList<CodeAssignment> coded = { assignment(bySecondInB, trust), assignment(inB, trust) };
+    const QList<Segment> lines = { inB, bySecondInB };
+    const QList<Speaker> speakers = { secondInC, ana, secondInB, ben, secondInA, benInA };
+
+    struct Case
+    {
+        QList<Recording> recordings;
+        QString header;
+    };
+    const Case cases[] = {
+        { { interviewA, interviewB, interviewC },
+          "Code,Ana,Ben (interview a),Ben (Interview B),Speaker 2 (interview a),Speaker 2 (Interview B),"
+          "speaker 2 (Interview C),Total" },
+        // A recording outside the list labels nothing: its speaker keeps the bare name.
+        { { interviewA, interviewB },
+          "Code,Ana,Ben (interview a),Ben (Interview B),speaker 2,Speaker 2 (interview a),Speaker 2 (Interview B),"
+          "Total" },
+        // Without recordings, the names as stored.
+        { {}, "Code,Ana,Ben,Ben,speaker 2,Speaker 2,Speaker 2,Total" },
+    };
+    for (const Case &test : cases) {
+        const QStringList csv
+            = csvLines(ThemeMatrixFormatter::codeBySpeakerCSV({ trust }, coded, lines, speakers, test.recordings));
+        EXPECT_EQ(csv.first(), test.header);
+    }
+    // Counts still land in the speaker's own column.
+    EXPECT_EQ(csvLines(ThemeMatrixFormatter::codeBySpeakerCSV({ trust }, coded, lines, speakers,
+                                                              { interviewA, interviewB, interviewC }))[1],
+              QStringLiteral("Trust,0,0,1,0,1,0,2"));
+}
+
 } // namespace
