@@ -461,25 +461,20 @@ QWidget *ExportsView::transcriptList()
                 auto *save = new BrevaneButton(tr("Save As"), BrevaneGhostButtonStyle(), row);
                 save->setSymbol(QStringLiteral("arrow.down.doc"));
                 save->setAccessibleName(tr("Save %1 as").arg(recording.displayName));
+                auto *menu = new QMenu(save);
                 const QUuid id = recording.id;
-                // The menu is made when it is asked for: a study of hundreds of recordings builds no hundreds of
-                // menus each time the tab is shown.
-                connect(save, &QAbstractButton::clicked, save, [state, save, id] {
-                    auto *menu = new QMenu(save);
-                    // Gone after the chosen action has run (or the menu was dismissed).
-                    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-                    const std::pair<QString, ExportsState::TranscriptFormat> formats[] = {
-                        { tr("Word (.docx)"), ExportsState::TranscriptFormat::docx },
-                        { tr("SRT (.srt)"), ExportsState::TranscriptFormat::srt },
-                        { tr("WebVTT (.vtt)"), ExportsState::TranscriptFormat::vtt },
-                        { tr("Plain Text (.txt)"), ExportsState::TranscriptFormat::plainText },
-                    };
-                    for (const auto &[label, format] : formats) {
-                        menu->addAction(label, state,
-                                        [state, id, format = format] { state->exportTranscript(id, format); });
-                    }
-                    menu->popup(save->mapToGlobal(QPoint(0, save->height())));
-                });
+                const std::pair<QString, ExportsState::TranscriptFormat> formats[] = {
+                    { tr("Word (.docx)"), ExportsState::TranscriptFormat::docx },
+                    { tr("SRT (.srt)"), ExportsState::TranscriptFormat::srt },
+                    { tr("WebVTT (.vtt)"), ExportsState::TranscriptFormat::vtt },
+                    { tr("Plain Text (.txt)"), ExportsState::TranscriptFormat::plainText },
+                };
+                for (const auto &[label, format] : formats) {
+                    menu->addAction(label, state,
+                                    [state, id, format = format] { state->exportTranscript(id, format); });
+                }
+                connect(save, &QAbstractButton::clicked, save,
+                        [save, menu] { menu->popup(save->mapToGlobal(QPoint(0, save->height()))); });
                 rowLayout->addWidget(save, 0, Qt::AlignVCenter);
                 rowsLayout->addWidget(row);
                 if (index + 1 < recordings.size()) {
