@@ -1,11 +1,13 @@
 #pragma once
 
 #include "CaseEvidence.h"
+#include "CodingTally.h"
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
 #include "Excerpt.h"
 #include "QuestionThread.h"
 #include "QuestionThreadCounts.h"
+#include "ResearchOverview.h"
 #include "SegmentEditError.h"
 #include "StructuralEditSnapshot.h"
 
@@ -47,15 +49,6 @@ struct RecordingTranscript
     QList<Speaker> speakers;
     // Every assignment on those lines, whatever its status.
     QList<CodeAssignment> assignments;
-};
-
-// Where one code assignment lies, for overviews that count excerpts by interview without reading lines or words.
-struct CodeAssignmentPlacement
-{
-    QUuid assignmentId;
-    CodeAssignmentStatus status = CodeAssignmentStatus::accepted;
-    // The recording of the assignment's line; none when the line is gone.
-    std::optional<QUuid> recordingId;
 };
 
 struct SegmentSplitResult
@@ -192,8 +185,6 @@ public:
     QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
     // Every assignment on the lines of one recording, whatever its status.
     QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;
-    // Every assignment with its status and its line's recording, read in one pass without decoding any line.
-    QList<CodeAssignmentPlacement> fetchCodeAssignmentPlacements() const;
     qint64 countSegments() const;
 
     void insertFinding(const Finding &finding) const;
@@ -290,6 +281,21 @@ public:
     QList<InterviewProfile> fetchInterviewProfiles(const QSet<QUuid> &recordingIds) const;
 
     // Reads for Research Home, the window and the exports.
+    //
+    // The study counted where it is stored: corpus, coding, cases and memos counted, every finding's evidence
+    // counted by role and by the interviews it reaches, and the research questions. A memo or profile whose
+    // stored list cannot be read fails it, as any read of them would.
+    ResearchOverview fetchResearchOverview() const;
+    // Every assignment counted by code, status and where its line lies (recording and speaker).
+    QList<CodingTally> fetchCodingTallies() const;
+    // The first accepted excerpts in the order the assignments were stored, of codes in the codebook and lines
+    // still in a transcript, at most `limit` of them.
+    QList<Excerpt> fetchFirstAcceptedExcerpts(int limit) const;
+    // Every line (or the lines of one recording) in reading order, without word timings.
+    QList<Segment> fetchTranscriptLines(const std::optional<QUuid> &recordingId = std::nullopt) const;
+    // The lines that carry at least one assignment, whatever its status, by recording and line, without word
+    // timings.
+    QList<Segment> fetchCodedLines() const;
 
     // Transcription results and recording deletion.
     void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;

@@ -4,6 +4,7 @@
 #include "JobRunner.h"
 #include "ProjectSession.h"
 #include "recordings/TranscriptionCoordinator.h"
+#include "reports/ExportWriter.h"
 #include "recordings/TranscriptionPhaseDisplay.h"
 
 #include <BrevaneData/PackageLayout.h>
@@ -44,12 +45,13 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     // A screen or a job renamed, imported, transcribed or deleted a recording, changed the project's header or a
     // research question.
     // The window's own writes read back what they changed at once.
+    // Read on the job runner: a worker's long transaction never holds the window up.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         const ChangeSet others = changes.excluding(this);
         if (others.touches(StoreTable::project))
-            reloadProjectHeader();
+            readProjectHeaderInBackground();
         if (others.touches(StoreTable::recording))
-            reloadRecordings();
+            readRecordingsInBackground();
         else if (others.touches(StoreTable::researchQuestion))
             refreshDashboardStats();
     });
@@ -68,6 +70,8 @@ ProjectViewState::~ProjectViewState() = default;
 
 void ProjectViewState::loadProject()
 {
+    // The window's own reads come first, while no worker holds the project: the two small reads it needs to
+    // choose a screen never wait on one.
     reloadProjectHeader();
 
     QList<Recording> recordings;
@@ -79,19 +83,20 @@ void ProjectViewState::loadProject()
     }
     m_recordings = recordings;
     emit recordingsChanged();
-    refreshDashboardStats();
+    // Selecting Research Home computes the statistics; loading computes them otherwise. Once either way.
     if (!m_selection)
         setSelection(ProjectSidebarItem::researchHome());
+    else
+        refreshDashboardStats();
 
-    // Runs that never finished: still stored as transcribing, yet no run is working on them. A scan that fails
-    // keeps the marks the window had.
+    // Runs that never finished: still stored as transcribing, yet no run is working on them.
     TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
-    try {
-        QSet<QUuid> orphans;
-        for (const Recording &orphan : coordinator.scanForOrphanedRecordings(m_session.bundle()))
-            orphans.insert(orphan.id);
-        m_orphanedIDs = orphans;
-    } catch (const std::exception &) { }
+    QSet<QUuid> orphans;
+    for (const Recording &stored : std::as_const(m_recordings)) {
+        if (stored.status == RecordingStatus::transcribing && !coordinator.isTranscribing(stored.id))
+            orphans.insert(stored.id);
+    }
+    m_orphanedIDs = orphans;
     // Runs of this project that went on while no window showed it (the project was closed and opened again).
     for (TranscriptionRun *run : coordinator.runs()) {
         if (isSamePackage(run->packagePath(), m_session.rootURL()) && !m_activeTasks.contains(run->recording().id)
@@ -549,24 +554,32 @@ void ProjectViewState::consumePendingCommand()
 
 void ProjectViewState::reloadProjectHeader()
 {
+    m_headerRead.cancel();
     try {
-        if (const std::optional<Project> project = m_session.fetchProject()) {
-            if (project->title != m_projectTitle) {
-                m_projectTitle = project->title;
-                emit projectTitleChanged();
-            }
-            if (project->studyFrame() != m_studyFrame) {
-                m_studyFrame = project->studyFrame();
-                emit studyFrameChanged();
-            }
-        }
+        showProjectHeader(m_session.fetchProject());
     } catch (const std::exception &) {
         // An unreadable header keeps the title and frame the window already shows.
     }
 }
 
+void ProjectViewState::showProjectHeader(const std::optional<Project> &project)
+{
+    if (!project)
+        return;
+    if (project->title != m_projectTitle) {
+        m_projectTitle = project->title;
+        emit projectTitleChanged();
+    }
+    if (project->studyFrame() != m_studyFrame) {
+        m_studyFrame = project->studyFrame();
+        emit studyFrameChanged();
+    }
+}
+
 void ProjectViewState::reloadRecordings()
 {
+    // A read started for an earlier change would land after this one with older rows.
+    m_recordingsRead.cancel();
     try {
         m_recordings = m_session.fetchAllRecordings();
     } catch (const std::exception &) {
@@ -575,6 +588,28 @@ void ProjectViewState::reloadRecordings()
     }
     emit recordingsChanged();
     refreshDashboardStats();
+}
+
+void ProjectViewState::readRecordingsInBackground()
+{
+    m_recordingsRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
+        [this](QList<Recording> recordings) {
+            m_recordings = std::move(recordings);
+            emit recordingsChanged();
+            refreshDashboardStats();
+        },
+        // The change itself succeeded; the list refreshes with the next load.
+        [](const QString &) {});
+}
+
+void ProjectViewState::readProjectHeaderInBackground()
+{
+    m_headerRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchProject(); },
+        [this](const std::optional<Project> &project) { showProjectHeader(project); },
+        // An unreadable header keeps the title and frame the window already shows.
+        [](const QString &) {});
 }
 
 void ProjectViewState::refreshDashboardStats()
@@ -607,8 +642,19 @@ void ProjectViewState::addPendingEditsSaver(QObject *owner, std::function<bool()
     m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
 }
 
+void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm)
+{
+    m_confirmExportStop = std::move(confirm);
+}
+
 bool ProjectViewState::savePendingEdits()
 {
+    // An export belongs to the window: it would be lost with the project, so the researcher decides first.
+    if (ExportWriter *exports = ExportWriter::find(m_session); exports && exports->isWriting()) {
+        if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
+            return false;
+        exports->cancelAll();
+    }
     bool allSaved = true;
     for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
         if (!m_pendingEditsSavers[index].first) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AppAlertError.h"
+#include "LatestRead.h"
 #include "ProjectSidebarItem.h"
 #include "RecordingStatusOverride.h"
 #include "home/ProjectDashboardStats.h"
 
+#include <BrevaneModel/Project.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
 
@@ -99,6 +101,10 @@ public:
     // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
     // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
     bool savePendingEdits();
+    // Asked before the project closes or the application quits while an export is being written, with the file's
+    // name: true goes ahead and stops the export (and those waiting), false keeps the project open. Without one,
+    // closing goes ahead.
+    void setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm);
     // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
     // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
     void importAndTranscribe(const QString &sourcePath);
@@ -163,8 +169,13 @@ signals:
 
 private:
     void consumePendingCommand();
+    // After the window's own writes: read back at once.
     void reloadRecordings();
     void reloadProjectHeader();
+    // After others' writes: read on the job runner.
+    void readRecordingsInBackground();
+    void readProjectHeaderInBackground();
+    void showProjectHeader(const std::optional<Project> &project);
     void showError(const QString &title, const QString &message);
     // Shows a run's phases and its end in this window.
     void follow(TranscriptionRun *run);
@@ -199,7 +210,10 @@ private:
     int m_dashboardStatsLoadCount = 0;
     ProjectDashboardStats m_dashboardStats;
     QPointer<Job> m_dashboardStatsJob;
+    LatestRead m_recordingsRead;
+    LatestRead m_headerRead;
     QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
     bool m_heldCloseForFailedSave = false;
+    std::function<bool(const QString &fileName)> m_confirmExportStop;
     bool m_isSessionOpen = true;
 };

@@ -355,7 +355,7 @@ QWidget *ExportsView::scopeSummaryCard()
     ExportsState *state = m_state;
     m_refreshers.append([state, metrics] {
         const qsizetype codes = state->scopedCodes().size();
-        const qsizetype quotes = state->acceptedAssignmentsForScope().size();
+        const qint64 quotes = state->acceptedQuoteCountForScope();
         const qsizetype recordings = state->scopedRecordings().size();
         const qsizetype speakers = state->scopedSpeakers().size();
         const std::pair<qsizetype, QString> figures[] = {
@@ -489,7 +489,8 @@ void ExportsView::showLoadError()
 void ExportsView::showSaveError()
 {
     const std::optional<AppAlertError> &error = m_state->saveError();
-    if (!error) {
+    // A screen the researcher has left leaves the alert to the project window.
+    if (!error || !isVisible()) {
         return;
     }
     QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Export"), error->message);

@@ -181,7 +181,8 @@ void MethodologyReportView::showPhase()
 void MethodologyReportView::showSaveError()
 {
     const std::optional<AppAlertError> &error = m_state->saveError();
-    if (!error) {
+    // A screen the researcher has left leaves the alert to the project window.
+    if (!error || !isVisible()) {
         return;
     }
     QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Save Report"), error->message);
