@@ -319,6 +319,31 @@ void TranscriptEditorState::removeAssignment(const CodeAssignment &assignment)
     emit lineChanged(assignment.segmentId);
 }
 
+void TranscriptEditorState::replaceLineCoding(const QUuid &lineId, QList<CodeAssignment> coding)
+{
+    m_assignmentsBySegment.insert(lineId, std::move(coding));
+    emit lineChanged(lineId);
+}
+
+void TranscriptEditorState::replaceSpeaker(const Speaker &speaker)
+{
+    m_speakerLookup.insert(speaker.id, speaker);
+    emit speakersChanged();
+    emit linesReset();
+}
+
+void TranscriptEditorState::reassignSpeaker(const QUuid &sourceId, const QUuid &targetId)
+{
+    for (Segment &line : m_segments) {
+        if (line.speakerId == sourceId)
+            line.speakerId = targetId;
+    }
+    m_speakerLookup.remove(sourceId);
+    // Older undo steps must not bring back lines of a speaker that no longer exists.
+    m_structure->speakerMerged(sourceId, targetId);
+    rebuildVisible();
+}
+
 // Selection and the keyboard.
 
 QList<Segment> TranscriptEditorState::selectedRowsInOrder() const
@@ -557,6 +582,22 @@ void TranscriptEditorState::cancelTextEdit()
     m_editDraftText.clear();
     if (previous)
         emit lineChanged(*previous);
+    emit presentationChanged();
+    emit undoStateChanged();
+}
+
+void TranscriptEditorState::finishTextEdit(const Segment &stored)
+{
+    m_editingSegmentId.reset();
+    m_editDraftText.clear();
+    replaceLine(stored);
+    if (m_speakerFilter)
+        rebuildVisible();
+}
+
+void TranscriptEditorState::setRenamingSegmentId(const std::optional<QUuid> &lineId)
+{
+    m_renamingSegmentId = lineId;
     emit presentationChanged();
     emit undoStateChanged();
 }

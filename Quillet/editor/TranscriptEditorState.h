@@ -165,25 +165,8 @@ public:
     void raise(Alert kind, const QString &message);
     void dismissAlert(Alert kind);
 
-signals:
-    // The lines were read again or the visible list changed: redraw the whole list.
-    void linesReset();
-    // One line looks different (coding, text, selection, hover, flash, playing).
-    void lineChanged(const QUuid &id);
-    void selectionChanged();
-    void codebookChanged();
-    void speakersChanged();
-    void presentationChanged();
-    void scrollRequested(const QUuid &id);
-    void alertsChanged();
-    void undoStateChanged();
-
-private:
-    friend class EditorCoding;
-    friend class EditorStructure;
-    friend class EditorSpeakers;
-    friend class TranscriptSearch;
-    friend class SuggestionState;
+    // Writes to the caches after the store took the change. The actions (coding, structure, speakers,
+    // suggestions) store first, then patch what the change touched here, which announces it.
 
     // The session announces every write; the editor's own writes are already in its caches.
     class OwnWrite
@@ -198,12 +181,36 @@ private:
     };
 
     void setSelection(const TranscriptSelection &selection);
-    void rebuildIndexes();
-    void rebuildVisible();
     void replaceLine(const Segment &line);
+    // The line's coding as the store now holds it.
+    void replaceLineCoding(const QUuid &lineId, QList<CodeAssignment> coding);
     void appendAssignment(const CodeAssignment &assignment);
     void removeAssignment(const CodeAssignment &assignment);
     void setCodebook(QList<Code> codes);
+    void replaceSpeaker(const Speaker &speaker);
+    // The source speaker was folded into the target: its lines are the target's. The caller announces it.
+    void reassignSpeaker(const QUuid &sourceId, const QUuid &targetId);
+    // The open text editor's line was stored as this: the editor closes and the line shows its new text.
+    void finishTextEdit(const Segment &stored);
+    // Opens or closes a speaker header's popover on this line.
+    void setRenamingSegmentId(const std::optional<QUuid> &lineId);
+
+signals:
+    // The lines were read again or the visible list changed: redraw the whole list.
+    void linesReset();
+    // One line looks different (coding, text, selection, hover, flash, playing).
+    void lineChanged(const QUuid &id);
+    void selectionChanged();
+    void codebookChanged();
+    void speakersChanged();
+    void presentationChanged();
+    void scrollRequested(const QUuid &id);
+    void alertsChanged();
+    void undoStateChanged();
+
+private:
+    void rebuildIndexes();
+    void rebuildVisible();
     void clearFlash(const QUuid &id);
     void onSessionChanged(const QUuid &recordingId);
     void onCodesChanged();
