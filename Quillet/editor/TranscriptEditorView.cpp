@@ -6,7 +6,7 @@
 #include "EditorSpeakers.h"
 #include "EditorStructure.h"
 #include "FlowLayout.h"
-#include "LocalAiSetupSheet.h"
+#include "OllamaSetupSheet.h"
 #include "QuickCodePanel.h"
 #include "SpeakerPopover.h"
 #include "SplitSegmentSheet.h"
@@ -723,7 +723,7 @@ void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
         });
         connect(suggestions, &SuggestionState::environmentChanged, this, [this] {
             refreshPresentation();
-            if (auto *sheet = qobject_cast<LocalAiSetupSheet *>(m_sheet.data()))
+            if (auto *sheet = qobject_cast<OllamaSetupSheet *>(m_sheet.data()))
                 sheet->setEnvironment(m_suggestions->aiEnvironment());
         });
         // Coding a line takes it out of Suggest All's list, undoing puts it back.
@@ -1464,7 +1464,7 @@ void TranscriptEditorView::refreshPresentation()
     refreshLineActions();
     refreshTextEditor();
     presentPalette();
-    if (auto *setup = qobject_cast<LocalAiSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
+    if (auto *setup = qobject_cast<OllamaSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
         setup->close();
     if (auto *phrase = qobject_cast<CodeSelectionSheet *>(m_sheet.data());
         phrase && phrase->isVisible() && !m_state.codingSelectionSegment())
@@ -1521,12 +1521,12 @@ void TranscriptEditorView::presentSheets()
         return;
     if (m_state.showingAISetup() && m_suggestions) {
         QSettings settings;
-        auto *sheet = new LocalAiSetupSheet(
+        auto *sheet = new OllamaSetupSheet(
             [this] {
                 if (m_suggestions)
                     m_suggestions->probeAIEnvironment();
             },
-            [this] { m_state.setShowingAISetup(false); }, LocalAiSetupSheet::downloadPage(settings), this);
+            [this] { m_state.setShowingAISetup(false); }, OllamaSetupSheet::downloadPage(settings), this);
         sheet->setEnvironment(m_suggestions->aiEnvironment());
         // Escape or the window's close button dismiss it too.
         connect(sheet, &QDialog::finished, this, [this] {
