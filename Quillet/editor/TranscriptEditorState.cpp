@@ -623,14 +623,6 @@ void TranscriptEditorState::setShowingAISetup(bool showing)
     emit undoStateChanged();
 }
 
-void TranscriptEditorState::setShowingThemeDiscovery(bool showing)
-{
-    if (m_showingThemeDiscovery == showing)
-        return;
-    m_showingThemeDiscovery = showing;
-    emit presentationChanged();
-}
-
 void TranscriptEditorState::setSearchFieldFocused(bool focused)
 {
     if (m_searchFieldFocused == focused)

@@ -147,8 +147,6 @@ public:
     void setCodingSelectionSegment(const std::optional<Segment> &line);
     bool showingAISetup() const { return m_showingAISetup; }
     void setShowingAISetup(bool showing);
-    bool showingThemeDiscovery() const { return m_showingThemeDiscovery; }
-    void setShowingThemeDiscovery(bool showing);
     bool searchFieldFocused() const { return m_searchFieldFocused; }
     void setSearchFieldFocused(bool focused);
     const std::optional<QUuid> &renamingSegmentId() const { return m_renamingSegmentId; }
@@ -249,7 +247,6 @@ private:
     std::optional<Segment> m_splittingSegment;
     std::optional<Segment> m_codingSelectionSegment;
     bool m_showingAISetup = false;
-    bool m_showingThemeDiscovery = false;
     bool m_searchFieldFocused = false;
     std::optional<QUuid> m_renamingSegmentId;
 

@@ -1,17 +1,16 @@
 #include "TranscriptEditorView.h"
 
-#include "CodeSelectionSheet.h"
 #include "EditorCoding.h"
 #include "EditorSpeakers.h"
 #include "EditorStructure.h"
 #include "EditorViewSupport.h"
 #include "FlowLayout.h"
 #include "LineTextEditor.h"
-#include "OllamaSetupSheet.h"
 #include "QuickCodePanel.h"
 #include "SpeakerPopover.h"
-#include "SplitSegmentSheet.h"
 #include "SuggestionState.h"
+#include "TranscriptCodingLegend.h"
+#include "TranscriptEditorSheets.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorToolbar.h"
 #include "TranscriptLineActions.h"
@@ -21,7 +20,6 @@
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 #include "app/ProjectViewState.h"
-#include "codebook/ThemeDiscoverySheet.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
@@ -62,39 +60,6 @@ QString translated(const char *text)
 {
     return QCoreApplication::translate("TranscriptEditor", text);
 }
-
-// A chip of the keyboard legend: "1 = Trust" on the code's colour.
-class LegendChip : public QWidget
-{
-public:
-    LegendChip(const QString &text, const QColor &colour, QWidget *parent)
-        : QWidget(parent)
-        , m_text(text)
-        , m_colour(colour)
-    {
-        setFont(BrevaneFont::system(11, QFont::DemiBold));
-        // A long code name is cut short: the chip names the digit's code, the palette shows it whole.
-        setFixedSize(std::min(fontMetrics().horizontalAdvance(m_text) + 16, 260), 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_colour;
-        fill.setAlphaF(0.16f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-        painter.setPen(BrevaneColor::ink().current());
-        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 12));
-    }
-
-private:
-    QString m_text;
-    QColor m_colour;
-};
 
 // Where a popup opening below `below` goes so that the whole of it stays on the screen: above its anchor (whose
 // top is `anchorTop`) when there is no room underneath, and moved in from the screen's edges.
@@ -151,6 +116,8 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_sheets = new TranscriptEditorSheets(m_state, this);
+    connect(m_sheets, &TranscriptEditorSheets::closed, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     m_toolbar = new TranscriptEditorToolbar(m_state, window, this);
     connect(m_toolbar, &TranscriptEditorToolbar::playbackToggleRequested, this,
             &TranscriptEditorView::playbackToggleRequested);
@@ -170,7 +137,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     headerLayout->addWidget(m_title, 1);
     headerLayout->addWidget(m_toolbar, 0);
     layout->addWidget(header);
-    buildLegend();
+    m_legend = new TranscriptCodingLegend(this);
     layout->addWidget(m_legend);
     m_searchBar = new TranscriptSearchBar(m_state, this);
     connect(m_searchBar, &TranscriptSearchBar::closedFromKeyboard, this,
@@ -200,7 +167,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
         if (m_window)
             m_window->setSelection(ProjectSidebarItem::codebook());
     });
-    connect(m_discoverThemes, &QAbstractButton::clicked, this, [this] { m_state.setShowingThemeDiscovery(true); });
+    connect(m_discoverThemes, &QAbstractButton::clicked, m_sheets, &TranscriptEditorSheets::openThemeDiscovery);
     layout->addWidget(m_noCodesBanner);
 
     m_list = new TranscriptListView(m_state, this);
@@ -222,7 +189,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     });
 
     connect(&m_state, &TranscriptEditorState::codebookChanged, this, [this] {
-        refreshLegend();
+        m_legend->refresh(m_state.codebook());
         refreshPresentation();
     });
     connect(&m_state, &TranscriptEditorState::linesReset, this, &TranscriptEditorView::refreshPresentation);
@@ -258,7 +225,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
         });
     }
 
-    refreshLegend();
+    m_legend->refresh(m_state.codebook());
     refreshPresentation();
 }
 
@@ -281,6 +248,7 @@ void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
     m_list->setSuggestions(suggestions);
     m_toolbar->setSuggestions(suggestions);
     m_lineActions->setSuggestions(suggestions);
+    m_sheets->setSuggestions(suggestions);
     if (suggestions) {
         connect(suggestions, &SuggestionState::suggestionChanged, this, [this] {
             scheduleSuggestAllRefresh();
@@ -292,8 +260,7 @@ void TranscriptEditorView::setSuggestions(SuggestionState *suggestions)
         });
         connect(suggestions, &SuggestionState::environmentChanged, this, [this] {
             refreshPresentation();
-            if (auto *sheet = qobject_cast<OllamaSetupSheet *>(m_sheet.data()))
-                sheet->setEnvironment(m_suggestions->aiEnvironment());
+            m_sheets->environmentChanged();
         });
         // Coding a line takes it out of Suggest All's list, undoing puts it back.
         connect(&m_state, &TranscriptEditorState::lineChanged, this, &TranscriptEditorView::scheduleSuggestAllRefresh);
@@ -323,6 +290,11 @@ QAction *TranscriptEditorView::action(const QString &objectName) const
     return findChild<QAction *>(objectName);
 }
 
+QDialog *TranscriptEditorView::sheet() const
+{
+    return m_sheets->current();
+}
+
 QToolBar *TranscriptEditorView::toolbar() const
 {
     return m_toolbar;
@@ -349,49 +321,6 @@ void TranscriptEditorView::fitTitleWidth()
 {
     const int full = QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) + 4;
     m_title->setMinimumWidth(std::clamp(full, 60, 240));
-}
-
-void TranscriptEditorView::buildLegend()
-{
-    // The chips wrap onto a second row rather than running off a narrow window: every digit's code stays readable.
-    m_legend = new BarWidget(this);
-    m_legend->setObjectName(QStringLiteral("codingLegend"));
-    m_legendChips = new FlowLayout(8, m_legend);
-    m_legendChips->setContentsMargins(12, 8, 12, 9);
-}
-
-void TranscriptEditorView::refreshLegend()
-{
-    while (QLayoutItem *item = m_legendChips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto *hint
-        = new BrevaneText(translated("Click a line (Shift-click for a passage), press 1\u20139 to toggle a code, "
-                                     "C or %1 to find any code")
-                              .arg(keyText(QKeySequence(Qt::CTRL | Qt::Key_K))),
-                          BrevaneFont::system(11, QFont::DemiBold), BrevaneColor::inkSoft(), m_legend);
-    hint->setFixedHeight(20);
-    hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_legendChips->addWidget(hint);
-    auto *divider = new QFrame(m_legend);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(20);
-    m_legendChips->addWidget(divider);
-    const QList<Code> &codes = m_state.codebook();
-    for (qsizetype position = 0; position < std::min<qsizetype>(codes.size(), 9); ++position) {
-        auto *chip = new LegendChip(QStringLiteral("%1 = %2").arg(position + 1).arg(codes[position].name),
-                                    brevaneHexColor(codes[position].colorHex), m_legend);
-        chip->setObjectName(QStringLiteral("legendChip"));
-        m_legendChips->addWidget(chip);
-    }
-    if (codes.size() > 9) {
-        auto *more = new BrevaneText(translated("+ %1 more \u00B7 C").arg(codes.size() - 9),
-                                     BrevaneFont::system(11, QFont::Medium), BrevaneColor::inkFaint(), m_legend);
-        more->setFixedHeight(20);
-        more->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_legendChips->addWidget(more);
-    }
 }
 
 void TranscriptEditorView::showEvent(QShowEvent *event)
@@ -510,29 +439,7 @@ void TranscriptEditorView::refreshPresentation()
     m_lineActions->refresh();
     m_textEditor->refresh();
     presentPalette();
-    if (auto *setup = qobject_cast<OllamaSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
-        setup->close();
-    if (auto *phrase = qobject_cast<CodeSelectionSheet *>(m_sheet.data());
-        phrase && phrase->isVisible() && !m_state.codingSelectionSegment())
-        phrase->accept();
-    presentSheets();
-    presentThemeDiscovery();
-}
-
-void TranscriptEditorView::presentThemeDiscovery()
-{
-    if (!m_state.showingThemeDiscovery() || m_themeSheet || !m_suggestions)
-        return;
-    auto *sheet = new ThemeDiscoverySheet(m_state.session(), m_state.codebook(), m_suggestions->requestModel(),
-                                          m_suggestions->serverUrl(), this);
-    // Every theme added as a code reads the codebook and transcript again, so the legend and banners follow.
-    connect(sheet, &ThemeDiscoverySheet::codebookChanged, this, [this] { m_state.load(); });
-    connect(sheet, &QDialog::finished, this, [this] {
-        m_state.setShowingThemeDiscovery(false);
-        m_list->setFocus(Qt::OtherFocusReason);
-    });
-    m_themeSheet = sheet;
-    sheet->open();
+    m_sheets->present();
 }
 
 void TranscriptEditorView::presentPalette()
@@ -559,72 +466,6 @@ void TranscriptEditorView::presentPalette()
     m_palette = new QuickCodePanel(
         std::move(model), coding.paletteTargetText(), [this] { m_state.setShowingQuickCode(false); }, this);
     m_palette->present();
-}
-
-void TranscriptEditorView::presentSheets()
-{
-    if (m_sheet)
-        return;
-    if (m_state.showingAISetup() && m_suggestions) {
-        QSettings settings;
-        auto *sheet = new OllamaSetupSheet(
-            [this] {
-                if (m_suggestions)
-                    m_suggestions->probeAIEnvironment();
-            },
-            [this] { m_state.setShowingAISetup(false); }, OllamaSetupSheet::downloadPage(settings), this);
-        sheet->setEnvironment(m_suggestions->aiEnvironment());
-        // Escape or the window's close button dismiss it too.
-        connect(sheet, &QDialog::finished, this, [this] {
-            if (m_state.showingAISetup())
-                m_state.setShowingAISetup(false);
-        });
-        m_sheet = sheet;
-    } else if (const std::optional<Segment> &line = m_state.splittingSegment()) {
-        const Segment target = *line;
-        auto *sheet = new SplitSegmentSheet(
-            target, !m_state.acceptedAssignments(target.id).isEmpty(),
-            [this, target](qint64 offset) { m_state.structure().performSplit(target.id, offset); }, this);
-        connect(sheet, &QDialog::rejected, this, [this] { m_state.setSplittingSegment(std::nullopt); });
-        m_sheet = sheet;
-    } else if (const std::optional<Segment> &phraseLine = m_state.codingSelectionSegment()) {
-        const Segment target = *phraseLine;
-        auto *sheet = new CodeSelectionSheet(
-            target, m_state.codebook(),
-            [this, target](qint64 start, qint64 end, const Code &code) {
-                m_state.setCodingSelectionSegment(std::nullopt);
-                m_state.coding().assignCode(code, target.id, start, end);
-            },
-            this);
-        connect(sheet, &QDialog::rejected, this, [this] { m_state.setCodingSelectionSegment(std::nullopt); });
-        if (m_suggestions) {
-            const QUuid id = target.id;
-            sheet->setAssistant({ [this, id](const SuggestionExcerpt &excerpt) {
-                                     if (m_suggestions)
-                                         m_suggestions->requestSuggestion(id, excerpt);
-                                 },
-                                  [this, id](CodeAssignmentStatus status) {
-                                      if (!m_suggestions)
-                                          return;
-                                      m_suggestions->recordDecision(id, status);
-                                      // An accepted suggestion closes the sheet once it is written; a rejected one
-                                      // leaves it open.
-                                      if (status == CodeAssignmentStatus::accepted && !m_suggestions->stateFor(id))
-                                          m_state.setCodingSelectionSegment(std::nullopt);
-                                  } });
-            sheet->setSuggestionState(m_suggestions->stateFor(id));
-            connect(m_suggestions, &SuggestionState::suggestionChanged, sheet, [this, sheet, id](const QUuid &changed) {
-                if (changed == id && m_suggestions)
-                    sheet->setSuggestionState(m_suggestions->stateFor(id));
-            });
-        }
-        m_sheet = sheet;
-    } else {
-        return;
-    }
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QDialog::finished, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
-    m_sheet->open();
 }
 
 void TranscriptEditorView::presentAlerts()

@@ -12,7 +12,6 @@
 #include <optional>
 
 class BrevaneText;
-class FlowLayout;
 class LineTextEditor;
 class ProjectViewState;
 class QAbstractButton;
@@ -22,6 +21,8 @@ class QPlainTextEdit;
 class QToolBar;
 class SuggestionState;
 class TranscriptEditorState;
+class TranscriptCodingLegend;
+class TranscriptEditorSheets;
 class TranscriptEditorToolbar;
 class TranscriptLineActions;
 class TranscriptSearchBar;
@@ -46,7 +47,7 @@ public:
     QPlainTextEdit *textEditor() const;
     QWidget *lineActions() const;
     QMessageBox *alertBox() const { return m_alertBox; }
-    QDialog *sheet() const { return m_sheet; }
+    QDialog *sheet() const;
     // The local model's side of the editor: cards, Suggest on a line or passage, Suggest All, the setup sheet.
     void setSuggestions(SuggestionState *suggestions);
     SuggestionState *suggestions() const;
@@ -69,15 +70,11 @@ protected:
 
 private:
     void fitTitleWidth();
-    void buildLegend();
     void refreshToolbar();
-    void refreshLegend();
     void refreshPresentation();
     void scheduleSuggestAllRefresh();
     void presentPalette();
-    void presentSheets();
     void presentAlerts();
-    void presentThemeDiscovery();
     // Saves what the line's text editor holds as the editor goes (leaving the recording, quitting). A failure is
     // reported by the window when the editor is leaving, since the editor's own alert would go with it.
     bool saveDraft(bool leaving);
@@ -90,8 +87,7 @@ private:
     QPointer<ProjectViewState> m_window;
     TranscriptEditorToolbar *m_toolbar = nullptr;
     BrevaneText *m_title = nullptr;
-    QWidget *m_legend = nullptr;
-    FlowLayout *m_legendChips = nullptr;
+    TranscriptCodingLegend *m_legend = nullptr;
     TranscriptSearchBar *m_searchBar = nullptr;
     QWidget *m_noCodesBanner = nullptr;
     QAbstractButton *m_discoverThemes = nullptr;
@@ -103,8 +99,7 @@ private:
     bool m_suggestAllRefreshPending = false;
     QPointer<SuggestionState> m_suggestions;
     QPointer<QuickCodePanel> m_palette;
-    QPointer<QDialog> m_sheet;
-    QPointer<QDialog> m_themeSheet;
+    TranscriptEditorSheets *m_sheets = nullptr;
     QPointer<QMessageBox> m_alertBox;
     QString m_exportTarget;
     std::optional<QString> m_playbackUnavailableReason;
