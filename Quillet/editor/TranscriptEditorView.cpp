@@ -13,6 +13,7 @@
 #include "TranscriptEditorSheets.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorToolbar.h"
+#include "TranscriptHintBanners.h"
 #include "TranscriptLineActions.h"
 #include "TranscriptLineText.h"
 #include "TranscriptSearchBar.h"
@@ -77,32 +78,6 @@ QPoint popupPosition(QPoint below, int anchorTop, QSize size, const QWidget *anc
     return position;
 }
 
-// A hint over the transcript: its symbol and message in soft ink, then the secondary button (when there is one)
-// and the primary one, both inline, on the raised paper.
-QWidget *hintBanner(QWidget *parent, const QString &symbolName, const QString &message, const QString &primaryTitle,
-                    QAbstractButton **primary, const QString &secondaryTitle = {},
-                    QAbstractButton **secondary = nullptr)
-{
-    auto *banner = new BarWidget(parent);
-    auto *layout = new QHBoxLayout(banner);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-    auto *icon = new BrevaneSymbolView(symbolName, 14, BrevaneColor::inkSoft(), banner);
-    layout->addWidget(icon);
-    auto *text = new BrevaneText(message, BrevaneFont::system(12), BrevaneColor::inkSoft(), banner);
-    text->setWordWrap(true);
-    layout->addWidget(text, 1);
-    if (secondary) {
-        auto *button = new BrevaneButton(secondaryTitle, BrevaneInlineButtonStyle(BrevaneColor::inkSoft()), banner);
-        layout->addWidget(button);
-        *secondary = button;
-    }
-    auto *button = new BrevaneButton(primaryTitle, BrevaneInlineButtonStyle(BrevaneColor::accent()), banner);
-    layout->addWidget(button);
-    *primary = button;
-    return banner;
-}
-
 } // namespace
 
 // The editor.
@@ -124,19 +99,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     connect(m_toolbar, &TranscriptEditorToolbar::findRequested, this, [this] { m_searchBar->openAndFocus(); });
     connect(m_toolbar, &TranscriptEditorToolbar::textExportRequested, this, &TranscriptEditorView::exportText);
     connect(m_toolbar, &TranscriptEditorToolbar::docxExportRequested, this, &TranscriptEditorView::exportDocx);
-    // The recording's name beside the toolbar: the window's title bar names the project.
-    auto *header = new BarWidget(this);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(12, 0, 0, 1);
-    headerLayout->setSpacing(8);
-    m_title = new BrevaneText(m_state.recording().displayName, BrevaneFont::serif(16, QFont::DemiBold),
-                              BrevaneColor::ink(), header);
-    m_title->setObjectName(QStringLiteral("recordingTitle"));
-    m_title->setElideMode(Qt::ElideRight);
-    fitTitleWidth();
-    headerLayout->addWidget(m_title, 1);
-    headerLayout->addWidget(m_toolbar, 0);
-    layout->addWidget(header);
+    layout->addWidget(buildHeader());
     m_legend = new TranscriptCodingLegend(this);
     layout->addWidget(m_legend);
     m_searchBar = new TranscriptSearchBar(m_state, this);
@@ -144,31 +107,11 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
             [this] { m_list->setFocus(Qt::OtherFocusReason); });
     layout->addWidget(m_searchBar);
 
-    QAbstractButton *setUp = nullptr;
-    m_localAiBanner = hintBanner(this, QStringLiteral("sparkles.slash"),
-                                 translated("Local AI is off \u2014 code suggestions need Ollama running on this "
-                                            "computer. Everything else works without it."),
-                                 translated("Set Up Local AI\u2026"), &setUp);
-    m_localAiBanner->setObjectName(QStringLiteral("localAiBanner"));
-    setUp->setObjectName(QStringLiteral("setUpLocalAI"));
-    connect(setUp, &QAbstractButton::clicked, this, [this] { m_state.setShowingAISetup(true); });
-    layout->addWidget(m_localAiBanner);
-    m_localAiBanner->hide();
-
-    QAbstractButton *openCodebook = nullptr;
-    m_noCodesBanner
-        = hintBanner(this, QStringLiteral("tag.slash"),
-                     translated("No codes in this project yet \u2014 add your own in the Codebook, or "
-                                "let the local AI suggest a starting set from this transcript."),
-                     translated("Open Codebook"), &openCodebook, translated("Discover Themes"), &m_discoverThemes);
-    m_noCodesBanner->setObjectName(QStringLiteral("noCodesBanner"));
-    m_discoverThemes->setObjectName(QStringLiteral("discoverThemes"));
-    connect(openCodebook, &QAbstractButton::clicked, this, [this] {
-        if (m_window)
-            m_window->setSelection(ProjectSidebarItem::codebook());
-    });
-    connect(m_discoverThemes, &QAbstractButton::clicked, m_sheets, &TranscriptEditorSheets::openThemeDiscovery);
-    layout->addWidget(m_noCodesBanner);
+    m_banners = new TranscriptHintBanners(m_state, window, this);
+    connect(m_banners, &TranscriptHintBanners::themeDiscoveryRequested, m_sheets,
+            &TranscriptEditorSheets::openThemeDiscovery);
+    layout->addWidget(m_banners->localAiBanner());
+    layout->addWidget(m_banners->noCodesBanner());
 
     m_list = new TranscriptListView(m_state, this);
     layout->addWidget(m_list, 1);
@@ -188,6 +131,44 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
         m_textEditor->refresh();
     });
 
+    connectState();
+
+    if (m_window) {
+        // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
+        m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
+        // A rename from the window or the sidebar reaches the title and the names of exported files.
+        connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
+            if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
+                m_state.setRecording(*recording);
+                m_title->setText(recording->displayName);
+                fitTitleWidth();
+            }
+        });
+    }
+
+    m_legend->refresh(m_state.codebook());
+    refreshPresentation();
+}
+
+QWidget *TranscriptEditorView::buildHeader()
+{
+    // The recording's name beside the toolbar: the window's title bar names the project.
+    auto *header = new BarWidget(this);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 0, 0, 1);
+    headerLayout->setSpacing(8);
+    m_title = new BrevaneText(m_state.recording().displayName, BrevaneFont::serif(16, QFont::DemiBold),
+                              BrevaneColor::ink(), header);
+    m_title->setObjectName(QStringLiteral("recordingTitle"));
+    m_title->setElideMode(Qt::ElideRight);
+    fitTitleWidth();
+    headerLayout->addWidget(m_title, 1);
+    headerLayout->addWidget(m_toolbar, 0);
+    return header;
+}
+
+void TranscriptEditorView::connectState()
+{
     connect(&m_state, &TranscriptEditorState::codebookChanged, this, [this] {
         m_legend->refresh(m_state.codebook());
         refreshPresentation();
@@ -211,22 +192,6 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Project
     });
     connect(&m_state, &TranscriptEditorState::undoStateChanged, this, &TranscriptEditorView::refreshToolbar);
     connect(&m_state, &TranscriptEditorState::alertsChanged, this, &TranscriptEditorView::presentAlerts);
-
-    if (m_window) {
-        // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
-        m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
-        // A rename from the window or the sidebar reaches the title and the names of exported files.
-        connect(m_window, &ProjectViewState::recordingsChanged, this, [this] {
-            if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {
-                m_state.setRecording(*recording);
-                m_title->setText(recording->displayName);
-                fitTitleWidth();
-            }
-        });
-    }
-
-    m_legend->refresh(m_state.codebook());
-    refreshPresentation();
 }
 
 TranscriptEditorView::~TranscriptEditorView()
@@ -402,16 +367,7 @@ void TranscriptEditorView::refreshPresentation()
 {
     const bool hasLines = !m_state.segments().isEmpty();
     m_legend->setVisible(!m_state.codebook().isEmpty());
-    m_noCodesBanner->setVisible(hasLines && m_state.codebook().isEmpty());
-    m_localAiBanner->setVisible(hasLines && m_suggestions && m_suggestions->aiProbeCompleted()
-                                && !m_suggestions->aiEnvironment());
-    const bool modelReady
-        = m_suggestions && m_suggestions->aiEnvironment() && m_suggestions->aiEnvironment()->preferredSuggestionModel();
-    m_discoverThemes->setEnabled(modelReady);
-    m_discoverThemes->setToolTip(modelReady ? translated("Let the local AI read this transcript and propose recurring "
-                                                         "themes as candidate codes. You review each one.")
-                                            : translated("Needs local AI \u2014 see the setup banner above to get "
-                                                         "started."));
+    m_banners->refresh(hasLines, m_suggestions);
 
     m_searchBar->refresh();
 

@@ -24,6 +24,7 @@ class TranscriptEditorState;
 class TranscriptCodingLegend;
 class TranscriptEditorSheets;
 class TranscriptEditorToolbar;
+class TranscriptHintBanners;
 class TranscriptLineActions;
 class TranscriptSearchBar;
 
@@ -69,6 +70,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *buildHeader();
+    void connectState();
     void fitTitleWidth();
     void refreshToolbar();
     void refreshPresentation();
@@ -89,9 +92,7 @@ private:
     BrevaneText *m_title = nullptr;
     TranscriptCodingLegend *m_legend = nullptr;
     TranscriptSearchBar *m_searchBar = nullptr;
-    QWidget *m_noCodesBanner = nullptr;
-    QAbstractButton *m_discoverThemes = nullptr;
-    QWidget *m_localAiBanner = nullptr;
+    TranscriptHintBanners *m_banners = nullptr;
     TranscriptListView *m_list = nullptr;
     QWidget *m_emptyState = nullptr;
     TranscriptLineActions *m_lineActions = nullptr;
