@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodingUndoManager.h"
+#include "TranscriptLines.h"
 
 #include "app/AppAlertError.h"
 #include "app/ProjectSession.h"
@@ -76,13 +77,13 @@ public:
     void refreshLines(const QList<QUuid> &ids);
 
     // Caches, in transcript order.
-    const QList<Segment> &segments() const { return m_segments; }
+    const QList<Segment> &segments() const { return m_lines.all(); }
     // The lines the speaker filter leaves; every list, keyboard and search rule works on these.
-    const QList<Segment> &visibleSegments() const { return m_visible; }
-    const Segment *segment(const QUuid &id) const;
-    qsizetype indexOf(const QUuid &id) const { return m_indexById.value(id, -1); }
-    qsizetype visibleIndexOf(const QUuid &id) const { return m_visibleIndexById.value(id, -1); }
-    QList<QUuid> visibleIds() const;
+    const QList<Segment> &visibleSegments() const { return m_lines.visible(); }
+    const Segment *segment(const QUuid &id) const { return m_lines.find(id); }
+    qsizetype indexOf(const QUuid &id) const { return m_lines.indexOf(id); }
+    qsizetype visibleIndexOf(const QUuid &id) const { return m_lines.visibleIndexOf(id); }
+    QList<QUuid> visibleIds() const { return m_lines.visibleIds(); }
     const QHash<QUuid, Speaker> &speakerLookup() const { return m_speakerLookup; }
     QList<Speaker> sortedSpeakers() const;
     // The codebook in keyboard order: position n − 1 is digit key n.
@@ -207,10 +208,8 @@ signals:
     void undoStateChanged();
 
 private:
-    void rebuildIndexes();
     void rebuildVisible();
     void clearFlash(const QUuid &id);
-    void onSessionChanged(const QUuid &recordingId);
     void onCodesChanged();
 
     ProjectSession &m_session;
@@ -223,10 +222,7 @@ private:
     std::unique_ptr<TranscriptSearch> m_search;
 
     bool m_loaded = false;
-    QList<Segment> m_segments;
-    QList<Segment> m_visible;
-    QHash<QUuid, qsizetype> m_indexById;
-    QHash<QUuid, qsizetype> m_visibleIndexById;
+    TranscriptLines m_lines;
     QHash<QUuid, Speaker> m_speakerLookup;
     QList<Code> m_codebook;
     QHash<QUuid, Code> m_codeLookup;
