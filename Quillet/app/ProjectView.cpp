@@ -80,7 +80,8 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     , m_appState(appState)
     , m_state(std::move(state))
 {
-    setMinimumSize(940, 620);
+    // Small enough for a 1024 by 700 screen with a panel; screens narrower than their panes scroll.
+    setMinimumSize(720, 480);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
