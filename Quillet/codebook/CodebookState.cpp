@@ -56,13 +56,14 @@ void CodebookState::appear()
 
 void CodebookState::loadCodes()
 {
-    try {
-        m_codes = CodeHierarchy::sortedByName(m_session.fetchAllCodes());
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Read Codebook"), error);
-        return;
-    }
-    emit codesChanged();
+    m_codesRead.start(
+        m_session, this,
+        [](const BrevaneDatabase &store) { return CodeHierarchy::sortedByName(store.fetchAllCodes()); },
+        [this](const QList<Code> &codes) {
+            m_codes = codes;
+            emit codesChanged();
+        },
+        [this](const QString &message) { raise(tr("Couldn't Read Codebook"), message); });
 }
 
 void CodebookState::setAiEnvironment(const std::optional<OllamaEnvironment> &environment)
@@ -147,7 +148,7 @@ void CodebookState::deleteCode(const Code &code)
         // A code already gone is no failure: the reload below drops it from the list.
         m_session.deleteCodePromotingChildren(code.id);
     } catch (const std::exception &error) {
-        raise(tr("Couldn't Delete Code"), error);
+        raise(tr("Couldn't Delete Code"), QString::fromUtf8(error.what()));
         return;
     }
     loadCodes();
@@ -190,7 +191,7 @@ void CodebookState::mergeCodes(const MergePlan &plan)
         const ProjectSession::OwnWrite own(this);
         m_session.mergeCode(plan.source.id, plan.target.id);
     } catch (const std::exception &error) {
-        raise(tr("Couldn't Merge Codes"), error);
+        raise(tr("Couldn't Merge Codes"), QString::fromUtf8(error.what()));
         return;
     }
     loadCodes();
@@ -203,9 +204,9 @@ void CodebookState::reloadAfterAnnouncement(const ProjectChanges &changes)
         loadCodes();
 }
 
-void CodebookState::raise(const QString &title, const std::exception &error)
+void CodebookState::raise(const QString &title, const QString &message)
 {
     m_alertTitle = title;
-    m_alert = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
+    m_alert = AppAlertError::fromMessage(message);
     emit alertChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
 #include <BrevaneExport/CodeTreeRow.h>
@@ -17,8 +18,9 @@ class ProjectSession;
 
 // The codebook screen without its widgets: every code of the project, the tree it is shown as, deleting and
 // merging with their confirmations, the sheets it presents and the local model probe that enables theme
-// discovery. Reads and writes go through the project session; any codebook change the session announces (a
-// sheet's save, another screen's edit) reloads the codes.
+// discovery. Writes go through the project session; the codes are read on the job runner, when the screen is
+// shown, after its own delete or merge, and whenever the session announces a codebook change made elsewhere (a
+// sheet's save, another screen's edit).
 class CodebookState : public QObject
 {
     Q_OBJECT
@@ -50,8 +52,9 @@ public:
     const QString &alertTitle() const { return m_alertTitle; }
     void dismissAlert();
 
-    // Shown: codes read now, then the local server probed in the background.
+    // Shown: codes read, and the local server probed, in the background.
     void appear();
+    // Reads the codes on the job runner; they replace the list when they arrive, or raise the read alert.
     void loadCodes();
     // Call when the probe's answer arrives (appear() does this itself).
     void setAiEnvironment(const std::optional<OllamaEnvironment> &environment);
@@ -92,10 +95,11 @@ signals:
 
 private:
     void reloadAfterAnnouncement(const ProjectChanges &changes);
-    void raise(const QString &title, const std::exception &error);
+    void raise(const QString &title, const QString &message);
 
     ProjectSession &m_session;
     QUrl m_localModelUrl;
+    LatestRead m_codesRead;
     QList<Code> m_codes;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     std::optional<AppAlertError> m_alert;

@@ -43,6 +43,7 @@ protected:
     // Exports one way and returns the records as python3 reads the file.
     QList<QStringList> exported(void (CodeBrowserState::*exportIt)())
     {
+        EXPECT_TRUE(QuilletTest::settle(session()));
         (browser.*exportIt)();
         EXPECT_TRUE(state->jobs().waitForIdle(5000));
         QCoreApplication::processEvents();
@@ -51,6 +52,18 @@ protected:
         const std::optional<QList<QStringList>> records = OutsideTools::csvRecords(QString::fromUtf8(file.readAll()));
         EXPECT_TRUE(records.has_value()) << "python3 could not read the export";
         return records.value_or(QList<QStringList> {});
+    }
+
+    // The browser reads on the job runner: these return once what it read is shown.
+    void reload()
+    {
+        browser.loadData();
+        EXPECT_TRUE(QuilletTest::settle(session()));
+    }
+    void select(const QUuid &codeId)
+    {
+        browser.setSelectedCodeId(codeId);
+        EXPECT_TRUE(QuilletTest::settle(session()));
     }
 
     CodeBrowserState browser;
@@ -69,12 +82,12 @@ TEST_F(CodeBrowserStateTest, LinesNextToEachOtherAfterAMergeStillJoinIntoOnePass
     const Code fatigue = addCode(QStringLiteral("Fatigue"));
     addAssignment(merged, fatigue);
     addAssignment(lines[3], fatigue);
-    browser.loadData();
-    browser.setSelectedCodeId(fatigue.id);
+    reload();
+    select(fatigue.id);
     const QList<CodeQuote> quotes = browser.shownQuotes();
     EXPECT_THAT(texts(quotes), testing::ElementsAre(QStringLiteral("Shifts run late. Always.")));
     ASSERT_EQ(quotes.size(), 1);
-    EXPECT_EQ(browser.previousContext(quotes[0]).value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
+    EXPECT_EQ(quotes[0].previousContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
 }
 
 TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingStandsAlone)
@@ -96,10 +109,10 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
     addAssignment(lines[8], fatigue);
     addAssignment(lines[1], pending, CodeAssignmentStatus::pending);
     addAssignment(lines[2], pending, CodeAssignmentStatus::rejected);
-    browser.loadData();
+    reload();
     EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noSelection);
 
-    browser.setSelectedCodeId(fatigue.id);
+    select(fatigue.id);
     const QList<CodeQuote> quotes = browser.shownQuotes();
     EXPECT_THAT(texts(quotes),
                 testing::ElementsAre(QStringLiteral("Nights are long. Very long."), QStringLiteral("rotas change"),
@@ -109,18 +122,16 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
     EXPECT_EQ(quotes[0].timecode, QStringLiteral("00:40\u201300:59"));
     // The code has a sub-code and sub-codes are included, so the source names the code.
     EXPECT_EQ(browser.sourceLine(quotes[0]), QStringLiteral("Ana \u00B7 Fatigue \u00B7 Ward \u00B7 00:40\u201300:59"));
-    EXPECT_EQ(browser.previousContext(quotes[0]),
-              (CodeQuote::Context { QStringLiteral("Before it."), QStringLiteral("Ana") }));
-    EXPECT_EQ(browser.nextContext(quotes[0]),
-              (CodeQuote::Context { QStringLiteral("After it."), QStringLiteral("Ana") }));
-    EXPECT_EQ(browser.nextContext(quotes[2]), std::nullopt);
+    EXPECT_EQ(quotes[0].previousContext, (CodeQuote::Context { QStringLiteral("Before it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(quotes[0].nextContext, (CodeQuote::Context { QStringLiteral("After it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(quotes[2].nextContext, std::nullopt);
 
     browser.openInTranscript(quotes[0]);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], std::make_pair(ward.id, lines[4].id));
 
     // Only pending and rejected coding: nothing to show; the message depends on sub-codes being included.
-    browser.setSelectedCodeId(pending.id);
+    select(pending.id);
     EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noQuotes);
     EXPECT_EQ(browser.noQuotesMessage(), QStringLiteral("No transcript segments have been coded with this code yet."));
     EXPECT_FALSE(browser.canExportSelected());
@@ -131,7 +142,7 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
                                              { QStringLiteral("Tired?"), QStringLiteral("Very.") }, { ana.id, ben.id });
     addAssignment(dialogue[0], pending);
     addAssignment(dialogue[1], pending);
-    browser.setSelectedCodeId(pending.id);
+    select(pending.id);
     ASSERT_EQ(browser.shownQuotes().size(), 1);
     EXPECT_EQ(browser.shownQuotes()[0].text, QStringLiteral("Ana: Tired?\nBen: Very."));
     EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("Talk \u00B7 00:00\u201300:19"));
@@ -152,8 +163,8 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     const QList<Segment> lost = addLines(addRecording(QStringLiteral("Lost")), { QStringLiteral("l0") });
     addAssignment(lost[0], parent);
     runSql(QStringLiteral("DELETE FROM recording WHERE displayName = 'Lost'"));
-    browser.loadData();
-    browser.setSelectedCodeId(parent.id);
+    reload();
+    select(parent.id);
 
     ASSERT_TRUE(browser.selectedHasSubcodes());
     EXPECT_THAT(
@@ -165,6 +176,7 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     EXPECT_EQ(browser.selectedExportName(), QStringLiteral("Parent and Sub-codes Quotes"));
 
     browser.setIncludeSubcodes(false);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_THAT(texts(browser.shownQuotes()),
                 testing::ElementsAre(QStringLiteral("a0"), QStringLiteral("b0"), QStringLiteral("l0")));
     EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("alpha \u00B7 00:00"));
@@ -174,8 +186,8 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     // Expansion survives choosing another code and back.
     const QUuid opened = browser.shownQuotes()[0].id;
     browser.toggleExpanded(opened);
-    browser.setSelectedCodeId(child.id);
-    browser.setSelectedCodeId(parent.id);
+    select(child.id);
+    select(parent.id);
     EXPECT_TRUE(browser.isExpanded(opened));
 }
 
@@ -186,8 +198,8 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
     const Code rota = addCode(QStringLiteral("Rota"));
     addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 13, 25 });
     addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 0, 11 });
-    browser.loadData();
-    browser.setSelectedCodeId(rota.id);
+    reload();
+    select(rota.id);
     EXPECT_THAT(texts(browser.shownQuotes()),
                 testing::ElementsAre(QStringLiteral("early starts"), QStringLiteral("Late shifts")));
 
@@ -196,28 +208,27 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
     EXPECT_EQ(browser.shownQuotes().size(), 3);
 }
 
-TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatWasReadBeforeIt)
+TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatIsShown)
 {
     const QList<Segment> lines = addLines(addRecording(QStringLiteral("R")), { QStringLiteral("x") });
-    addAssignment(lines[0], addCode(QStringLiteral("Kept")));
-    browser.loadData();
-    ASSERT_EQ(browser.segments().size(), 1);
+    const Code kept = addCode(QStringLiteral("Kept"));
+    addAssignment(lines[0], kept);
+    reload();
+    select(kept.id);
+    ASSERT_EQ(browser.shownQuotes().size(), 1);
     // Written behind the session's back, so nothing reloads before the failing read.
     runSql(QStringLiteral("INSERT INTO code (id, projectId, name, colorHex, definition, createdAt, updatedAt) VALUES "
                           "('6F9619FF-8B86-D011-B42D-00C04FC964FF', '6F9619FF-8B86-D011-B42D-00C04FC964F0', 'Added', "
                           "'#123456', '', '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000');"
-                          "INSERT INTO recording SELECT '6F9619FF-8B86-D011-B42D-00C04FC96400', projectId, 'Second', "
-                          "originalRelpath, durationSeconds, sourceKind, status, language, model, createdAt, updatedAt "
-                          "FROM recording; DROP TABLE segment;"));
+                          "DROP TABLE segment;"));
 
-    browser.loadData();
+    reload();
     ASSERT_TRUE(browser.loadError());
+    // The codes were read; the quotations could not be, and the ones shown stay.
     EXPECT_EQ(browser.codes().size(), 2);
-    EXPECT_EQ(browser.assignments().size(), 1);
-    EXPECT_EQ(browser.segments().size(), 1);
-    EXPECT_EQ(browser.recordings().size(), 1);
-    browser.setSelectedCodeId(browser.codes().at(1).id);
     EXPECT_EQ(browser.shownQuotes().size(), 1);
+    EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::quotes);
+    EXPECT_TRUE(browser.canExport());
 }
 
 TEST_F(CodeBrowserStateTest, TheSelectedCodesQuotesExportAsShown)
@@ -228,8 +239,8 @@ TEST_F(CodeBrowserStateTest, TheSelectedCodesQuotesExportAsShown)
     const Code trust = addCode(QStringLiteral("Trust"));
     addAssignment(lines[0], trust);
     addAssignment(lines[1], trust);
-    browser.loadData();
-    browser.setSelectedCodeId(trust.id);
+    reload();
+    select(trust.id);
 
     const QList<QStringList> records = exported(&CodeBrowserState::exportSelectedCodeQuotes);
     EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Trust Quotes") });
@@ -261,7 +272,7 @@ TEST_F(CodeBrowserStateTest, TheAuditTrailListsEveryDecisionInAConsistentOrder)
     // Coding of a deleted code or line is left out.
     addAssignment(bLines[0], addCode(QStringLiteral("Deleted")));
     runSql(QStringLiteral("DELETE FROM code WHERE name = 'Deleted'"));
-    browser.loadData();
+    reload();
 
     const QList<QStringList> records = exported(&CodeBrowserState::exportAllCodedQuotes);
     EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Quillet Coded Quotes") });

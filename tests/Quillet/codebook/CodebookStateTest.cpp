@@ -43,6 +43,7 @@ TEST_F(CodebookStateTest, TheTreeListsSiblingsByNameWithOrphansAtTheTopAndLoopsL
 
     CodebookState state(session(), QUrl(QStringLiteral("http://127.0.0.1:9")));
     state.loadCodes();
+    QuilletTest::settle(session());
 
     EXPECT_THAT(shown(state.treeRows()),
                 testing::ElementsAre(QStringLiteral("apricot"), QStringLiteral("Banana"), QStringLiteral("  apple"),
@@ -92,6 +93,7 @@ TEST_F(CodebookStateTest, TheDeleteMessageCountsDirectSubcodesOnly)
         addCode(QString::fromLatin1(name), three.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     const QString ending
         = QStringLiteral("Transcript segments already coded with it will lose this tag. This can\u2019t "
@@ -114,11 +116,13 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     addCode(QStringLiteral("Grandchild"), child.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     QSignalSpy reloads(&state, &CodebookState::codesChanged);
 
     state.requestDelete(parent);
     ASSERT_TRUE(state.pendingDelete());
     state.deleteCode(*state.pendingDelete());
+    QuilletTest::settle(session());
     state.dismissDelete();
 
     EXPECT_FALSE(state.pendingDelete());
@@ -128,8 +132,10 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     // Deleted meanwhile elsewhere: nothing to report, and the list drops it.
     const Code gone = addCode(QStringLiteral("Gone"));
     state.loadCodes();
+    QuilletTest::settle(session());
     session().deleteCode(gone.id);
     state.deleteCode(gone);
+    QuilletTest::settle(session());
     EXPECT_FALSE(state.alert());
     EXPECT_EQ(state.codes().size(), 2);
 }
@@ -140,9 +146,11 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     const Code target = addCode(QStringLiteral("Target"));
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     blockWrites(QStringLiteral("code"), QStringLiteral("DELETE"));
     state.deleteCode(kept);
+    QuilletTest::settle(session());
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Delete Code"));
     EXPECT_THAT(state.alert()->message.toStdString(), testing::HasSubstr("locked for this test"));
@@ -153,12 +161,14 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     // The merge's source vanished before it was confirmed.
     runSql(QStringLiteral("DROP TRIGGER blocked_code_DELETE; DELETE FROM code WHERE name = 'Kept';"));
     state.mergeCodes({ kept, target });
+    QuilletTest::settle(session());
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 2);
 
     runSql(QStringLiteral("DROP TABLE code"));
     state.loadCodes();
+    QuilletTest::settle(session());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Read Codebook"));
     EXPECT_EQ(state.codes().size(), 2);
 }
@@ -172,6 +182,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
     const Code grandchild = addCode(QStringLiteral("Grandchild"), child.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     EXPECT_EQ(CodebookState::mergeMessage({ source, grandchild }),
               QStringLiteral("\u201CSource\u201D will be merged into \u201CGrandchild\u201D. Its coded quotes move to "
@@ -180,6 +191,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
 
     // Two levels down: the store refuses, the list stays and the merge alert says so.
     state.mergeCodes({ source, grandchild });
+    QuilletTest::settle(session());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 5);
     state.dismissAlert();
@@ -187,6 +199,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
     state.requestMerge(source, child);
     ASSERT_TRUE(state.pendingMerge());
     state.mergeCodes(*state.pendingMerge());
+    QuilletTest::settle(session());
     state.dismissMerge();
     EXPECT_FALSE(state.alert());
     EXPECT_THAT(shown(state.treeRows()),
@@ -199,11 +212,13 @@ TEST_F(CodebookStateTest, MergeTargetsAreEveryOtherCodeByName)
     const Code only = addCode(QStringLiteral("Only"));
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     EXPECT_TRUE(state.mergeTargets(only).isEmpty());
 
     addCode(QStringLiteral("child"), only.id);
     addCode(QStringLiteral("Another"));
     state.loadCodes();
+    QuilletTest::settle(session());
     QStringList names;
     for (const Code &code : state.mergeTargets(only))
         names << code.name;
@@ -240,6 +255,7 @@ TEST_F(CodebookStateTest, AChangeAnnouncedElsewhereReloadsTheCodes)
 {
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     QSignalSpy reloads(&state, &CodebookState::codesChanged);
     addCode(QStringLiteral("From a sheet"));
     EXPECT_EQ(reloads.count(), 1);

@@ -55,6 +55,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_TRUE(view.emptyState()->isVisible());
 
     QTest::mouseClick(view.emptyState()->actionButton(), Qt::LeftButton);
@@ -66,6 +67,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!view.codeForm());
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_EQ(view.state().codes().size(), 1);
     EXPECT_EQ(view.state().codes().first().name, QStringLiteral("Fatigue"));
     EXPECT_FALSE(view.emptyState()->isVisible());
@@ -90,6 +92,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
             button->click();
     }
     QTRY_VERIFY(session().fetchAllCodes().isEmpty());
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_TRUE(view.emptyState()->isVisible());
 }
 
@@ -97,6 +100,7 @@ TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
 {
     const Code parent = addCode(QStringLiteral("Parent"));
     CodebookView view(session(), nobodyListens);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     std::unique_ptr<QMenu> menu(view.contextMenuFor(view.model()->index(0, 0)));
     ASSERT_NE(menu, nullptr);
     QStringList titles;
@@ -155,12 +159,14 @@ TEST_F(CodebookViewsTest, AQuoteOpensItsContextAndItsTranscriptThroughTheWindow)
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(view->detailPage(), QStringLiteral("noSelection"));
     EXPECT_FALSE(view->exportSelectedAction()->isEnabled());
 
     QTest::mouseClick(view->codeList()->viewport(), Qt::LeftButton, {},
                       view->codeList()->visualRect(view->codeList()->model()->index(0, 0)).center());
     ASSERT_EQ(view->state().selectedCodeId(), code.id);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(view->detailPage(), QStringLiteral("quotes"));
     EXPECT_TRUE(view->exportSelectedAction()->isEnabled());
     EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code\u2019s Quotes (CSV)\u2026"));
