@@ -142,9 +142,9 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     m_quoteList = new QListView(m_quoteStack);
     m_quoteList->setModel(m_quoteModel);
     m_quoteList->setUniformItemSizes(false);
-    // Thousands of quotations wrap a few hundred at a time between turns of the event loop, not all at once.
+    // Thousands of quotations wrap a hundred at a time between turns of the event loop, not all at once.
     m_quoteList->setLayoutMode(QListView::Batched);
-    m_quoteList->setBatchSize(200);
+    m_quoteList->setBatchSize(100);
     m_quoteList->setResizeMode(QListView::Adjust);
     m_quoteList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_quoteList->setSelectionMode(QAbstractItemView::NoSelection);

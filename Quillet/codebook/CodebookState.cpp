@@ -3,6 +3,7 @@
 #include "CodeHierarchy.h"
 #include "LocalModelAccess.h"
 
+#include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
@@ -143,15 +144,25 @@ QString CodebookState::deleteMessage(const Code &code) const
 
 void CodebookState::deleteCode(const Code &code)
 {
-    try {
-        const ProjectSession::OwnWrite own(this);
-        // A code already gone is no failure: the reload below drops it from the list.
-        m_session.deleteCodePromotingChildren(code.id);
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Delete Code"), QString::fromUtf8(error.what()));
-        return;
-    }
-    loadCodes();
+    // A code already gone is no failure: the reload after it drops it from the list.
+    write(tr("Couldn't Delete Code"),
+          [id = code.id](const BrevaneDatabase &store) { store.deleteCodePromotingChildren(id); });
+}
+
+void CodebookState::write(const QString &failureTitle, std::function<void(const BrevaneDatabase &)> change)
+{
+    // Deleting or merging a code moves or removes all of its coding, thousands of rows in a large study: the
+    // write runs on the job runner, and the list is read again once it has succeeded.
+    Job *job = m_session.jobs().start(
+        this,
+        [store = m_session.storeForJobs(), change = std::move(change), writer = this](const JobContext &) {
+            const ProjectSession::OwnWrite own(writer);
+            change(store);
+        },
+        [this] { loadCodes(); });
+    m_writes.append(job);
+    connect(job, &Job::failed, this, [this, failureTitle](const QString &message) { raise(failureTitle, message); });
+    connect(job, &Job::ended, this, [this, job] { m_writes.removeAll(job); });
 }
 
 QList<Code> CodebookState::mergeTargets(const Code &source) const
@@ -187,14 +198,9 @@ QString CodebookState::mergeMessage(const MergePlan &plan)
 
 void CodebookState::mergeCodes(const MergePlan &plan)
 {
-    try {
-        const ProjectSession::OwnWrite own(this);
-        m_session.mergeCode(plan.source.id, plan.target.id);
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Merge Codes"), QString::fromUtf8(error.what()));
-        return;
-    }
-    loadCodes();
+    write(tr("Couldn't Merge Codes"), [source = plan.source.id, target = plan.target.id](const BrevaneDatabase &store) {
+        store.mergeCode(source, target);
+    });
 }
 
 void CodebookState::reloadAfterAnnouncement(const ProjectChanges &changes)

@@ -9,18 +9,22 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
+class BrevaneDatabase;
+class Job;
 class ProjectChanges;
 class ProjectSession;
 
 // The codebook screen without its widgets: every code of the project, the tree it is shown as, deleting and
 // merging with their confirmations, the sheets it presents and the local model probe that enables theme
-// discovery. Writes go through the project session; the codes are read on the job runner, when the screen is
-// shown, after its own delete or merge, and whenever the session announces a codebook change made elsewhere (a
-// sheet's save, another screen's edit).
+// discovery. Deleting and merging, which move or remove all of a code's coding, are written on the job runner;
+// the codes are read there too, when the screen is shown, after its own delete or merge, and whenever the session
+// announces a codebook change made elsewhere (a sheet's save, another screen's edit).
 class CodebookState : public QObject
 {
     Q_OBJECT
@@ -75,6 +79,7 @@ public:
     void requestDelete(const Code &code);
     void dismissDelete();
     QString deleteMessage(const Code &code) const;
+    // Deletes on the job runner, then reads the codes again; a failure raises the delete alert.
     void deleteCode(const Code &code);
 
     // Merge, confirmed first.
@@ -84,7 +89,10 @@ public:
     void requestMerge(const Code &source, const Code &target);
     void dismissMerge();
     static QString mergeMessage(const MergePlan &plan);
+    // Merges on the job runner, then reads the codes again; a failure raises the merge alert.
     void mergeCodes(const MergePlan &plan);
+    // A delete or a merge is being written.
+    bool isWriting() const { return !m_writes.isEmpty(); }
 
 signals:
     void codesChanged();
@@ -96,10 +104,12 @@ signals:
 private:
     void reloadAfterAnnouncement(const ProjectChanges &changes);
     void raise(const QString &title, const QString &message);
+    void write(const QString &failureTitle, std::function<void(const BrevaneDatabase &)> change);
 
     ProjectSession &m_session;
     QUrl m_localModelUrl;
     LatestRead m_codesRead;
+    QList<QPointer<Job>> m_writes;
     QList<Code> m_codes;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     std::optional<AppAlertError> m_alert;

@@ -23,6 +23,13 @@ class CodebookStateTest : public CodebookFixture
 protected:
     // A server nobody listens on: the probe fails fast.
     CodebookState makeState() { return CodebookState(session(), QUrl(QStringLiteral("http://127.0.0.1:9"))); }
+
+    // Returns once a delete or merge has been written and the codes read again.
+    void written(const CodebookState &state)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isWriting(); }));
+        EXPECT_TRUE(QuilletTest::settle(session()));
+    }
 };
 
 TEST_F(CodebookStateTest, TheTreeListsSiblingsByNameWithOrphansAtTheTopAndLoopsLeftOut)
@@ -122,7 +129,7 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     state.requestDelete(parent);
     ASSERT_TRUE(state.pendingDelete());
     state.deleteCode(*state.pendingDelete());
-    QuilletTest::settle(session());
+    written(state);
     state.dismissDelete();
 
     EXPECT_FALSE(state.pendingDelete());
@@ -135,7 +142,7 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     QuilletTest::settle(session());
     session().deleteCode(gone.id);
     state.deleteCode(gone);
-    QuilletTest::settle(session());
+    written(state);
     EXPECT_FALSE(state.alert());
     EXPECT_EQ(state.codes().size(), 2);
 }
@@ -150,7 +157,7 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
 
     blockWrites(QStringLiteral("code"), QStringLiteral("DELETE"));
     state.deleteCode(kept);
-    QuilletTest::settle(session());
+    written(state);
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Delete Code"));
     EXPECT_THAT(state.alert()->message.toStdString(), testing::HasSubstr("locked for this test"));
@@ -161,7 +168,7 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     // The merge's source vanished before it was confirmed.
     runSql(QStringLiteral("DROP TRIGGER blocked_code_DELETE; DELETE FROM code WHERE name = 'Kept';"));
     state.mergeCodes({ kept, target });
-    QuilletTest::settle(session());
+    written(state);
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 2);
@@ -191,7 +198,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
 
     // Two levels down: the store refuses, the list stays and the merge alert says so.
     state.mergeCodes({ source, grandchild });
-    QuilletTest::settle(session());
+    written(state);
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 5);
     state.dismissAlert();
@@ -199,7 +206,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
     state.requestMerge(source, child);
     ASSERT_TRUE(state.pendingMerge());
     state.mergeCodes(*state.pendingMerge());
-    QuilletTest::settle(session());
+    written(state);
     state.dismissMerge();
     EXPECT_FALSE(state.alert());
     EXPECT_THAT(shown(state.treeRows()),

@@ -91,8 +91,9 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
         if (button->text() == QStringLiteral("Delete"))
             button->click();
     }
-    QTRY_VERIFY(session().fetchAllCodes().isEmpty());
+    QTRY_VERIFY(!view.state().isWriting());
     ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_TRUE(session().fetchAllCodes().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
 }
 
