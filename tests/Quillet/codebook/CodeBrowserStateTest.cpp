@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using QuilletTest::CodebookFixture;
@@ -206,6 +208,69 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
     // The transcript editor codes the whole line: the session's announcement brings it here.
     addAssignment(lines[0], rota);
     EXPECT_EQ(browser.shownQuotes().size(), 3);
+}
+
+// The quotations are read again only for a change to what they show: their codes' coding, and the lines, speakers
+// and names of the interviews they quote.
+TEST_F(CodeBrowserStateTest, OnlyChangesToWhatIsQuotedReadTheQuotationsAgain)
+{
+    Recording ward = addRecording(QStringLiteral("Ward"));
+    Speaker ana = addSpeaker(ward, QStringLiteral("Ana"));
+    const QList<Segment> wardLines = addLines(
+        ward, { QStringLiteral("Before."), QStringLiteral("Nights."), QStringLiteral("After.") }, { ana.id });
+    const QList<Segment> otherLines = addLines(addRecording(QStringLiteral("Other")), { QStringLiteral("Money.") });
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    const Code money = addCode(QStringLiteral("Money"));
+    addAssignment(wardLines[1], fatigue);
+    reload();
+    select(fatigue.id);
+    QSignalSpy reads(&browser, &CodeBrowserState::quotesChanged);
+
+    // Coding of another code, in another interview or in this one, and a new code: nothing quoted changed.
+    addAssignment(otherLines[0], money);
+    addAssignment(wardLines[0], money);
+    addCode(QStringLiteral("Unused"));
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_EQ(browser.codes().size(), 3);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<bool(const CodeQuote &)> shows;
+    };
+    const QList<Case> cases {
+        { "the line before the quotation is edited",
+          [&] {
+              Segment edited = wardLines[0];
+              edited.text = QStringLiteral("Earlier.");
+              session().updateSegment(edited);
+          },
+          [](const CodeQuote &quote) { return quote.previousContext->text == QStringLiteral("Earlier."); } },
+        { "the speaker is renamed",
+          [&] {
+              ana.displayName = QStringLiteral("Ana B.");
+              session().updateSpeaker(ana);
+          },
+          [](const CodeQuote &quote) { return quote.speakerName == QStringLiteral("Ana B."); } },
+        { "the interview is renamed",
+          [&] {
+              ward.displayName = QStringLiteral("Night ward");
+              session().updateRecording(ward);
+          },
+          [](const CodeQuote &quote) { return quote.recordingName == QStringLiteral("Night ward"); } },
+        { "the line after is coded with the same code", [&] { addAssignment(wardLines[2], fatigue); },
+          [](const CodeQuote &quote) { return quote.text == QStringLiteral("Nights. After."); } },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        reads.clear();
+        row.change();
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        EXPECT_EQ(reads.count(), 1);
+        ASSERT_EQ(browser.shownQuotes().size(), 1);
+        EXPECT_TRUE(row.shows(browser.shownQuotes().first()));
+    }
 }
 
 TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatIsShown)
