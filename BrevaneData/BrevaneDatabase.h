@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CitedEvidenceCount.h"
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
 #include "Excerpt.h"
@@ -265,6 +266,9 @@ public:
     // The text of every line of the project, by orderIndex across recordings (every first line, then every second
     // line …), lines of equal orderIndex in stored order.
     QList<QString> fetchLineTextsByPosition() const;
+    // The findings' evidence that cites coding of any of the codes, whatever its status: what deleting that coding
+    // removes with the notes on it. Counted in one statement from the indexes on codeId and assignmentId.
+    CitedEvidenceCount fetchEvidenceCitingCodes(const QList<QUuid> &codeIds) const;
 
     // Reads for findings, the evidence picker and the review queue.
 

@@ -70,3 +70,25 @@ QList<QString> BrevaneDatabase::fetchLineTextsByPosition() const
         return texts;
     });
 }
+
+CitedEvidenceCount BrevaneDatabase::fetchEvidenceCitingCodes(const QList<QUuid> &codeIds) const
+{
+    if (codeIds.isEmpty())
+        return {};
+    // A codebook holds tens of codes, far below the cap on parameters: one statement counts them all, so a finding
+    // cited through two of them counts once.
+    return m_dbQueue->read([&](SqliteConnection &db) {
+        SqliteStatement statement
+            = db.prepare(R"(SELECT count(*), count(DISTINCT "finding_evidence"."findingId") FROM "finding_evidence")"
+                         R"( JOIN "code_assignment" ON "code_assignment"."id" = "finding_evidence"."assignmentId")"
+                         R"( WHERE "code_assignment"."codeId" IN ()"
+                         + SqlList::placeholders(codeIds.size()) + ")");
+        SqlList::bindIdentifiers(statement, 1, codeIds);
+        CitedEvidenceCount count;
+        if (statement.step()) {
+            count.evidenceCount = statement.integer(0);
+            count.findingCount = statement.integer(1);
+        }
+        return count;
+    });
+}

@@ -114,15 +114,27 @@ void CodebookState::dismissThemeDiscovery()
 
 void CodebookState::requestDelete(const Code &code)
 {
-    m_pendingDelete = code;
-    emit presentationChanged();
+    // The delete removes the code's coding, and the store's trigger the findings' evidence citing it: count that
+    // evidence first, so the confirmation can say what is lost.
+    const auto present = [this, code](const std::optional<CitedEvidenceCount> &evidence) {
+        m_pendingDelete = code;
+        m_pendingDeleteEvidence = evidence;
+        emit presentationChanged();
+    };
+    m_deleteCountRead.start(
+        m_session, this,
+        [id = code.id](const BrevaneDatabase &store) { return store.fetchEvidenceCitingCodes({ id }); },
+        [present](const CitedEvidenceCount &evidence) { present(evidence); },
+        [present](const QString &) { present(std::nullopt); });
 }
 
 void CodebookState::dismissDelete()
 {
+    m_deleteCountRead.cancel();
     if (!m_pendingDelete)
         return;
     m_pendingDelete.reset();
+    m_pendingDeleteEvidence.reset();
     emit presentationChanged();
 }
 
@@ -138,7 +150,20 @@ QString CodebookState::deleteMessage(const Code &code) const
                     .arg(subcodes)
                     .arg(subcodes == 1 ? tr("sub-code") : tr("sub-codes"));
     }
-    text += tr("Transcript segments already coded with it will lose this tag. This can\u2019t be undone.");
+    text += tr("Transcript segments already coded with it will lose this tag. ");
+    const bool isPending = m_pendingDelete && m_pendingDelete->id == code.id;
+    const std::optional<CitedEvidenceCount> &evidence = m_pendingDeleteEvidence;
+    if (isPending && !evidence) {
+        text += tr("Evidence that findings cite from these segments will be removed with its notes. ");
+    } else if (isPending && evidence->evidenceCount > 0) {
+        text += tr("%1 %2 in %3 %4 will be removed with %5 notes. ")
+                    .arg(evidence->evidenceCount)
+                    .arg(evidence->evidenceCount == 1 ? tr("evidence item") : tr("evidence items"))
+                    .arg(evidence->findingCount)
+                    .arg(evidence->findingCount == 1 ? tr("finding") : tr("findings"))
+                    .arg(evidence->evidenceCount == 1 ? tr("its") : tr("their"));
+    }
+    text += tr("This can\u2019t be undone.");
     return text;
 }
 
@@ -167,9 +192,13 @@ void CodebookState::write(const QString &failureTitle, std::function<void(const 
 
 QList<Code> CodebookState::mergeTargets(const Code &source) const
 {
+    // The store refuses a target two or more levels below the source: the source's children would be re-nested
+    // under their own descendant. Its own children are fine: they take its place.
+    const QSet<QUuid> below = CodeHierarchy::descendantIds(source.id, m_codes);
     QList<Code> targets;
     for (const Code &code : m_codes) {
-        if (code.id != source.id)
+        const bool tooDeep = below.contains(code.id) && code.parentId != source.id;
+        if (code.id != source.id && !tooDeep)
             targets.append(code);
     }
     return targets;

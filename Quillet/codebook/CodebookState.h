@@ -4,6 +4,7 @@
 #include "app/LatestRead.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
+#include <BrevaneData/CitedEvidenceCount.h>
 #include <BrevaneExport/CodeTreeRow.h>
 #include <BrevaneModel/Code.h>
 
@@ -74,17 +75,21 @@ public:
     void dismissCodeForm();
     void dismissThemeDiscovery();
 
-    // Delete, confirmed first.
+    // Delete, confirmed first. The confirmation is pending once the findings' evidence the delete would remove has
+    // been counted on the job runner.
     const std::optional<Code> &pendingDelete() const { return m_pendingDelete; }
     void requestDelete(const Code &code);
     void dismissDelete();
+    // Says what goes with the code: its place for its sub-codes, its coding, and the evidence citing that coding
+    // (as counted for the pending delete).
     QString deleteMessage(const Code &code) const;
     // Deletes on the job runner, then reads the codes again; a failure raises the delete alert.
     void deleteCode(const Code &code);
 
     // Merge, confirmed first.
     const std::optional<MergePlan> &pendingMerge() const { return m_pendingMerge; }
-    // Every other code, in name order; empty when the code is the only one.
+    // The codes the store accepts as the source's target, in name order: every other code but those two or more
+    // levels below it, which would end up under their own descendant. Empty when there is none.
     QList<Code> mergeTargets(const Code &source) const;
     void requestMerge(const Code &source, const Code &target);
     void dismissMerge();
@@ -109,6 +114,7 @@ private:
     ProjectSession &m_session;
     QUrl m_localModelUrl;
     LatestRead m_codesRead;
+    LatestRead m_deleteCountRead;
     QList<QPointer<Job>> m_writes;
     QList<Code> m_codes;
     std::optional<OllamaEnvironment> m_aiEnvironment;
@@ -118,5 +124,7 @@ private:
     std::optional<Code> m_editingCode;
     bool m_isShowingThemeDiscovery = false;
     std::optional<Code> m_pendingDelete;
+    // None when it could not be counted.
+    std::optional<CitedEvidenceCount> m_pendingDeleteEvidence;
     std::optional<MergePlan> m_pendingMerge;
 };

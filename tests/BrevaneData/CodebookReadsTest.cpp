@@ -83,4 +83,39 @@ TEST_F(CodebookReadsTest, LineTextsInterleaveRecordingsByPositionAndKeepStoredOr
                 ElementsAre(QStringLiteral("a0"), QStringLiteral("b0"), QStringLiteral("c0")));
 }
 
+TEST_F(CodebookReadsTest, EvidenceCitingCodesCountsItemsAndDistinctFindings)
+{
+    // Code 30: two assignments (one pending), cited by findings 50 and 51; code 31: one assignment cited by finding
+    // 50; code 32: coding nobody cites.
+    for (const int codeNumber : { 30, 31, 32 })
+        m_database.insertCode(code(id(codeNumber)));
+    m_database.insertCodeAssignment(assignment(id(40), id(11), id(30)));
+    m_database.insertCodeAssignment(assignment(id(41), id(12), id(30), 0, 2, CodeAssignmentStatus::pending));
+    m_database.insertCodeAssignment(assignment(id(42), id(21), id(31)));
+    m_database.insertCodeAssignment(assignment(id(43), id(22), id(32)));
+    m_database.insertFinding(finding(id(50)));
+    m_database.insertFinding(finding(id(51)));
+    m_database.addFindingEvidence(link(id(60), id(50), id(40)));
+    m_database.addFindingEvidence(link(id(61), id(51), id(40)));
+    m_database.addFindingEvidence(link(id(62), id(51), id(41)));
+    m_database.addFindingEvidence(link(id(63), id(50), id(42)));
+
+    const struct
+    {
+        const char *name;
+        QList<QUuid> codes;
+        CitedEvidenceCount expected;
+    } rows[] = {
+        { "one code, evidence of any status, two findings", { id(30) }, { 3, 2 } },
+        { "two codes citing one finding count it once", { id(30), id(31) }, { 4, 2 } },
+        { "coding nobody cites", { id(32) }, { 0, 0 } },
+        { "a code not stored", { id(99) }, { 0, 0 } },
+        { "no codes", {}, { 0, 0 } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(m_database.fetchEvidenceCitingCodes(row.codes), row.expected);
+    }
+}
+
 } // namespace

@@ -116,6 +116,60 @@ TEST_F(CodebookStateTest, TheDeleteMessageCountsDirectSubcodesOnly)
                   + ending);
 }
 
+TEST_F(CodebookStateTest, TheDeleteConfirmationCountsTheEvidenceItWouldRemove)
+{
+    const Code many = addCode(QStringLiteral("Many"));
+    const Code single = addCode(QStringLiteral("Single"));
+    const Code parent = addCode(QStringLiteral("Parent"));
+    const Code child = addCode(QStringLiteral("Child"), parent.id);
+    const Code uncited = addCode(QStringLiteral("Uncited"));
+    const QList<Segment> lines = addLines(addRecording(QStringLiteral("Interview")), { "a", "b", "c", "d" });
+    const CodeAssignment first = addAssignment(lines[0], many);
+    const CodeAssignment second = addAssignment(lines[1], many, CodeAssignmentStatus::pending);
+    const CodeAssignment alone = addAssignment(lines[2], single);
+    const CodeAssignment childs = addAssignment(lines[3], child);
+    addAssignment(lines[3], uncited);
+    const Finding one = addFinding(QStringLiteral("One"));
+    const Finding two = addFinding(QStringLiteral("Two"));
+    addEvidence(one, first);
+    addEvidence(two, first);
+    addEvidence(two, second);
+    addEvidence(one, alone);
+    addEvidence(one, childs);
+    CodebookState state = makeState();
+    state.loadCodes();
+    QuilletTest::settle(session());
+
+    const QString lose = QStringLiteral("Transcript segments already coded with it will lose this tag. ");
+    const QString ending = QStringLiteral("This can\u2019t be undone.");
+    const struct
+    {
+        Code code;
+        QString expected;
+    } rows[] = {
+        { many,
+          QStringLiteral("This permanently deletes \u201CMany\u201D. ") + lose
+              + QStringLiteral("3 evidence items in 2 findings will be removed with their notes. ") + ending },
+        { single,
+          QStringLiteral("This permanently deletes \u201CSingle\u201D. ") + lose
+              + QStringLiteral("1 evidence item in 1 finding will be removed with its notes. ") + ending },
+        // Its sub-code keeps its coding, and the evidence on it.
+        { parent,
+          QStringLiteral("This permanently deletes \u201CParent\u201D. Its 1 sub-code will move to the top level, "
+                         "not be deleted. ")
+              + lose + ending },
+        { uncited, QStringLiteral("This permanently deletes \u201CUncited\u201D. ") + lose + ending },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code.name.toStdString());
+        state.requestDelete(row.code);
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        ASSERT_TRUE(state.pendingDelete());
+        EXPECT_EQ(state.deleteMessage(row.code), row.expected);
+        state.dismissDelete();
+    }
+}
+
 TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFailure)
 {
     const Code parent = addCode(QStringLiteral("Parent"));
@@ -127,6 +181,7 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     QSignalSpy reloads(&state, &CodebookState::codesChanged);
 
     state.requestDelete(parent);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_TRUE(state.pendingDelete());
     state.deleteCode(*state.pendingDelete());
     written(state);
@@ -230,6 +285,43 @@ TEST_F(CodebookStateTest, MergeTargetsAreEveryOtherCodeByName)
     for (const Code &code : state.mergeTargets(only))
         names << code.name;
     EXPECT_THAT(names, testing::ElementsAre(QStringLiteral("Another"), QStringLiteral("child")));
+}
+
+TEST_F(CodebookStateTest, MergeTargetsLeaveOutWhatTheStoreRefusesTwoOrMoreLevelsBelow)
+{
+    // Top > Middle > Low > Lowest, and Other beside them.
+    const Code top = addCode(QStringLiteral("Top"));
+    const Code middle = addCode(QStringLiteral("Middle"), top.id);
+    const Code low = addCode(QStringLiteral("Low"), middle.id);
+    const Code lowest = addCode(QStringLiteral("Lowest"), low.id);
+    addCode(QStringLiteral("Other"));
+    CodebookState state = makeState();
+    state.loadCodes();
+    QuilletTest::settle(session());
+
+    const struct
+    {
+        Code source;
+        QStringList targets;
+    } rows[] = {
+        { top, { QStringLiteral("Middle"), QStringLiteral("Other") } },
+        { middle, { QStringLiteral("Low"), QStringLiteral("Other"), QStringLiteral("Top") } },
+        { low, { QStringLiteral("Lowest"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
+        { lowest, { QStringLiteral("Low"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.source.name.toStdString());
+        QStringList names;
+        for (const Code &code : state.mergeTargets(row.source))
+            names << code.name;
+        EXPECT_EQ(names, row.targets);
+    }
+
+    // What is left out is what the store refuses.
+    state.mergeCodes({ top, low });
+    written(state);
+    EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
+    EXPECT_EQ(state.codes().size(), 5);
 }
 
 TEST_F(CodebookStateTest, ThemeDiscoveryNeedsAServerWithAModel)

@@ -45,6 +45,14 @@ QMessageBox *openMessageBox()
     return nullptr;
 }
 
+// A confirmation that may wait for a count read on the job runner first.
+QMessageBox *awaitMessageBox()
+{
+    if (!QTest::qWaitFor([] { return openMessageBox() != nullptr; }))
+        return nullptr;
+    return openMessageBox();
+}
+
 class CodebookViewsTest : public CodebookFixture
 {
 };
@@ -76,7 +84,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     // The trash button asks first; Return keeps the code, because Cancel is the default.
     const QRect row = view.tree()->visualRect(view.model()->index(0, 0));
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
-    QMessageBox *confirmation = openMessageBox();
+    QMessageBox *confirmation = awaitMessageBox();
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text(), QStringLiteral("Delete This Code?"));
     EXPECT_EQ(confirmation->informativeText(), view.state().deleteMessage(view.state().codes().first()));
@@ -85,7 +93,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     EXPECT_EQ(session().fetchAllCodes().size(), 1);
 
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
-    confirmation = openMessageBox();
+    confirmation = awaitMessageBox();
     ASSERT_NE(confirmation, nullptr);
     for (QAbstractButton *button : confirmation->buttons()) {
         if (button->text() == QStringLiteral("Delete"))
@@ -95,6 +103,36 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_TRUE(session().fetchAllCodes().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
+}
+
+TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeepsIt)
+{
+    const Code cited = addCode(QStringLiteral("Cited"));
+    const QList<Segment> lines = addLines(addRecording(QStringLiteral("Interview")), { QStringLiteral("We slept.") });
+    const CodeAssignment coding = addAssignment(lines[0], cited);
+    const FindingEvidence link = addEvidence(addFinding(QStringLiteral("Rest")), coding, QStringLiteral("Key quote"));
+    CodebookView view(session(), nobodyListens);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+
+    view.tree()->setCurrentIndex(view.model()->index(0, 0));
+    QTest::keyClick(view.tree(), Qt::Key_Delete);
+    QMessageBox *confirmation = awaitMessageBox();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_THAT(confirmation->informativeText().toStdString(),
+                testing::HasSubstr("1 evidence item in 1 finding will be removed with its notes."));
+    // Return takes Cancel, the default: the code, its coding and the evidence with its note stay.
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    QTRY_VERIFY(!view.state().pendingDelete());
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_FALSE(view.state().isWriting());
+    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    EXPECT_TRUE(session().fetchCodeAssignment(coding.id));
+    const QList<FindingEvidence> evidence = session().fetchEvidence(link.findingId);
+    ASSERT_EQ(evidence.size(), 1);
+    EXPECT_EQ(evidence.first().note, QStringLiteral("Key quote"));
 }
 
 TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
