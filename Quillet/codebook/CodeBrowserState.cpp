@@ -6,9 +6,13 @@
 
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
+#include "design/BrevaneAlert.h"
 #include "exports/FileExport.h"
 
 #include <BrevaneExport/CodedQuotesFormatter.h>
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <numeric>
@@ -20,6 +24,13 @@ void saveWithPanel(const QString &text, const QString &suggestedName,
 {
     FileExport::saveText(text, suggestedName, QStringLiteral("csv"),
                          [onError](const std::exception &error) { onError(QString::fromUtf8(error.what())); });
+}
+
+// A save outlives the screen that started it: the researcher may leave while its panel is open. A failure that
+// arrives after the screen is gone is shown on its own, over whichever window is active.
+void reportWithoutScreen(const QString &message)
+{
+    BrevaneAlert::error(QApplication::activeWindow(), CodeBrowserState::tr("Couldn't Export Quotes"), message)->open();
 }
 
 struct CodesRead
@@ -284,7 +295,12 @@ void CodeBrowserState::runExport(std::function<QString(const BrevaneDatabase &)>
             return makeText(store);
         },
         [this, suggestedName](const QString &text) {
-            m_saveText(text, suggestedName, [this](const QString &message) { raiseExportError(message); });
+            m_saveText(text, suggestedName, [self = QPointer(this)](const QString &message) {
+                if (self)
+                    self->raiseExportError(message);
+                else
+                    reportWithoutScreen(message);
+            });
         });
     connect(m_exportJob, &Job::failed, this, &CodeBrowserState::raiseExportError);
     connect(m_exportJob, &Job::ended, this, [this] {

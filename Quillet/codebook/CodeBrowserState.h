@@ -33,7 +33,8 @@ class CodeBrowserState : public QObject
 
 public:
     using OpenSegment = std::function<void(const QUuid &recordingId, const QUuid &segmentId)>;
-    // Hands a finished export to the researcher; by default FileExport's save panel.
+    // Hands a finished export to the researcher; by default FileExport's save panel. Its error callback may be
+    // called after the state is gone (the panel outlives the screen): it then reports on its own.
     using SaveText = std::function<void(const QString &text, const QString &suggestedName,
                                         const std::function<void(const QString &message)> &onError)>;
 

@@ -19,11 +19,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -133,6 +137,41 @@ TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeeps
     const QList<FindingEvidence> evidence = session().fetchEvidence(link.findingId);
     ASSERT_EQ(evidence.size(), 1);
     EXPECT_EQ(evidence.first().note, QStringLiteral("Key quote"));
+}
+
+TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailureOnItsOwn)
+{
+    const Code code = addCode(QStringLiteral("Rest"));
+    addAssignment(addLines(addRecording(QStringLiteral("Interview")), { QStringLiteral("We slept.") }).first(), code);
+    auto *view = new CodeBrowserView(session(), {});
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_TRUE(view->state().canExport());
+    const QPointer<CodeBrowserState> state(&view->state());
+
+    view->exportAllAction()->trigger();
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
+                panel = shown;
+        }
+        return panel != nullptr;
+    }));
+
+    // The researcher leaves the screen with the panel open, then saves where nothing can be written.
+    delete view;
+    ASSERT_FALSE(state);
+    QTemporaryDir folder;
+    panel->setDirectory(folder.path());
+    ASSERT_EQ(QFileInfo(panel->selectedFiles().value(0)).absolutePath(), folder.path());
+    ASSERT_TRUE(folder.remove());
+    static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+
+    QMessageBox *alert = awaitMessageBox();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export Quotes"));
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    alert->done(QMessageBox::Ok);
 }
 
 TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
