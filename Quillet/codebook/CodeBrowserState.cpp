@@ -97,26 +97,74 @@ void CodeBrowserState::readQuotes()
     }
     const QSet<QUuid> codeIds = effectiveCodeIds(*m_selectedCodeId);
     const bool namesCodes = m_includeSubcodes && selectedHasSubcodes();
+    m_contextsRead.cancel();
     m_quotesRead.start(
         m_session, this,
         [codeIds, namesCodes](const BrevaneDatabase &store) {
-            return QuotesRead { codeIds, namesCodes, CodeQuotes::read(store, codeIds, CodeQuotes::Context::with) };
+            return QuotesRead { codeIds, namesCodes, CodeQuotes::read(store, codeIds) };
         },
-        [this](const QuotesRead &read) {
-            m_shownQuotes = read.quotes;
-            m_quotesCodeIds = read.codeIds;
-            m_quotesNameCodes = read.namesCodes;
-            m_quotesRecordingIds.clear();
-            for (const CodeQuote &quote : std::as_const(m_shownQuotes))
-                m_quotesRecordingIds.insert(quote.recordingId);
-            emit quotesChanged();
-        },
+        [this](const QuotesRead &read) { showQuotes(read.quotes, read.codeIds, read.namesCodes); },
         [this](const QString &message) { raiseLoadError(message); });
+}
+
+void CodeBrowserState::showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes)
+{
+    // A quotation read again with the same lines keeps the lines around it it had until they are read again, so
+    // that an open one stays open meanwhile.
+    QHash<QUuid, const CodeQuote *> before;
+    for (const CodeQuote &quote : std::as_const(m_shownQuotes)) {
+        if (m_quoteIdsWithContext.contains(quote.id))
+            before.insert(quote.id, &quote);
+    }
+    QSet<QUuid> withContext;
+    for (CodeQuote &quote : quotes) {
+        const CodeQuote *old = before.value(quote.id);
+        if (old && old->segmentId == quote.segmentId && old->lastSegmentId == quote.lastSegmentId) {
+            quote.previousContext = old->previousContext;
+            quote.nextContext = old->nextContext;
+            withContext.insert(quote.id);
+        }
+    }
+    m_shownQuotes = std::move(quotes);
+    m_quoteIdsWithContext = std::move(withContext);
+    m_quotesCodeIds = codeIds;
+    m_quotesNameCodes = namesCodes;
+    m_quotesRecordingIds.clear();
+    for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+        m_quotesRecordingIds.insert(quote.recordingId);
+    emit quotesChanged();
+    readContexts();
+}
+
+void CodeBrowserState::readContexts()
+{
+    // The quotations show first; the lines around them, read for every quotation in one go, follow a moment later,
+    // so that opening one never reads and painting it has all it draws.
+    if (m_shownQuotes.isEmpty())
+        return;
+    m_contextsRead.start(
+        m_session, this,
+        [quotes = m_shownQuotes](const BrevaneDatabase &store) { return CodeQuotes::withContexts(store, quotes); },
+        [this](const QList<CodeQuote> &quotes) {
+            m_shownQuotes = quotes;
+            m_quoteIdsWithContext.clear();
+            for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+                m_quoteIdsWithContext.insert(quote.id);
+            emit contextsChanged();
+        },
+        [this](const QString &) {
+            // Shown without the lines around them, rather than never opening.
+            for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+                m_quoteIdsWithContext.insert(quote.id);
+            emit contextsChanged();
+        });
 }
 
 void CodeBrowserState::showNoQuotes()
 {
+    m_contextsRead.cancel();
     m_shownQuotes.clear();
+    m_quoteIdsWithContext.clear();
     m_quotesCodeIds.clear();
     m_quotesRecordingIds.clear();
     m_quotesNameCodes = false;
@@ -273,8 +321,7 @@ void CodeBrowserState::exportSelectedCodeQuotes()
         return;
     runExport(
         [codeIds = effectiveCodeIds(*m_selectedCodeId)](const BrevaneDatabase &store) {
-            return CodedQuotesFormatter::csv(
-                CodeQuotes::exportRows(CodeQuotes::read(store, codeIds, CodeQuotes::Context::without)));
+            return CodedQuotesFormatter::csv(CodeQuotes::exportRows(CodeQuotes::read(store, codeIds)));
         },
         name);
 }

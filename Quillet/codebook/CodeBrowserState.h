@@ -66,7 +66,12 @@ public:
     Detail detail() const;
     QString noQuotesMessage() const;
 
-    bool isExpanded(const QUuid &quoteId) const { return m_expandedQuoteIds.contains(quoteId); }
+    // Open once the lines around it have been read: until then a quotation the researcher opened shows closed,
+    // and opens when they arrive (contextsChanged).
+    bool isExpanded(const QUuid &quoteId) const
+    {
+        return m_expandedQuoteIds.contains(quoteId) && m_quoteIdsWithContext.contains(quoteId);
+    }
     void toggleExpanded(const QUuid &quoteId);
     void openInTranscript(const CodeQuote &quote) const;
 
@@ -90,6 +95,8 @@ signals:
     void dataChanged();
     // Quotations arrived (or the detail pane has another page to show).
     void quotesChanged();
+    // The same quotations now carry the lines around them; open ones may have opened.
+    void contextsChanged();
     void expansionChanged(const QUuid &quoteId);
     void loadErrorChanged();
     void exportErrorChanged();
@@ -98,6 +105,8 @@ signals:
 private:
     void readCodes();
     void readQuotes();
+    void showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes);
+    void readContexts();
     void showNoQuotes();
     // The shown quotations were read for the selected code and the sub-code choice as they are now.
     bool showsCurrentChoice() const;
@@ -112,6 +121,7 @@ private:
     SaveText m_saveText;
     LatestRead m_codesRead;
     LatestRead m_quotesRead;
+    LatestRead m_contextsRead;
     QList<Code> m_codes;
     // Every assignment of the project, whatever its status; the exports need one.
     qint64 m_assignmentCount = 0;
@@ -121,6 +131,8 @@ private:
     // What the shown quotations were read for: the codes, whether their source lines name the code, and the
     // recordings they come from, so that a change elsewhere reads nothing.
     QList<CodeQuote> m_shownQuotes;
+    // The shown quotations whose lines around have been read.
+    QSet<QUuid> m_quoteIdsWithContext;
     QSet<QUuid> m_quotesCodeIds;
     bool m_quotesNameCodes = false;
     QSet<QUuid> m_quotesRecordingIds;

@@ -181,6 +181,10 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
 
     connect(m_state.get(), &CodeBrowserState::dataChanged, this, &CodeBrowserView::showData);
     connect(m_state.get(), &CodeBrowserState::quotesChanged, this, &CodeBrowserView::showQuotes);
+    connect(m_state.get(), &CodeBrowserState::contextsChanged, this, [this] {
+        m_quoteDelegate->forgetOpenHeights();
+        m_quoteModel->setContexts(m_state->shownQuotes());
+    });
     connect(m_state.get(), &CodeBrowserState::expansionChanged, m_quoteModel, &CodeQuoteListModel::refreshRow);
     connect(m_state.get(), &CodeBrowserState::loadErrorChanged, this, &CodeBrowserView::showLoadError);
     connect(m_state.get(), &CodeBrowserState::exportErrorChanged, this, &CodeBrowserView::showExportError);

@@ -184,6 +184,11 @@ void CodeQuoteDelegate::forgetHeights()
     m_heights.clear();
 }
 
+void CodeQuoteDelegate::forgetOpenHeights()
+{
+    m_heights.removeIf([](const auto &entry) { return entry.key().second; });
+}
+
 void CodeQuoteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CodeQuote *quote = m_model.quote(index);

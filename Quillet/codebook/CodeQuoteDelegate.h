@@ -25,6 +25,8 @@ public:
 
     // The quotations were replaced: their measured heights no longer apply.
     void forgetHeights();
+    // The lines around the quotations changed: only open rows' heights depend on them.
+    void forgetOpenHeights();
 
     // Where a row's two buttons are, in viewport coordinates.
     QRect contextButtonRect(const QRect &rowRect, const QModelIndex &index) const;

@@ -55,7 +55,7 @@ std::optional<CodeQuote::Context> contextOf(const std::optional<Segment> &line,
 
 } // namespace
 
-QList<CodeQuote> CodeQuotes::read(const BrevaneDatabase &store, const QSet<QUuid> &codeIds, Context context)
+QList<CodeQuote> CodeQuotes::read(const BrevaneDatabase &store, const QSet<QUuid> &codeIds)
 {
     ExcerptQuery query;
     query.codeIds = codeIds;
@@ -64,12 +64,14 @@ QList<CodeQuote> CodeQuotes::read(const BrevaneDatabase &store, const QSet<QUuid
     lineIds.reserve(excerpts.size());
     for (const Excerpt &excerpt : excerpts)
         lineIds.append(excerpt.line.id);
-    const QList<Speaker> speakers = store.fetchAllSpeakers();
-    QList<CodeQuote> quotes
-        = build(excerpts, store.fetchLineNumbers(lineIds), store.fetchAllCodes(), store.fetchAllRecordings(), speakers);
-    if (context == Context::without || quotes.isEmpty())
-        return quotes;
+    return build(excerpts, store.fetchLineNumbers(lineIds), store.fetchAllCodes(), store.fetchAllRecordings(),
+                 store.fetchAllSpeakers());
+}
 
+QList<CodeQuote> CodeQuotes::withContexts(const BrevaneDatabase &store, QList<CodeQuote> quotes)
+{
+    if (quotes.isEmpty())
+        return quotes;
     QList<QUuid> ends;
     ends.reserve(quotes.size() * 2);
     for (const CodeQuote &quote : std::as_const(quotes)) {
@@ -78,8 +80,10 @@ QList<CodeQuote> CodeQuotes::read(const BrevaneDatabase &store, const QSet<QUuid
             ends.append(quote.lastSegmentId);
     }
     QHash<QUuid, SegmentContext> around;
+    QList<Speaker> speakers;
     try {
         around = store.fetchLineContexts(ends);
+        speakers = store.fetchAllSpeakers();
     } catch (const std::exception &) {
         // The lines around are a reading aid: without them the quotations still show, their context empty.
         return quotes;

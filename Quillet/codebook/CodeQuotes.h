@@ -23,11 +23,13 @@ class CodeQuotes
 public:
     CodeQuotes() = delete;
 
-    enum class Context { without = 1, with };
-
     // The accepted quotations of the codes, in the screen's order: recordings by name (a recording that is gone
-    // last), lines in reading order; whole lines of one code in a row joined into one passage.
-    static QList<CodeQuote> read(const BrevaneDatabase &store, const QSet<QUuid> &codeIds, Context context);
+    // last), lines in reading order; whole lines of one code in a row joined into one passage. Without the lines
+    // around them.
+    static QList<CodeQuote> read(const BrevaneDatabase &store, const QSet<QUuid> &codeIds);
+    // The same quotations with the line before each and the line after it. Without them (the lines around are a
+    // reading aid) when they cannot be read.
+    static QList<CodeQuote> withContexts(const BrevaneDatabase &store, QList<CodeQuote> quotes);
     // The same from rows already read; `lineNumbers` holds each line's place in its recording (see
     // BrevaneDatabase::fetchLineNumbers).
     static QList<CodeQuote> build(const QList<Excerpt> &excerpts, const QHash<QUuid, qint64> &lineNumbers,

@@ -212,6 +212,47 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
 
 // The quotations are read again only for a change to what they show: their codes' coding, and the lines, speakers
 // and names of the interviews they quote.
+TEST_F(CodeBrowserStateTest, AQuotationOpensOnlyWithTheLinesAroundItInHand)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const QList<Segment> lines
+        = addLines(ward, { QStringLiteral("Before."), QStringLiteral("Nights."), QStringLiteral("After.") });
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    addAssignment(lines[1], fatigue);
+    reload();
+
+    // Opened the moment the quotation shows, before the lines around it are read: it stays closed until they are.
+    std::optional<bool> openAtOnce;
+    const auto opening = QObject::connect(&browser, &CodeBrowserState::quotesChanged, &browser, [&] {
+        if (browser.shownQuotes().isEmpty() || openAtOnce)
+            return;
+        const CodeQuote quote = browser.shownQuotes().first();
+        browser.toggleExpanded(quote.id);
+        openAtOnce = browser.isExpanded(quote.id) && !quote.previousContext;
+    });
+    QSignalSpy contexts(&browser, &CodeBrowserState::contextsChanged);
+    select(fatigue.id);
+    QObject::disconnect(opening);
+    ASSERT_EQ(openAtOnce, false);
+    ASSERT_EQ(contexts.count(), 1);
+    const CodeQuote shown = browser.shownQuotes().first();
+    EXPECT_TRUE(browser.isExpanded(shown.id));
+    EXPECT_EQ(shown.previousContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
+    EXPECT_EQ(shown.nextContext.value_or(CodeQuote::Context {}).text, QStringLiteral("After."));
+
+    // Read again after a change, it stays open with the lines it had until the new ones arrive.
+    Segment edited = lines[2];
+    edited.text = QStringLiteral("Later.");
+    bool stayedOpen = false;
+    const auto reread = QObject::connect(&browser, &CodeBrowserState::quotesChanged, &browser,
+                                         [&] { stayedOpen = browser.isExpanded(shown.id); });
+    session().updateSegment(edited);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    QObject::disconnect(reread);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(browser.shownQuotes().first().nextContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Later."));
+}
+
 TEST_F(CodeBrowserStateTest, OnlyChangesToWhatIsQuotedReadTheQuotationsAgain)
 {
     Recording ward = addRecording(QStringLiteral("Ward"));
