@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaseEvidence.h"
+#include "CitedEvidenceCount.h"
 #include "CodingTally.h"
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
@@ -249,6 +250,20 @@ public:
     QList<FindingEvidence> fetchAllEvidence() const;
 
     // Reads for Browse by Code and the codebook.
+    //
+    // How many assignments each code has, whatever their status, counted without reading them; a code without
+    // coding has no entry, and coding whose code is gone still counts under that code's id.
+    QHash<QUuid, qint64> fetchCodeAssignmentCounts() const;
+    // Each named line's place among its recording's lines in reading order, counted from 0 without the gaps that
+    // edits leave in orderIndex: two lines are neighbours exactly when their places differ by one. Reads the
+    // recordings' place index only, never their lines; a line not stored has no entry.
+    QHash<QUuid, qint64> fetchLineNumbers(const QList<QUuid> &segmentIds) const;
+    // The text of every line of the project, by orderIndex across recordings (every first line, then every second
+    // line …), lines of equal orderIndex in stored order.
+    QList<QString> fetchLineTextsByPosition() const;
+    // The findings' evidence that cites coding of any of the codes, whatever its status: what deleting that coding
+    // removes with the notes on it. Counted in one statement from the indexes on codeId and assignmentId.
+    CitedEvidenceCount fetchEvidenceCitingCodes(const QList<QUuid> &codeIds) const;
 
     // Reads for findings, the evidence picker and the review queue.
     //

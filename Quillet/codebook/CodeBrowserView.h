@@ -40,7 +40,8 @@ public:
     QMenu *exportMenu() const { return m_exportMenu; }
     QAction *exportSelectedAction() const { return m_exportSelected; }
     QAction *exportAllAction() const { return m_exportAll; }
-    // The page the detail pane shows: "noCodes", "noSelection", "noQuotes" or "quotes".
+    // The page the detail pane shows: "noCodes", "noSelection", "noQuotes" or "quotes"; "loading" before the
+    // codes have been read.
     QString detailPage() const;
 
 protected:
@@ -49,6 +50,7 @@ protected:
 private:
     void showData();
     void showQuotes();
+    void showPage();
     void showExportActions();
     void showLoadError();
     void showExportError();

@@ -55,7 +55,7 @@ CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, Q
     stack->addLayout(header);
 
     m_content = new QStackedWidget(this);
-    m_model = new CodeTreeModel(session, this);
+    m_model = new CodeTreeModel(this);
     m_tree = new QTreeView(m_content);
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
@@ -104,8 +104,9 @@ CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, Q
     connect(m_state.get(), &CodebookState::alertChanged, this, &CodebookView::showAlert);
     connect(m_state.get(), &CodebookState::presentationChanged, this, &CodebookView::updatePresentations);
 
+    // The tree, empty, until the codes are read: "No Codes Yet" only once it is known to be true.
+    m_content->setCurrentWidget(m_tree);
     m_state->appear();
-    showCodes();
     showAi();
 }
 
@@ -141,6 +142,7 @@ void CodebookView::showAi()
 
 void CodebookView::showAlert()
 {
+    showCodes();
     if (!m_state->alert() || m_alert)
         return;
     m_alert = BrevaneAlert::error(this, m_state->alertTitle(), m_state->alert()->message);
@@ -210,7 +212,8 @@ QMenu *CodebookView::contextMenuFor(const QModelIndex &index)
     if (!targets.isEmpty()) {
         QMenu *merge = menu->addMenu(tr("Merge Into\u2026"));
         for (const Code &target : targets) {
-            merge->addAction(menuText(target.name), this, [this, code, target] { m_state->requestMerge(code, target); });
+            merge->addAction(menuText(target.name), this,
+                             [this, code, target] { m_state->requestMerge(code, target); });
         }
     }
     menu->addSeparator();

@@ -264,6 +264,8 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(windowState().selection(), destination);
         ASSERT_EQ(projectView()->router()->currentDestination(), destination);
+        // Screens read on the job runner: the researcher looks once they show what they read.
+        settle();
     }
 
     // Lets the job runner finish and delivers what its jobs posted.
@@ -577,6 +579,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
             choose(form->parentPicker(), parentName);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return codebook->codeForm() == nullptr; }));
+        settle();
     };
     newCode(QStringLiteral("Night work"), QString());
     newCode(QStringLiteral("Not heard"), QString());
@@ -778,6 +781,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }));
+    settle();
     EXPECT_EQ(codebook->model()->rowCount(), 2) << "two top-level codes, one with a child";
     EXPECT_EQ(session().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
               storedCode(QStringLiteral("Not heard"))->id);
@@ -792,6 +796,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QTest::mouseClick(browser->codeList()->viewport(), Qt::LeftButton, {},
                           browser->codeList()->visualRect(notHeardRow).center());
     }
+    settle();
     ASSERT_EQ(browser->state().selectedCodeId(), storedCode(QStringLiteral("Not heard"))->id);
     EXPECT_EQ(browser->detailPage(), QStringLiteral("quotes"));
     QStringList quoted;
