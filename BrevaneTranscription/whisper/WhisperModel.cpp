@@ -5,6 +5,7 @@
 #include "WhisperKernels.h"
 #include "WhisperLogMel.h"
 #include "WhisperProfile.h"
+#include "WhisperThreads.h"
 
 #include "WhisperBlas.h"
 #include <array>
@@ -33,8 +34,8 @@ std::vector<float> widened(const uint16_t *source, size_t count)
 // apart, head h's first key `h · headOffset` floats from the start (row-major [keyCount × width]: headOffset
 // = headSize, stride = width; head-major [heads × keyCount × headSize]: keyCount · headSize, headSize). With
 // `causalOffset` ≥ 0, query i sees keys up to causalOffset + i. A single query (a decoding step) runs its heads in
-// parallel with plain loops; many queries run head after head through multi-threaded BLAS, which must not be called
-// from inside a parallel region of ours.
+// parallel with plain loops; many queries are cut into tasks of one head and a tile of queries, each through
+// single-threaded BLAS, the same tasks whatever the threads.
 void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount, int stride,
                size_t headOffset, int heads, int width, int causalOffset, float *output,
                const std::vector<std::pair<int, std::vector<float> *>> &capture)
@@ -68,26 +69,38 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
         }
         return;
     }
-    std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
-    for (int h = 0; h < heads; ++h) {
-        const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
+    constexpr int kQueryTile = 64;
+    const int queryTiles = (queryCount + kQueryTile - 1) / kQueryTile;
+    for (const auto &[head, target] : capture)
+        target->assign(size_t(queryCount) * size_t(keyCount), 0.0f);
+    const bool parallel = size_t(queryCount) * size_t(keyCount) * size_t(heads) > (size_t(1) << 15);
+    if (parallel)
         WhisperProfile::regionOpened();
-        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale,
-                                       queries + column, width, keys + keyColumn, stride, 0.0f, scores.data(),
-                                       keyCount);
-        for (const auto &[head, target] : capture)
-            if (head == h)
-                target->assign(scores.begin(), scores.end());
-#pragma omp parallel for schedule(static) if (size_t(queryCount) * size_t(keyCount) > (size_t(1) << 15))
-        for (int i = 0; i < queryCount; ++i) {
-            float *row = scores.data() + size_t(i) * size_t(keyCount);
-            const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + i + 1) : keyCount;
-            WhisperKernels::softmax(row, visible);
-            std::fill(row + visible, row + keyCount, 0.0f);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<float> scores(size_t(std::min(kQueryTile, queryCount)) * size_t(keyCount));
+#pragma omp for schedule(dynamic, 1)
+        for (int task = 0; task < heads * queryTiles; ++task) {
+            const int h = task / queryTiles, first = (task % queryTiles) * kQueryTile;
+            const int rows = std::min(kQueryTile, queryCount - first);
+            const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
+            WhisperBlas::sgemm(CblasNoTrans, CblasTrans, rows, keyCount, headSize, scale,
+                               queries + size_t(first) * size_t(width) + column, width, keys + keyColumn, stride, 0.0f,
+                               scores.data(), keyCount);
+            for (const auto &[head, target] : capture)
+                if (head == h)
+                    std::copy_n(scores.data(), size_t(rows) * size_t(keyCount),
+                                target->data() + size_t(first) * size_t(keyCount));
+            for (int i = 0; i < rows; ++i) {
+                float *row = scores.data() + size_t(i) * size_t(keyCount);
+                const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + first + i + 1) : keyCount;
+                WhisperKernels::softmax(row, visible);
+                std::fill(row + visible, row + keyCount, 0.0f);
+            }
+            WhisperBlas::sgemm(CblasNoTrans, CblasNoTrans, rows, headSize, keyCount, 1.0f, scores.data(), keyCount,
+                               values + keyColumn, stride, 0.0f, output + size_t(first) * size_t(width) + column,
+                               width);
         }
-        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f,
-                                       scores.data(), keyCount, values + keyColumn, stride, 0.0f, output + column,
-                                       width);
     }
 }
 
@@ -138,7 +151,7 @@ struct ReadAhead
 // `store(row, value)`. A thread asks for the row two ahead while it works on this one: the processor's own
 // prefetcher alone keeps too few of the memory's requests in flight for one thread to reach its share of
 // the bandwidth.
-template <typename Store>
+template<typename Store>
 void dotRows(const uint16_t *weights, int inputs, int begin, int end, const float *input, const Store &store)
 {
     constexpr int kAhead = 2;
@@ -213,20 +226,13 @@ std::pair<int, int> shareOf(int total, int index, int count)
     return { int(int64_t(total) * index / count), int(int64_t(total) * (index + 1) / count) };
 }
 
-// How many pieces to cut each head's keys into so that heads × pieces spreads evenly over the threads.
-int keyPieces(int heads, int threads)
+// How many pieces each head's cross-attention keys are cut into: enough tasks (heads × pieces) that any
+// number of threads shares them out evenly, and the same pieces for every number, so that a head's softmax
+// always merges the same partial sums in the same order.
+int keyPieces(int heads)
 {
-    int best = 1;
-    double bestBalance = 0;
-    for (int pieces = 1; pieces <= 4; ++pieces) {
-        const int tasks = heads * pieces;
-        const double balance = double(tasks) / double(threads * ((tasks + threads - 1) / threads));
-        if (balance > bestBalance + 1e-9) {
-            best = pieces;
-            bestBalance = balance;
-        }
-    }
-    return best;
+    constexpr int kTasks = 64;
+    return std::clamp((kTasks + heads - 1) / heads, 1, 8);
 }
 
 // The scratch copy of weights widened for one product when they are not kept.
@@ -402,6 +408,7 @@ void WhisperModel::feedForwardBlock(const Norm &norm, const Linear &in, const Li
 std::vector<float> WhisperModel::encode(const float *mel) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass();
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
     WhisperProfile::counted(WhisperProfile::Count::Window);
@@ -445,6 +452,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
     std::vector<float> normed(size), qkv(3 * size), attended(size), projected(size),
         hidden(size_t(positions) * size_t(m_config.encoderFeedForward));
     for (const EncoderLayer &layer : m_encoderLayers) {
+        WhisperThreads::forPass(); // a window takes seconds: each layer follows what the processors do now
         {
             const Scope timed(Op::Norm);
             WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.attentionNorm.gamma.data(),
@@ -479,6 +487,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
 WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> &encoderOutput) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass();
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
     const int heads = m_config.decoderHeads, headSize = d / heads;
     DecoderState state;
@@ -530,6 +539,7 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
                                         std::vector<std::vector<float>> *alignmentScores) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass();
     const int d = m_config.modelWidth;
     const int start = state.length;
     std::vector<float> x = embed(state, tokens, count);
@@ -609,8 +619,9 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
 // region, each matrix–vector product gives every thread a fixed contiguous share of its outputs, each thread
 // adds the bias and residual of the outputs it owns, and the threads meet at a spinning barrier between
 // dependent phases instead of a new region per operation. Every thread computes the small LayerNorms itself
-// rather than waiting for one to do it. For a given number of threads every value is computed in one fixed
-// order, so results repeat exactly.
+// rather than waiting for one to do it. Every value is computed in one fixed order, whoever computes it: an
+// output of a product is one thread's dot product, and the cross-attention's pieces are fixed by the heads
+// alone, so results repeat exactly whatever the number of threads.
 void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) const
 {
     const int d = m_config.modelWidth, heads = m_config.decoderHeads, headSize = d / heads;
@@ -618,7 +629,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
     const int feedForward = m_config.decoderFeedForward, positions = m_config.audioPositions;
     const int start = state.length, visible = start + 1;
     const float scoreScale = 1.0f / std::sqrt(float(headSize));
-    const int pieces = keyPieces(heads, omp_get_max_threads());
+    const int pieces = keyPieces(heads);
     // Per (head, piece) of the cross-attention: the running maximum, the sum, and headSize weighted values.
     const int partialSize = headSize + 2;
     std::vector<float> q(static_cast<size_t>(d)), attended(static_cast<size_t>(d)),
@@ -699,8 +710,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         const auto aheadOf = [&](std::initializer_list<const Linear *> parts) {
             std::array<ReadAhead, 3> ahead {};
             const Linear &first = **parts.begin();
-            const auto [begin, end] = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread,
-                                              threads);
+            const auto [begin, end]
+                = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread, threads);
             size_t used = 0;
             int offset = 0;
             for (const Linear *part : parts) {
@@ -868,6 +879,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
 void WhisperModel::decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass();
     std::vector<float> x = embed(state, &token, 1);
     logits.resize(static_cast<size_t>(m_config.vocabularySize));
     decodeStep(state, x.data(), logits.data());
@@ -906,6 +918,7 @@ std::vector<WhisperModel::Block> WhisperModel::stepReads(const DecoderState &sta
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass();
     if (outputs < 0 || outputs > m_config.vocabularySize)
         outputs = m_config.vocabularySize;
     std::vector<float> out(size_t(rows) * size_t(outputs));

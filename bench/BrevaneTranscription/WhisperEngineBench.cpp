@@ -20,17 +20,29 @@
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 #include <BrevaneTranscription/whisper/WhisperProfile.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 #include <omp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -50,13 +62,13 @@ int benchThreads()
 {
     if (const char *value = std::getenv("QUILLET_BENCH_THREADS"); value && std::atoi(value) > 0)
         return std::atoi(value);
-    return WhisperKernels::availableThreads();
+    return WhisperThreads::availableProcessors();
 }
 
 const WhisperModel &model()
 {
     static const std::unique_ptr<WhisperModel> instance = [] {
-        WhisperKernels::useThreads(benchThreads());
+        WhisperThreads::useFixed(benchThreads());
         return std::make_unique<WhisperModel>(WhisperBench::randomCheckpointFolder());
     }();
     return *instance;
@@ -481,6 +493,282 @@ void BM_DecoderStep(benchmark::State &state)
     state.counters["load"] = loadAverage();
 }
 
+// ---- Contention ----------------------------------------------------------------------------------------
+
+// Processes that each keep one processor busy, at normal priority, as other programs on a researcher's
+// computer would: this program itself, started with --spin.
+class BusyProcesses
+{
+public:
+    explicit BusyProcesses(int count)
+    {
+        const std::string parent = std::to_string(getpid());
+        for (int i = 0; i < count; ++i) {
+            char name[] = "WhisperEngineBench", spin[] = "--spin";
+            std::string parentArgument = parent;
+            char *arguments[] = { name, spin, parentArgument.data(), nullptr };
+            pid_t pid = 0;
+            if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, arguments, environ) != 0) {
+                std::perror("posix_spawn");
+                std::abort();
+            }
+            m_processes.push_back(pid);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (const pid_t pid : m_processes)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : m_processes)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
+
+    // The processor seconds they have used so far.
+    double seconds() const
+    {
+        double ticks = 0;
+        for (const pid_t pid : m_processes) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // Fields after the command's closing parenthesis: state is the 3rd field, utime and stime the 14th
+            // and 15th.
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 15 && fields >> field; ++i)
+                if (i >= 14)
+                    ticks += std::stod(field);
+        }
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    std::vector<pid_t> m_processes;
+};
+
+// A spinning process's whole life: until killed, or until the benchmark that started it is gone.
+[[noreturn]] void spin(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        std::_Exit(0);
+    volatile unsigned long counter = 0;
+    for (;;)
+        counter = counter + 1;
+}
+
+// Processor seconds used by everything but this process and the busy processes, over a stretch of time: how
+// quiet the machine was apart from the contention the benchmark makes.
+class Background
+{
+public:
+    explicit Background(const BusyProcesses &busy)
+        : m_busy(busy)
+        , m_start(now())
+    { }
+    // Processors kept busy by other programs since construction.
+    double processors() const
+    {
+        const Sample end = now();
+        const double elapsed = (end.times.total - m_start.times.total) / std::max(1, end.times.processors);
+        const double others
+            = (end.times.busy - m_start.times.busy) - (end.own - m_start.own) - (end.busy - m_start.busy);
+        return elapsed > 0 ? std::max(0.0, others / elapsed) : 0;
+    }
+
+private:
+    struct Sample
+    {
+        WhisperThreads::ProcessorTimes times;
+        double own = 0, busy = 0;
+    };
+    Sample now() const
+    {
+        std::ifstream file("/proc/stat");
+        const std::string text { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        timespec own {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own);
+        return { WhisperThreads::parseProcessorTimes(text, {}, double(sysconf(_SC_CLK_TCK))),
+                 double(own.tv_sec) + double(own.tv_nsec) * 1e-9, m_busy.seconds() };
+    }
+    const BusyProcesses &m_busy;
+    Sample m_start;
+};
+
+// How the engine picks its threads in a contention run.
+struct ThreadPolicy
+{
+    std::string name;
+    std::function<void(int processors, int busy)> apply;
+};
+
+// QUILLET_BENCH_CONTENTION names the policies, comma-separated: "fixed" (all processors, the engine's count
+// before it followed free processors), "free" (following free processors, none reserved) and "ideal" (a
+// fixed count of the processors not kept busy: what perfect knowledge of the contention would give).
+std::vector<ThreadPolicy> contentionPolicies()
+{
+    const char *value = std::getenv("QUILLET_BENCH_CONTENTION");
+    std::istringstream names(value && *value ? value : "fixed,free");
+    std::vector<ThreadPolicy> policies;
+    for (std::string name; std::getline(names, name, ',');) {
+        if (name == "fixed")
+            policies.push_back({ "fixed", [](int processors, int) { WhisperThreads::useFixed(processors); } });
+        else if (name == "free")
+            policies.push_back({ "free", [](int, int) { WhisperThreads::followFreeProcessors(0); } });
+        else if (name == "ideal")
+            policies.push_back(
+                { "ideal", [](int processors, int busy) { WhisperThreads::useFixed(processors - busy); } });
+    }
+    return policies;
+}
+
+struct ContentionRow
+{
+    int busy = 0;
+    std::string policy;
+    int tokenThreads = 0, encoderThreads = 0; // the counts the last pass of each chose
+    double token = 0, encoder = 0, setup = 0, alignment = 0;
+    double loadBefore = 0, loadAfter = 0, background = 0;
+    uint64_t resultHash = 0; // of the encoder output and the tokens decoded: the same whatever the load
+
+    double hour() const { return kWindowsPerHour * (encoder + setup + kTokensPerWindow * token + alignment); }
+};
+
+uint64_t hashOf(const void *data, size_t bytes, uint64_t hash)
+{
+    const auto *byte = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ byte[i]) * 1099511628211ull;
+    return hash;
+}
+
+// One row: the encoder over `windows` windows, the cross-attention setup, `tokens` greedy tokens and one
+// word-alignment pass, each the mean of what it took (under contention the typical pass, not the luckiest,
+// is what a researcher waits for).
+ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &mel, const BusyProcesses &busy,
+                               int windows, int tokens)
+{
+    const WhisperConfig &c = m.config();
+    ContentionRow row;
+    WhisperModel::DecoderState decoder
+        = m.startDecoding(std::vector<float>(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f));
+    WhisperBench::tokenTime(m, decoder, 48); // the threads and the thread count settle
+    row.loadBefore = loadAverage();
+    const Background background(busy);
+    std::vector<float> encoded;
+    auto start = Clock::now();
+    for (int i = 0; i < windows; ++i)
+        encoded = m.encode(mel.data());
+    row.encoder = secondsSince(start) / windows;
+    row.encoderThreads = WhisperThreads::lastTeam();
+    start = Clock::now();
+    decoder = m.startDecoding(encoded);
+    row.setup = secondsSince(start);
+    const int prefix[] = { c.startOfTranscript, c.languageToken("en"), c.transcribe };
+    m.decode(decoder, prefix, 3);
+    std::vector<int> decoded;
+    std::vector<float> logits;
+    int next = c.timestampBegin;
+    start = Clock::now();
+    for (int i = 0; i < tokens; ++i) {
+        m.decodeLogits(decoder, next, logits);
+        next = WhisperKernels::argmax(logits.data(), c.endOfText);
+        decoded.push_back(next);
+    }
+    row.token = secondsSince(start) / tokens;
+    row.tokenThreads = WhisperThreads::lastTeam();
+    row.alignment = alignmentPass(m, decoder, alignmentTokens(c, kTokensPerWindow - 20));
+    row.background = background.processors();
+    row.loadAfter = loadAverage();
+    row.resultHash = hashOf(encoded.data(), encoded.size() * sizeof(float), 1469598103934665603ull);
+    row.resultHash = hashOf(decoded.data(), decoded.size() * sizeof(int), row.resultHash);
+    return row;
+}
+
+// The engine on a busy computer: k of the machine's n processors kept busy by spinning processes at normal
+// priority, k = 0, 1, 2 and n/2, then 0 again; for each, every thread policy in turn. Each row gives a token,
+// an encoder window and the one-hour estimate, and their ratio to the same policy's quiet rows (their mean)
+// beside the goal, 1.3 × n/(n − k); the load average before and after it; and how many processors other
+// programs kept busy meanwhile (the background: on a shared machine the quiet rows are not quiet). Every row
+// must decode the same tokens from the same encoder output, bit for bit. Run it alone:
+//   WhisperEngineBench --benchmark_filter=Contention
+// QUILLET_BENCH_WINDOWS (default 1) sets the encoder windows a row takes and QUILLET_BENCH_TOKENS (default 96)
+// its tokens.
+void BM_Contention(benchmark::State &state)
+{
+    const WhisperModel &m = model();
+    const int processors = WhisperThreads::availableProcessors();
+    const std::vector<float> mel = randomMel(m.config().melCount);
+    const auto setting = [](const char *name, int otherwise) {
+        const char *value = std::getenv(name);
+        return value && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
+    };
+    const int windows = setting("QUILLET_BENCH_WINDOWS", 1), tokens = setting("QUILLET_BENCH_TOKENS", 96);
+    const std::vector<ThreadPolicy> policies = contentionPolicies();
+    std::vector<int> busyCounts = { 0, 1, 2 };
+    if (processors / 2 > 2)
+        busyCounts.push_back(processors / 2);
+    busyCounts.push_back(0);
+    for (auto _ : state) {
+        WhisperThreads::useFixed(processors);
+        m.encode(mel.data()); // widens the weights the model keeps
+        std::vector<ContentionRow> rows;
+        for (const int busy : busyCounts) {
+            const BusyProcesses spinning(busy);
+            for (const ThreadPolicy &policy : policies) {
+                policy.apply(processors, busy);
+                rows.push_back(measureContended(m, mel, spinning, windows, tokens));
+                rows.back().busy = busy;
+                rows.back().policy = policy.name;
+                const ContentionRow &row = rows.back();
+                std::fprintf(stderr,
+                             "  k=%d %-6s token %.2f ms (%d threads), encoder %.2f s (%d threads), load %.2f-%.2f, "
+                             "background %.2f\n",
+                             busy, row.policy.c_str(), row.token * 1000, row.tokenThreads, row.encoder,
+                             row.encoderThreads, row.loadBefore, row.loadAfter, row.background);
+            }
+        }
+        std::fprintf(
+            stderr,
+            "\nContention on %d processors (k busy; ratios to the same policy's quiet rows, goal 1.3 × n/(n−k)):\n"
+            "  k  policy  threads   token ms  ×quiet   encoder s  ×quiet   hour s  ×quiet   goal   load        "
+            "background\n",
+            processors);
+        bool same = true;
+        for (const ContentionRow &row : rows) {
+            double quietToken = 0, quietEncoder = 0, quietHour = 0;
+            int quietRows = 0;
+            for (const ContentionRow &quiet : rows)
+                if (quiet.busy == 0 && quiet.policy == row.policy) {
+                    quietToken += quiet.token;
+                    quietEncoder += quiet.encoder;
+                    quietHour += quiet.hour();
+                    ++quietRows;
+                }
+            const double goal = 1.3 * processors / double(processors - row.busy);
+            const double tokenRatio = row.token * quietRows / quietToken,
+                         encoderRatio = row.encoder * quietRows / quietEncoder,
+                         hourRatio = row.hour() * quietRows / quietHour;
+            std::fprintf(
+                stderr,
+                "  %d  %-6s  %2d / %2d  %8.2f  %6.2f   %9.2f  %6.2f   %6.0f  %6.2f   %4.2f   %5.2f-%5.2f  %5.2f\n",
+                row.busy, row.policy.c_str(), row.tokenThreads, row.encoderThreads, row.token * 1000, tokenRatio,
+                row.encoder, encoderRatio, row.hour(), hourRatio, goal, row.loadBefore, row.loadAfter, row.background);
+            if (row.busy > 0) {
+                const std::string key = row.policy + "_k" + std::to_string(row.busy);
+                state.counters[key + "_token_x"] = tokenRatio;
+                state.counters[key + "_encoder_x"] = encoderRatio;
+            }
+            same = same && row.resultHash == rows.front().resultHash;
+        }
+        std::fprintf(stderr, "  results %s\n", same ? "bit-identical in every row" : "DIFFER between rows");
+        state.counters["identical"] = same ? 1 : 0;
+    }
+    state.counters["load"] = loadAverage();
+}
+
 void BM_LogMelOneHour(benchmark::State &state)
 {
     std::vector<float> samples(size_t(3600) * WhisperLogMel::kSampleRate);
@@ -502,6 +790,8 @@ BENCHMARK(BM_PerOperationBreakdown)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MachineLimits)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Run by name only: it keeps processors busy on purpose.
+BENCHMARK(BM_Contention)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The engine's threads wait as they do in the application.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
@@ -509,8 +799,10 @@ BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--spin") == 0)
+        spin(pid_t(std::atol(argv[2])));
     const int threads = benchThreads();
-    WhisperKernels::useThreads(threads);
+    WhisperThreads::useFixed(threads);
     std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, %s\n", WhisperKernels::halfKernelName(),
                  WhisperKernels::blasKernelName(), threads, speechWaitSettings());
     benchmark::Initialize(&argc, argv);

@@ -6,9 +6,9 @@
 #include <BrevaneTranscription/TranscriptionCancelled.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
-#include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizer.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include "support/TemporaryFolder.h"
 #include "support/http/TestHttpServer.h"
@@ -63,7 +63,7 @@ QByteArray fileBytes(const QString &path)
 class WhisperDownloadTest : public testing::Test
 {
 protected:
-    void SetUp() override { WhisperKernels::useThreads(1); }
+    void SetUp() override { WhisperThreads::useFixed(1); }
 
     // Serves the synthetic model as the host does: a file listing with sizes and one address per file.
     void serveModel(const QString &brokenFile = {}, const TestHttpResponse &brokenResponse = {})
@@ -267,7 +267,7 @@ TEST_F(WhisperDownloadTest, EngineDownloadsOnFirstRunAndTranscribesWithTheModel)
 TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 {
     REQUIRE_WHISPER_GOLDEN();
-    WhisperKernels::useThreads(1);
+    WhisperThreads::useFixed(1);
     const QJsonObject golden = json(goldenFile("tiny80", "clip45s", "transcribe-nosuppress.json"));
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip45s.wav")));
     // The application's options, with the fallback and the first-token test off so that the greedy
@@ -306,7 +306,7 @@ TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableEmptyAudioIsSilentAndStopsWhenAsked)
 {
     REQUIRE_WHISPER_GOLDEN();
-    WhisperKernels::useThreads(1);
+    WhisperThreads::useFixed(1);
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip06s.wav")));
     // The application's own options: language detection, and fallback to sampling, which these random
     // weights always need.

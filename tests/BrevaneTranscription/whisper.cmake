@@ -1,6 +1,6 @@
 quillet_add_test(WhisperEngineTest
     SOURCES WhisperGoldenTest.h WhisperGoldenDataTest.cpp WhisperFrontEndTest.cpp WhisperModelTest.cpp WhisperDecodeTest.cpp
-            WhisperTranscribeTest.cpp
+            WhisperTranscribeTest.cpp WhisperThreadsTest.cpp
     LIBS BrevaneTranscription
     TIMEOUT 600)
 
