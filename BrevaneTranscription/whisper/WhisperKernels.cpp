@@ -770,7 +770,7 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
     WhisperProfile::regionOpened();
 #pragma omp parallel
     {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4)
         for (int task = 0; task < heads * blocks; ++task) {
             const int head = task / blocks, block = task % blocks;
             float *into = target + size_t(head) * headBlock + size_t(block) * kKeyBlock * kAttentionHead;
@@ -843,6 +843,10 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
 // Below this many multiply-adds a parallel region costs more than it saves.
 constexpr size_t kParallelWork = size_t(1) << 17;
 
+// Rows a thread takes at a time in the row-by-row passes (norms, activations, residuals): small enough that
+// one thread the system parks holds up a few rows rather than its whole share of them.
+constexpr int kRowsPerClaim = 16;
+
 // The output tiles of a product through BLAS: fixed by the product's shape alone. Each is one single-threaded
 // call, whose bits depend on its own shape and no thread count; the threads claim them one at a time, so
 // one the system parks holds up a tile rather than a fixed share of the product.
@@ -865,7 +869,7 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
 #pragma omp parallel if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
     {
         std::vector<float> row(size_t(inputs) + 16);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 64)
         for (int n = 0; n < outputs; ++n) {
             const uint16_t *source = weight + size_t(n) * size_t(inputs);
             if (vector)
@@ -922,7 +926,7 @@ void halfToFloat(const uint16_t *source, float *target, size_t count)
     }
     const long blocks = long((count + block - 1) / block);
     WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (long b = 0; b < blocks; ++b) {
         const size_t begin = size_t(b) * block;
         widen(source + begin, target + begin, std::min(block, count - begin));
@@ -953,7 +957,7 @@ void layerNorm(const float *x, float *y, int rows, int width, const float *gamma
     const bool vector = hasAvx2();
     if (rows > 16)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (rows > 16)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (rows > 16)
     for (int m = 0; m < rows; ++m) {
         const float *in = x + size_t(m) * size_t(width);
         float *out = y + size_t(m) * size_t(width);
@@ -974,7 +978,7 @@ void addBiasGelu(float *y, int rows, int width, const float *bias)
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m) {
         float *row = y + size_t(m) * size_t(width);
         if (hasAvx2()) {
@@ -995,7 +999,7 @@ void addBias(float *y, int rows, int width, int ldy, const float *bias)
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m)
         addRow(y + size_t(m) * size_t(ldy), nullptr, bias, width);
 }
@@ -1005,7 +1009,7 @@ void addResidual(float *x, const float *y, const float *bias, int rows, int widt
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m)
         addRow(x + size_t(m) * size_t(width), y + size_t(m) * size_t(width), bias, width);
 }

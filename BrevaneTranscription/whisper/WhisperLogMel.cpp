@@ -75,13 +75,13 @@ std::vector<float> WhisperLogMel::compute(const float *samples, size_t count, si
     };
     constexpr size_t block = 512; // whatever the threads, so a block's products always run the same
     const long blocks = long((frames + block - 1) / block);
-    WhisperThreads::forPass();
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     float maximum = -INFINITY;
 #pragma omp parallel reduction(max : maximum)
     {
         std::vector<double> frameMatrix(block * kFftSize), spectrum(block * 2 * kBins), power(block * kBins),
             mel(block * size_t(m_melCount));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
         for (long b = 0; b < blocks; ++b) {
             const size_t first = size_t(b) * block;
             const size_t rows = std::min(block, frames - first);
@@ -105,7 +105,7 @@ std::vector<float> WhisperLogMel::compute(const float *samples, size_t count, si
         }
     }
     const float floor = maximum - 8.0f;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1 << 16)
     for (size_t i = 0; i < output.size(); ++i)
         output[i] = (std::max(output[i], floor) + 4.0f) / 4.0f;
     return output;

@@ -11,6 +11,7 @@
 #include <array>
 #include <immintrin.h>
 #include <omp.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +50,7 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
 #pragma omp parallel if (size_t(visible) * size_t(width) > (size_t(1) << 16))
         {
             std::vector<float> scores(static_cast<size_t>(keyCount));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
             for (int h = 0; h < heads; ++h) {
                 const float *q = queries + size_t(h) * size_t(headSize);
                 const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
@@ -170,7 +171,12 @@ void dotRows(const uint16_t *weights, int inputs, int begin, int end, const floa
 // lasts tens of microseconds to a millisecond, and waking a sleeping thread costs the one that wakes it
 // 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
 // first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
-// thread arrives. Nothing waits between steps: the region ends with the step.
+// thread arrives. While it spins it yields its processor every few microseconds: when the thread it waits
+// for was parked on that processor, or another program waits for it, they run at once instead of after the
+// spin (with more threads than free processors, the conformance clip's transcription on eight threads took
+// 4.0–5.8 s instead of 8.9–12.7 s, and at load 15 a step on three threads 37–41 ms instead of 43–46 ms);
+// with nothing else to run, the yield returns at once. Nothing waits between steps: the region ends with
+// the step.
 class StepBarrier
 {
 public:
@@ -207,8 +213,11 @@ public:
             if (m_generation.load(std::memory_order_acquire) != generation)
                 return;
             _mm_pause();
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() > deadline)
-                break;
+            if (spins % 64 == 0) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    break;
+                sched_yield();
+            }
         }
         while (m_generation.load(std::memory_order_acquire) == generation)
             m_generation.wait(generation, std::memory_order_acquire);
@@ -408,7 +417,7 @@ void WhisperModel::feedForwardBlock(const Norm &norm, const Linear &in, const Li
 std::vector<float> WhisperModel::encode(const float *mel) const
 {
     const std::lock_guard turn(computeMutex());
-    WhisperThreads::forPass();
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
     WhisperProfile::counted(WhisperProfile::Count::Window);
@@ -419,7 +428,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
         // (input channel, tap) matches the stored weights [out, in, 3].
         std::vector<float> unfolded(size_t(frames) * size_t(mels) * 3);
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 64)
         for (int t = 0; t < frames; ++t)
             for (int c = 0; c < mels; ++c)
                 for (int k = 0; k < 3; ++k) {
@@ -432,7 +441,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
         WhisperKernels::addBiasGelu(first.data(), frames, d, m_conv1.bias.data());
         unfolded.assign(size_t(positions) * size_t(d) * 3, 0.0f);
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 64)
         for (int t = 0; t < positions; ++t)
             for (int k = 0; k < 3; ++k) {
                 const int source = 2 * t + k - 1;
@@ -452,7 +461,6 @@ std::vector<float> WhisperModel::encode(const float *mel) const
     std::vector<float> normed(size), qkv(3 * size), attended(size), projected(size),
         hidden(size_t(positions) * size_t(m_config.encoderFeedForward));
     for (const EncoderLayer &layer : m_encoderLayers) {
-        WhisperThreads::forPass(); // a window takes seconds: each layer follows what the processors do now
         {
             const Scope timed(Op::Norm);
             WhisperKernels::layerNorm(x.data(), normed.data(), positions, d, layer.attentionNorm.gamma.data(),
@@ -487,7 +495,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
 WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> &encoderOutput) const
 {
     const std::lock_guard turn(computeMutex());
-    WhisperThreads::forPass();
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
     const int heads = m_config.decoderHeads, headSize = d / heads;
     DecoderState state;
@@ -496,7 +504,7 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
     const auto headMajor = [&] {
         std::vector<float> blocks(rows.size());
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
         for (int h = 0; h < heads; ++h)
             for (int j = 0; j < positions; ++j)
                 std::copy_n(rows.data() + size_t(j) * size_t(d) + size_t(h) * size_t(headSize), headSize,
@@ -539,11 +547,12 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
                                         std::vector<std::vector<float>> *alignmentScores) const
 {
     const std::lock_guard turn(computeMutex());
-    WhisperThreads::forPass();
+    const bool step = count == 1 && !alignmentScores;
+    WhisperThreads::forPass(step ? WhisperThreads::Grain::Fine : WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth;
     const int start = state.length;
     std::vector<float> x = embed(state, tokens, count);
-    if (count == 1 && !alignmentScores) {
+    if (step) {
         decodeStep(state, x.data(), nullptr);
         return x;
     }
@@ -879,7 +888,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
 void WhisperModel::decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const
 {
     const std::lock_guard turn(computeMutex());
-    WhisperThreads::forPass();
+    WhisperThreads::forPass(WhisperThreads::Grain::Fine);
     std::vector<float> x = embed(state, &token, 1);
     logits.resize(static_cast<size_t>(m_config.vocabularySize));
     decodeStep(state, x.data(), logits.data());
@@ -918,7 +927,7 @@ std::vector<WhisperModel::Block> WhisperModel::stepReads(const DecoderState &sta
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
     const std::lock_guard turn(computeMutex());
-    WhisperThreads::forPass();
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     if (outputs < 0 || outputs > m_config.vocabularySize)
         outputs = m_config.vocabularySize;
     std::vector<float> out(size_t(rows) * size_t(outputs));

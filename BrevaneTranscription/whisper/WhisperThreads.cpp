@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -23,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Long enough for the system's tick-sampled processor times to tell a tenth of a processor, short enough
-// that the encoder's window (dozens of layers, a count chosen before each) follows a program that starts.
+// that a window's decoding (a few hundred milliseconds to seconds) follows a program that starts or stops.
 constexpr auto kSampleInterval = std::chrono::milliseconds(200);
 // A measurement across a longer gap (the engine idle in between) says nothing about now: it only starts a
 // new interval.
@@ -37,7 +38,7 @@ struct Choice
 };
 
 thread_local Choice choice;
-std::atomic<int> lastChosen { 1 };
+std::array<std::atomic<int>, 2> lastChosen { 1, 1 };
 
 std::string readFile(const std::string &path)
 {
@@ -194,22 +195,26 @@ int availableProcessors()
     return FreeProcessors::instance().usable();
 }
 
-int forPass()
+int forPass(Grain grain)
 {
     int team = choice.count;
     if (!choice.fixed) {
         FreeProcessors &free = FreeProcessors::instance();
-        free.refresh();
-        team = teamFor(free.processors(), free.usable(), choice.reserved, free.busyElsewhere());
+        if (grain == Grain::Fine) {
+            free.refresh();
+            team = teamFor(free.processors(), free.usable(), choice.reserved, free.busyElsewhere());
+        } else {
+            team = std::max(1, free.usable() - choice.reserved);
+        }
     }
     omp_set_num_threads(team);
-    lastChosen.store(team, std::memory_order_relaxed);
+    lastChosen[size_t(grain)].store(team, std::memory_order_relaxed);
     return team;
 }
 
-int lastTeam()
+int lastTeam(Grain grain)
 {
-    return lastChosen.load(std::memory_order_relaxed);
+    return lastChosen[size_t(grain)].load(std::memory_order_relaxed);
 }
 
 ProcessorTimes parseProcessorTimes(std::string_view procStat, const std::vector<int> &allowed, double ticksPerSecond)
@@ -270,8 +275,13 @@ int teamFor(int processors, int usable, int reserved, double busyElsewhere)
     // The processors other programs keep busy, to the nearest whole one. Following them down from a team
     // that crowds them (eight threads beside four spinning programs measure them at 2.7 processors), the count
     // settles within a few measurements at the processors they leave.
+    const int most = std::max(1, usable - reserved);
     const int free = int(std::floor(double(processors) - busyElsewhere + 0.5));
-    return std::max(1, std::min(usable - reserved, free));
+    // But never below half: when other programs would take every processor, the system still gives each
+    // runnable thread its share, and each thread of a step brings its own share of the memory's bandwidth.
+    // With compilers keeping six of eight processors busy, a token took 43 ms on one thread, 22–30 ms on
+    // two and 13–21 ms on four to six.
+    return std::clamp(free, std::max(1, most / 2), most);
 }
 
 } // namespace WhisperThreads

@@ -2,8 +2,9 @@
 // the same threads. Random weights of the real large-v3-turbo shapes; the checkpoint (1.6 GB) is written once
 // into the temporary folder and reused by later runs.
 //
-// First the machine: multi-threaded sgemm of every product shape the encoder computes, through the engine's
-// own BLAS entry point, and a parallel streaming read. Then the engine: the encoder per 30-s window, the
+// First the machine: sgemm of every product shape the encoder computes, with all threads, the faster of the
+// BLAS library's own threading and the engine's tiles (engine_products_x: the tiles' time over the faster),
+// and a parallel streaming read. Then the engine: the encoder per 30-s window, the
 // decoder per token, the word-alignment pass per window, and the one-hour estimate they add up to. Two
 // ratios compare them:
 //   encoder_efficiency = (encoder FLOPs at the measured sgemm rates) / measured encoder time
@@ -16,6 +17,7 @@
 
 #include <BrevaneTranscription/SpeechEnvironment.h>
 
+#include <BrevaneTranscription/whisper/WhisperBlas.h>
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
@@ -113,9 +115,16 @@ double attentionFlopsPerLayer(const WhisperConfig &c)
     return 2.0 * 2.0 * double(c.audioPositions) * c.audioPositions * c.modelWidth;
 }
 
-// The best of a few runs of one product shape through the engine's BLAS (the same library and entry point
-// the encoder uses), with all the engine's threads.
-double sgemmRate(const Product &p)
+// The best of a few runs of one product shape, with all the engine's threads, both ways the machine can
+// compute it: one call to the BLAS library spread over the threads (the library at its best, whose results
+// change with the thread count), and the engine's own split into tiles of single-threaded calls (whose
+// results do not). The faster is the machine's limit; the other tells what the engine's way costs.
+struct ProductRates
+{
+    double library = 0, engine = 0; // FLOP/s
+};
+
+ProductRates sgemmRates(const Product &p)
 {
     std::mt19937 generator(11);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -125,15 +134,26 @@ double sgemmRate(const Product &p)
         v = value(generator);
     for (float &v : w)
         v = value(generator);
-    WhisperKernels::matmulTransposed(x.data(), p.rows, p.inputs, w.data(), p.outputs, y.data(), p.outputs);
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
+    const auto library = [&] {
+        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, p.rows, p.outputs, p.inputs, 1.0f,
+                                       x.data(), p.inputs, w.data(), p.inputs, 0.0f, y.data(), p.outputs);
+    };
+    const auto engine = [&] {
         WhisperKernels::matmulTransposed(x.data(), p.rows, p.inputs, w.data(), p.outputs, y.data(), p.outputs);
-        best = std::min(best, secondsSince(start));
+    };
+    library();
+    engine();
+    double bestLibrary = 1e30, bestEngine = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        auto start = Clock::now();
+        library();
+        bestLibrary = std::min(bestLibrary, secondsSince(start));
+        start = Clock::now();
+        engine();
+        bestEngine = std::min(bestEngine, secondsSince(start));
     }
     benchmark::DoNotOptimize(y.data());
-    return flops(p) / best;
+    return { flops(p) / bestLibrary, flops(p) / bestEngine };
 }
 
 __attribute__((target("avx2"))) double streamRead(const float *data, size_t count)
@@ -205,6 +225,9 @@ struct Machine
 {
     std::vector<std::pair<std::string, double>> rates; // FLOP/s per product shape
     double bestRate = 0;
+    // Every encoder product of a window through the engine's tiles, against the faster way: 1 when the tiles
+    // are the faster.
+    double engineProducts = 0;
     double encoderBoundSeconds = 0; // one window, every product at its own shape's rate
     double bandwidth = 0; // bytes per second
     double handOff = 0; // seconds per parallel region
@@ -215,12 +238,17 @@ Machine measureMachine(const WhisperConfig &c)
 {
     Machine machine;
     machine.load = loadAverage();
+    double engineSeconds = 0;
     for (const Product &p : encoderProducts(c)) {
-        const double rate = sgemmRate(p);
+        const ProductRates rates = sgemmRates(p);
+        const double rate = std::max(rates.library, rates.engine),
+                     count = p.perLayer ? p.perLayer * c.encoderLayers : 1;
         machine.rates.emplace_back(p.name, rate);
         machine.bestRate = std::max(machine.bestRate, rate);
-        machine.encoderBoundSeconds += flops(p) / rate * (p.perLayer ? p.perLayer * c.encoderLayers : 1);
+        machine.encoderBoundSeconds += flops(p) / rate * count;
+        engineSeconds += flops(p) / rates.engine * count;
     }
+    machine.engineProducts = engineSeconds / machine.encoderBoundSeconds;
     machine.encoderBoundSeconds += attentionFlopsPerLayer(c) * c.encoderLayers / machine.bestRate;
     machine.bandwidth = streamingBandwidth();
     machine.handOff = handOffSeconds();
@@ -231,6 +259,7 @@ void reportMachine(benchmark::State &state, const Machine &machine)
 {
     for (const auto &[name, rate] : machine.rates)
         state.counters[std::string("sgemm_") + name + "_GFLOPs"] = rate / 1e9;
+    state.counters["engine_products_x"] = machine.engineProducts;
     state.counters["stream_GBs"] = machine.bandwidth / 1e9;
     state.counters["handoff_us"] = machine.handOff * 1e6;
     state.counters["load_before"] = machine.load;
@@ -644,9 +673,10 @@ uint64_t hashOf(const void *data, size_t bytes, uint64_t hash)
     return hash;
 }
 
-// One row: the encoder over `windows` windows, the cross-attention setup, `tokens` greedy tokens and one
-// word-alignment pass, each the mean of what it took (under contention the typical pass, not the luckiest,
-// is what a researcher waits for).
+// One measurement: the encoder over `windows` windows, the cross-attention setup, `tokens` greedy tokens and
+// one word-alignment pass, each the mean of what it took (under contention the typical pass, not the
+// luckiest, is what a researcher waits for). Tokens first run for a while, so that the thread count has
+// measured what the processors do now.
 ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &mel, const BusyProcesses &busy,
                                int windows, int tokens)
 {
@@ -654,7 +684,9 @@ ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &
     ContentionRow row;
     WhisperModel::DecoderState decoder
         = m.startDecoding(std::vector<float>(size_t(c.audioPositions) * size_t(c.modelWidth), 0.1f));
-    WhisperBench::tokenTime(m, decoder, 48); // the threads and the thread count settle
+    const auto settle = Clock::now();
+    while (secondsSince(settle) < 0.6)
+        WhisperBench::tokenTime(m, decoder, 16);
     row.loadBefore = loadAverage();
     const Background background(busy);
     std::vector<float> encoded;
@@ -662,7 +694,7 @@ ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &
     for (int i = 0; i < windows; ++i)
         encoded = m.encode(mel.data());
     row.encoder = secondsSince(start) / windows;
-    row.encoderThreads = WhisperThreads::lastTeam();
+    row.encoderThreads = WhisperThreads::lastTeam(WhisperThreads::Grain::Coarse);
     start = Clock::now();
     decoder = m.startDecoding(encoded);
     row.setup = secondsSince(start);
@@ -678,7 +710,7 @@ ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &
         decoded.push_back(next);
     }
     row.token = secondsSince(start) / tokens;
-    row.tokenThreads = WhisperThreads::lastTeam();
+    row.tokenThreads = WhisperThreads::lastTeam(WhisperThreads::Grain::Fine);
     row.alignment = alignmentPass(m, decoder, alignmentTokens(c, kTokensPerWindow - 20));
     row.background = background.processors();
     row.loadAfter = loadAverage();
@@ -688,14 +720,15 @@ ContentionRow measureContended(const WhisperModel &m, const std::vector<float> &
 }
 
 // The engine on a busy computer: k of the machine's n processors kept busy by spinning processes at normal
-// priority, k = 0, 1, 2 and n/2, then 0 again; for each, every thread policy in turn. Each row gives a token,
-// an encoder window and the one-hour estimate, and their ratio to the same policy's quiet rows (their mean)
-// beside the goal, 1.3 × n/(n − k); the load average before and after it; and how many processors other
-// programs kept busy meanwhile (the background: on a shared machine the quiet rows are not quiet). Every row
+// priority, for k = 1, 2 and n/2, each measured right after the same measurement on the quiet machine (on a
+// shared machine the quiet moments move, so each busy figure has its own quiet one), for every thread policy.
+// Each pair gives a token, an encoder window and the one-hour estimate, quiet and busy, and the busy one's
+// ratio to the quiet one beside the goal, 1.3 × n/(n − k); the load average; and how many processors other
+// programs kept busy meanwhile (the background, which a quiet figure needs near zero). Every measurement
 // must decode the same tokens from the same encoder output, bit for bit. Run it alone:
 //   WhisperEngineBench --benchmark_filter=Contention
-// QUILLET_BENCH_WINDOWS (default 1) sets the encoder windows a row takes and QUILLET_BENCH_TOKENS (default 96)
-// its tokens.
+// QUILLET_BENCH_WINDOWS (default 1) sets the encoder windows a measurement takes and QUILLET_BENCH_TOKENS
+// (default 96) its tokens.
 void BM_Contention(benchmark::State &state)
 {
     const WhisperModel &m = model();
@@ -707,63 +740,66 @@ void BM_Contention(benchmark::State &state)
     };
     const int windows = setting("QUILLET_BENCH_WINDOWS", 1), tokens = setting("QUILLET_BENCH_TOKENS", 96);
     const std::vector<ThreadPolicy> policies = contentionPolicies();
-    std::vector<int> busyCounts = { 0, 1, 2 };
+    std::vector<int> busyCounts = { 1, 2 };
     if (processors / 2 > 2)
         busyCounts.push_back(processors / 2);
-    busyCounts.push_back(0);
     for (auto _ : state) {
         WhisperThreads::useFixed(processors);
         m.encode(mel.data()); // widens the weights the model keeps
-        std::vector<ContentionRow> rows;
+        std::vector<std::pair<ContentionRow, ContentionRow>> pairs; // quiet, busy
         for (const int busy : busyCounts) {
-            const BusyProcesses spinning(busy);
             for (const ThreadPolicy &policy : policies) {
-                policy.apply(processors, busy);
-                rows.push_back(measureContended(m, mel, spinning, windows, tokens));
-                rows.back().busy = busy;
-                rows.back().policy = policy.name;
-                const ContentionRow &row = rows.back();
-                std::fprintf(stderr,
-                             "  k=%d %-6s token %.2f ms (%d threads), encoder %.2f s (%d threads), load %.2f-%.2f, "
-                             "background %.2f\n",
-                             busy, row.policy.c_str(), row.token * 1000, row.tokenThreads, row.encoder,
-                             row.encoderThreads, row.loadBefore, row.loadAfter, row.background);
-            }
-        }
-        std::fprintf(
-            stderr,
-            "\nContention on %d processors (k busy; ratios to the same policy's quiet rows, goal 1.3 × n/(n−k)):\n"
-            "  k  policy  threads   token ms  ×quiet   encoder s  ×quiet   hour s  ×quiet   goal   load        "
-            "background\n",
-            processors);
-        bool same = true;
-        for (const ContentionRow &row : rows) {
-            double quietToken = 0, quietEncoder = 0, quietHour = 0;
-            int quietRows = 0;
-            for (const ContentionRow &quiet : rows)
-                if (quiet.busy == 0 && quiet.policy == row.policy) {
-                    quietToken += quiet.token;
-                    quietEncoder += quiet.encoder;
-                    quietHour += quiet.hour();
-                    ++quietRows;
+                ContentionRow quiet, contended;
+                {
+                    const BusyProcesses none(0);
+                    policy.apply(processors, 0);
+                    quiet = measureContended(m, mel, none, windows, tokens);
                 }
-            const double goal = 1.3 * processors / double(processors - row.busy);
-            const double tokenRatio = row.token * quietRows / quietToken,
-                         encoderRatio = row.encoder * quietRows / quietEncoder,
-                         hourRatio = row.hour() * quietRows / quietHour;
-            std::fprintf(
-                stderr,
-                "  %d  %-6s  %2d / %2d  %8.2f  %6.2f   %9.2f  %6.2f   %6.0f  %6.2f   %4.2f   %5.2f-%5.2f  %5.2f\n",
-                row.busy, row.policy.c_str(), row.tokenThreads, row.encoderThreads, row.token * 1000, tokenRatio,
-                row.encoder, encoderRatio, row.hour(), hourRatio, goal, row.loadBefore, row.loadAfter, row.background);
-            if (row.busy > 0) {
-                const std::string key = row.policy + "_k" + std::to_string(row.busy);
-                state.counters[key + "_token_x"] = tokenRatio;
-                state.counters[key + "_encoder_x"] = encoderRatio;
+                {
+                    const BusyProcesses spinning(busy);
+                    policy.apply(processors, busy);
+                    contended = measureContended(m, mel, spinning, windows, tokens);
+                }
+                quiet.policy = contended.policy = policy.name;
+                contended.busy = busy;
+                pairs.emplace_back(quiet, contended);
+                std::fprintf(stderr,
+                             "  k=%d %-6s token %.2f -> %.2f ms (%d -> %d threads), encoder %.2f -> %.2f s (%d -> %d "
+                             "threads), load %.2f -> %.2f, background %.2f -> %.2f\n",
+                             busy, policy.name.c_str(), quiet.token * 1000, contended.token * 1000, quiet.tokenThreads,
+                             contended.tokenThreads, quiet.encoder, contended.encoder, quiet.encoderThreads,
+                             contended.encoderThreads, quiet.loadBefore, contended.loadAfter, quiet.background,
+                             contended.background);
             }
-            same = same && row.resultHash == rows.front().resultHash;
         }
-        std::fprintf(stderr, "  results %s\n", same ? "bit-identical in every row" : "DIFFER between rows");
+        std::fprintf(stderr,
+                     "\nContention on %d processors: k kept busy, each beside its own quiet measurement; the goal for "
+                     "the ratios is 1.3 × n/(n − k).\n"
+                     "  k  policy  threads (token/encoder)  token ms quiet -> busy     ×  encoder s quiet -> busy     ×"
+                     "  hour s quiet -> busy     ×  goal  load          background\n",
+                     processors);
+        bool same = true;
+        for (const auto &[quiet, contended] : pairs) {
+            const double goal = 1.3 * processors / double(processors - contended.busy);
+            const double tokenRatio = contended.token / quiet.token, encoderRatio = contended.encoder / quiet.encoder,
+                         hourRatio = contended.hour() / quiet.hour();
+            std::fprintf(stderr,
+                         "  %d  %-6s  %d/%d -> %d/%d           %7.2f -> %7.2f  %5.2f  %7.2f -> %7.2f  %5.2f  %6.0f -> "
+                         "%6.0f  %5.2f  %4.2f  %5.2f-%5.2f   %.2f, %.2f\n",
+                         contended.busy, contended.policy.c_str(), quiet.tokenThreads, quiet.encoderThreads,
+                         contended.tokenThreads, contended.encoderThreads, quiet.token * 1000, contended.token * 1000,
+                         tokenRatio, quiet.encoder, contended.encoder, encoderRatio, quiet.hour(), contended.hour(),
+                         hourRatio, goal, quiet.loadBefore, contended.loadAfter, quiet.background,
+                         contended.background);
+            const std::string key = contended.policy + "_k" + std::to_string(contended.busy);
+            state.counters[key + "_token_x"] = tokenRatio;
+            state.counters[key + "_encoder_x"] = encoderRatio;
+            state.counters[key + "_hour_x"] = hourRatio;
+            same = same && quiet.resultHash == pairs.front().first.resultHash
+                && contended.resultHash == pairs.front().first.resultHash;
+        }
+        std::fprintf(stderr, "  results %s\n",
+                     same ? "bit-identical in every measurement" : "DIFFER between measurements");
         state.counters["identical"] = same ? 1 : 0;
     }
     state.counters["load"] = loadAverage();

@@ -94,7 +94,7 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
     // On a shared machine the engine's speed moves by half within minutes, so its figures are measured before
     // and after the run, and the estimate takes their mean.
     const EngineFigures before = measureEngine(checkpoint);
-    const int threadsBefore = WhisperThreads::lastTeam();
+    const int threadsBefore = WhisperThreads::lastTeam(WhisperThreads::Grain::Fine);
 
     TranscriptionEngine::Settings settings;
     settings.recognizerProvider = provider;
@@ -141,8 +141,8 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
     state.counters["encoder_s"] = engine.encoder;
     state.counters["token_ms"] = engine.token * 1000;
     state.counters["alignment_s"] = engine.alignment;
-    state.counters["threads_before"] = threadsBefore;
-    state.counters["threads_after"] = WhisperThreads::lastTeam();
+    state.counters["step_threads_before"] = threadsBefore;
+    state.counters["step_threads_after"] = WhisperThreads::lastTeam(WhisperThreads::Grain::Fine);
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = loadAverage();
     for (int op = 0; op < WhisperProfile::kOpCount; ++op)

@@ -1,7 +1,9 @@
 #include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,10 +62,13 @@ TEST(WhisperThreadsTest, TeamLeavesBusyProcessorsToTheirPrograms)
         { 8, 8, 0, 1.0, 7 },
         { 8, 8, 0, 2.67, 5 }, // four spinning programs beside eight threads: one step towards four
         { 8, 8, 0, 4.0, 4 },
+        { 8, 8, 0, 6.3, 4 }, // nearly everything taken: still half, the share the system gives anyway
+        { 8, 8, 0, 11.5, 4 },
         { 8, 8, 1, 0.0, 7 }, // one left to the window
         { 8, 8, 1, 2.0, 6 }, // the window's processor may be among the busy ones
+        { 8, 8, 1, 9.0, 3 },
         { 8, 2, 0, 0.0, 2 }, // a quota of two processors
-        { 8, 8, 0, 11.5, 1 }, // everything taken: still one
+        { 8, 2, 0, 7.0, 1 },
         { 1, 1, 1, 0.0, 1 },
     };
     for (const auto &row : table)
@@ -74,15 +79,25 @@ TEST(WhisperThreadsTest, TeamLeavesBusyProcessorsToTheirPrograms)
 
 TEST(WhisperThreadsTest, FixedCountsAndFollowingSetTheCallingThreadsTeam)
 {
+    using WhisperThreads::Grain;
     WhisperThreads::useFixed(3);
-    EXPECT_EQ(WhisperThreads::forPass(), 3);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Fine), 3);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Coarse), 3);
+    EXPECT_EQ(omp_get_max_threads(), 3);
     WhisperThreads::useFixed(0);
-    EXPECT_EQ(WhisperThreads::forPass(), 1);
-    WhisperThreads::followFreeProcessors(WhisperThreads::availableProcessors() + 5);
-    EXPECT_EQ(WhisperThreads::forPass(), 1);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Fine), 1);
+    const int processors = WhisperThreads::availableProcessors();
+    WhisperThreads::followFreeProcessors(processors + 5);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Fine), 1);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Coarse), 1);
+    // Coarse work takes every processor the process may use, whatever else runs; fine work at most as many.
+    WhisperThreads::followFreeProcessors(1);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Coarse), std::max(1, processors - 1));
     WhisperThreads::followFreeProcessors();
-    const int team = WhisperThreads::forPass();
-    EXPECT_GE(team, 1);
-    EXPECT_LE(team, WhisperThreads::availableProcessors());
-    EXPECT_EQ(WhisperThreads::lastTeam(), team);
+    EXPECT_EQ(WhisperThreads::forPass(Grain::Coarse), processors);
+    const int fine = WhisperThreads::forPass(Grain::Fine);
+    EXPECT_GE(fine, 1);
+    EXPECT_LE(fine, processors);
+    EXPECT_EQ(WhisperThreads::lastTeam(Grain::Fine), fine);
+    EXPECT_EQ(WhisperThreads::lastTeam(Grain::Coarse), processors);
 }
