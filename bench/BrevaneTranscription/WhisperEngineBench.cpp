@@ -826,8 +826,6 @@ BENCHMARK(BM_PerOperationBreakdown)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_MachineLimits)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_DecoderStep)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_LogMelOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
-// Run by name only: it keeps processors busy on purpose.
-BENCHMARK(BM_Contention)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The engine's threads wait as they do in the application.
 [[gnu::section(".preinit_array"), gnu::used]] static void (*prepareSpeechFirst)(int, char **, char **)
@@ -841,6 +839,10 @@ int main(int argc, char **argv)
     WhisperThreads::useFixed(threads);
     std::fprintf(stderr, "float16 kernels: %s, BLAS kernels: %s, threads: %d, %s\n", WhisperKernels::halfKernelName(),
                  WhisperKernels::blasKernelName(), threads, speechWaitSettings());
+    // The contention run only when a filter names it: it keeps processors busy on purpose, for many minutes.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0 && std::strstr(argv[i], "Contention"))
+            benchmark::RegisterBenchmark("BM_Contention", BM_Contention)->Unit(benchmark::kSecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
