@@ -847,10 +847,19 @@ constexpr size_t kParallelWork = size_t(1) << 17;
 // one thread the system parks holds up a few rows rather than its whole share of them.
 constexpr int kRowsPerClaim = 16;
 
-// The output tiles of a product through BLAS: fixed by the product's shape alone. Each is one single-threaded
-// call, whose bits depend on its own shape and no thread count; the threads claim them one at a time, so
-// one the system parks holds up a tile rather than a fixed share of the product.
-constexpr int kProductTileRows = 256, kProductTileColumns = 256;
+// The side of the square output tiles of a product through BLAS, fixed by the product's shape alone. Each tile
+// is one single-threaded call, whose bits depend on its own shape and no thread count; the threads claim them
+// one at a time, so one the system parks holds up a tile rather than a fixed share of the product. Every call
+// packs its own rows and weights, which costs a single thread 4–13 % against one call for the whole product
+// (processor time, the encoder's shapes) at a side of 256 and 4–9 % at 384; so the side is 512 or 384 where
+// that still leaves 32 tiles to share out evenly, and 256 otherwise.
+int productTileSide(int rows, int outputs)
+{
+    for (const int side : { 512, 384 })
+        if (((rows + side - 1) / side) * ((outputs + side - 1) / side) >= 32)
+            return side;
+    return 256;
+}
 
 // Rows of W are widened one at a time into a per-thread buffer that stays in the first-level cache, then
 // dotted with every input row.
@@ -1016,16 +1025,16 @@ void addResidual(float *x, const float *y, const float *bias, int rows, int widt
 
 void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy)
 {
-    const int rowTiles = (rows + kProductTileRows - 1) / kProductTileRows;
-    const int tiles = rowTiles * ((outputs + kProductTileColumns - 1) / kProductTileColumns);
+    const int side = productTileSide(rows, outputs);
+    const int rowTiles = (rows + side - 1) / side, tiles = rowTiles * ((outputs + side - 1) / side);
     // Tiles that share their weights follow each other, so the threads working at one time read the same
     // few hundred kilobytes of weights.
     const auto product = [&](int tile) {
-        const int row = (tile % rowTiles) * kProductTileRows, column = (tile / rowTiles) * kProductTileColumns;
-        WhisperBlas::sgemm(CblasNoTrans, CblasTrans, std::min(kProductTileRows, rows - row),
-                           std::min(kProductTileColumns, outputs - column), inputs, 1.0f,
-                           x + size_t(row) * size_t(inputs), inputs, weight + size_t(column) * size_t(inputs), inputs,
-                           0.0f, y + size_t(row) * size_t(ldy) + size_t(column), ldy);
+        const int row = (tile % rowTiles) * side, column = (tile / rowTiles) * side;
+        WhisperBlas::sgemm(CblasNoTrans, CblasTrans, std::min(side, rows - row), std::min(side, outputs - column),
+                           inputs, 1.0f, x + size_t(row) * size_t(inputs), inputs,
+                           weight + size_t(column) * size_t(inputs), inputs, 0.0f,
+                           y + size_t(row) * size_t(ldy) + size_t(column), ldy);
     };
     if (tiles == 1 || size_t(rows) * size_t(inputs) * size_t(outputs) <= kParallelWork) {
         for (int tile = 0; tile < tiles; ++tile)

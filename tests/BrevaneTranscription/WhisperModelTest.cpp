@@ -197,13 +197,13 @@ TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeatsWhateverTh
 }
 
 // The products through BLAS against a double-precision reference, in shapes of one tile, of tiles cut at both
-// edges, and of many; and the same bits on one, three and eight threads.
+// edges, of many, and of many large ones; and the same bits on one, three and eight threads.
 TEST(WhisperKernelsTest, ProductsMatchTheirReferenceAndRepeatWhateverTheThreads)
 {
     const struct
     {
         int rows, inputs, outputs;
-    } table[] = { { 9, 64, 40 }, { 300, 70, 600 }, { 1500, 64, 192 }, { 130, 384, 1030 } };
+    } table[] = { { 9, 64, 40 }, { 300, 70, 600 }, { 1500, 64, 192 }, { 130, 384, 1030 }, { 1600, 16, 3000 } };
     for (const auto &row : table) {
         std::vector<float> x(size_t(row.rows) * size_t(row.inputs)), w(size_t(row.outputs) * size_t(row.inputs));
         for (size_t i = 0; i < x.size(); ++i)
