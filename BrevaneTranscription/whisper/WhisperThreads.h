@@ -9,9 +9,10 @@
 // to the rest of the program (the window). Work cut into pieces claimed one at a time (the encoder's product
 // tiles) takes all of them: a thread the system parks delays one piece while the others take the rest, and on
 // a busy computer more threads get a larger share of it. A decoding step, with a barrier every few tens of
-// microseconds, takes only the processors other programs leave free, measured from the system's processor
-// times while the passes run: one parked thread holds every other at the next barrier, so a step with one busy
-// processor took 3.6 times as long on eight threads as on seven.
+// microseconds, takes the processors other programs leave free (measured from the system's processor times
+// while the passes run), but never fewer than half of those it may use (teamFor): one parked thread holds every
+// other at the next barrier, so a step with one busy processor took 3.6 times as long on eight threads as on
+// seven.
 //
 // The engine's results never depend on the count: every product and every reduction splits its work into
 // pieces fixed by the shapes alone, each computed in one fixed order by whichever thread takes it, so the
