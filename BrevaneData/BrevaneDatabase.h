@@ -1,8 +1,14 @@
 #pragma once
 
+#include "CaseEvidence.h"
+#include "CitedEvidenceCount.h"
+#include "CodingTally.h"
 #include "DatabaseMigrator.h"
 #include "DatabaseQueue.h"
 #include "Excerpt.h"
+#include "QuestionThread.h"
+#include "QuestionThreadCounts.h"
+#include "ResearchOverview.h"
 #include "SegmentEditError.h"
 #include "StructuralEditSnapshot.h"
 
@@ -22,6 +28,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -43,15 +50,6 @@ struct RecordingTranscript
     QList<Speaker> speakers;
     // Every assignment on those lines, whatever its status.
     QList<CodeAssignment> assignments;
-};
-
-// Where one code assignment lies, for overviews that count excerpts by interview without reading lines or words.
-struct CodeAssignmentPlacement
-{
-    QUuid assignmentId;
-    CodeAssignmentStatus status = CodeAssignmentStatus::accepted;
-    // The recording of the assignment's line; none when the line is gone.
-    std::optional<QUuid> recordingId;
 };
 
 struct SegmentSplitResult
@@ -188,8 +186,6 @@ public:
     QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
     // Every assignment on the lines of one recording, whatever its status.
     QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;
-    // Every assignment with its status and its line's recording, read in one pass without decoding any line.
-    QList<CodeAssignmentPlacement> fetchCodeAssignmentPlacements() const;
     qint64 countSegments() const;
 
     void insertFinding(const Finding &finding) const;
@@ -254,14 +250,67 @@ public:
     QList<FindingEvidence> fetchAllEvidence() const;
 
     // Reads for Browse by Code and the codebook.
+    //
+    // How many assignments each code has, whatever their status, counted without reading them; a code without
+    // coding has no entry, and coding whose code is gone still counts under that code's id.
+    QHash<QUuid, qint64> fetchCodeAssignmentCounts() const;
+    // Each named line's place among its recording's lines in reading order, counted from 0 without the gaps that
+    // edits leave in orderIndex: two lines are neighbours exactly when their places differ by one. Reads the
+    // recordings' place index only, never their lines; a line not stored has no entry.
+    QHash<QUuid, qint64> fetchLineNumbers(const QList<QUuid> &segmentIds) const;
+    // The text of every line of the project, by orderIndex across recordings (every first line, then every second
+    // line …), lines of equal orderIndex in stored order.
+    QList<QString> fetchLineTextsByPosition() const;
+    // The findings' evidence that cites coding of any of the codes, whatever its status: what deleting that coding
+    // removes with the notes on it. Counted in one statement from the indexes on codeId and assignmentId.
+    CitedEvidenceCount fetchEvidenceCitingCodes(const QList<QUuid> &codeIds) const;
 
     // Reads for findings, the evidence picker and the review queue.
+    //
+    // Accepted excerpts with their lines that no finding cites: what waits in the evidence review queue. In the
+    // order of fetchExcerpts.
+    QList<Excerpt> fetchUnlinkedExcerpts() const;
+    // Accepted excerpts with their lines that this finding does not cite yet (another finding may): what can still
+    // be attached to it. In the order of fetchExcerpts.
+    QList<Excerpt> fetchAttachableExcerpts(const QUuid &findingId) const;
+    // How many accepted excerpts have their line stored: all that any one finding could cite.
+    qint64 countAcceptedExcerpts() const;
 
     // Reads for research questions, synthesis and memos.
+    //
+    // Findings and their evidence links per research question, counted in the store; a question that no finding
+    // carries has no entry.
+    QHash<QUuid, QuestionThreadCounts> fetchQuestionThreadCounts() const;
+    // One question's findings with every evidence link they hold, each with the excerpt it cites and its line, and
+    // the number of recordings, read in one transaction. An unknown question has no findings.
+    QuestionThread fetchQuestionThread(const QUuid &questionId) const;
 
     // Reads for case comparison and interview profiles.
+    //
+    // Every evidence link with the status, line and interview of the excerpt it cites, by finding, oldest first
+    // (a link whose excerpt or line is gone comes without them).
+    QList<CaseEvidence> fetchCaseEvidence() const;
+    // The same for the links named, in the same order; an id of no stored link is left out.
+    QList<CaseEvidence> fetchCaseEvidence(const QSet<QUuid> &linkIds) const;
+    // The profiles of the recordings named, in no particular order; a recording without one is left out.
+    QList<InterviewProfile> fetchInterviewProfiles(const QSet<QUuid> &recordingIds) const;
 
     // Reads for Research Home, the window and the exports.
+    //
+    // The study counted where it is stored: corpus, coding, cases and memos counted, every finding's evidence
+    // counted by role and by the interviews it reaches, and the research questions. A memo or profile whose
+    // stored list cannot be read fails it, as any read of them would.
+    ResearchOverview fetchResearchOverview() const;
+    // Every assignment counted by code, status and where its line lies (recording and speaker).
+    QList<CodingTally> fetchCodingTallies() const;
+    // The first accepted excerpts in the order the assignments were stored, of codes in the codebook and lines
+    // still in a transcript, at most `limit` of them.
+    QList<Excerpt> fetchFirstAcceptedExcerpts(int limit) const;
+    // Every line (or the lines of one recording) in reading order, without word timings.
+    QList<Segment> fetchTranscriptLines(const std::optional<QUuid> &recordingId = std::nullopt) const;
+    // The lines that carry at least one assignment, whatever its status, by recording and line, without word
+    // timings.
+    QList<Segment> fetchCodedLines() const;
 
     // Transcription results and recording deletion.
     void updateRecordingStatus(const QUuid &id, RecordingStatus status) const;

@@ -4,6 +4,7 @@
 
 #include "CodeAssignmentRecord.h"
 #include "FindingEvidenceRecord.h"
+#include "LineRow.h"
 #include "RowReader.h"
 #include "SqlList.h"
 
@@ -14,26 +15,6 @@
 namespace {
 
 using Evidence = RecordTable<FindingEvidenceRecord>;
-
-// Every column of a line but "wordsJSON", as `segment` aliased to "line".
-constexpr const char *lineColumns = R"("line"."id", "line"."recordingId", "line"."speakerId", "line"."start",
-    "line"."end", "line"."text", "line"."orderIndex", "line"."edited", "line"."createdAt", "line"."updatedAt")";
-
-Segment readLine(RowReader &row)
-{
-    Segment line;
-    line.id = row.uuid();
-    line.recordingId = row.uuid();
-    line.speakerId = row.optionalUuid();
-    line.start = row.real();
-    line.end = row.real();
-    line.text = row.text();
-    line.orderIndex = row.integer();
-    line.edited = row.boolean();
-    line.createdAt = row.date();
-    line.updatedAt = row.date();
-    return line;
-}
 
 QList<QUuid> sorted(const QSet<QUuid> &ids)
 {
@@ -66,7 +47,7 @@ QList<Excerpt> BrevaneDatabase::fetchExcerpts(const ExcerptQuery &query) const
         forEachChunkOf(bound, [&](const QList<QUuid> *chunk) {
             QByteArray sql = QByteArray(R"(SELECT "a"."id", "a"."segmentId", "a"."codeId", "a"."source", "a"."status",
                 "a"."aiRationale", "a"."rangeStart", "a"."rangeEnd", "a"."createdAt", "a"."updatedAt", )")
-                + lineColumns
+                + LineRow::columns
                 + R"( FROM "code_assignment" AS "a" JOIN "segment" AS "line" ON "line"."id" = "a"."segmentId"
                 WHERE 1)";
             if (query.acceptedOnly)
@@ -88,7 +69,7 @@ QList<Excerpt> BrevaneDatabase::fetchExcerpts(const ExcerptQuery &query) const
                 RowReader row(statement, "code_assignment");
                 Excerpt excerpt;
                 excerpt.assignment = CodeAssignmentRecord::read(row);
-                excerpt.line = readLine(row);
+                excerpt.line = LineRow::read(row);
                 if (byCode && query.assignmentIds && !query.assignmentIds->contains(excerpt.assignment.id))
                     continue;
                 excerpts.append(excerpt);
@@ -109,13 +90,13 @@ QList<Segment> BrevaneDatabase::fetchLines(const QList<QUuid> &segmentIds) const
     return m_dbQueue->read([&](SqliteConnection &db) {
         QList<Segment> lines;
         SqlList::forEachChunk(segmentIds, [&](const QList<QUuid> &chunk) {
-            SqliteStatement statement
-                = db.prepare(QByteArray("SELECT ") + lineColumns + R"( FROM "segment" AS "line" WHERE "line"."id" IN ()"
-                             + SqlList::placeholders(chunk.size()) + ")");
+            SqliteStatement statement = db.prepare(QByteArray("SELECT ") + LineRow::columns
+                                                   + R"( FROM "segment" AS "line" WHERE "line"."id" IN ()"
+                                                   + SqlList::placeholders(chunk.size()) + ")");
             SqlList::bindIdentifiers(statement, 1, chunk);
             while (statement.step()) {
                 RowReader row(statement, "segment");
-                lines.append(readLine(row));
+                lines.append(LineRow::read(row));
             }
         });
         std::sort(lines.begin(), lines.end(), [](const Segment &left, const Segment &right) {
@@ -131,10 +112,10 @@ QHash<QUuid, SegmentContext> BrevaneDatabase::fetchLineContexts(const QList<QUui
         QHash<QUuid, SegmentContext> contexts;
         // Numbers may skip after edits, so the neighbours are the nearest lines on either side, not index ± 1.
         CachedStatement place = db.cached(R"(SELECT "recordingId", "orderIndex" FROM "segment" WHERE "id" = ?)");
-        CachedStatement before = db.cached(QByteArray("SELECT ") + lineColumns
+        CachedStatement before = db.cached(QByteArray("SELECT ") + LineRow::columns
                                            + R"( FROM "segment" AS "line" WHERE "line"."recordingId" = ?
                 AND "line"."orderIndex" < ? ORDER BY "line"."orderIndex" DESC LIMIT 1)");
-        CachedStatement after = db.cached(QByteArray("SELECT ") + lineColumns
+        CachedStatement after = db.cached(QByteArray("SELECT ") + LineRow::columns
                                           + R"( FROM "segment" AS "line" WHERE "line"."recordingId" = ?
                 AND "line"."orderIndex" > ? ORDER BY "line"."orderIndex" LIMIT 1)");
         const auto neighbour = [](CachedStatement &statement, const QByteArray &recordingId, qint64 orderIndex) {
@@ -143,7 +124,7 @@ QHash<QUuid, SegmentContext> BrevaneDatabase::fetchLineContexts(const QList<QUui
             if (!statement->step())
                 return std::optional<Segment>();
             RowReader row(*statement, "segment");
-            return std::optional<Segment>(readLine(row));
+            return std::optional<Segment>(LineRow::read(row));
         };
         for (const QUuid &segmentId : segmentIds) {
             place->reset();

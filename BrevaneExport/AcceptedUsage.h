@@ -14,6 +14,8 @@ public:
     explicit AcceptedUsage(const QList<CodeAssignment> &assignments);
 
     qint64 count(const QUuid &codeId) const;
+    // By code identifier; a code without accepted coding is not named.
+    const QHash<QUuid, qint64> &counts() const { return m_counts; }
 
 private:
     QHash<QUuid, qint64> m_counts;

@@ -10,11 +10,15 @@
 
 QString CodebookFormatter::csv(const QList<Code> &codes, const QList<CodeAssignment> &assignments)
 {
-    const AcceptedUsage usage(assignments);
+    return csv(codes, AcceptedUsage(assignments).counts());
+}
+
+QString CodebookFormatter::csv(const QList<Code> &codes, const QHash<QUuid, qint64> &acceptedUsage)
+{
     CsvDocument document(QStringLiteral("Code,Definition,Color,Usage Count (Accepted)"));
     for (const CodeTreeRow &row : CodeTree::flattened(codes)) {
-        document.addRecord({QString(row.depth * 2, u' ') + row.code.name, row.code.definition, row.code.colorHex,
-                            QString::number(usage.count(row.code.id))});
+        document.addRecord({ QString(row.depth * 2, u' ') + row.code.name, row.code.definition, row.code.colorHex,
+                             QString::number(acceptedUsage.value(row.code.id, 0)) });
     }
     return document.text();
 }

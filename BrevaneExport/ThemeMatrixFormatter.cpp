@@ -17,8 +17,7 @@ namespace {
 
 const QString noSpeakerHeader = QStringLiteral("(No speaker)");
 
-template<typename Item>
-QList<const Item *> sortedByDisplayName(const QList<Item> &items)
+template<typename Item> QList<const Item *> sortedByDisplayName(const QList<Item> &items)
 {
     QList<const Item *> sorted;
     sorted.reserve(items.size());
@@ -67,9 +66,9 @@ QList<ThemeMatrixFormatter::MatrixLine> matrixRows(const QList<CodeTreeRow> &tre
         Open finished = open.takeLast();
         const CodeTreeRow &row = tree.at(finished.row);
         if (finished.hasSubcodes) {
-            lines.append(MatrixLine{MatrixLine::Kind::subtotalRow,
-                                    QString(row.depth * 2, u' ') + QStringLiteral("Subtotal: ") + row.code.name,
-                                    finished.subtree});
+            lines.append(MatrixLine { MatrixLine::Kind::subtotalRow,
+                                      QString(row.depth * 2, u' ') + QStringLiteral("Subtotal: ") + row.code.name,
+                                      finished.subtree });
         }
         if (!open.isEmpty()) {
             QList<qint64> &parent = open.last().subtree;
@@ -84,10 +83,10 @@ QList<ThemeMatrixFormatter::MatrixLine> matrixRows(const QList<CodeTreeRow> &tre
         while (!open.isEmpty() && tree.at(open.last().row).depth >= row.depth) {
             close();
         }
-        lines.append(MatrixLine{MatrixLine::Kind::codeRow, QString(row.depth * 2, u' ') + row.code.name,
-                                counts.at(index)});
+        lines.append(
+            MatrixLine { MatrixLine::Kind::codeRow, QString(row.depth * 2, u' ') + row.code.name, counts.at(index) });
         const bool hasSubcodes = index + 1 < tree.size() && tree.at(index + 1).depth == row.depth + 1;
-        open.append(Open{index, hasSubcodes, counts.at(index)});
+        open.append(Open { index, hasSubcodes, counts.at(index) });
     }
     while (!open.isEmpty()) {
         close();
@@ -102,7 +101,7 @@ qint64 sum(const QList<qint64> &values)
 
 QString renderMatrix(const ThemeMatrixFormatter::Grid &grid)
 {
-    QStringList header{QStringLiteral("Code")};
+    QStringList header { QStringLiteral("Code") };
     header += grid.columnHeaders;
     header += QStringLiteral("Total");
     CsvDocument document = CsvDocument::withHeaderFields(header);
@@ -131,8 +130,7 @@ QString renderMatrix(const ThemeMatrixFormatter::Grid &grid)
 }
 
 // One column per item in display order; an id met twice keeps its first column (the header still repeats).
-template <typename Item>
-QHash<QUuid, qsizetype> appendColumns(const QList<Item> &items, QStringList &headers)
+template<typename Item> QHash<QUuid, qsizetype> appendColumns(const QList<Item> &items, QStringList &headers)
 {
     QHash<QUuid, qsizetype> columnOf;
     for (const Item *item : sortedByDisplayName(items)) {
@@ -143,21 +141,55 @@ QHash<QUuid, qsizetype> appendColumns(const QList<Item> &items, QStringList &hea
     return columnOf;
 }
 
-// Counts every accepted assignment whose code and segment are known into the cell of its code's row and the
-// column columnOf gives its segment (none: not counted).
-template <typename ColumnOf>
-void countAccepted(const Tree &tree, const QList<CodeAssignment> &assignments,
-                   const QHash<QUuid, const Segment *> &segmentById, QList<QList<qint64>> &counts, ColumnOf columnOf)
+// The speakers with every name that several of them share followed by the speaker's recording in parentheses,
+// so that columns of a many-interview study are told apart; a recording not in the list adds nothing.
+QList<Speaker> speakersNamedApart(const QList<Speaker> &speakers, const QList<Recording> &recordings)
 {
+    QHash<QString, int> uses;
+    for (const Speaker &speaker : speakers)
+        ++uses[speaker.displayName.toCaseFolded()];
+    QHash<QUuid, QString> recordingName;
+    for (const Recording &recording : recordings)
+        recordingName.insert(recording.id, recording.displayName);
+    QList<Speaker> named = speakers;
+    for (Speaker &speaker : named) {
+        const auto recording = recordingName.constFind(speaker.recordingId);
+        if (uses.value(speaker.displayName.toCaseFolded()) > 1 && recording != recordingName.constEnd())
+            speaker.displayName = QStringLiteral("%1 (%2)").arg(speaker.displayName, recording.value());
+    }
+    return named;
+}
+
+// Each accepted assignment whose segment is known, where it lies.
+QList<ThemeMatrixFormatter::PlacedCount> placedAccepted(const QList<CodeAssignment> &assignments,
+                                                        const QList<Segment> &segments)
+{
+    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
+    QList<ThemeMatrixFormatter::PlacedCount> placed;
+    placed.reserve(assignments.size());
     for (const CodeAssignment &assignment : assignments) {
         if (assignment.status != CodeAssignmentStatus::accepted)
             continue;
-        const auto row = tree.rowOfCode.constFind(assignment.codeId);
         const auto segment = segmentById.constFind(assignment.segmentId);
-        if (row == tree.rowOfCode.constEnd() || segment == segmentById.constEnd())
+        if (segment == segmentById.constEnd())
             continue;
-        if (const std::optional<qsizetype> column = columnOf(*segment.value()))
-            ++counts[row.value()][*column];
+        placed.append({ assignment.codeId, segment.value()->recordingId, segment.value()->speakerId, 1 });
+    }
+    return placed;
+}
+
+// Adds every count of a code in the tree into the cell of its code's row and the column columnOf gives it (none:
+// not counted).
+template<typename ColumnOf>
+void countPlaced(const Tree &tree, const QList<ThemeMatrixFormatter::PlacedCount> &placed, QList<QList<qint64>> &counts,
+                 ColumnOf columnOf)
+{
+    for (const ThemeMatrixFormatter::PlacedCount &cell : placed) {
+        const auto row = tree.rowOfCode.constFind(cell.codeId);
+        if (row == tree.rowOfCode.constEnd() || cell.count <= 0)
+            continue;
+        if (const std::optional<qsizetype> column = columnOf(cell))
+            counts[row.value()][*column] += cell.count;
     }
 }
 
@@ -182,52 +214,70 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList
                                                                      const QList<Segment> &segments,
                                                                      const QList<Recording> &recordings)
 {
-    const Tree tree = buildTree(codes);
-    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
-
-    Grid grid;
-    const QHash<QUuid, qsizetype> columnOfRecording = appendColumns(recordings, grid.columnHeaders);
-    QList<QList<qint64>> counts(tree.rows.size(), QList<qint64>(grid.columnHeaders.size(), 0));
-    countAccepted(tree, assignments, segmentById, counts, [&](const Segment &segment) -> std::optional<qsizetype> {
-        const auto column = columnOfRecording.constFind(segment.recordingId);
-        if (column == columnOfRecording.constEnd())
-            return std::nullopt;
-        return column.value();
-    });
-    grid.lines = matrixRows(tree.rows, counts);
-    return grid;
+    return codeByRecordingGrid(codes, placedAccepted(assignments, segments), recordings);
 }
 
 ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<Code> &codes,
                                                                    const QList<CodeAssignment> &assignments,
                                                                    const QList<Segment> &segments,
-                                                                   const QList<Speaker> &speakers)
+                                                                   const QList<Speaker> &speakers,
+                                                                   const QList<Recording> &recordings)
+{
+    return codeBySpeakerGrid(codes, placedAccepted(assignments, segments), speakers, recordings);
+}
+
+ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList<Code> &codes,
+                                                                     const QList<PlacedCount> &counts,
+                                                                     const QList<Recording> &recordings)
 {
     const Tree tree = buildTree(codes);
-    const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
-
     Grid grid;
-    const QHash<QUuid, qsizetype> columnOfSpeaker = appendColumns(speakers, grid.columnHeaders);
+    const QHash<QUuid, qsizetype> columnOfRecording = appendColumns(recordings, grid.columnHeaders);
+    QList<QList<qint64>> cells(tree.rows.size(), QList<qint64>(grid.columnHeaders.size(), 0));
+    countPlaced(tree, counts, cells, [&](const PlacedCount &cell) -> std::optional<qsizetype> {
+        const auto column = columnOfRecording.constFind(cell.recordingId);
+        if (column == columnOfRecording.constEnd())
+            return std::nullopt;
+        return column.value();
+    });
+    grid.lines = matrixRows(tree.rows, cells);
+    return grid;
+}
+
+ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<Code> &codes,
+                                                                   const QList<PlacedCount> &counts,
+                                                                   const QList<Speaker> &speakers,
+                                                                   const QList<Recording> &recordings)
+{
+    const Tree tree = buildTree(codes);
+    Grid grid;
+    const QHash<QUuid, qsizetype> columnOfSpeaker
+        = appendColumns(speakersNamedApart(speakers, recordings), grid.columnHeaders);
 
     // Counted with one extra column for segments without a known speaker, kept only if something landed there.
     const qsizetype noSpeakerColumn = grid.columnHeaders.size();
-    QList<QList<qint64>> counts(tree.rows.size(), QList<qint64>(noSpeakerColumn + 1, 0));
+    QList<QList<qint64>> cells(tree.rows.size(), QList<qint64>(noSpeakerColumn + 1, 0));
     bool anyWithoutSpeaker = false;
-    countAccepted(tree, assignments, segmentById, counts, [&](const Segment &segment) -> std::optional<qsizetype> {
+    countPlaced(tree, counts, cells, [&](const PlacedCount &cell) -> std::optional<qsizetype> {
         const qsizetype column
-            = segment.speakerId ? columnOfSpeaker.value(*segment.speakerId, noSpeakerColumn) : noSpeakerColumn;
+            = cell.speakerId ? columnOfSpeaker.value(*cell.speakerId, noSpeakerColumn) : noSpeakerColumn;
         anyWithoutSpeaker = anyWithoutSpeaker || column == noSpeakerColumn;
         return column;
     });
     if (anyWithoutSpeaker) {
         grid.columnHeaders.append(noSpeakerHeader);
     } else {
-        for (QList<qint64> &rowCounts : counts) {
+        for (QList<qint64> &rowCounts : cells) {
             rowCounts.removeLast();
         }
     }
-    grid.lines = matrixRows(tree.rows, counts);
+    grid.lines = matrixRows(tree.rows, cells);
     return grid;
+}
+
+QString ThemeMatrixFormatter::csv(const Grid &grid)
+{
+    return renderMatrix(grid);
 }
 
 QString ThemeMatrixFormatter::codeByRecordingCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
@@ -237,7 +287,8 @@ QString ThemeMatrixFormatter::codeByRecordingCSV(const QList<Code> &codes, const
 }
 
 QString ThemeMatrixFormatter::codeBySpeakerCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                               const QList<Segment> &segments, const QList<Speaker> &speakers)
+                                               const QList<Segment> &segments, const QList<Speaker> &speakers,
+                                               const QList<Recording> &recordings)
 {
-    return renderMatrix(codeBySpeakerGrid(codes, assignments, segments, speakers));
+    return renderMatrix(codeBySpeakerGrid(codes, assignments, segments, speakers, recordings));
 }

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
+
+#include <optional>
 
 // Code-frequency matrices of accepted coding: codes (in code-tree order, with a subtotal line after every code
 // that has sub-codes) by recording or by speaker. Every accepted assignment counts once, in the row of its own
@@ -37,20 +40,44 @@ public:
         bool operator==(const Grid &) const = default;
     };
 
+    // Accepted coding already counted where it lies: `count` assignments of one code on lines of one recording by
+    // one speaker (none: lines without a speaker). What a caller that counts in its store hands over in place of
+    // the assignments and their lines.
+    struct PlacedCount
+    {
+        QUuid codeId;
+        QUuid recordingId;
+        std::optional<QUuid> speakerId;
+        qint64 count = 0;
+
+        bool operator==(const PlacedCount &) const = default;
+    };
+
     ThemeMatrixFormatter() = delete;
 
     static QString codeByRecordingCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
                                       const QList<Segment> &segments, const QList<Recording> &recordings);
     static QString codeBySpeakerCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                    const QList<Segment> &segments, const QList<Speaker> &speakers);
+                                    const QList<Segment> &segments, const QList<Speaker> &speakers,
+                                    const QList<Recording> &recordings = {});
 
     // Columns are the recordings by name (localized, case-insensitive, stable).
     static Grid codeByRecordingGrid(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
                                     const QList<Segment> &segments, const QList<Recording> &recordings);
     // Columns are the speakers by name, then "(No speaker)" when a counted assignment lies on a segment with no
-    // speaker or one outside the list.
+    // speaker or one outside the list. A name that several speakers share (case aside: "Speaker 2" of every
+    // interview) is labelled with the speaker's recording from `recordings`: "Speaker 2 (Interview 12)".
     static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                  const QList<Segment> &segments, const QList<Speaker> &speakers);
+                                  const QList<Segment> &segments, const QList<Speaker> &speakers,
+                                  const QList<Recording> &recordings = {});
+
+    // The same grids from coding counted where it lies; the counts are accepted coding on lines that exist.
+    static Grid codeByRecordingGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
+                                    const QList<Recording> &recordings);
+    static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
+                                  const QList<Speaker> &speakers, const QList<Recording> &recordings = {});
+    // A grid as CSV: "Code", the column headers and "Total", a row total on every line and a final "Total" line.
+    static QString csv(const Grid &grid);
 
     // Per column, the sum of the code rows only: subtotal rows would count each assignment twice.
     static QList<qint64> columnTotals(const Grid &grid);

@@ -260,7 +260,7 @@ QByteArray WorkbookFormatter::xlsx(const QString &projectTitle, const QList<Code
                        ThemeMatrixFormatter::codeByRecordingGrid(codes, assignments, segments, recordings))));
     writer.addFile(QStringLiteral("xl/worksheets/sheet2.xml"),
                    worksheetXml(matrixSheetRows(
-                       ThemeMatrixFormatter::codeBySpeakerGrid(codes, assignments, segments, speakers))));
+                       ThemeMatrixFormatter::codeBySpeakerGrid(codes, assignments, segments, speakers, recordings))));
     writer.addFile(QStringLiteral("xl/worksheets/sheet3.xml"), worksheetXml(codebookSheetRows(codes, assignments)));
     writer.addFile(QStringLiteral("xl/worksheets/sheet4.xml"),
                    worksheetXml(summarySheetRows(projectTitle, codes, assignments, recordings, speakers)));

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename Row>
-QHash<QUuid, const Row *> byId(const QList<Row> &rows)
+template<typename Row> QHash<QUuid, const Row *> byId(const QList<Row> &rows)
 {
     // The store never repeats an id; should a caller do so, the first row wins.
     QHash<QUuid, const Row *> index;
@@ -19,6 +18,24 @@ QHash<QUuid, const Row *> byId(const QList<Row> &rows)
             index.insert(row.id, &row);
     }
     return index;
+}
+
+// Where each assignment lies; a line that is gone leaves its assignment without a recording.
+QHash<QUuid, ResearchQuestionCaseCoverage::ExcerptPlace> placesOf(const QList<CodeAssignment> &assignments,
+                                                                  const QList<Segment> &segments)
+{
+    const QHash<QUuid, const Segment *> segmentById = byId(segments);
+    QHash<QUuid, ResearchQuestionCaseCoverage::ExcerptPlace> places;
+    places.reserve(assignments.size());
+    for (const CodeAssignment &assignment : assignments) {
+        if (places.contains(assignment.id))
+            continue;
+        const Segment *segment = segmentById.value(assignment.segmentId);
+        places.insert(
+            assignment.id,
+            { assignment.status, assignment.segmentId, segment ? std::optional(segment->recordingId) : std::nullopt });
+    }
+    return places;
 }
 
 } // namespace
@@ -37,14 +54,18 @@ ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &research
     : researchQuestionID(researchQuestionID)
     , findingCount(findingCount)
     , cases(cases)
-{
-}
+{ }
+
+ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(
+    const QUuid &researchQuestionID, const QList<Finding> &findings, const QList<FindingEvidence> &evidence,
+    const QList<CodeAssignment> &assignments, const QList<Segment> &segments, const QList<Recording> &recordings)
+    : ResearchQuestionCaseCoverage(researchQuestionID, findings, evidence, placesOf(assignments, segments), recordings)
+{ }
 
 ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &researchQuestionID,
                                                            const QList<Finding> &findings,
                                                            const QList<FindingEvidence> &evidence,
-                                                           const QList<CodeAssignment> &assignments,
-                                                           const QList<Segment> &segments,
+                                                           const QHash<QUuid, ExcerptPlace> &excerptPlaces,
                                                            const QList<Recording> &recordings)
     : researchQuestionID(researchQuestionID)
 {
@@ -55,8 +76,6 @@ ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &research
     }
     findingCount = questionFindings.size();
 
-    const QHash<QUuid, const CodeAssignment *> assignmentById = byId(assignments);
-    const QHash<QUuid, const Segment *> segmentById = byId(segments);
     QSet<QUuid> recordingIds;
     for (const Recording &recording : recordings)
         recordingIds.insert(recording.id);
@@ -70,13 +89,12 @@ ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &research
     for (const FindingEvidence &link : evidence) {
         if (!questionFindings.contains(link.findingId))
             continue;
-        const CodeAssignment *assignment = assignmentById.value(link.assignmentId);
-        if (!assignment || assignment->status != CodeAssignmentStatus::accepted)
+        const auto place = excerptPlaces.constFind(link.assignmentId);
+        if (place == excerptPlaces.constEnd() || place->status != CodeAssignmentStatus::accepted)
             continue;
-        const Segment *segment = segmentById.value(assignment->segmentId);
-        if (!segment || !recordingIds.contains(segment->recordingId))
+        if (!place->recordingId || !recordingIds.contains(*place->recordingId))
             continue;
-        linksByRecording[segment->recordingId].append(CountedLink{&link, segment->id});
+        linksByRecording[*place->recordingId].append(CountedLink { &link, place->segmentId });
     }
 
     for (const Recording &recording : recordings) {
@@ -84,7 +102,7 @@ ResearchQuestionCaseCoverage::ResearchQuestionCaseCoverage(const QUuid &research
         std::stable_sort(group.begin(), group.end(), [](const CountedLink &left, const CountedLink &right) {
             return linkPriority(*left.link, *right.link);
         });
-        Case coverage{recording.id, 0, 0, 0, std::nullopt, std::nullopt};
+        Case coverage { recording.id, 0, 0, 0, std::nullopt, std::nullopt };
         if (!group.isEmpty())
             coverage.firstSegmentID = group.first().segmentId;
         for (const CountedLink &counted : std::as_const(group)) {

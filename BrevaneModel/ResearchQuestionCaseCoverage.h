@@ -6,6 +6,7 @@
 #include "Recording.h"
 #include "Segment.h"
 
+#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -35,6 +36,15 @@ struct ResearchQuestionCaseCoverage
         friend bool operator==(const Case &left, const Case &right) = default;
     };
 
+    // Where one excerpt lies, for callers that read evidence already placed instead of every excerpt and line.
+    struct ExcerptPlace
+    {
+        CodeAssignmentStatus status = CodeAssignmentStatus::accepted;
+        QUuid segmentId;
+        // None when the excerpt's line is gone.
+        std::optional<QUuid> recordingId;
+    };
+
     QUuid researchQuestionID;
     qint64 findingCount = 0;
     // One case per given recording, in the given order.
@@ -45,6 +55,11 @@ struct ResearchQuestionCaseCoverage
     ResearchQuestionCaseCoverage(const QUuid &researchQuestionID, const QList<Finding> &findings,
                                  const QList<FindingEvidence> &evidence, const QList<CodeAssignment> &assignments,
                                  const QList<Segment> &segments, const QList<Recording> &recordings);
+    // The same from the places of the cited excerpts, keyed by assignment; a link whose excerpt has no place
+    // counts nowhere.
+    ResearchQuestionCaseCoverage(const QUuid &researchQuestionID, const QList<Finding> &findings,
+                                 const QList<FindingEvidence> &evidence,
+                                 const QHash<QUuid, ExcerptPlace> &excerptPlaces, const QList<Recording> &recordings);
     ResearchQuestionCaseCoverage(const QUuid &researchQuestionID, qint64 findingCount, const QList<Case> &cases);
 
     qint64 representedCaseCount() const;
@@ -53,8 +68,8 @@ struct ResearchQuestionCaseCoverage
     qint64 counterEvidenceExcerptCount() const;
     qint64 oneSidedCaseCount() const;
 
-    friend bool operator==(const ResearchQuestionCaseCoverage &left,
-                           const ResearchQuestionCaseCoverage &right) = default;
+    friend bool operator==(const ResearchQuestionCaseCoverage &left, const ResearchQuestionCaseCoverage &right)
+        = default;
 
 private:
     static bool linkPriority(const FindingEvidence &left, const FindingEvidence &right);

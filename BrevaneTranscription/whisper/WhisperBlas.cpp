@@ -5,6 +5,7 @@
 #include <BrevaneTranscription/BlasKernels.h>
 
 #include <dlfcn.h>
+#include <omp.h>
 
 #include <cstdlib>
 
@@ -29,9 +30,22 @@ Functions load()
     Functions functions;
     functions.sgemm = symbol<decltype(functions.sgemm)>(library, "cblas_sgemm");
     functions.dgemm = symbol<decltype(functions.dgemm)>(library, "cblas_dgemm");
-    functions.setThreads = symbol<decltype(functions.setThreads)>(library, "openblas_set_num_threads");
     functions.coreName = symbol<decltype(functions.coreName)>(library, "openblas_get_corename");
     return functions;
+}
+
+// Runs `call` with the calling thread's OpenMP count at one, which the library reads to pick its threads,
+// unless the thread is in a parallel region already (where the library always runs on the calling thread).
+template<typename Call> void onThisThread(const Call &call)
+{
+    if (omp_in_parallel()) {
+        call();
+        return;
+    }
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    call();
+    omp_set_num_threads(threads);
 }
 
 } // namespace
@@ -40,6 +54,22 @@ const Functions &functions()
 {
     static const Functions loaded = load();
     return loaded;
+}
+
+void sgemm(CBLAS_TRANSPOSE transposeA, CBLAS_TRANSPOSE transposeB, int m, int n, int k, float alpha, const float *a,
+           int lda, const float *b, int ldb, float beta, float *c, int ldc)
+{
+    const Functions &library = functions();
+    onThisThread(
+        [&] { library.sgemm(CblasRowMajor, transposeA, transposeB, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc); });
+}
+
+void dgemm(CBLAS_TRANSPOSE transposeA, CBLAS_TRANSPOSE transposeB, int m, int n, int k, double alpha, const double *a,
+           int lda, const double *b, int ldb, double beta, double *c, int ldc)
+{
+    const Functions &library = functions();
+    onThisThread(
+        [&] { library.dgemm(CblasRowMajor, transposeA, transposeB, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc); });
 }
 
 } // namespace WhisperBlas

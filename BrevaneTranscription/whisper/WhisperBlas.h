@@ -13,11 +13,19 @@ struct Functions
 {
     decltype(&cblas_sgemm) sgemm = nullptr;
     decltype(&cblas_dgemm) dgemm = nullptr;
-    decltype(&openblas_set_num_threads) setThreads = nullptr;
     decltype(&openblas_get_corename) coreName = nullptr;
 };
 
 // Loads the library on first use; throws WhisperError when it cannot.
 const Functions &functions();
+
+// Row-major C = alpha · op(A) · op(B) + beta · C, computed on the calling thread alone. OpenMP's build of the
+// library spreads a call made outside a parallel region over as many threads as the caller's OpenMP count,
+// and its results then change with that count; the engine splits its products over threads itself, in
+// pieces fixed by the shapes (WhisperKernels::matmulTransposed).
+void sgemm(CBLAS_TRANSPOSE transposeA, CBLAS_TRANSPOSE transposeB, int m, int n, int k, float alpha, const float *a,
+           int lda, const float *b, int ldb, float beta, float *c, int ldc);
+void dgemm(CBLAS_TRANSPOSE transposeA, CBLAS_TRANSPOSE transposeB, int m, int n, int k, double alpha, const double *a,
+           int lda, const double *b, int ldb, double beta, double *c, int ldc);
 
 } // namespace WhisperBlas

@@ -169,20 +169,30 @@ __attribute__((target("avx2,fma,f16c"))) __m256 erfAvx2(__m256 z)
     return _mm256_or_ps(y, sign);
 }
 
-__attribute__((target("avx2,fma,f16c"))) void biasGeluAvx2(float *y, const float *bias, int width)
+__attribute__((target("avx2,fma,f16c"))) inline void biasGeluEight(float *values, const float *biases)
 {
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f), root = _mm256_set1_ps(float(M_SQRT1_2));
+    __m256 x = _mm256_loadu_ps(values);
+    if (biases)
+        x = _mm256_add_ps(x, _mm256_loadu_ps(biases));
+    _mm256_storeu_ps(values,
+                     _mm256_mul_ps(_mm256_mul_ps(half, x), _mm256_add_ps(one, erfAvx2(_mm256_mul_ps(x, root)))));
+}
+
+// The last few values go through the same vector code as the rest, in a buffer of eight: a decoding step
+// applies this to each thread's share of a product, and a value must not change with where a share ends.
+__attribute__((target("avx2,fma,f16c"))) void biasGeluAvx2(float *y, const float *bias, int width)
+{
     int i = 0;
-    for (; i + 8 <= width; i += 8) {
-        __m256 x = _mm256_loadu_ps(y + i);
+    for (; i + 8 <= width; i += 8)
+        biasGeluEight(y + i, bias ? bias + i : nullptr);
+    if (i < width) {
+        float values[8] = {}, biases[8] = {};
+        std::copy(y + i, y + width, values);
         if (bias)
-            x = _mm256_add_ps(x, _mm256_loadu_ps(bias + i));
-        const __m256 g = _mm256_mul_ps(_mm256_mul_ps(half, x), _mm256_add_ps(one, erfAvx2(_mm256_mul_ps(x, root))));
-        _mm256_storeu_ps(y + i, g);
-    }
-    for (; i < width; ++i) {
-        const float x = y[i] + (bias ? bias[i] : 0.0f);
-        y[i] = 0.5f * x * (1.0f + std::erf(x * float(M_SQRT1_2)));
+            std::copy(bias + i, bias + width, biases);
+        biasGeluEight(values, bias ? biases : nullptr);
+        std::copy_n(values, width - i, y + i);
     }
 }
 
@@ -760,7 +770,7 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
     WhisperProfile::regionOpened();
 #pragma omp parallel
     {
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 4)
         for (int task = 0; task < heads * blocks; ++task) {
             const int head = task / blocks, block = task % blocks;
             float *into = target + size_t(head) * headBlock + size_t(block) * kKeyBlock * kAttentionHead;
@@ -833,6 +843,24 @@ void tiledAttention64(const float *queries, const float *keys, const float *valu
 // Below this many multiply-adds a parallel region costs more than it saves.
 constexpr size_t kParallelWork = size_t(1) << 17;
 
+// Rows a thread takes at a time in the row-by-row passes (norms, activations, residuals): small enough that
+// one thread the system parks holds up a few rows rather than its whole share of them.
+constexpr int kRowsPerClaim = 16;
+
+// The side of the square output tiles of a product through BLAS, fixed by the product's shape alone. Each tile
+// is one single-threaded call, whose bits depend on its own shape and no thread count; the threads claim them
+// one at a time, so one the system parks holds up a tile rather than a fixed share of the product. Every call
+// packs its own rows and weights, which costs a single thread 4–13 % against one call for the whole product
+// (processor time, the encoder's shapes) at a side of 256 and 4–9 % at 384; so the side is 512 or 384 where
+// that still leaves 32 tiles to share out evenly, and 256 otherwise.
+int productTileSide(int rows, int outputs)
+{
+    for (const int side : { 512, 384 })
+        if (((rows + side - 1) / side) * ((outputs + side - 1) / side) >= 32)
+            return side;
+    return 256;
+}
+
 // Rows of W are widened one at a time into a per-thread buffer that stays in the first-level cache, then
 // dotted with every input row.
 void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const float *bias, int outputs, int inputs,
@@ -850,7 +878,7 @@ void halfMatrixTimesRows(const float *x, int rows, const uint16_t *weight, const
 #pragma omp parallel if (size_t(outputs) * size_t(inputs) * size_t(rows) > kParallelWork)
     {
         std::vector<float> row(size_t(inputs) + 16);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 64)
         for (int n = 0; n < outputs; ++n) {
             const uint16_t *source = weight + size_t(n) * size_t(inputs);
             if (vector)
@@ -907,7 +935,7 @@ void halfToFloat(const uint16_t *source, float *target, size_t count)
     }
     const long blocks = long((count + block - 1) / block);
     WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
     for (long b = 0; b < blocks; ++b) {
         const size_t begin = size_t(b) * block;
         widen(source + begin, target + begin, std::min(block, count - begin));
@@ -929,9 +957,7 @@ void linear(const float *x, int rows, const uint16_t *weight, const float *bias,
         const WhisperProfile::Scope timed(WhisperProfile::Op::Widening);
         halfToFloat(weight, widened.data(), widened.size());
     }
-    WhisperProfile::regionOpened();
-    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
-                                   widened.data(), inputs, 0.0f, y, outputs);
+    matmulTransposed(x, rows, inputs, widened.data(), outputs, y, outputs);
     addBias(y, rows, outputs, outputs, bias);
 }
 
@@ -940,7 +966,7 @@ void layerNorm(const float *x, float *y, int rows, int width, const float *gamma
     const bool vector = hasAvx2();
     if (rows > 16)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (rows > 16)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (rows > 16)
     for (int m = 0; m < rows; ++m) {
         const float *in = x + size_t(m) * size_t(width);
         float *out = y + size_t(m) * size_t(width);
@@ -961,7 +987,7 @@ void addBiasGelu(float *y, int rows, int width, const float *bias)
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m) {
         float *row = y + size_t(m) * size_t(width);
         if (hasAvx2()) {
@@ -982,7 +1008,7 @@ void addBias(float *y, int rows, int width, int ldy, const float *bias)
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m)
         addRow(y + size_t(m) * size_t(ldy), nullptr, bias, width);
 }
@@ -992,16 +1018,33 @@ void addResidual(float *x, const float *y, const float *bias, int rows, int widt
     const bool parallel = size_t(rows) * size_t(width) > 65536;
     if (parallel)
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static) if (parallel)
+#pragma omp parallel for schedule(dynamic, kRowsPerClaim) if (parallel)
     for (int m = 0; m < rows; ++m)
         addRow(x + size_t(m) * size_t(width), y + size_t(m) * size_t(width), bias, width);
 }
 
 void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy)
 {
+    const int side = productTileSide(rows, outputs);
+    const int rowTiles = (rows + side - 1) / side, tiles = rowTiles * ((outputs + side - 1) / side);
+    // Tiles that share their weights follow each other, so the threads working at one time read the same
+    // few hundred kilobytes of weights.
+    const auto product = [&](int tile) {
+        const int row = (tile % rowTiles) * side, column = (tile / rowTiles) * side;
+        WhisperBlas::sgemm(CblasNoTrans, CblasTrans, std::min(side, rows - row), std::min(side, outputs - column),
+                           inputs, 1.0f, x + size_t(row) * size_t(inputs), inputs,
+                           weight + size_t(column) * size_t(inputs), inputs, 0.0f,
+                           y + size_t(row) * size_t(ldy) + size_t(column), ldy);
+    };
+    if (tiles == 1 || size_t(rows) * size_t(inputs) * size_t(outputs) <= kParallelWork) {
+        for (int tile = 0; tile < tiles; ++tile)
+            product(tile);
+        return;
+    }
     WhisperProfile::regionOpened();
-    WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, outputs, inputs, 1.0f, x, inputs,
-                                   weight, inputs, 0.0f, y, ldy);
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int tile = 0; tile < tiles; ++tile)
+        product(tile);
 }
 
 void tiledAttention(const float *queries, const float *keys, const float *values, int stride, int count, int heads,
@@ -1038,9 +1081,8 @@ void tiledAttention(const float *queries, const float *keys, const float *values
             std::fill(accumulated.begin(), accumulated.end(), 0.0f);
             for (int key = 0; key < count; key += kKeyTile) {
                 const int columns = std::min(kKeyTile, count - key);
-                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, headSize,
-                                               scoreScale, q, stride, keys + size_t(key) * size_t(stride) + column,
-                                               stride, 0.0f, scores.data(), kKeyTile);
+                WhisperBlas::sgemm(CblasNoTrans, CblasTrans, rows, columns, headSize, scoreScale, q, stride,
+                                   keys + size_t(key) * size_t(stride) + column, stride, 0.0f, scores.data(), kKeyTile);
                 for (int r = 0; r < rows; ++r) {
                     float *row = scores.data() + size_t(r) * kKeyTile;
                     const float top = std::max(maxima[size_t(r)], maximum(row, columns));
@@ -1050,9 +1092,9 @@ void tiledAttention(const float *queries, const float *keys, const float *values
                         scale(accumulated.data() + size_t(r) * size_t(headSize), headSize, kept);
                     maxima[size_t(r)] = top;
                 }
-                WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, headSize, columns, 1.0f,
-                                               scores.data(), kKeyTile, values + size_t(key) * size_t(stride) + column,
-                                               stride, 1.0f, accumulated.data(), headSize);
+                WhisperBlas::sgemm(CblasNoTrans, CblasNoTrans, rows, headSize, columns, 1.0f, scores.data(), kKeyTile,
+                                   values + size_t(key) * size_t(stride) + column, stride, 1.0f, accumulated.data(),
+                                   headSize);
             }
             for (int r = 0; r < rows; ++r) {
                 const float *source = accumulated.data() + size_t(r) * size_t(headSize);
@@ -1201,18 +1243,6 @@ void layerNormRow(const float *x, float *y, int width, const float *gamma, const
         layerNormRowAvx2(x, y, width, gamma, beta);
     else
         layerNormRowPortable(x, y, width, gamma, beta);
-}
-
-void useThreads(int count)
-{
-    count = std::max(1, count);
-    omp_set_num_threads(count);
-    WhisperBlas::functions().setThreads(count);
-}
-
-int availableThreads()
-{
-    return omp_get_num_procs();
 }
 
 const char *blasKernelName()

@@ -20,7 +20,8 @@ void linear(const float *x, int rows, const uint16_t *weight, const float *bias,
 constexpr int kBlasRowThreshold = 8;
 
 // y[rows × outputs] (rows `ldy` floats apart) = x[rows × inputs] · Wᵀ, with W [outputs × inputs] already
-// float32. No bias: the caller folds it into the pass that follows.
+// float32, over the calling thread's OpenMP threads; the same bits for any number of them. No bias: the caller
+// folds it into the pass that follows.
 void matmulTransposed(const float *x, int rows, int inputs, const float *weight, int outputs, float *y, int ldy);
 // y[r][i] += bias[i] over rows `ldy` floats apart.
 void addBias(float *y, int rows, int width, int ldy, const float *bias);
@@ -66,10 +67,6 @@ float dot(const float *a, const float *b, int count);
 // y += a · x
 void addScaled(float *y, const float *x, float a, int count);
 void softmax(float *x, int count);
-
-// Threads for the engine's work started from the calling thread (OpenMP and OpenBLAS).
-void useThreads(int count);
-int availableThreads();
 
 // A short name for which instruction set the float16 kernels use on this machine.
 const char *halfKernelName();

@@ -1,6 +1,7 @@
 #include "WhisperLogMel.h"
 
 #include "WhisperBlas.h"
+#include "WhisperThreads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,14 +73,15 @@ std::vector<float> WhisperLogMel::compute(const float *samples, size_t count, si
         index = std::clamp(index, 0L, last);
         return size_t(index) < count ? double(samples[index]) : 0.0;
     };
-    constexpr size_t block = 512;
+    constexpr size_t block = 512; // whatever the threads, so a block's products always run the same
     const long blocks = long((frames + block - 1) / block);
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     float maximum = -INFINITY;
 #pragma omp parallel reduction(max : maximum)
     {
         std::vector<double> frameMatrix(block * kFftSize), spectrum(block * 2 * kBins), power(block * kBins),
             mel(block * size_t(m_melCount));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
         for (long b = 0; b < blocks; ++b) {
             const size_t first = size_t(b) * block;
             const size_t rows = std::min(block, frames - first);
@@ -88,14 +90,12 @@ std::vector<float> WhisperLogMel::compute(const float *samples, size_t count, si
                 for (int n = 0; n < kFftSize; ++n)
                     frameMatrix[r * kFftSize + size_t(n)] = sampleAt(start + n);
             }
-            WhisperBlas::functions().dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(rows), 2 * kBins, kFftSize,
-                                           1.0, frameMatrix.data(), kFftSize, m_dft.data(), 2 * kBins, 0.0,
-                                           spectrum.data(), 2 * kBins);
+            WhisperBlas::dgemm(CblasNoTrans, CblasNoTrans, int(rows), 2 * kBins, kFftSize, 1.0, frameMatrix.data(),
+                               kFftSize, m_dft.data(), 2 * kBins, 0.0, spectrum.data(), 2 * kBins);
             for (size_t i = 0; i < rows * kBins; ++i)
                 power[i] = spectrum[2 * i] * spectrum[2 * i] + spectrum[2 * i + 1] * spectrum[2 * i + 1];
-            WhisperBlas::functions().dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), m_melCount, kBins, 1.0,
-                                           power.data(), kBins, m_filtersDouble.data(), kBins, 0.0, mel.data(),
-                                           m_melCount);
+            WhisperBlas::dgemm(CblasNoTrans, CblasTrans, int(rows), m_melCount, kBins, 1.0, power.data(), kBins,
+                               m_filtersDouble.data(), kBins, 0.0, mel.data(), m_melCount);
             for (size_t r = 0; r < rows; ++r)
                 for (int m = 0; m < m_melCount; ++m) {
                     const float value = float(std::log10(std::max(mel[r * size_t(m_melCount) + size_t(m)], 1e-10)));
@@ -105,7 +105,7 @@ std::vector<float> WhisperLogMel::compute(const float *samples, size_t count, si
         }
     }
     const float floor = maximum - 8.0f;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1 << 16)
     for (size_t i = 0; i < output.size(); ++i)
         output[i] = (std::max(output[i], floor) + 4.0f) / 4.0f;
     return output;

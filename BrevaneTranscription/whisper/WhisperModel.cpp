@@ -5,11 +5,13 @@
 #include "WhisperKernels.h"
 #include "WhisperLogMel.h"
 #include "WhisperProfile.h"
+#include "WhisperThreads.h"
 
 #include "WhisperBlas.h"
 #include <array>
 #include <immintrin.h>
 #include <omp.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +35,8 @@ std::vector<float> widened(const uint16_t *source, size_t count)
 // apart, head h's first key `h · headOffset` floats from the start (row-major [keyCount × width]: headOffset
 // = headSize, stride = width; head-major [heads × keyCount × headSize]: keyCount · headSize, headSize). With
 // `causalOffset` ≥ 0, query i sees keys up to causalOffset + i. A single query (a decoding step) runs its heads in
-// parallel with plain loops; many queries run head after head through multi-threaded BLAS, which must not be called
-// from inside a parallel region of ours.
+// parallel with plain loops; many queries are cut into tasks of one head and a tile of queries, each through
+// single-threaded BLAS, the same tasks whatever the threads.
 void attention(const float *queries, int queryCount, const float *keys, const float *values, int keyCount, int stride,
                size_t headOffset, int heads, int width, int causalOffset, float *output,
                const std::vector<std::pair<int, std::vector<float> *>> &capture)
@@ -48,7 +50,7 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
 #pragma omp parallel if (size_t(visible) * size_t(width) > (size_t(1) << 16))
         {
             std::vector<float> scores(static_cast<size_t>(keyCount));
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
             for (int h = 0; h < heads; ++h) {
                 const float *q = queries + size_t(h) * size_t(headSize);
                 const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
@@ -68,26 +70,38 @@ void attention(const float *queries, int queryCount, const float *keys, const fl
         }
         return;
     }
-    std::vector<float> scores(size_t(queryCount) * size_t(keyCount));
-    for (int h = 0; h < heads; ++h) {
-        const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
+    constexpr int kQueryTile = 64;
+    const int queryTiles = (queryCount + kQueryTile - 1) / kQueryTile;
+    for (const auto &[head, target] : capture)
+        target->assign(size_t(queryCount) * size_t(keyCount), 0.0f);
+    const bool parallel = size_t(queryCount) * size_t(keyCount) * size_t(heads) > (size_t(1) << 15);
+    if (parallel)
         WhisperProfile::regionOpened();
-        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, queryCount, keyCount, headSize, scale,
-                                       queries + column, width, keys + keyColumn, stride, 0.0f, scores.data(),
-                                       keyCount);
-        for (const auto &[head, target] : capture)
-            if (head == h)
-                target->assign(scores.begin(), scores.end());
-#pragma omp parallel for schedule(static) if (size_t(queryCount) * size_t(keyCount) > (size_t(1) << 15))
-        for (int i = 0; i < queryCount; ++i) {
-            float *row = scores.data() + size_t(i) * size_t(keyCount);
-            const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + i + 1) : keyCount;
-            WhisperKernels::softmax(row, visible);
-            std::fill(row + visible, row + keyCount, 0.0f);
+#pragma omp parallel if (parallel)
+    {
+        std::vector<float> scores(size_t(std::min(kQueryTile, queryCount)) * size_t(keyCount));
+#pragma omp for schedule(dynamic, 1)
+        for (int task = 0; task < heads * queryTiles; ++task) {
+            const int h = task / queryTiles, first = (task % queryTiles) * kQueryTile;
+            const int rows = std::min(kQueryTile, queryCount - first);
+            const size_t column = size_t(h) * size_t(headSize), keyColumn = size_t(h) * headOffset;
+            WhisperBlas::sgemm(CblasNoTrans, CblasTrans, rows, keyCount, headSize, scale,
+                               queries + size_t(first) * size_t(width) + column, width, keys + keyColumn, stride, 0.0f,
+                               scores.data(), keyCount);
+            for (const auto &[head, target] : capture)
+                if (head == h)
+                    std::copy_n(scores.data(), size_t(rows) * size_t(keyCount),
+                                target->data() + size_t(first) * size_t(keyCount));
+            for (int i = 0; i < rows; ++i) {
+                float *row = scores.data() + size_t(i) * size_t(keyCount);
+                const int visible = causalOffset >= 0 ? std::min(keyCount, causalOffset + first + i + 1) : keyCount;
+                WhisperKernels::softmax(row, visible);
+                std::fill(row + visible, row + keyCount, 0.0f);
+            }
+            WhisperBlas::sgemm(CblasNoTrans, CblasNoTrans, rows, headSize, keyCount, 1.0f, scores.data(), keyCount,
+                               values + keyColumn, stride, 0.0f, output + size_t(first) * size_t(width) + column,
+                               width);
         }
-        WhisperBlas::functions().sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, queryCount, headSize, keyCount, 1.0f,
-                                       scores.data(), keyCount, values + keyColumn, stride, 0.0f, output + column,
-                                       width);
     }
 }
 
@@ -138,7 +152,7 @@ struct ReadAhead
 // `store(row, value)`. A thread asks for the row two ahead while it works on this one: the processor's own
 // prefetcher alone keeps too few of the memory's requests in flight for one thread to reach its share of
 // the bandwidth.
-template <typename Store>
+template<typename Store>
 void dotRows(const uint16_t *weights, int inputs, int begin, int end, const float *input, const Store &store)
 {
     constexpr int kAhead = 2;
@@ -157,7 +171,12 @@ void dotRows(const uint16_t *weights, int inputs, int begin, int end, const floa
 // lasts tens of microseconds to a millisecond, and waking a sleeping thread costs the one that wakes it
 // 0.1–0.15 ms on a virtual machine (the wake crosses to the host), so a waiter spins for about that long
 // first; past that (more threads than free cores, or a thread the system delays) it sleeps until the last
-// thread arrives. Nothing waits between steps: the region ends with the step.
+// thread arrives. While it spins it yields its processor every few microseconds: when the thread it waits
+// for was parked on that processor, or another program waits for it, they run at once instead of after the
+// spin (with more threads than free processors, the conformance clip's transcription on eight threads took
+// 4.0–5.8 s instead of 8.9–12.7 s, and at load 15 a step on three threads 37–41 ms instead of 43–46 ms);
+// with nothing else to run, the yield returns at once. Nothing waits between steps: the region ends with
+// the step.
 class StepBarrier
 {
 public:
@@ -194,8 +213,11 @@ public:
             if (m_generation.load(std::memory_order_acquire) != generation)
                 return;
             _mm_pause();
-            if (spins % 64 == 0 && std::chrono::steady_clock::now() > deadline)
-                break;
+            if (spins % 64 == 0) {
+                if (std::chrono::steady_clock::now() > deadline)
+                    break;
+                sched_yield();
+            }
         }
         while (m_generation.load(std::memory_order_acquire) == generation)
             m_generation.wait(generation, std::memory_order_acquire);
@@ -213,20 +235,13 @@ std::pair<int, int> shareOf(int total, int index, int count)
     return { int(int64_t(total) * index / count), int(int64_t(total) * (index + 1) / count) };
 }
 
-// How many pieces to cut each head's keys into so that heads × pieces spreads evenly over the threads.
-int keyPieces(int heads, int threads)
+// How many pieces each head's cross-attention keys are cut into: enough tasks (heads × pieces) that any
+// number of threads shares them out evenly, and the same pieces for every number, so that a head's softmax
+// always merges the same partial sums in the same order.
+int keyPieces(int heads)
 {
-    int best = 1;
-    double bestBalance = 0;
-    for (int pieces = 1; pieces <= 4; ++pieces) {
-        const int tasks = heads * pieces;
-        const double balance = double(tasks) / double(threads * ((tasks + threads - 1) / threads));
-        if (balance > bestBalance + 1e-9) {
-            best = pieces;
-            bestBalance = balance;
-        }
-    }
-    return best;
+    constexpr int kTasks = 64;
+    return std::clamp((kTasks + heads - 1) / heads, 1, 8);
 }
 
 // The scratch copy of weights widened for one product when they are not kept.
@@ -402,6 +417,7 @@ void WhisperModel::feedForwardBlock(const Norm &norm, const Linear &in, const Li
 std::vector<float> WhisperModel::encode(const float *mel) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth, mels = m_config.melCount, frames = WhisperLogMel::kWindowFrames;
     const int positions = m_config.audioPositions;
     WhisperProfile::counted(WhisperProfile::Count::Window);
@@ -412,7 +428,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
         // (input channel, tap) matches the stored weights [out, in, 3].
         std::vector<float> unfolded(size_t(frames) * size_t(mels) * 3);
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 64)
         for (int t = 0; t < frames; ++t)
             for (int c = 0; c < mels; ++c)
                 for (int k = 0; k < 3; ++k) {
@@ -425,7 +441,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
         WhisperKernels::addBiasGelu(first.data(), frames, d, m_conv1.bias.data());
         unfolded.assign(size_t(positions) * size_t(d) * 3, 0.0f);
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 64)
         for (int t = 0; t < positions; ++t)
             for (int k = 0; k < 3; ++k) {
                 const int source = 2 * t + k - 1;
@@ -479,6 +495,7 @@ std::vector<float> WhisperModel::encode(const float *mel) const
 WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> &encoderOutput) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth, positions = m_config.audioPositions;
     const int heads = m_config.decoderHeads, headSize = d / heads;
     DecoderState state;
@@ -487,7 +504,7 @@ WhisperModel::DecoderState WhisperModel::startDecoding(const std::vector<float> 
     const auto headMajor = [&] {
         std::vector<float> blocks(rows.size());
         WhisperProfile::regionOpened();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
         for (int h = 0; h < heads; ++h)
             for (int j = 0; j < positions; ++j)
                 std::copy_n(rows.data() + size_t(j) * size_t(d) + size_t(h) * size_t(headSize), headSize,
@@ -530,10 +547,12 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
                                         std::vector<std::vector<float>> *alignmentScores) const
 {
     const std::lock_guard turn(computeMutex());
+    const bool step = count == 1 && !alignmentScores;
+    WhisperThreads::forPass(step ? WhisperThreads::Grain::Fine : WhisperThreads::Grain::Coarse);
     const int d = m_config.modelWidth;
     const int start = state.length;
     std::vector<float> x = embed(state, tokens, count);
-    if (count == 1 && !alignmentScores) {
+    if (step) {
         decodeStep(state, x.data(), nullptr);
         return x;
     }
@@ -609,8 +628,9 @@ std::vector<float> WhisperModel::decode(DecoderState &state, const int *tokens, 
 // region, each matrix–vector product gives every thread a fixed contiguous share of its outputs, each thread
 // adds the bias and residual of the outputs it owns, and the threads meet at a spinning barrier between
 // dependent phases instead of a new region per operation. Every thread computes the small LayerNorms itself
-// rather than waiting for one to do it. For a given number of threads every value is computed in one fixed
-// order, so results repeat exactly.
+// rather than waiting for one to do it. Every value is computed in one fixed order, whoever computes it: an
+// output of a product is one thread's dot product, and the cross-attention's pieces are fixed by the heads
+// alone, so results repeat exactly whatever the number of threads.
 void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) const
 {
     const int d = m_config.modelWidth, heads = m_config.decoderHeads, headSize = d / heads;
@@ -618,7 +638,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
     const int feedForward = m_config.decoderFeedForward, positions = m_config.audioPositions;
     const int start = state.length, visible = start + 1;
     const float scoreScale = 1.0f / std::sqrt(float(headSize));
-    const int pieces = keyPieces(heads, omp_get_max_threads());
+    const int pieces = keyPieces(heads);
     // Per (head, piece) of the cross-attention: the running maximum, the sum, and headSize weighted values.
     const int partialSize = headSize + 2;
     std::vector<float> q(static_cast<size_t>(d)), attended(static_cast<size_t>(d)),
@@ -699,8 +719,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         const auto aheadOf = [&](std::initializer_list<const Linear *> parts) {
             std::array<ReadAhead, 3> ahead {};
             const Linear &first = **parts.begin();
-            const auto [begin, end] = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread,
-                                              threads);
+            const auto [begin, end]
+                = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread, threads);
             size_t used = 0;
             int offset = 0;
             for (const Linear *part : parts) {
@@ -868,6 +888,7 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
 void WhisperModel::decodeLogits(DecoderState &state, int token, std::vector<float> &logits) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass(WhisperThreads::Grain::Fine);
     std::vector<float> x = embed(state, &token, 1);
     logits.resize(static_cast<size_t>(m_config.vocabularySize));
     decodeStep(state, x.data(), logits.data());
@@ -906,6 +927,7 @@ std::vector<WhisperModel::Block> WhisperModel::stepReads(const DecoderState &sta
 std::vector<float> WhisperModel::logits(const float *hidden, int rows, int outputs) const
 {
     const std::lock_guard turn(computeMutex());
+    WhisperThreads::forPass(WhisperThreads::Grain::Coarse);
     if (outputs < 0 || outputs > m_config.vocabularySize)
         outputs = m_config.vocabularySize;
     std::vector<float> out(size_t(rows) * size_t(outputs));

@@ -1,8 +1,8 @@
 #include "WhisperRecognizer.h"
 
 #include "WhisperError.h"
-#include "WhisperKernels.h"
 #include "WhisperModel.h"
+#include "WhisperThreads.h"
 #include "WhisperTranscriber.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ std::shared_ptr<const WhisperModel> sharedModel(const QString &folder)
 
 WhisperRecognizer::WhisperRecognizer(const QString &modelFolder, int threadCount)
     : m_transcriber(std::make_unique<WhisperTranscriber>(sharedModel(modelFolder)))
-    , m_threadCount(threadCount > 0 ? threadCount : std::max(1, WhisperKernels::availableThreads() - 1))
+    , m_threadCount(threadCount)
 { }
 
 WhisperRecognizer::~WhisperRecognizer() = default;
@@ -78,7 +78,10 @@ WhisperDecodingOptions WhisperRecognizer::engineOptions(const DecodingOptions &o
 QList<RecognitionResult> WhisperRecognizer::transcribe(std::span<const float> samples, const DecodingOptions &options,
                                                        const WindowCallback &shouldContinue)
 {
-    WhisperKernels::useThreads(m_threadCount);
+    if (m_threadCount > 0)
+        WhisperThreads::useFixed(m_threadCount);
+    else
+        WhisperThreads::followFreeProcessors(1);
     WhisperTranscription transcription;
     try {
         transcription

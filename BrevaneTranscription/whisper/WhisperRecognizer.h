@@ -1,7 +1,7 @@
 #pragma once
 
-#include <BrevaneTranscription/SpeechRecognizer.h>
 #include "WhisperDecodingOptions.h"
+#include <BrevaneTranscription/SpeechRecognizer.h>
 
 #include <QString>
 
@@ -14,9 +14,10 @@ class WhisperTranscriber;
 class WhisperRecognizer : public SpeechRecognizer
 {
 public:
-    // Throws TranscriptionError when the folder holds no usable model. threadCount 0: one thread fewer than
-    // the processor has, leaving a core to the diarization that runs beside recognition; more threads than
-    // free cores make every parallel step wait on a thread the system has parked.
+    // Throws TranscriptionError when the folder holds no usable model. threadCount 0: as many threads as
+    // processors are free for the engine (WhisperThreads), fewer one left to the window and the diarization
+    // that runs beside recognition; more threads than free processors make every parallel step wait on a
+    // thread the system has parked. A fixed count otherwise.
     explicit WhisperRecognizer(const QString &modelFolder, int threadCount = 0);
     ~WhisperRecognizer() override;
 

@@ -20,7 +20,8 @@ public:
         QString repository = QStringLiteral("openai/whisper-large-v3-turbo");
         // A transfer that stays silent this long counts as timed out.
         std::chrono::milliseconds transferTimeout{30000};
-        // Threads each recognizer computes with; 0 leaves one core of the processor to the diarization.
+        // Threads each recognizer computes with; 0 follows the processors free for it, leaving one to the
+        // window and the diarization.
         int threadCount = 0;
     };
 

@@ -48,7 +48,7 @@ public:
     void addPendingEditsSaver(QObject *owner, std::function<bool()> save);
     // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
     // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
-    bool savePendingEdits();
+    virtual bool savePendingEdits();
 
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).

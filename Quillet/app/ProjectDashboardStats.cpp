@@ -3,8 +3,6 @@
 #include <BrevaneData/BrevaneDatabase.h>
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -23,69 +21,36 @@ const ProjectDashboardStats &ProjectDashboardStats::empty()
 
 ProjectDashboardStats ProjectDashboardStats::compute(const BrevaneDatabase &store)
 {
-    const QList<Finding> findings = store.fetchAllFindings();
-    // Where each excerpt lies, read without decoding the transcript: the statistics only need the interview.
-    const QList<CodeAssignmentPlacement> placements = store.fetchCodeAssignmentPlacements();
-    const qint64 segmentCount = store.countSegments();
-    const QList<InterviewProfile> profiles = store.fetchAllInterviewProfiles();
-    const QList<ResearchMemo> memos = store.fetchAllResearchMemos();
-    const QList<ResearchQuestion> questions = store.fetchAllResearchQuestions();
-    const int recordingCount = int(store.fetchAllRecordings().size());
-
-    QHash<QUuid, QUuid> recordingOfAssignment;
-    recordingOfAssignment.reserve(placements.size());
-    int acceptedQuotes = 0;
-    for (const CodeAssignmentPlacement &placement : placements) {
-        if (placement.recordingId)
-            recordingOfAssignment.insert(placement.assignmentId, *placement.recordingId);
-        if (placement.status == CodeAssignmentStatus::accepted)
-            ++acceptedQuotes;
-    }
-
+    const ResearchOverview overview = store.fetchResearchOverview();
     QList<FindingPulse> pulses;
-    pulses.reserve(findings.size());
-    for (const Finding &finding : findings) {
+    pulses.reserve(overview.findings.size());
+    for (const FindingEvidenceTally &tally : overview.findings) {
         FindingPulse pulse;
-        pulse.id = finding.id;
-        pulse.title = finding.title;
-        pulse.researchQuestionId = finding.researchQuestionId;
-        pulse.status = finding.status;
-        QSet<QUuid> reached;
-        for (const FindingEvidence &link : store.fetchEvidence(finding.id)) {
-            switch (link.role) {
-            case FindingEvidence::Role::supports:
-                ++pulse.supportCount;
-                break;
-            case FindingEvidence::Role::complicates:
-                ++pulse.complicationCount;
-                break;
-            case FindingEvidence::Role::context:
-                ++pulse.contextCount;
-                break;
-            }
-            // A link whose excerpt or line is gone still counts in its role, but reaches no interview.
-            if (const auto recording = recordingOfAssignment.constFind(link.assignmentId);
-                recording != recordingOfAssignment.constEnd())
-                reached.insert(*recording);
-        }
-        pulse.recordingCount = int(reached.size());
+        pulse.id = tally.finding.id;
+        pulse.title = tally.finding.title;
+        pulse.researchQuestionId = tally.finding.researchQuestionId;
+        pulse.status = tally.finding.status;
+        pulse.supportCount = tally.supportCount;
+        pulse.complicationCount = tally.complicationCount;
+        pulse.contextCount = tally.contextCount;
+        pulse.recordingCount = tally.reachedRecordingCount;
         pulses.append(pulse);
     }
 
     ProjectDashboardStats stats;
-    stats.codeCount = int(store.fetchAllCodes().size());
-    stats.segmentCount = int(segmentCount);
-    stats.acceptedQuoteCount = acceptedQuotes;
-    stats.findingCount = int(findings.size());
-    stats.profileCount = int(profiles.size());
-    stats.memoCount = int(memos.size());
+    stats.codeCount = int(overview.codeCount);
+    stats.segmentCount = int(overview.segmentCount);
+    stats.acceptedQuoteCount = int(overview.acceptedExcerptCount);
+    stats.findingCount = int(overview.findings.size());
+    stats.profileCount = int(overview.profileCount);
+    stats.memoCount = int(overview.memoCount);
     for (const FindingPulse &pulse : std::as_const(pulses)) {
         stats.evidenceCount += pulse.evidenceCount();
         if (!pulse.researchQuestionId)
             ++stats.crossCuttingFindingCount;
     }
 
-    for (const ResearchQuestion &question : questions) {
+    for (const ResearchQuestion &question : overview.researchQuestions) {
         QList<FindingPulse> own;
         for (const FindingPulse &pulse : std::as_const(pulses)) {
             if (pulse.researchQuestionId == question.id)
@@ -104,14 +69,12 @@ ProjectDashboardStats ProjectDashboardStats::compute(const BrevaneDatabase &stor
             attention = own.first();
             questionPulse.attentionFindingID = own.first().id;
         }
-        questionPulse.attention = researchQuestionAttention(attention, recordingCount);
+        questionPulse.attention = researchQuestionAttention(attention, int(overview.recordingCount));
         stats.researchQuestionPulses.append(questionPulse);
     }
 
-    if (!memos.isEmpty()) {
-        const ResearchMemo &latest = memos.first();
-        stats.latestMemo = MemoPulse { latest.id, latest.title, latest.kind, latest.updatedAt };
-    }
+    if (const std::optional<MemoHeading> &latest = overview.latestMemo)
+        stats.latestMemo = MemoPulse { latest->id, latest->title, latest->kind, latest->updatedAt };
     FindingPulse::sortIntoPulseOrder(pulses);
     stats.findingPulses = pulses;
     return stats;

@@ -30,8 +30,8 @@ struct ProjectDashboardStats
 
     static const ProjectDashboardStats &empty();
 
-    // Reads the store from scratch; throws the store's error when any read fails (there is no partial result).
-    // Safe on a worker thread with a store handle for jobs.
+    // Reads the store from scratch in one transaction; throws the store's error when the read fails (there is no
+    // partial result). Safe on a worker thread with a store handle for jobs.
     static ProjectDashboardStats compute(const BrevaneDatabase &store);
 
     friend bool operator==(const ProjectDashboardStats &, const ProjectDashboardStats &) = default;

@@ -15,46 +15,69 @@ CaseComparisonState::CaseComparisonState(Navigator &window, QObject *parent)
     : QObject(parent)
     , m_window(window)
 {
-    // Another screen changed what the comparison reads: read it again, keeping the selection.
-    ProjectSession &session = m_window.session();
-    connect(&session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (changes.touches(StoreTable::finding | StoreTable::findingEvidence | StoreTable::researchQuestion
-                            | StoreTable::interviewProfile | StoreTable::recording | StoreTable::segment
-                            | StoreTable::codeAssignment))
-            load();
-    });
+    // The comparison never writes: every change is someone else's.
+    connect(&m_window.session(), &ProjectSession::changed, this, &CaseComparisonState::follow);
 }
 
 void CaseComparisonState::load()
 {
-    const ProjectSession &session = m_window.session();
-    try {
-        m_findings = session.fetchAllFindings();
-        m_researchQuestions = session.fetchAllResearchQuestions();
-        QList<FindingEvidence> evidence;
-        for (const Finding &finding : std::as_const(m_findings))
-            evidence.append(session.fetchEvidence(finding.id));
-        m_evidence = evidence;
-        m_assignments = session.fetchAllCodeAssignments();
-        m_segments = session.fetchAllSegments();
-        m_recordings = session.fetchAllRecordings();
-        m_profiles = session.fetchAllInterviewProfiles();
-    } catch (const std::exception &error) {
+    // A full read takes in whatever changed before it.
+    m_unread = ChangeSet();
+    read(ComparisonSources::Request::everything());
+}
+
+void CaseComparisonState::read(const ComparisonSources::Request &request)
+{
+    m_read.start(
+        m_window.session(), this,
+        [request](const BrevaneDatabase &store) { return ComparisonSources::read(store, request); },
+        [this](const ComparisonSources::Delivery &delivery) { deliver(delivery); },
+        [this](const QString &message) {
+            m_hasLoaded = true;
+            emit loaded();
+            m_window.presentError(QCoreApplication::translate("CaseComparison", "Couldn't Build Case Comparison"),
+                                  message);
+        });
+}
+
+void CaseComparisonState::deliver(const ComparisonSources::Delivery &delivery)
+{
+    m_sources.apply(delivery);
+    m_hasLoaded = true;
+    if (!delivery.error.isEmpty()) {
         emit loaded();
         m_window.presentError(QCoreApplication::translate("CaseComparison", "Couldn't Build Case Comparison"),
-                              QString::fromUtf8(error.what()));
-        return;
+                              delivery.error);
+    } else {
+        applyDefaultSelection();
+        emit loaded();
     }
-    applyDefaultSelection();
-    emit loaded();
+    if (!m_unread.isEmpty())
+        readChanges();
+}
+
+void CaseComparisonState::follow(const ProjectChanges &changes)
+{
+    m_unread.merge(changes.all());
+    // A read on its way may have missed these changes: they are read once it is in.
+    if (!m_read.isRunning())
+        readChanges();
+}
+
+void CaseComparisonState::readChanges()
+{
+    const ComparisonSources::Request request = m_sources.requestFor(m_unread);
+    m_unread = ChangeSet();
+    if (!request.isEmpty())
+        read(request);
 }
 
 void CaseComparisonState::applyDefaultSelection()
 {
-    if (!m_selectedFindingID && !m_findings.isEmpty())
-        m_selectedFindingID = m_findings.first().id;
-    if (!m_selectedQuestionID && !m_researchQuestions.isEmpty())
-        m_selectedQuestionID = m_researchQuestions.first().id;
+    if (!m_selectedFindingID && !findings().isEmpty())
+        m_selectedFindingID = findings().first().id;
+    if (!m_selectedQuestionID && !researchQuestions().isEmpty())
+        m_selectedQuestionID = researchQuestions().first().id;
 }
 
 void CaseComparisonState::setScope(Scope scope)
@@ -62,10 +85,10 @@ void CaseComparisonState::setScope(Scope scope)
     if (scope == m_scope)
         return;
     m_scope = scope;
-    if (m_scope == Scope::questions && !m_selectedQuestionID && !m_researchQuestions.isEmpty())
-        m_selectedQuestionID = m_researchQuestions.first().id;
-    if (m_scope == Scope::findings && !m_selectedFindingID && !m_findings.isEmpty())
-        m_selectedFindingID = m_findings.first().id;
+    if (m_scope == Scope::questions && !m_selectedQuestionID && !researchQuestions().isEmpty())
+        m_selectedQuestionID = researchQuestions().first().id;
+    if (m_scope == Scope::findings && !m_selectedFindingID && !findings().isEmpty())
+        m_selectedFindingID = findings().first().id;
     emit scopeChanged();
 }
 
@@ -95,9 +118,9 @@ std::optional<Finding> CaseComparisonState::selectedFinding() const
 {
     if (!m_selectedFindingID)
         return std::nullopt;
-    const auto found = std::find_if(m_findings.cbegin(), m_findings.cend(),
+    const auto found = std::find_if(findings().cbegin(), findings().cend(),
                                     [this](const Finding &finding) { return finding.id == *m_selectedFindingID; });
-    return found == m_findings.cend() ? std::nullopt : std::optional<Finding>(*found);
+    return found == findings().cend() ? std::nullopt : std::optional<Finding>(*found);
 }
 
 std::optional<ResearchQuestion> CaseComparisonState::selectedQuestion() const
@@ -105,52 +128,40 @@ std::optional<ResearchQuestion> CaseComparisonState::selectedQuestion() const
     if (!m_selectedQuestionID)
         return std::nullopt;
     const auto found
-        = std::find_if(m_researchQuestions.cbegin(), m_researchQuestions.cend(),
+        = std::find_if(researchQuestions().cbegin(), researchQuestions().cend(),
                        [this](const ResearchQuestion &question) { return question.id == *m_selectedQuestionID; });
-    return found == m_researchQuestions.cend() ? std::nullopt : std::optional<ResearchQuestion>(*found);
+    return found == researchQuestions().cend() ? std::nullopt : std::optional<ResearchQuestion>(*found);
 }
 
 QList<ComparisonCase> CaseComparisonState::cases(const Finding &finding) const
 {
-    QHash<QUuid, QUuid> segmentOfAssignment;
-    for (const CodeAssignment &assignment : m_assignments)
-        segmentOfAssignment.insert(assignment.id, assignment.segmentId);
-    QHash<QUuid, QUuid> recordingOfSegment;
-    for (const Segment &segment : m_segments)
-        recordingOfSegment.insert(segment.id, segment.recordingId);
     QHash<QUuid, const InterviewProfile *> profileByRecording;
-    for (const InterviewProfile &profile : m_profiles)
+    for (const InterviewProfile &profile : profiles())
         profileByRecording.insert(profile.recordingId, &profile);
 
-    // Links in loaded order (oldest first per finding); a link whose excerpt or line is gone counts nowhere.
-    QHash<QUuid, QList<std::pair<FindingEvidence::Role, QUuid>>> linksByRecording;
-    for (const FindingEvidence &link : m_evidence) {
-        if (link.findingId != finding.id)
-            continue;
-        const auto segment = segmentOfAssignment.constFind(link.assignmentId);
-        if (segment == segmentOfAssignment.constEnd())
-            continue;
-        const auto recording = recordingOfSegment.constFind(*segment);
-        if (recording == recordingOfSegment.constEnd())
-            continue;
-        linksByRecording[*recording].append({ link.role, *segment });
+    // Links in loaded order (oldest first per finding); a link whose excerpt or line is gone counts nowhere. The
+    // excerpt's status does not matter here.
+    QHash<QUuid, QList<const CaseEvidence *>> linksByRecording;
+    for (const CaseEvidence &placed : evidence()) {
+        if (placed.link.findingId == finding.id && placed.recordingId)
+            linksByRecording[*placed.recordingId].append(&placed);
     }
 
     QList<ComparisonCase> cases;
-    cases.reserve(m_recordings.size());
-    for (const Recording &recording : m_recordings) {
+    cases.reserve(recordings().size());
+    for (const Recording &recording : recordings()) {
         ComparisonCase comparisonCase;
         comparisonCase.recording = recording;
         if (const InterviewProfile *profile = profileByRecording.value(recording.id))
             comparisonCase.profile = *profile;
-        const QList<std::pair<FindingEvidence::Role, QUuid>> links = linksByRecording.value(recording.id);
-        for (const auto &[role, segmentId] : links) {
-            comparisonCase.supportCount += role == FindingEvidence::Role::supports ? 1 : 0;
-            comparisonCase.complicationCount += role == FindingEvidence::Role::complicates ? 1 : 0;
-            comparisonCase.contextCount += role == FindingEvidence::Role::context ? 1 : 0;
+        const QList<const CaseEvidence *> links = linksByRecording.value(recording.id);
+        for (const CaseEvidence *placed : links) {
+            comparisonCase.supportCount += placed->link.role == FindingEvidence::Role::supports ? 1 : 0;
+            comparisonCase.complicationCount += placed->link.role == FindingEvidence::Role::complicates ? 1 : 0;
+            comparisonCase.contextCount += placed->link.role == FindingEvidence::Role::context ? 1 : 0;
         }
         if (!links.isEmpty())
-            comparisonCase.firstSegmentID = links.first().second;
+            comparisonCase.firstSegmentID = links.first()->segmentId;
         cases.append(comparisonCase);
     }
     std::stable_sort(cases.begin(), cases.end(), [](const ComparisonCase &left, const ComparisonCase &right) {
@@ -163,17 +174,25 @@ QList<ComparisonCase> CaseComparisonState::cases(const Finding &finding) const
 
 ResearchQuestionCaseCoverage CaseComparisonState::questionCoverage(const ResearchQuestion &question) const
 {
-    return ResearchQuestionCaseCoverage(question.id, m_findings, m_evidence, m_assignments, m_segments, m_recordings);
+    QList<FindingEvidence> links;
+    links.reserve(evidence().size());
+    QHash<QUuid, ResearchQuestionCaseCoverage::ExcerptPlace> places;
+    for (const CaseEvidence &placed : evidence()) {
+        links.append(placed.link);
+        if (placed.excerptStatus && placed.segmentId)
+            places.insert(placed.link.assignmentId, { *placed.excerptStatus, *placed.segmentId, placed.recordingId });
+    }
+    return ResearchQuestionCaseCoverage(question.id, findings(), links, places, recordings());
 }
 
 QuestionCoverageReading CaseComparisonState::questionReading(const ResearchQuestion &question) const
 {
-    return QuestionCoverageReading(question, questionCoverage(question), m_recordings, m_profiles);
+    return QuestionCoverageReading(question, questionCoverage(question), recordings(), profiles());
 }
 
 QString CaseComparisonState::questionRowCount(const ResearchQuestion &question) const
 {
-    const auto count = std::count_if(m_findings.cbegin(), m_findings.cend(),
+    const auto count = std::count_if(findings().cbegin(), findings().cend(),
                                      [&](const Finding &finding) { return finding.researchQuestionId == question.id; });
     return QCoreApplication::translate("CaseComparison", "%1 linked")
         .arg(countLabel(int(count), QCoreApplication::translate("CaseComparison", "finding")));

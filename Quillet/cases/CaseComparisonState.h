@@ -1,27 +1,26 @@
 #pragma once
 
 #include "ComparisonCase.h"
+#include "ComparisonSources.h"
 #include "QuestionCoverageReading.h"
 
-#include <BrevaneModel/CodeAssignment.h>
-#include <BrevaneModel/Finding.h>
-#include <BrevaneModel/FindingEvidence.h>
-#include <BrevaneModel/InterviewProfile.h>
-#include <BrevaneModel/Recording.h>
-#include <BrevaneModel/ResearchQuestion.h>
+#include "app/LatestRead.h"
+
+#include <BrevaneData/ChangeSet.h>
 #include <BrevaneModel/ResearchQuestionCaseCoverage.h>
-#include <BrevaneModel/Segment.h>
 
 #include <QObject>
 
 #include <optional>
 
 class Navigator;
+class ProjectChanges;
 
-// The case comparison screen without its widgets: everything it shows is read in one load (findings, questions,
-// their evidence, excerpts, lines, recordings and profiles); the researcher then reads one finding or one research
-// question across every interview. It never writes. A load that fails keeps what was read before the failing read
-// and raises "Couldn't Build Case Comparison" in the project window.
+// The case comparison screen without its widgets: the researcher reads one finding or one research question
+// across every interview. What it shows is read on the job runner (findings, questions, their evidence placed in
+// its interview, interviews and profiles: no line and no excerpt text), and a change made elsewhere reads again
+// only the rows it touched. It never writes. A load that fails keeps what was read before the failing read and
+// raises "Couldn't Build Case Comparison" in the project window.
 class CaseComparisonState : public QObject
 {
     Q_OBJECT
@@ -31,18 +30,23 @@ public:
 
     explicit CaseComparisonState(Navigator &window, QObject *parent = nullptr);
 
-    // Reads everything again; the first selection is made once a load has succeeded.
+    // Reads everything again, off the GUI thread; loaded() follows once it is in. The first selection is made once
+    // a load has succeeded.
     void load();
+    // Until the first load is in there is nothing to show, not even an empty state.
+    bool hasLoaded() const { return m_hasLoaded; }
+    // A load or the update after a change is on its way.
+    bool isReading() const { return m_read.isRunning(); }
 
     Scope scope() const { return m_scope; }
     void setScope(Scope scope);
     static QString titleOf(Scope scope);
 
-    const QList<Finding> &findings() const { return m_findings; }
-    const QList<ResearchQuestion> &researchQuestions() const { return m_researchQuestions; }
-    const QList<FindingEvidence> &evidence() const { return m_evidence; }
-    const QList<Recording> &recordings() const { return m_recordings; }
-    const QList<InterviewProfile> &profiles() const { return m_profiles; }
+    const QList<Finding> &findings() const { return m_sources.findings(); }
+    const QList<ResearchQuestion> &researchQuestions() const { return m_sources.researchQuestions(); }
+    const QList<CaseEvidence> &evidence() const { return m_sources.evidence(); }
+    const QList<Recording> &recordings() const { return m_sources.recordings(); }
+    const QList<InterviewProfile> &profiles() const { return m_sources.profiles(); }
 
     const std::optional<QUuid> &selectedFindingID() const { return m_selectedFindingID; }
     const std::optional<QUuid> &selectedQuestionID() const { return m_selectedQuestionID; }
@@ -62,22 +66,25 @@ public:
     void openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId);
 
 signals:
+    // What the screen shows was read or patched.
     void loaded();
     void scopeChanged();
     void selectionChanged();
 
 private:
+    void read(const ComparisonSources::Request &request);
+    void deliver(const ComparisonSources::Delivery &delivery);
+    void follow(const ProjectChanges &changes);
+    void readChanges();
     void applyDefaultSelection();
 
     Navigator &m_window;
     Scope m_scope = Scope::findings;
-    QList<Finding> m_findings;
-    QList<ResearchQuestion> m_researchQuestions;
-    QList<FindingEvidence> m_evidence;
-    QList<CodeAssignment> m_assignments;
-    QList<Segment> m_segments;
-    QList<Recording> m_recordings;
-    QList<InterviewProfile> m_profiles;
+    ComparisonSources m_sources;
+    LatestRead m_read;
+    // Changes heard while a read was on its way: read once it is in.
+    ChangeSet m_unread;
+    bool m_hasLoaded = false;
     std::optional<QUuid> m_selectedFindingID;
     std::optional<QUuid> m_selectedQuestionID;
 };

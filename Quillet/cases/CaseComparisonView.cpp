@@ -13,28 +13,20 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-class RailBackground : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using RailBackground = PaperSurface<QWidget>;
 
 QListView *railList(QAbstractItemModel *model, QWidget *parent, const QString &name)
 {
@@ -86,11 +78,20 @@ CaseComparisonView::CaseComparisonView(CaseComparisonState &state, QWidget *pare
     m_detailHolder = new RailBackground(this);
     m_detailLayout = new QVBoxLayout(m_detailHolder);
     m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new BrevaneHSplit(280, 350, 560, 300, buildRail(), m_detailHolder, this);
-    split->rememberRailWidth(QStringLiteral("caseComparison/railWidth"));
+    QWidget *rail = buildRail();
+    m_split = new BrevaneHSplit(280, 350, 560, 300, rail, m_detailHolder);
+    m_split->rememberRailWidth(QStringLiteral("caseComparison/railWidth"));
+    m_railMinimumHeight = rail->minimumSizeHint().height();
+    // A window narrower than the rail and the detail pane need, or shorter than the rail, scrolls the screen
+    // instead of cutting the pane off at its edge.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("caseComparisonScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_split);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(split);
+    layout->addWidget(m_scroll);
 
     connect(&m_state, &CaseComparisonState::loaded, this, [this] {
         refreshRails();
@@ -180,8 +181,9 @@ void CaseComparisonView::refreshRails()
     if (m_questionModel->rowCount() > 0)
         emit m_questionModel->dataChanged(m_questionModel->index(0),
                                           m_questionModel->index(m_questionModel->rowCount() - 1));
-    m_findingStack->setCurrentIndex(m_state.findings().isEmpty() ? 1 : 0);
-    m_questionStack->setCurrentIndex(m_state.researchQuestions().isEmpty() ? 1 : 0);
+    // Before the first load is in, an empty rail means nothing yet, not "no findings".
+    m_findingStack->setCurrentIndex(m_state.hasLoaded() && m_state.findings().isEmpty() ? 1 : 0);
+    m_questionStack->setCurrentIndex(m_state.hasLoaded() && m_state.researchQuestions().isEmpty() ? 1 : 0);
     syncRailSelection();
 }
 
@@ -207,11 +209,21 @@ void CaseComparisonView::refreshDetail()
         m_state.openMaterial(recordingId, segmentId);
     };
     QWidget *next = nullptr;
-    if (m_state.scope() == CaseComparisonState::Scope::findings) {
+    if (!m_state.hasLoaded()) {
+        // Nothing read yet: the page stays bare until the first load is in.
+        if (m_detail)
+            return;
+        next = new QWidget(m_detailHolder);
+    } else if (m_state.scope() == CaseComparisonState::Scope::findings) {
         if (const std::optional<Finding> finding = m_state.selectedFinding()) {
-            m_findingPane->setInputs(*finding, m_state.cases(*finding));
+            const QList<ComparisonCase> cases = m_state.cases(*finding);
+            const bool shown = qobject_cast<FindingComparisonPane *>(m_detail);
+            // A change elsewhere that leaves this finding's reading as it was redraws nothing.
+            if (shown && m_findingPane->finding() == *finding && m_findingPane->cases() == cases)
+                return;
+            m_findingPane->setInputs(*finding, cases);
             // The same pane stays while findings change, so its open-cases filter keeps its value.
-            if (qobject_cast<FindingComparisonPane *>(m_detail))
+            if (shown)
                 return;
             next = new FindingComparisonPane(*m_findingPane, openMaterial, m_detailHolder);
         } else if (!m_state.findings().isEmpty()) {
@@ -225,7 +237,10 @@ void CaseComparisonView::refreshDetail()
                                          std::nullopt, {}, m_detailHolder);
         }
     } else if (const std::optional<ResearchQuestion> question = m_state.selectedQuestion()) {
-        next = new QuestionCoveragePane(m_state.questionReading(*question), openMaterial, m_detailHolder);
+        QuestionCoverageReading reading = m_state.questionReading(*question);
+        if (const auto *shown = qobject_cast<QuestionCoveragePane *>(m_detail); shown && shown->reading() == reading)
+            return;
+        next = new QuestionCoveragePane(std::move(reading), openMaterial, m_detailHolder);
     } else if (!m_state.researchQuestions().isEmpty()) {
         next = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select a Research Question"),
                                      tr("Choose a question to inspect represented cases, limiting material, and open "
@@ -248,4 +263,6 @@ void CaseComparisonView::refreshDetail()
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);
+    // The panes scroll within themselves; an empty state has a height below which its message is cut.
+    m_split->setMinimumHeight(std::max(m_railMinimumHeight, m_detail->minimumSizeHint().height()));
 }

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+class BrevaneHSplit;
 class CaseComparisonState;
 class FindingComparisonState;
 class FindingRailModel;
 class QListView;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QuestionRailModel;
@@ -26,6 +28,8 @@ public:
     QListView *questionRail() const { return m_questionRail; }
     // The detail pane now shown: a finding's comparison, a question's coverage or an empty state.
     QWidget *detail() const { return m_detail; }
+    // Holds the rail and the detail pane; scrolls when the window is smaller than they need.
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
     QWidget *buildRail();
@@ -34,6 +38,9 @@ private:
     void syncRailSelection();
 
     CaseComparisonState &m_state;
+    QScrollArea *m_scroll;
+    BrevaneHSplit *m_split;
+    int m_railMinimumHeight = 0;
     FindingComparisonState *m_findingPane;
     QTabBar *m_scopeSwitch;
     QStackedWidget *m_railStack;

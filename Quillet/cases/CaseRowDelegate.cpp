@@ -88,17 +88,18 @@ int countWidth(const CaseRow &row, int role)
 CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseRow &)> onAction, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_onAction(std::move(onAction))
-{ }
+{
+    const int column = QFontMetrics(nameFont()).height() + 5 + QFontMetrics(smallFont()).height();
+    m_cardHeight = 2 * verticalPadding + std::max(railHeight, column);
+    m_cardHeightWithFields
+        = 2 * verticalPadding + std::max(railHeight, column + 5 + QFontMetrics(fieldFont()).height());
+}
 
 QSize CaseRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const CaseRow &row = caseAt(index);
-    int column = QFontMetrics(nameFont()).height() + 5 + QFontMetrics(smallFont()).height();
-    if (row.attributeLine)
-        column += 5 + QFontMetrics(fieldFont()).height();
     const bool last = index.row() + 1 >= index.model()->rowCount();
     return { option.widget ? option.widget->width() : option.rect.width(),
-             2 * verticalPadding + std::max(railHeight, column) + (last ? 0 : rowGap) };
+             (caseAt(index).attributeLine ? m_cardHeightWithFields : m_cardHeight) + (last ? 0 : rowGap) };
 }
 
 QRect CaseRowDelegate::actionRect(const QRect &rowRect, const QModelIndex &index) const

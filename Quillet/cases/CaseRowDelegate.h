@@ -29,4 +29,8 @@ protected:
 
 private:
     std::function<void(const CaseRow &)> m_onAction;
+    // A row is one of two heights (with or without its fields line) before the gap to the next row: measured once,
+    // since a ledger lays out every one of its rows, often several times.
+    int m_cardHeight;
+    int m_cardHeightWithFields;
 };

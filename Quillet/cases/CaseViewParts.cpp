@@ -36,8 +36,10 @@ FittedListView *CaseViewParts::caseList(const QList<CaseRow> &rows, std::functio
     auto *model = new CaseRowListModel(list);
     model->setRows(rows);
     auto *delegate = new CaseRowDelegate(std::move(onAction), list);
-    list->setModel(model);
+    // The delegate first: the list measures every row as soon as it has a model, and the stock delegate would lay
+    // out each row's text to do so.
     list->setItemDelegate(delegate);
+    list->setModel(model);
     QObject::connect(list, &FittedListView::rowTriggered, delegate, &CaseRowDelegate::trigger);
     return list;
 }

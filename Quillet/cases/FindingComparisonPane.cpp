@@ -12,9 +12,9 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "design/FittedListView.h"
+#include "design/PaperSurface.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollBar>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -23,18 +23,7 @@ using namespace CaseViewParts;
 
 namespace {
 
-class Page : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Page = PaperSurface<QWidget>;
 
 BrevaneColorPair iconColour(ComparisonCoverage::IconTint tint)
 {

@@ -31,12 +31,18 @@ QFont countFont()
 
 } // namespace
 
+InterviewCaseDelegate::InterviewCaseDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_rowHeight(2 * padding + QFontMetrics(titleFont()).height() + 5 + QFontMetrics(subtitleFont()).height())
+    , m_countLineHeight(5 + QFontMetrics(countFont()).height())
+{ }
+
 QSize InterviewCaseDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    int height = 2 * padding + QFontMetrics(titleFont()).height() + 5 + QFontMetrics(subtitleFont()).height();
-    if (!caseAt(index).fieldCountLine().isEmpty())
-        height += 5 + QFontMetrics(countFont()).height();
-    return { option.widget ? option.widget->width() : option.rect.width(), height };
+    const InterviewCaseRow &row = caseAt(index);
+    const bool counts = row.profile && !row.profile->attributes.isEmpty();
+    return { option.widget ? option.widget->width() : option.rect.width(),
+             m_rowHeight + (counts ? m_countLineHeight : 0) };
 }
 
 void InterviewCaseDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -9,8 +9,13 @@ class InterviewCaseDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit InterviewCaseDelegate(QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // Measured once: the rail lays out every interview whenever its rows change.
+    int m_rowHeight;
+    int m_countLineHeight;
 };

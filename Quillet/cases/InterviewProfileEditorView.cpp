@@ -12,10 +12,10 @@
 #include "design/BrevaneInlineButtonStyle.h"
 #include "design/BrevaneSurface.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -23,18 +23,7 @@ using namespace CaseViewParts;
 
 namespace {
 
-class Page : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Page = PaperSurface<QWidget>;
 
 QWidget *stacked(QWidget *parent, int spacing, QVBoxLayout **layout)
 {

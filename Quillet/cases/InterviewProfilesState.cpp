@@ -15,47 +15,108 @@ InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_pt
     // The window has already saved (or reported) the pending edits before the project closed.
     connect(&m_window.session(), &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     connect(&m_window, &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
-    // Interviews imported, renamed or deleted elsewhere; profiles are written only here.
-    connect(&m_window.session(), &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (!changes.touches(StoreTable::recording))
-            return;
-        const std::optional<QUuid> shown
-            = m_editor.recording() ? std::optional(m_editor.recording()->id) : std::nullopt;
-        load();
-        if (shown != m_selectedRecordingID || !selectedRecording())
-            showSelected();
-        else
-            m_editor.updateRecording(*selectedRecording());
-    });
+    // Interviews imported, renamed or deleted elsewhere, and the profiles that went with them.
+    connect(&m_window.session(), &ProjectSession::changed, this, &InterviewProfilesState::follow);
 }
 
 void InterviewProfilesState::appear()
 {
     load();
-    showSelected();
 }
 
 void InterviewProfilesState::load()
 {
-    const ProjectSession &session = m_window.session();
-    try {
-        m_recordings = session.fetchAllRecordings();
-        emit rowsChanged();
-        QHash<QUuid, InterviewProfile> profiles;
-        for (const InterviewProfile &profile : session.fetchAllInterviewProfiles())
-            profiles.insert(profile.recordingId, profile);
-        m_profiles = profiles;
-    } catch (const std::exception &error) {
-        emit rowsChanged();
-        m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Read Interview Profiles"),
-                              QString::fromUtf8(error.what()));
-        return;
+    // A full read takes in whatever changed before it.
+    m_unread = ChangeSet();
+    Reading everything;
+    everything.recordings = true;
+    everything.allProfiles = true;
+    read(everything);
+}
+
+void InterviewProfilesState::read(const Reading &request)
+{
+    m_savedDuringRead.clear();
+    m_read.start(
+        m_window.session(), this,
+        [request](const BrevaneDatabase &store) {
+            Reading found = request;
+            try {
+                if (found.recordings)
+                    found.readRecordings = store.fetchAllRecordings();
+                if (found.allProfiles)
+                    found.readProfiles = store.fetchAllInterviewProfiles();
+                else if (!found.profilesOf.isEmpty())
+                    found.readProfiles = store.fetchInterviewProfiles(found.profilesOf);
+            } catch (const std::exception &error) {
+                found.error = QString::fromUtf8(error.what());
+            }
+            return found;
+        },
+        [this](const Reading &found) { deliver(found); },
+        [this](const QString &message) {
+            m_hasLoaded = true;
+            emit rowsChanged();
+            m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Read Interview Profiles"),
+                                  message);
+        });
+}
+
+void InterviewProfilesState::deliver(const Reading &reading)
+{
+    m_hasLoaded = true;
+    if (reading.readRecordings)
+        m_recordings = *reading.readRecordings;
+    if (reading.readProfiles) {
+        if (reading.allProfiles) {
+            m_profiles.clear();
+        } else {
+            for (const QUuid &recordingId : reading.profilesOf)
+                m_profiles.remove(recordingId);
+        }
+        for (const InterviewProfile &profile : *reading.readProfiles)
+            m_profiles.insert(profile.recordingId, profile);
+        // A save the read may have missed is what the store holds now.
+        for (const InterviewProfile &saved : std::as_const(m_savedDuringRead))
+            m_profiles.insert(saved.recordingId, saved);
     }
+    m_savedDuringRead.clear();
     emit rowsChanged();
-    if (!m_selectedRecordingID && !m_recordings.isEmpty()) {
+
+    const std::optional<QUuid> shown = m_editor.recording() ? std::optional(m_editor.recording()->id) : std::nullopt;
+    if (!reading.error.isEmpty()) {
+        m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Read Interview Profiles"),
+                              reading.error);
+    } else if (!m_selectedRecordingID && !m_recordings.isEmpty()) {
         m_selectedRecordingID = m_recordings.first().id;
         emit selectionChanged();
     }
+    // The case file follows the selection; the interview it shows keeps what is typed and takes a new name.
+    if (shown != m_selectedRecordingID || !selectedRecording())
+        showSelected();
+    else
+        m_editor.updateRecording(*selectedRecording());
+
+    if (!m_unread.isEmpty())
+        readChanges();
+}
+
+void InterviewProfilesState::follow(const ProjectChanges &changes)
+{
+    // This screen's own saves are in its map already.
+    m_unread.merge(changes.excluding(this));
+    if (!m_read.isRunning())
+        readChanges();
+}
+
+void InterviewProfilesState::readChanges()
+{
+    Reading reading;
+    reading.recordings = m_unread.touches(StoreTable::recording);
+    reading.profilesOf = m_unread.ids(StoreTable::interviewProfile);
+    m_unread = ChangeSet();
+    if (reading.recordings || !reading.profilesOf.isEmpty())
+        read(reading);
 }
 
 QList<InterviewCaseRow> InterviewProfilesState::rows() const
@@ -105,6 +166,7 @@ bool InterviewProfilesState::saveProfile(const InterviewProfile &profile)
     if (m_isProjectClosed)
         return false;
     try {
+        const ProjectSession::OwnWrite own(this);
         m_window.session().saveInterviewProfile(profile);
     } catch (const std::exception &error) {
         m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Save Interview Profile"),
@@ -112,6 +174,8 @@ bool InterviewProfilesState::saveProfile(const InterviewProfile &profile)
         return false;
     }
     m_profiles.insert(profile.recordingId, profile);
+    if (m_read.isRunning())
+        m_savedDuringRead.insert(profile.recordingId, profile);
     emit rowsChanged();
     return true;
 }

@@ -3,15 +3,22 @@
 #include "InterviewCaseRow.h"
 #include "InterviewProfileEditorState.h"
 
+#include "app/LatestRead.h"
+
+#include <BrevaneData/ChangeSet.h>
+
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 class Navigator;
+class ProjectChanges;
 
 // The interview profiles screen without its widgets: every interview with its case profile, the selected one's
-// case file, and the one write of profiles. A save puts the saved profile into the screen's map instead of reading
-// again. Edits still pending are saved when the selection moves, when the screen goes and before the project
-// closes or the application quits; every failure is reported in the project window.
+// case file, and the one write of profiles. Interviews and profiles are read on the job runner; a change made
+// elsewhere reads again only the interviews or profiles it touched. A save puts the saved profile into the
+// screen's map instead of reading again. Edits still pending are saved when the selection moves, when the screen
+// goes and before the project closes or the application quits; every failure is reported in the project window.
 class InterviewProfilesState : public QObject
 {
     Q_OBJECT
@@ -21,10 +28,13 @@ public:
                            std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                            QObject *parent = nullptr);
 
-    // Each time the screen comes on screen: reads everything and shows the selected interview's stored case file.
+    // Each time the screen comes on screen: reads everything, then shows the selected interview's stored case file.
     void appear();
-    // Reads the recordings, then the profiles; selects the first interview when nothing is selected yet.
+    // Reads the recordings, then the profiles, off the GUI thread; selects the first interview when nothing is
+    // selected yet. rowsChanged() follows once they are in.
     void load();
+    // Until the first load is in there is nothing to show, not even an empty state.
+    bool hasLoaded() const { return m_hasLoaded; }
     const QList<Recording> &recordings() const { return m_recordings; }
     const QHash<QUuid, InterviewProfile> &profiles() const { return m_profiles; }
     QList<InterviewCaseRow> rows() const;
@@ -45,6 +55,22 @@ signals:
     void selectionChanged();
 
 private:
+    // What one read asks for and what it found; a read that throws stops there, keeping what came before it.
+    struct Reading
+    {
+        bool recordings = false;
+        // Every profile, or those of the recordings named.
+        bool allProfiles = false;
+        QSet<QUuid> profilesOf;
+        std::optional<QList<Recording>> readRecordings;
+        std::optional<QList<InterviewProfile>> readProfiles;
+        QString error;
+    };
+
+    void read(const Reading &request);
+    void deliver(const Reading &reading);
+    void follow(const ProjectChanges &changes);
+    void readChanges();
     void showSelected();
 
     Navigator &m_window;
@@ -52,6 +78,12 @@ private:
     QList<Recording> m_recordings;
     QHash<QUuid, InterviewProfile> m_profiles;
     std::optional<QUuid> m_selectedRecordingID;
+    LatestRead m_read;
+    // Other writers' changes heard while a read was on its way: read once it is in.
+    ChangeSet m_unread;
+    // Profiles saved while a read was on its way, which that read may have missed.
+    QHash<QUuid, InterviewProfile> m_savedDuringRead;
+    bool m_hasLoaded = false;
     // Set once the project has closed under the screen (its window goes a moment later): nothing is written then.
     bool m_isProjectClosed = false;
 };

@@ -11,28 +11,17 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QHideEvent>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-class Background : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Background = PaperSurface<QWidget>;
 
 } // namespace
 
@@ -89,6 +78,9 @@ InterviewProfilesView::InterviewProfilesView(InterviewProfilesState &state, QWid
         = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select an Interview"),
                                 tr("Choose an interview to write the case context that will travel with its evidence."),
                                 std::nullopt, {}, m_detailStack);
+    // Nothing to say before the first load is in.
+    m_notLoaded = new QWidget(m_detailStack);
+    m_detailStack->addWidget(m_notLoaded);
     m_detailStack->addWidget(m_editor);
     m_detailStack->addWidget(m_noInterviews);
     m_detailStack->addWidget(m_selectInterview);
@@ -139,7 +131,7 @@ void InterviewProfilesView::hideEvent(QHideEvent *event)
 void InterviewProfilesView::refreshRows()
 {
     m_model->setRows(m_state.rows());
-    m_railStack->setCurrentIndex(m_state.recordings().isEmpty() ? 1 : 0);
+    m_railStack->setCurrentIndex(m_state.hasLoaded() && m_state.recordings().isEmpty() ? 1 : 0);
     refreshSelection();
 }
 
@@ -155,7 +147,9 @@ void InterviewProfilesView::refreshSelection()
             m_rail->selectionModel()->clear();
         m_rail->viewport()->update();
     }
-    if (m_state.selectedRecording())
+    if (!m_state.hasLoaded())
+        m_detailStack->setCurrentWidget(m_notLoaded);
+    else if (m_state.selectedRecording())
         m_detailStack->setCurrentWidget(m_editor);
     else if (m_state.recordings().isEmpty())
         m_detailStack->setCurrentWidget(m_noInterviews);

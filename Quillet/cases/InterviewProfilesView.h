@@ -38,6 +38,7 @@ private:
     QStackedWidget *m_railStack;
     QStackedWidget *m_detailStack;
     InterviewProfileEditorView *m_editor;
+    QWidget *m_notLoaded;
     QWidget *m_noInterviews;
     QWidget *m_selectInterview;
     bool m_hasSavedOnLeaving = false;

@@ -9,27 +9,16 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "design/FittedListView.h"
+#include "design/PaperSurface.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace CaseViewParts;
 
 namespace {
 
-class Page : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Page = PaperSurface<QWidget>;
 
 BrevaneColorPair iconColour(QuestionCoverageReading::IconTint tint)
 {

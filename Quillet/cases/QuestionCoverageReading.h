@@ -26,6 +26,8 @@ public:
 
         qint64 evidenceCount() const { return row.evidenceCount(); }
         QString caseName() const;
+
+        friend bool operator==(const Case &, const Case &) = default;
     };
 
     QuestionCoverageReading(const ResearchQuestion &question, const ResearchQuestionCaseCoverage &coverage,
@@ -48,6 +50,8 @@ public:
     QList<CaseRow> counterRows() const;
     QList<CaseRow> openRows() const;
     QList<CaseRow> ledgerRows() const;
+
+    friend bool operator==(const QuestionCoverageReading &, const QuestionCoverageReading &) = default;
 
 private:
     static CaseRow baseRow(const Case &questionCase);

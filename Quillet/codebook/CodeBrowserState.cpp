@@ -1,79 +1,23 @@
 #include "CodeBrowserState.h"
 
 #include "CodeHierarchy.h"
+#include "CodeQuotes.h"
 #include "SourceLine.h"
 
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
+#include "design/BrevaneAlert.h"
 #include "services/FileExport.h"
 
 #include <BrevaneExport/CodedQuotesFormatter.h>
-#include <BrevaneExport/Timecode.h>
-#include <BrevaneModel/PassageGrouping.h>
-#include <BrevaneModel/TextService.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMessageBox>
 
 #include <algorithm>
-#include <limits>
-#include <tuple>
+#include <numeric>
 
 namespace {
-
-QHash<QUuid, qint64> lineNumbers(const QList<Segment> &segments)
-{
-    QList<const Segment *> ordered;
-    ordered.reserve(segments.size());
-    for (const Segment &segment : segments)
-        ordered.append(&segment);
-    std::sort(ordered.begin(), ordered.end(), [](const Segment *left, const Segment *right) {
-        return std::tie(left->recordingId, left->orderIndex) < std::tie(right->recordingId, right->orderIndex);
-    });
-    QHash<QUuid, qint64> numbers;
-    numbers.reserve(ordered.size());
-    qint64 number = 0;
-    for (qsizetype index = 0; index < ordered.size(); ++index) {
-        number = index > 0 && ordered[index - 1]->recordingId == ordered[index]->recordingId ? number + 1 : 0;
-        numbers.insert(ordered[index]->id, number);
-    }
-    return numbers;
-}
-
-constexpr StoreTables shownData
-    = StoreTable::code | StoreTable::codeAssignment | StoreTable::segment | StoreTable::recording | StoreTable::speaker;
-
-QString unknownRecording()
-{
-    return QCoreApplication::translate("CodeBrowserState", "Unknown Recording");
-}
-
-template<typename T> QHash<QUuid, const T *> byId(const QList<T> &rows)
-{
-    QHash<QUuid, const T *> table;
-    table.reserve(rows.size());
-    for (const T &row : rows) {
-        if (!table.contains(row.id))
-            table.insert(row.id, &row);
-    }
-    return table;
-}
-
-QString speakerNameOf(const Segment &segment, const QHash<QUuid, const Speaker *> &speakers)
-{
-    if (!segment.speakerId)
-        return {};
-    const Speaker *speaker = speakers.value(*segment.speakerId);
-    return speaker ? speaker->displayName : QString();
-}
-
-// Localized and case-insensitive first; names that differ only in letter case are then told apart by their exact
-// text, so the order stays consistent however the rows arrive.
-int compareNames(const QString &left, const QString &right)
-{
-    if (const int order = TextService::localizedCaseInsensitiveCompare(left, right))
-        return order;
-    return TextService::codePointCompare(left, right);
-}
 
 void saveWithPanel(const QString &text, const QString &suggestedName,
                    const std::function<void(const QString &message)> &onError)
@@ -81,6 +25,26 @@ void saveWithPanel(const QString &text, const QString &suggestedName,
     FileExport::saveText(text, suggestedName, QStringLiteral("csv"),
                          [onError](const std::exception &error) { onError(QString::fromUtf8(error.what())); });
 }
+
+// A save outlives the screen that started it: the researcher may leave while its panel is open. A failure that
+// arrives after the screen is gone is shown on its own, over whichever window is active.
+void reportWithoutScreen(const QString &message)
+{
+    BrevaneAlert::error(QApplication::activeWindow(), CodeBrowserState::tr("Couldn't Export Quotes"), message)->open();
+}
+
+struct CodesRead
+{
+    QList<Code> codes;
+    qint64 assignmentCount = 0;
+};
+
+struct QuotesRead
+{
+    QSet<QUuid> codeIds;
+    bool namesCodes = false;
+    QList<CodeQuote> quotes;
+};
 
 } // namespace
 
@@ -90,34 +54,147 @@ CodeBrowserState::CodeBrowserState(ProjectSession &session, OpenSegment onOpenSe
     , m_onOpenSegment(std::move(onOpenSegment))
     , m_saveText(saveWithPanel)
 {
-    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (changes.touches(shownData))
-            loadData();
-    });
+    connect(&m_session, &ProjectSession::changed, this, &CodeBrowserState::react);
 }
 
 CodeBrowserState::~CodeBrowserState() = default;
 
 void CodeBrowserState::loadData()
 {
-    try {
-        m_codes = CodeHierarchy::sortedByName(m_session.fetchAllCodes());
-        m_assignments = m_session.fetchAllCodeAssignments();
-        m_segments = m_session.fetchAllSegments();
-        m_recordings = m_session.fetchAllRecordings();
-        m_speakers = m_session.fetchAllSpeakers();
-    } catch (const std::exception &error) {
-        m_loadError = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
-        emit loadErrorChanged();
+    m_quotesStale = true;
+    readCodes();
+}
+
+void CodeBrowserState::readCodes()
+{
+    m_codesRead.start(
+        m_session, this,
+        [](const BrevaneDatabase &store) {
+            const QHash<QUuid, qint64> counts = store.fetchCodeAssignmentCounts();
+            return CodesRead { CodeHierarchy::sortedByName(store.fetchAllCodes()),
+                               std::accumulate(counts.cbegin(), counts.cend(), qint64(0)) };
+        },
+        [this](const CodesRead &read) {
+            m_codes = read.codes;
+            m_assignmentCount = read.assignmentCount;
+            emit dataChanged();
+            if (m_quotesStale || !showsCurrentChoice() || m_codes.isEmpty())
+                readQuotes();
+            m_quotesStale = false;
+        },
+        [this](const QString &message) {
+            m_quotesStale = false;
+            raiseLoadError(message);
+        });
+}
+
+void CodeBrowserState::readQuotes()
+{
+    if (!m_selectedCodeId || m_codes.isEmpty()) {
+        m_quotesRead.cancel();
+        showNoQuotes();
+        return;
     }
-    m_lineNumbers = lineNumbers(m_segments);
-    m_speakerNames.clear();
-    m_previousLines.clear();
-    m_nextLines.clear();
-    for (const Speaker &speaker : std::as_const(m_speakers))
-        m_speakerNames.insert(speaker.id, speaker.displayName);
-    emit dataChanged();
-    rebuildQuotes();
+    const QSet<QUuid> codeIds = effectiveCodeIds(*m_selectedCodeId);
+    const bool namesCodes = m_includeSubcodes && selectedHasSubcodes();
+    m_contextsRead.cancel();
+    m_quotesRead.start(
+        m_session, this,
+        [codeIds, namesCodes](const BrevaneDatabase &store) {
+            return QuotesRead { codeIds, namesCodes, CodeQuotes::read(store, codeIds) };
+        },
+        [this](const QuotesRead &read) { showQuotes(read.quotes, read.codeIds, read.namesCodes); },
+        [this](const QString &message) { raiseLoadError(message); });
+}
+
+void CodeBrowserState::showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes)
+{
+    // A quotation read again with the same lines keeps the lines around it it had until they are read again, so
+    // that an open one stays open meanwhile.
+    QHash<QUuid, const CodeQuote *> before;
+    for (const CodeQuote &quote : std::as_const(m_shownQuotes)) {
+        if (m_quoteIdsWithContext.contains(quote.id))
+            before.insert(quote.id, &quote);
+    }
+    QSet<QUuid> withContext;
+    for (CodeQuote &quote : quotes) {
+        const CodeQuote *old = before.value(quote.id);
+        if (old && old->segmentId == quote.segmentId && old->lastSegmentId == quote.lastSegmentId) {
+            quote.previousContext = old->previousContext;
+            quote.nextContext = old->nextContext;
+            withContext.insert(quote.id);
+        }
+    }
+    m_shownQuotes = std::move(quotes);
+    m_quoteIdsWithContext = std::move(withContext);
+    m_quotesCodeIds = codeIds;
+    m_quotesNameCodes = namesCodes;
+    m_quotesRecordingIds.clear();
+    for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+        m_quotesRecordingIds.insert(quote.recordingId);
+    emit quotesChanged();
+    readContexts();
+}
+
+void CodeBrowserState::readContexts()
+{
+    // The quotations show first; the lines around them, read for every quotation in one go, follow a moment later,
+    // so that opening one never reads and painting it has all it draws.
+    if (m_shownQuotes.isEmpty())
+        return;
+    m_contextsRead.start(
+        m_session, this,
+        [quotes = m_shownQuotes](const BrevaneDatabase &store) { return CodeQuotes::withContexts(store, quotes); },
+        [this](const QList<CodeQuote> &quotes) {
+            m_shownQuotes = quotes;
+            m_quoteIdsWithContext.clear();
+            for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+                m_quoteIdsWithContext.insert(quote.id);
+            emit contextsChanged();
+        },
+        [this](const QString &) {
+            // Shown without the lines around them, rather than never opening.
+            for (const CodeQuote &quote : std::as_const(m_shownQuotes))
+                m_quoteIdsWithContext.insert(quote.id);
+            emit contextsChanged();
+        });
+}
+
+void CodeBrowserState::showNoQuotes()
+{
+    m_contextsRead.cancel();
+    m_shownQuotes.clear();
+    m_quoteIdsWithContext.clear();
+    m_quotesCodeIds.clear();
+    m_quotesRecordingIds.clear();
+    m_quotesNameCodes = false;
+    emit quotesChanged();
+}
+
+void CodeBrowserState::react(const ProjectChanges &changes)
+{
+    const ChangeSet others = changes.excluding(this);
+    const bool quotesTouched = touchesShownQuotes(others);
+    if (others.touches(StoreTable::code | StoreTable::codeAssignment)) {
+        // The codes come first: the quotations to read depend on the tree.
+        m_quotesStale = m_quotesStale || quotesTouched;
+        readCodes();
+    } else if (quotesTouched) {
+        readQuotes();
+    }
+}
+
+bool CodeBrowserState::touchesShownQuotes(const ChangeSet &changes) const
+{
+    if (!m_selectedCodeId)
+        return false;
+    const QSet<QUuid> &codeIds = changes.codeIds();
+    if (std::any_of(codeIds.cbegin(), codeIds.cend(), [&](const QUuid &id) { return m_quotesCodeIds.contains(id); }))
+        return true;
+    // Lines, speakers and names of the interviews quoted; coding of other codes in them changes nothing here.
+    if (!changes.touches(StoreTable::segment | StoreTable::speaker | StoreTable::recording))
+        return false;
+    return m_quotesRecordingIds.intersects(changes.recordingIds());
 }
 
 QList<CodeTreeRow> CodeBrowserState::treeRows() const
@@ -131,7 +208,7 @@ void CodeBrowserState::setSelectedCodeId(const std::optional<QUuid> &codeId)
         return;
     m_selectedCodeId = codeId;
     emit dataChanged();
-    rebuildQuotes();
+    readQuotes();
 }
 
 void CodeBrowserState::setIncludeSubcodes(bool include)
@@ -140,7 +217,13 @@ void CodeBrowserState::setIncludeSubcodes(bool include)
         return;
     m_includeSubcodes = include;
     emit dataChanged();
-    rebuildQuotes();
+    if (!showsCurrentChoice())
+        readQuotes();
+}
+
+bool CodeBrowserState::showsCurrentChoice() const
+{
+    return m_selectedCodeId && effectiveCodeIds(*m_selectedCodeId) == m_quotesCodeIds;
 }
 
 bool CodeBrowserState::selectedHasSubcodes() const
@@ -157,96 +240,10 @@ QSet<QUuid> CodeBrowserState::effectiveCodeIds(const QUuid &codeId) const
     return ids;
 }
 
-QList<CodeQuote> CodeBrowserState::quotes(const QSet<QUuid> &codeIds) const
-{
-    const QHash<QUuid, const Segment *> segments = byId(m_segments);
-    const QHash<QUuid, const Recording *> recordings = byId(m_recordings);
-    const QHash<QUuid, const Speaker *> speakers = byId(m_speakers);
-    const QHash<QUuid, const Code *> codes = byId(m_codes);
-
-    struct Pair
-    {
-        const CodeAssignment *assignment;
-        const Segment *segment;
-    };
-    QList<Pair> pairs;
-    for (const CodeAssignment &assignment : m_assignments) {
-        if (assignment.status != CodeAssignmentStatus::accepted || !codeIds.contains(assignment.codeId))
-            continue;
-        if (const Segment *segment = segments.value(assignment.segmentId))
-            pairs.append(Pair { &assignment, segment });
-    }
-
-    QList<const Recording *> byName;
-    for (const Recording &recording : m_recordings)
-        byName.append(&recording);
-    std::stable_sort(byName.begin(), byName.end(), [](const Recording *left, const Recording *right) {
-        return TextService::localizedCaseInsensitiveCompare(left->displayName, right->displayName) < 0;
-    });
-    QHash<QUuid, int> rank;
-    for (int position = 0; position < byName.size(); ++position) {
-        if (!rank.contains(byName[position]->id))
-            rank.insert(byName[position]->id, position);
-    }
-    const auto rankOf
-        = [&](const Segment *segment) { return rank.value(segment->recordingId, std::numeric_limits<int>::max()); };
-    std::stable_sort(pairs.begin(), pairs.end(), [&](const Pair &left, const Pair &right) {
-        const int leftRank = rankOf(left.segment);
-        const int rightRank = rankOf(right.segment);
-        if (leftRank != rightRank)
-            return leftRank < rightRank;
-        return left.segment->orderIndex < right.segment->orderIndex;
-    });
-
-    QList<PassageGrouping::Item> items;
-    items.reserve(pairs.size());
-    for (const Pair &pair : std::as_const(pairs)) {
-        items.append(PassageGrouping::Item {
-            pair.assignment->codeId, pair.segment->recordingId, m_lineNumbers.value(pair.segment->id),
-            pair.assignment->isWholeSegment(TextService::characterCount(pair.segment->text)) });
-    }
-
-    QList<CodeQuote> result;
-    for (const QList<qsizetype> &group : PassageGrouping::group(items)) {
-        const Pair &first = pairs.at(group.first());
-        const Pair &last = pairs.at(group.last());
-        CodeQuote quote;
-        quote.id = first.assignment->id;
-        quote.segmentId = first.segment->id;
-        quote.lastSegmentId = last.segment->id;
-        quote.recordingId = first.segment->recordingId;
-        if (const Code *code = codes.value(first.assignment->codeId))
-            quote.codeName = code->name;
-        const Recording *recording = recordings.value(first.segment->recordingId);
-        quote.recordingName = recording ? recording->displayName : unknownRecording();
-
-        QList<PassageGrouping::Part> parts;
-        QSet<QString> speakerNames;
-        for (const qsizetype position : group) {
-            const Segment *segment = pairs.at(position).segment;
-            const QString speaker = speakerNameOf(*segment, speakers);
-            speakerNames.insert(speaker);
-            parts.append(PassageGrouping::Part { speaker, segment->text });
-        }
-        quote.speakerName = speakerNames.size() == 1 ? *speakerNames.cbegin() : QString();
-        if (group.size() == 1) {
-            quote.text = first.assignment->quotedText(first.segment->text);
-            quote.timecode = Timecode::shortTimecode(first.segment->start);
-        } else {
-            quote.text = PassageGrouping::joinedText(parts);
-            quote.timecode = Timecode::shortTimecode(first.segment->start) + u'\u2013'
-                + Timecode::shortTimecode(last.segment->end);
-        }
-        result.append(quote);
-    }
-    return result;
-}
-
 QString CodeBrowserState::sourceLine(const CodeQuote &quote) const
 {
-    const bool namesCode = m_includeSubcodes && selectedHasSubcodes();
     return SourceLine::joined(
-        { quote.speakerName, namesCode ? quote.codeName : QString(), quote.recordingName, quote.timecode });
+        { quote.speakerName, m_quotesNameCodes ? quote.codeName : QString(), quote.recordingName, quote.timecode });
 }
 
 CodeBrowserState::Detail CodeBrowserState::detail() const
@@ -255,7 +252,9 @@ CodeBrowserState::Detail CodeBrowserState::detail() const
         return Detail::noCodes;
     if (!m_selectedCodeId)
         return Detail::noSelection;
-    return m_shownQuotes.isEmpty() ? Detail::noQuotes : Detail::quotes;
+    // While another choice's quotations are read, the list shows the last ones, or stays empty: "No Quotes Yet"
+    // is said only of the choice it was read for.
+    return m_shownQuotes.isEmpty() && showsCurrentChoice() ? Detail::noQuotes : Detail::quotes;
 }
 
 QString CodeBrowserState::noQuotesMessage() const
@@ -272,48 +271,16 @@ void CodeBrowserState::toggleExpanded(const QUuid &quoteId)
     emit expansionChanged(quoteId);
 }
 
-std::optional<CodeQuote::Context> CodeBrowserState::previousContext(const CodeQuote &quote) const
-{
-    const auto cached = m_previousLines.constFind(quote.id);
-    if (cached != m_previousLines.constEnd())
-        return *cached;
-    std::optional<CodeQuote::Context> line;
-    try {
-        line = contextLine(m_session.fetchContext(quote.segmentId).previous);
-    } catch (const std::exception &) {
-        // An unreadable neighbour is shown as none, and asked for again next time.
-        return std::nullopt;
-    }
-    m_previousLines.insert(quote.id, line);
-    return line;
-}
-
-std::optional<CodeQuote::Context> CodeBrowserState::nextContext(const CodeQuote &quote) const
-{
-    const auto cached = m_nextLines.constFind(quote.id);
-    if (cached != m_nextLines.constEnd())
-        return *cached;
-    std::optional<CodeQuote::Context> line;
-    try {
-        line = contextLine(m_session.fetchContext(quote.lastSegmentId).next);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-    m_nextLines.insert(quote.id, line);
-    return line;
-}
-
-std::optional<CodeQuote::Context> CodeBrowserState::contextLine(const std::optional<Segment> &line) const
-{
-    if (!line)
-        return std::nullopt;
-    return CodeQuote::Context { line->text, line->speakerId ? m_speakerNames.value(*line->speakerId) : QString() };
-}
-
 void CodeBrowserState::openInTranscript(const CodeQuote &quote) const
 {
     if (m_onOpenSegment)
         m_onOpenSegment(quote.recordingId, quote.segmentId);
+}
+
+void CodeBrowserState::raiseLoadError(const QString &message)
+{
+    m_loadError = AppAlertError::fromMessage(message);
+    emit loadErrorChanged();
 }
 
 void CodeBrowserState::dismissLoadError()
@@ -326,7 +293,7 @@ void CodeBrowserState::dismissLoadError()
 
 bool CodeBrowserState::canExportSelected() const
 {
-    return m_selectedCodeId && !m_shownQuotes.isEmpty();
+    return showsCurrentChoice() && !m_shownQuotes.isEmpty();
 }
 
 QString CodeBrowserState::selectedExportTitle() const
@@ -347,73 +314,40 @@ QString CodeBrowserState::selectedExportName() const
     return code->name + (m_includeSubcodes && selectedHasSubcodes() ? tr(" and Sub-codes Quotes") : tr(" Quotes"));
 }
 
-QList<CodedQuoteRow> CodeBrowserState::selectedQuoteRows() const
-{
-    QList<CodedQuoteRow> rows;
-    for (const CodeQuote &quote : m_shownQuotes) {
-        rows.append(CodedQuoteRow { quote.codeName, quote.text, quote.recordingName, quote.timecode, quote.speakerName,
-                                    QStringLiteral("accepted"), QString(), std::nullopt });
-    }
-    return rows;
-}
-
-QList<CodedQuoteRow> CodeBrowserState::auditTrailRows(const QList<Code> &codes,
-                                                      const QList<CodeAssignment> &assignments,
-                                                      const QList<Segment> &segments,
-                                                      const QList<Recording> &recordings,
-                                                      const QList<Speaker> &speakers)
-{
-    const QHash<QUuid, const Code *> codeTable = byId(codes);
-    const QHash<QUuid, const Segment *> segmentTable = byId(segments);
-    const QHash<QUuid, const Recording *> recordingTable = byId(recordings);
-    const QHash<QUuid, const Speaker *> speakerTable = byId(speakers);
-
-    QList<CodedQuoteRow> rows;
-    for (const CodeAssignment &assignment : assignments) {
-        const Code *code = codeTable.value(assignment.codeId);
-        const Segment *segment = segmentTable.value(assignment.segmentId);
-        if (!code || !segment)
-            continue;
-        const Recording *recording = recordingTable.value(segment->recordingId);
-        rows.append(CodedQuoteRow { code->name, assignment.quotedText(segment->text),
-                                    recording ? recording->displayName : unknownRecording(),
-                                    Timecode::shortTimecode(segment->start), speakerNameOf(*segment, speakerTable),
-                                    rawValue(assignment.status), rawValue(assignment.source), assignment.aiRationale });
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const CodedQuoteRow &left, const CodedQuoteRow &right) {
-        if (const int order = compareNames(left.codeName, right.codeName))
-            return order < 0;
-        return TextService::localizedCaseInsensitiveCompare(left.recordingName, right.recordingName) < 0;
-    });
-    return rows;
-}
-
 void CodeBrowserState::exportSelectedCodeQuotes()
 {
     const QString name = selectedExportName();
     if (name.isEmpty() || isExporting())
         return;
-    runExport([rows = selectedQuoteRows()] { return CodedQuotesFormatter::csv(rows); }, name);
+    runExport(
+        [codeIds = effectiveCodeIds(*m_selectedCodeId)](const BrevaneDatabase &store) {
+            return CodedQuotesFormatter::csv(CodeQuotes::exportRows(CodeQuotes::read(store, codeIds)));
+        },
+        name);
 }
 
 void CodeBrowserState::exportAllCodedQuotes()
 {
     if (isExporting())
         return;
-    runExport(
-        [codes = m_codes, assignments = m_assignments, segments = m_segments, recordings = m_recordings,
-         speakers = m_speakers] {
-            return CodedQuotesFormatter::csv(auditTrailRows(codes, assignments, segments, recordings, speakers));
-        },
-        tr("Quillet Coded Quotes"));
+    runExport([](const BrevaneDatabase &store) { return CodedQuotesFormatter::csv(CodeQuotes::readAuditTrail(store)); },
+              tr("Quillet Coded Quotes"));
 }
 
-void CodeBrowserState::runExport(std::function<QString()> makeText, const QString &suggestedName)
+void CodeBrowserState::runExport(std::function<QString(const BrevaneDatabase &)> makeText, const QString &suggestedName)
 {
     m_exportJob = m_session.jobs().start(
-        this, [makeText = std::move(makeText)](const JobContext &) { return makeText(); },
+        this,
+        [store = m_session.storeForJobs(), makeText = std::move(makeText)](const JobContext &) {
+            return makeText(store);
+        },
         [this, suggestedName](const QString &text) {
-            m_saveText(text, suggestedName, [this](const QString &message) { raiseExportError(message); });
+            m_saveText(text, suggestedName, [self = QPointer(this)](const QString &message) {
+                if (self)
+                    self->raiseExportError(message);
+                else
+                    reportWithoutScreen(message);
+            });
         });
     connect(m_exportJob, &Job::failed, this, &CodeBrowserState::raiseExportError);
     connect(m_exportJob, &Job::ended, this, [this] {
@@ -436,10 +370,4 @@ void CodeBrowserState::raiseExportError(const QString &message)
 {
     m_exportError = AppAlertError::fromMessage(message);
     emit exportErrorChanged();
-}
-
-void CodeBrowserState::rebuildQuotes()
-{
-    m_shownQuotes = m_selectedCodeId ? quotes(effectiveCodeIds(*m_selectedCodeId)) : QList<CodeQuote>();
-    emit quotesChanged();
 }

@@ -3,16 +3,13 @@
 #include "CodeQuote.h"
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 
+#include <BrevaneData/ChangeSet.h>
 #include <BrevaneExport/CodeTreeRow.h>
 #include <BrevaneExport/CodedQuoteRow.h>
 #include <BrevaneModel/Code.h>
-#include <BrevaneModel/CodeAssignment.h>
-#include <BrevaneModel/Recording.h>
-#include <BrevaneModel/Segment.h>
-#include <BrevaneModel/Speaker.h>
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,19 +19,22 @@
 #include <optional>
 
 class Job;
+class ProjectChanges;
 class ProjectSession;
 
 // Browse by Code without its widgets: a code picked in the codebook tree, its accepted quotations (with those of
 // its sub-codes when asked), whole lines in a row joined into passages, each with its source and the lines around
-// it, and the two CSV exports. It only reads project data; it reloads when the session announces a change to
-// codes, coding, lines, recordings or speakers.
+// it, and the two CSV exports. It only reads project data, on the job runner: the codes with how much coding
+// each has, then the selected code's quotations alone. It keeps no copy of the project's lines or coding; a change
+// the session announces is read again only when it touches the codes or what the quotations show.
 class CodeBrowserState : public QObject
 {
     Q_OBJECT
 
 public:
     using OpenSegment = std::function<void(const QUuid &recordingId, const QUuid &segmentId)>;
-    // Hands a finished export to the researcher; by default FileExport's save panel.
+    // Hands a finished export to the researcher; by default FileExport's save panel. Its error callback may be
+    // called after the state is gone (the panel outlives the screen): it then reports on its own.
     using SaveText = std::function<void(const QString &text, const QString &suggestedName,
                                         const std::function<void(const QString &message)> &onError)>;
 
@@ -43,14 +43,13 @@ public:
     CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, QObject *parent = nullptr);
     ~CodeBrowserState() override;
 
-    // The five reads, in order; the first that fails ends the load, keeping what was read before it.
+    // Reads the codes again, then the selected code's quotations. Until they arrive the screen shows what it
+    // showed; a read that fails raises the load alert and keeps it.
     void loadData();
+    // A read is under way.
+    bool isLoading() const { return m_codesRead.isRunning() || m_quotesRead.isRunning(); }
 
     const QList<Code> &codes() const { return m_codes; }
-    const QList<CodeAssignment> &assignments() const { return m_assignments; }
-    const QList<Segment> &segments() const { return m_segments; }
-    const QList<Recording> &recordings() const { return m_recordings; }
-    const QList<Speaker> &speakers() const { return m_speakers; }
     QList<CodeTreeRow> treeRows() const;
 
     const std::optional<QUuid> &selectedCodeId() const { return m_selectedCodeId; }
@@ -60,32 +59,30 @@ public:
     bool selectedHasSubcodes() const;
     QSet<QUuid> effectiveCodeIds(const QUuid &codeId) const;
 
-    // The selected code's quotations as shown (derived again whenever the rows or the choice change).
+    // The selected code's quotations as shown, each with the lines around it: the latest read for the current
+    // choice, or the one before while it is under way.
     const QList<CodeQuote> &shownQuotes() const { return m_shownQuotes; }
-    QList<CodeQuote> quotes(const QSet<QUuid> &codeIds) const;
     QString sourceLine(const CodeQuote &quote) const;
     Detail detail() const;
     QString noQuotesMessage() const;
 
-    bool isExpanded(const QUuid &quoteId) const { return m_expandedQuoteIds.contains(quoteId); }
+    // Open once the lines around it have been read: until then a quotation the researcher opened shows closed,
+    // and opens when they arrive (contextsChanged).
+    bool isExpanded(const QUuid &quoteId) const
+    {
+        return m_expandedQuoteIds.contains(quoteId) && m_quoteIdsWithContext.contains(quoteId);
+    }
     void toggleExpanded(const QUuid &quoteId);
-    // The lines before and after a passage; a failed read counts as no line.
-    std::optional<CodeQuote::Context> previousContext(const CodeQuote &quote) const;
-    std::optional<CodeQuote::Context> nextContext(const CodeQuote &quote) const;
     void openInTranscript(const CodeQuote &quote) const;
 
     const std::optional<AppAlertError> &loadError() const { return m_loadError; }
     void dismissLoadError();
 
-    // Exports.
-    bool canExport() const { return !m_assignments.isEmpty(); }
+    // Exports; each reads what it writes on the job runner.
+    bool canExport() const { return m_assignmentCount > 0; }
     bool canExportSelected() const;
     QString selectedExportTitle() const;
     QString selectedExportName() const;
-    QList<CodedQuoteRow> selectedQuoteRows() const;
-    static QList<CodedQuoteRow> auditTrailRows(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                               const QList<Segment> &segments, const QList<Recording> &recordings,
-                                               const QList<Speaker> &speakers);
     void exportSelectedCodeQuotes();
     void exportAllCodedQuotes();
     bool isExporting() const { return m_isExporting; }
@@ -94,39 +91,53 @@ public:
     void dismissExportError();
 
 signals:
-    // Rows, selection or the sub-code choice changed: the tree and the quotations are drawn again.
+    // The codes, the selection or the sub-code choice changed: the tree and the detail's header are drawn again.
     void dataChanged();
+    // Quotations arrived (or the detail pane has another page to show).
     void quotesChanged();
+    // The same quotations now carry the lines around them; open ones may have opened.
+    void contextsChanged();
     void expansionChanged(const QUuid &quoteId);
     void loadErrorChanged();
     void exportErrorChanged();
     void exportingChanged();
 
 private:
-    void rebuildQuotes();
-    void runExport(std::function<QString()> makeText, const QString &suggestedName);
-    std::optional<CodeQuote::Context> contextLine(const std::optional<Segment> &line) const;
+    void readCodes();
+    void readQuotes();
+    void showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes);
+    void readContexts();
+    void showNoQuotes();
+    // The shown quotations were read for the selected code and the sub-code choice as they are now.
+    bool showsCurrentChoice() const;
+    void react(const ProjectChanges &changes);
+    bool touchesShownQuotes(const ChangeSet &changes) const;
+    void raiseLoadError(const QString &message);
+    void runExport(std::function<QString(const BrevaneDatabase &)> makeText, const QString &suggestedName);
     void raiseExportError(const QString &message);
 
     ProjectSession &m_session;
     OpenSegment m_onOpenSegment;
     SaveText m_saveText;
+    LatestRead m_codesRead;
+    LatestRead m_quotesRead;
+    LatestRead m_contextsRead;
     QList<Code> m_codes;
-    QList<CodeAssignment> m_assignments;
-    QList<Segment> m_segments;
-    // Each line's place in its recording without the gaps edits leave in orderIndex, so passages join across
-    // neighbouring lines only.
-    QHash<QUuid, qint64> m_lineNumbers;
-    QList<Recording> m_recordings;
-    QList<Speaker> m_speakers;
-    QHash<QUuid, QString> m_speakerNames;
-    // Context lines already read, by quotation id; the next load reads them again.
-    mutable QHash<QUuid, std::optional<CodeQuote::Context>> m_previousLines;
-    mutable QHash<QUuid, std::optional<CodeQuote::Context>> m_nextLines;
+    // Every assignment of the project, whatever its status; the exports need one.
+    qint64 m_assignmentCount = 0;
     std::optional<QUuid> m_selectedCodeId;
     bool m_includeSubcodes = true;
     QSet<QUuid> m_expandedQuoteIds;
+    // What the shown quotations were read for: the codes, whether their source lines name the code, and the
+    // recordings they come from, so that a change elsewhere reads nothing.
     QList<CodeQuote> m_shownQuotes;
+    // The shown quotations whose lines around have been read.
+    QSet<QUuid> m_quoteIdsWithContext;
+    QSet<QUuid> m_quotesCodeIds;
+    bool m_quotesNameCodes = false;
+    QSet<QUuid> m_quotesRecordingIds;
+    // A change touched the quotations while the codes were being read: read them once the codes are in.
+    bool m_quotesStale = false;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_exportError;
     QPointer<Job> m_exportJob;

@@ -55,7 +55,7 @@ void makeTransparent(QAbstractItemView *view)
 } // namespace
 
 CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(std::make_unique<CodeBrowserState>(session, std::move(onOpenSegment)))
 {
     CodebookSymbols::ensureLoaded();
@@ -87,7 +87,7 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     stack->addLayout(header);
 
     // The code list.
-    m_codeModel = new CodeTreeModel(session, this);
+    m_codeModel = new CodeTreeModel(this);
     m_codeList = new QTreeView(this);
     m_codeList->setModel(m_codeModel);
     m_codeList->setHeaderHidden(true);
@@ -142,6 +142,9 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     m_quoteList = new QListView(m_quoteStack);
     m_quoteList->setModel(m_quoteModel);
     m_quoteList->setUniformItemSizes(false);
+    // Thousands of quotations wrap a hundred at a time between turns of the event loop, not all at once.
+    m_quoteList->setLayoutMode(QListView::Batched);
+    m_quoteList->setBatchSize(100);
     m_quoteList->setResizeMode(QListView::Adjust);
     m_quoteList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_quoteList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -162,6 +165,8 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     m_quoteStack->addWidget(m_quoteList);
     quotesLayout->addWidget(m_quoteStack, 1);
 
+    // Blank until the codes are read: no empty state is shown before it is known to be true.
+    m_detail->addWidget(new QWidget(m_detail));
     m_detail->addWidget(m_noCodes);
     m_detail->addWidget(m_noSelection);
     m_detail->addWidget(m_quotesPage);
@@ -176,6 +181,10 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
 
     connect(m_state.get(), &CodeBrowserState::dataChanged, this, &CodeBrowserView::showData);
     connect(m_state.get(), &CodeBrowserState::quotesChanged, this, &CodeBrowserView::showQuotes);
+    connect(m_state.get(), &CodeBrowserState::contextsChanged, this, [this] {
+        m_quoteDelegate->forgetOpenHeights();
+        m_quoteModel->setContexts(m_state->shownQuotes());
+    });
     connect(m_state.get(), &CodeBrowserState::expansionChanged, m_quoteModel, &CodeQuoteListModel::refreshRow);
     connect(m_state.get(), &CodeBrowserState::loadErrorChanged, this, &CodeBrowserView::showLoadError);
     connect(m_state.get(), &CodeBrowserState::exportErrorChanged, this, &CodeBrowserView::showExportError);
@@ -193,6 +202,8 @@ QString CodeBrowserView::detailPage() const
         return QStringLiteral("noCodes");
     if (page == m_noSelection)
         return QStringLiteral("noSelection");
+    if (page != m_quotesPage)
+        return QStringLiteral("loading");
     return m_quoteStack->currentWidget() == m_quoteList ? QStringLiteral("quotes") : QStringLiteral("noQuotes");
 }
 
@@ -206,7 +217,7 @@ void CodeBrowserView::showData()
         m_includeSubcodes->setChecked(m_state->includeSubcodes());
     }
     m_subcodeBar->setVisible(m_state->selectedHasSubcodes());
-    showExportActions();
+    showPage();
 }
 
 void CodeBrowserView::selectShownCode()
@@ -220,6 +231,11 @@ void CodeBrowserView::selectShownCode()
 void CodeBrowserView::showQuotes()
 {
     m_quoteModel->setQuotes(m_state->shownQuotes());
+    showPage();
+}
+
+void CodeBrowserView::showPage()
+{
     switch (m_state->detail()) {
     case CodeBrowserState::Detail::noCodes:
         m_detail->setCurrentWidget(m_noCodes);
@@ -256,6 +272,7 @@ void CodeBrowserView::showExportActions()
 
 void CodeBrowserView::showLoadError()
 {
+    showPage();
     if (!m_state->loadError() || m_loadAlert)
         return;
     m_loadAlert = BrevaneAlert::error(this, tr("Couldn't Read Codes"), m_state->loadError()->message);
@@ -287,10 +304,4 @@ bool CodeBrowserView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CodeBrowserView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodeBrowserState.h"
+#include "design/PaperSurface.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ class QTreeView;
 
 // "Browse by Code": the codebook tree on the left, the chosen code's quotations on the right, and the Export
 // menu. It draws the CodeBrowserState and forwards the researcher's input to it.
-class CodeBrowserView : public QWidget
+class CodeBrowserView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -39,16 +40,17 @@ public:
     QMenu *exportMenu() const { return m_exportMenu; }
     QAction *exportSelectedAction() const { return m_exportSelected; }
     QAction *exportAllAction() const { return m_exportAll; }
-    // The page the detail pane shows: "noCodes", "noSelection", "noQuotes" or "quotes".
+    // The page the detail pane shows: "noCodes", "noSelection", "noQuotes" or "quotes"; "loading" before the
+    // codes have been read.
     QString detailPage() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showData();
     void showQuotes();
+    void showPage();
     void showExportActions();
     void showLoadError();
     void showExportError();

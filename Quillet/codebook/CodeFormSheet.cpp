@@ -24,35 +24,22 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace {
-
-QList<Code> readCodes(ProjectSession &session)
-{
-    try {
-        return CodeHierarchy::sortedByName(session.fetchAllCodes());
-    } catch (const std::exception &) {
-        // Without the list the form still works; only the parent choice is short.
-        return {};
-    }
-}
-
-} // namespace
-
 CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> &existing,
                              const std::optional<QUuid> &parentCodeId, QWidget *parent)
-    : CodeFormSheet(session, existing, readCodes(session), parentCodeId, OllamaServer::defaultBaseUrl(), parent)
-{ }
+    : CodeFormSheet(session, existing, {}, parentCodeId, OllamaServer::defaultBaseUrl(), parent)
+{
+    readCodes();
+}
 
 CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> &existing, const QList<Code> &allCodes,
                              const std::optional<QUuid> &parentCodeId, const QUrl &localModelUrl, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_session(session)
     , m_state(std::make_unique<CodeFormState>(session, existing, allCodes, localModelUrl, parentCodeId))
 {
@@ -68,10 +55,10 @@ CodeFormSheet::CodeFormSheet(ProjectSession &session, const std::optional<Code> 
     connect(m_state.get(), &CodeFormState::aiChanged, this, &CodeFormSheet::showAi);
     connect(m_state.get(), &CodeFormState::saveErrorChanged, this, &CodeFormSheet::showSaveError);
     connect(m_state.get(), &CodeFormState::saved, this, &CodeFormSheet::codeSaved);
-    // The presenter's latest codebook, as the session announces it.
+    // The latest codebook, whenever the session announces a change to it.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         if (changes.touches(StoreTable::code))
-            m_state->setAllCodes(readCodes(m_session));
+            readCodes();
     });
 
     showFields();
@@ -168,6 +155,15 @@ void CodeFormSheet::build()
     }
 }
 
+void CodeFormSheet::readCodes()
+{
+    // Without the list the form still works; only the parent choice is short until it arrives.
+    m_codesRead.start(
+        m_session, this,
+        [](const BrevaneDatabase &store) { return CodeHierarchy::sortedByName(store.fetchAllCodes()); },
+        [this](const QList<Code> &codes) { m_state->setAllCodes(codes); });
+}
+
 void CodeFormSheet::showFields()
 {
     const QScopedValueRollback showing(m_isShowing, true);
@@ -242,10 +238,4 @@ void CodeFormSheet::done(int result)
 {
     m_state->abandonRequests();
     QDialog::done(result);
-}
-
-void CodeFormSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/LatestRead.h"
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/Code.h>
 
 #include <QDialog>
@@ -27,14 +30,15 @@ class QPushButton;
 //     connect(sheet, &CodeFormSheet::codeSaved, ...);                                  // the code as stored
 //     sheet->open();
 //
-// It reads the codebook through the session and keeps its parent list current while it is open. It deletes
-// itself once closed; a draft still under way is aborted then.
-class CodeFormSheet : public QDialog
+// It reads the codebook on the job runner and keeps its parent list current while it is open. It deletes itself
+// once closed; a draft still under way is aborted then.
+class CodeFormSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
 public:
-    // `existing`: the code to edit, or none for a new code; `parentCodeId` preselects a new code's parent.
+    // `existing`: the code to edit, or none for a new code; `parentCodeId` preselects a new code's parent. The
+    // parent choice fills in once the codebook is read.
     CodeFormSheet(ProjectSession &session, const std::optional<Code> &existing,
                   const std::optional<QUuid> &parentCodeId = std::nullopt, QWidget *parent = nullptr);
     // For presenters that hold the codebook already, and tests that point it at another model server.
@@ -56,10 +60,10 @@ signals:
 
 protected:
     void done(int result) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void build();
+    void readCodes();
     void showFields();
     void showParents();
     void showAi();
@@ -69,6 +73,7 @@ private:
 
     ProjectSession &m_session;
     std::unique_ptr<CodeFormState> m_state;
+    LatestRead m_codesRead;
     QLineEdit *m_name = nullptr;
     QPushButton *m_colorButton = nullptr;
     QComboBox *m_parent = nullptr;

@@ -102,7 +102,9 @@ CodeQuoteDelegate::CodeQuoteDelegate(const CodeBrowserState &state, const CodeQu
     , m_state(state)
     , m_model(model)
     , m_view(view)
-{ }
+{
+    connect(&model, &QAbstractItemModel::modelReset, this, &CodeQuoteDelegate::forgetHeights);
+}
 
 CodeQuoteDelegate::Layout CodeQuoteDelegate::layoutFor(const QRect &rowRect, const QModelIndex &index) const
 {
@@ -117,8 +119,8 @@ CodeQuoteDelegate::Layout CodeQuoteDelegate::layoutFor(const QRect &rowRect, con
     int y = rowRect.top() + rowGap + 4;
 
     if (isOpen) {
-        layout.previous = m_state.previousContext(*quote);
-        layout.next = m_state.nextContext(*quote);
+        layout.previous = quote->previousContext;
+        layout.next = quote->nextContext;
     }
     if (layout.previous) {
         layout.previousRect = QRect(left, y, textWidth, contextHeight(*layout.previous, textWidth));
@@ -160,8 +162,31 @@ QRect CodeQuoteDelegate::openButtonRect(const QRect &rowRect, const QModelIndex 
 
 QSize CodeQuoteDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QRect row(0, 0, m_view->viewport()->width(), 0);
-    return QSize(option.rect.width(), layoutFor(row, index).height);
+    const CodeQuote *quote = m_model.quote(index);
+    if (!quote)
+        return {};
+    // Wrapping a quotation is the costly part of laying out a long list, and the list lays every row out again
+    // when one opens: each height is measured once per width and open state.
+    const int width = m_view->viewport()->width();
+    if (width != m_measuredWidth) {
+        m_heights.clear();
+        m_measuredWidth = width;
+    }
+    const std::pair<QUuid, bool> key { quote->id, m_state.isExpanded(quote->id) };
+    auto height = m_heights.constFind(key);
+    if (height == m_heights.cend())
+        height = m_heights.insert(key, layoutFor(QRect(0, 0, width, 0), index).height);
+    return QSize(option.rect.width(), *height);
+}
+
+void CodeQuoteDelegate::forgetHeights()
+{
+    m_heights.clear();
+}
+
+void CodeQuoteDelegate::forgetOpenHeights()
+{
+    m_heights.removeIf([](const auto &entry) { return entry.key().second; });
 }
 
 void CodeQuoteDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

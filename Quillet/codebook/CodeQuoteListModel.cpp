@@ -1,5 +1,7 @@
 #include "CodeQuoteListModel.h"
 
+#include <algorithm>
+
 void CodeQuoteListModel::setQuotes(const QList<CodeQuote> &quotes)
 {
     if (quotes == m_quotes)
@@ -7,6 +9,22 @@ void CodeQuoteListModel::setQuotes(const QList<CodeQuote> &quotes)
     beginResetModel();
     m_quotes = quotes;
     endResetModel();
+}
+
+void CodeQuoteListModel::setContexts(const QList<CodeQuote> &quotes)
+{
+    const bool sameRows = quotes.size() == m_quotes.size()
+        && std::equal(quotes.cbegin(), quotes.cend(), m_quotes.cbegin(),
+                      [](const CodeQuote &left, const CodeQuote &right) { return left.id == right.id; });
+    if (!sameRows) {
+        setQuotes(quotes);
+        return;
+    }
+    m_quotes = quotes;
+    if (m_quotes.isEmpty())
+        return;
+    emit dataChanged(index(0), index(int(m_quotes.size()) - 1));
+    emit layoutChanged();
 }
 
 const CodeQuote *CodeQuoteListModel::quote(const QModelIndex &index) const

@@ -14,6 +14,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setQuotes(const QList<CodeQuote> &quotes);
+    // The same quotations, row for row, with the lines around them: rows are drawn and laid out again, not
+    // reset, so the list keeps its place.
+    void setContexts(const QList<CodeQuote> &quotes);
     const CodeQuote *quote(const QModelIndex &index) const;
     QModelIndex indexOf(const QUuid &quoteId) const;
     // The row is drawn again (its context was opened or closed).

@@ -3,6 +3,7 @@
 #include "CodeHierarchy.h"
 #include "LocalModelAccess.h"
 
+#include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
@@ -56,13 +57,14 @@ void CodebookState::appear()
 
 void CodebookState::loadCodes()
 {
-    try {
-        m_codes = CodeHierarchy::sortedByName(m_session.fetchAllCodes());
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Read Codebook"), error);
-        return;
-    }
-    emit codesChanged();
+    m_codesRead.start(
+        m_session, this,
+        [](const BrevaneDatabase &store) { return CodeHierarchy::sortedByName(store.fetchAllCodes()); },
+        [this](const QList<Code> &codes) {
+            m_codes = codes;
+            emit codesChanged();
+        },
+        [this](const QString &message) { raise(tr("Couldn't Read Codebook"), message); });
 }
 
 void CodebookState::setAiEnvironment(const std::optional<OllamaEnvironment> &environment)
@@ -112,15 +114,27 @@ void CodebookState::dismissThemeDiscovery()
 
 void CodebookState::requestDelete(const Code &code)
 {
-    m_pendingDelete = code;
-    emit presentationChanged();
+    // The delete removes the code's coding, and the store's trigger the findings' evidence citing it: count that
+    // evidence first, so the confirmation can say what is lost.
+    const auto present = [this, code](const std::optional<CitedEvidenceCount> &evidence) {
+        m_pendingDelete = code;
+        m_pendingDeleteEvidence = evidence;
+        emit presentationChanged();
+    };
+    m_deleteCountRead.start(
+        m_session, this,
+        [id = code.id](const BrevaneDatabase &store) { return store.fetchEvidenceCitingCodes({ id }); },
+        [present](const CitedEvidenceCount &evidence) { present(evidence); },
+        [present](const QString &) { present(std::nullopt); });
 }
 
 void CodebookState::dismissDelete()
 {
+    m_deleteCountRead.cancel();
     if (!m_pendingDelete)
         return;
     m_pendingDelete.reset();
+    m_pendingDeleteEvidence.reset();
     emit presentationChanged();
 }
 
@@ -136,28 +150,55 @@ QString CodebookState::deleteMessage(const Code &code) const
                     .arg(subcodes)
                     .arg(subcodes == 1 ? tr("sub-code") : tr("sub-codes"));
     }
-    text += tr("Transcript segments already coded with it will lose this tag. This can\u2019t be undone.");
+    text += tr("Transcript segments already coded with it will lose this tag. ");
+    const bool isPending = m_pendingDelete && m_pendingDelete->id == code.id;
+    const std::optional<CitedEvidenceCount> &evidence = m_pendingDeleteEvidence;
+    if (isPending && !evidence) {
+        text += tr("Evidence that findings cite from these segments will be removed with its notes. ");
+    } else if (isPending && evidence->evidenceCount > 0) {
+        text += tr("%1 %2 in %3 %4 will be removed with %5 notes. ")
+                    .arg(evidence->evidenceCount)
+                    .arg(evidence->evidenceCount == 1 ? tr("evidence item") : tr("evidence items"))
+                    .arg(evidence->findingCount)
+                    .arg(evidence->findingCount == 1 ? tr("finding") : tr("findings"))
+                    .arg(evidence->evidenceCount == 1 ? tr("its") : tr("their"));
+    }
+    text += tr("This can\u2019t be undone.");
     return text;
 }
 
 void CodebookState::deleteCode(const Code &code)
 {
-    try {
-        const ProjectSession::OwnWrite own(this);
-        // A code already gone is no failure: the reload below drops it from the list.
-        m_session.deleteCodePromotingChildren(code.id);
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Delete Code"), error);
-        return;
-    }
-    loadCodes();
+    // A code already gone is no failure: the reload after it drops it from the list.
+    write(tr("Couldn't Delete Code"),
+          [id = code.id](const BrevaneDatabase &store) { store.deleteCodePromotingChildren(id); });
+}
+
+void CodebookState::write(const QString &failureTitle, std::function<void(const BrevaneDatabase &)> change)
+{
+    // Deleting or merging a code moves or removes all of its coding, thousands of rows in a large study: the
+    // write runs on the job runner, and the list is read again once it has succeeded.
+    Job *job = m_session.jobs().start(
+        this,
+        [store = m_session.storeForJobs(), change = std::move(change), writer = this](const JobContext &) {
+            const ProjectSession::OwnWrite own(writer);
+            change(store);
+        },
+        [this] { loadCodes(); });
+    m_writes.append(job);
+    connect(job, &Job::failed, this, [this, failureTitle](const QString &message) { raise(failureTitle, message); });
+    connect(job, &Job::ended, this, [this, job] { m_writes.removeAll(job); });
 }
 
 QList<Code> CodebookState::mergeTargets(const Code &source) const
 {
+    // The store refuses a target two or more levels below the source: the source's children would be re-nested
+    // under their own descendant. Its own children are fine: they take its place.
+    const QSet<QUuid> below = CodeHierarchy::descendantIds(source.id, m_codes);
     QList<Code> targets;
     for (const Code &code : m_codes) {
-        if (code.id != source.id)
+        const bool tooDeep = below.contains(code.id) && code.parentId != source.id;
+        if (code.id != source.id && !tooDeep)
             targets.append(code);
     }
     return targets;
@@ -186,14 +227,9 @@ QString CodebookState::mergeMessage(const MergePlan &plan)
 
 void CodebookState::mergeCodes(const MergePlan &plan)
 {
-    try {
-        const ProjectSession::OwnWrite own(this);
-        m_session.mergeCode(plan.source.id, plan.target.id);
-    } catch (const std::exception &error) {
-        raise(tr("Couldn't Merge Codes"), error);
-        return;
-    }
-    loadCodes();
+    write(tr("Couldn't Merge Codes"), [source = plan.source.id, target = plan.target.id](const BrevaneDatabase &store) {
+        store.mergeCode(source, target);
+    });
 }
 
 void CodebookState::reloadAfterAnnouncement(const ProjectChanges &changes)
@@ -203,9 +239,9 @@ void CodebookState::reloadAfterAnnouncement(const ProjectChanges &changes)
         loadCodes();
 }
 
-void CodebookState::raise(const QString &title, const std::exception &error)
+void CodebookState::raise(const QString &title, const QString &message)
 {
     m_alertTitle = title;
-    m_alert = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
+    m_alert = AppAlertError::fromMessage(message);
     emit alertChanged();
 }

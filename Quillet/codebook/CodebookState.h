@@ -1,24 +1,31 @@
 #pragma once
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
+#include <BrevaneData/CitedEvidenceCount.h>
 #include <BrevaneExport/CodeTreeRow.h>
 #include <BrevaneModel/Code.h>
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
+class BrevaneDatabase;
+class Job;
 class ProjectChanges;
 class ProjectSession;
 
 // The codebook screen without its widgets: every code of the project, the tree it is shown as, deleting and
 // merging with their confirmations, the sheets it presents and the local model probe that enables theme
-// discovery. Reads and writes go through the project session; any codebook change the session announces (a
-// sheet's save, another screen's edit) reloads the codes.
+// discovery. Deleting and merging, which move or remove all of a code's coding, are written on the job runner;
+// the codes are read there too, when the screen is shown, after its own delete or merge, and whenever the session
+// announces a codebook change made elsewhere (a sheet's save, another screen's edit).
 class CodebookState : public QObject
 {
     Q_OBJECT
@@ -50,8 +57,9 @@ public:
     const QString &alertTitle() const { return m_alertTitle; }
     void dismissAlert();
 
-    // Shown: codes read now, then the local server probed in the background.
+    // Shown: codes read, and the local server probed, in the background.
     void appear();
+    // Reads the codes on the job runner; they replace the list when they arrive, or raise the read alert.
     void loadCodes();
     // Call when the probe's answer arrives (appear() does this itself).
     void setAiEnvironment(const std::optional<OllamaEnvironment> &environment);
@@ -67,21 +75,29 @@ public:
     void dismissCodeForm();
     void dismissThemeDiscovery();
 
-    // Delete, confirmed first.
+    // Delete, confirmed first. The confirmation is pending once the findings' evidence the delete would remove has
+    // been counted on the job runner.
     const std::optional<Code> &pendingDelete() const { return m_pendingDelete; }
     void requestDelete(const Code &code);
     void dismissDelete();
+    // Says what goes with the code: its place for its sub-codes, its coding, and the evidence citing that coding
+    // (as counted for the pending delete).
     QString deleteMessage(const Code &code) const;
+    // Deletes on the job runner, then reads the codes again; a failure raises the delete alert.
     void deleteCode(const Code &code);
 
     // Merge, confirmed first.
     const std::optional<MergePlan> &pendingMerge() const { return m_pendingMerge; }
-    // Every other code, in name order; empty when the code is the only one.
+    // The codes the store accepts as the source's target, in name order: every other code but those two or more
+    // levels below it, which would end up under their own descendant. Empty when there is none.
     QList<Code> mergeTargets(const Code &source) const;
     void requestMerge(const Code &source, const Code &target);
     void dismissMerge();
     static QString mergeMessage(const MergePlan &plan);
+    // Merges on the job runner, then reads the codes again; a failure raises the merge alert.
     void mergeCodes(const MergePlan &plan);
+    // A delete or a merge is being written.
+    bool isWriting() const { return !m_writes.isEmpty(); }
 
 signals:
     void codesChanged();
@@ -92,10 +108,14 @@ signals:
 
 private:
     void reloadAfterAnnouncement(const ProjectChanges &changes);
-    void raise(const QString &title, const std::exception &error);
+    void raise(const QString &title, const QString &message);
+    void write(const QString &failureTitle, std::function<void(const BrevaneDatabase &)> change);
 
     ProjectSession &m_session;
     QUrl m_localModelUrl;
+    LatestRead m_codesRead;
+    LatestRead m_deleteCountRead;
+    QList<QPointer<Job>> m_writes;
     QList<Code> m_codes;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     std::optional<AppAlertError> m_alert;
@@ -104,5 +124,7 @@ private:
     std::optional<Code> m_editingCode;
     bool m_isShowingThemeDiscovery = false;
     std::optional<Code> m_pendingDelete;
+    // None when it could not be counted.
+    std::optional<CitedEvidenceCount> m_pendingDeleteEvidence;
     std::optional<MergePlan> m_pendingMerge;
 };

@@ -24,7 +24,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -32,7 +31,7 @@
 #include <QVBoxLayout>
 
 CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_session(session)
     , m_state(std::make_unique<CodebookState>(session, localModelUrl))
 {
@@ -56,7 +55,7 @@ CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, Q
     stack->addLayout(header);
 
     m_content = new QStackedWidget(this);
-    m_model = new CodeTreeModel(session, this);
+    m_model = new CodeTreeModel(this);
     m_tree = new QTreeView(m_content);
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
@@ -105,8 +104,9 @@ CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, Q
     connect(m_state.get(), &CodebookState::alertChanged, this, &CodebookView::showAlert);
     connect(m_state.get(), &CodebookState::presentationChanged, this, &CodebookView::updatePresentations);
 
+    // The tree, empty, until the codes are read: "No Codes Yet" only once it is known to be true.
+    m_content->setCurrentWidget(m_tree);
     m_state->appear();
-    showCodes();
     showAi();
 }
 
@@ -142,6 +142,7 @@ void CodebookView::showAi()
 
 void CodebookView::showAlert()
 {
+    showCodes();
     if (!m_state->alert() || m_alert)
         return;
     m_alert = BrevaneAlert::error(this, m_state->alertTitle(), m_state->alert()->message);
@@ -211,7 +212,8 @@ QMenu *CodebookView::contextMenuFor(const QModelIndex &index)
     if (!targets.isEmpty()) {
         QMenu *merge = menu->addMenu(tr("Merge Into\u2026"));
         for (const Code &target : targets) {
-            merge->addAction(menuText(target.name), this, [this, code, target] { m_state->requestMerge(code, target); });
+            merge->addAction(menuText(target.name), this,
+                             [this, code, target] { m_state->requestMerge(code, target); });
         }
     }
     menu->addSeparator();
@@ -253,10 +255,4 @@ bool CodebookView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CodebookView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -21,7 +23,7 @@ class ThemeDiscoverySheet;
 
 // The "Codebook" screen: every code as one indented tree, with the sheets and confirmations that reorganise it.
 // It draws the CodebookState and forwards the researcher's input to it.
-class CodebookView : public QWidget
+class CodebookView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -43,7 +45,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showCodes();

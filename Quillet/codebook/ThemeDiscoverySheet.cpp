@@ -81,7 +81,7 @@ QWidget *centredMessage(QWidget *top, const QString &text, QWidget *parent, QVBo
 
 ThemeDiscoverySheet::ThemeDiscoverySheet(ProjectSession &session, const QList<Code> &existingCodes,
                                          const QString &model, const QUrl &localModelUrl, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(std::make_unique<ThemeDiscoveryState>(session, existingCodes, model, localModelUrl))
 {
     CodebookSymbols::ensureLoaded();
@@ -294,10 +294,4 @@ void ThemeDiscoverySheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void ThemeDiscoverySheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

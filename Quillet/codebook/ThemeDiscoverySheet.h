@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/Code.h>
 
 #include <QDialog>
@@ -19,7 +21,7 @@ class ThemeDiscoveryState;
 // "Discover Themes": the local model proposes recurring themes the codebook lacks, and the researcher adds the
 // worthwhile ones as top-level codes one at a time. A run starts as the sheet opens; closing the sheet aborts a
 // run still under way. It deletes itself once closed.
-class ThemeDiscoverySheet : public QDialog
+class ThemeDiscoverySheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -41,7 +43,6 @@ signals:
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showPhase();

@@ -76,22 +76,11 @@ void ThemeDiscoveryState::startRun()
     m_failureMessage.clear();
     emit changed();
 
-    const BrevaneDatabase store = m_session.storeForJobs();
-    m_readJob = m_session.jobs().start(
+    m_readJob = m_session.read(
         this,
-        [store](const JobContext &) {
-            QList<Segment> segments = store.fetchAllSegments();
-            // Lines of several recordings interleave (every first line, then every second line …), so a sample
-            // reaches into each interview; equal positions keep the store's order.
-            std::stable_sort(segments.begin(), segments.end(), [](const Segment &left, const Segment &right) {
-                return left.orderIndex < right.orderIndex;
-            });
-            QStringList texts;
-            texts.reserve(segments.size());
-            for (const Segment &segment : segments)
-                texts.append(segment.text);
-            return texts;
-        },
+        // Lines of several recordings interleave (every first line, then every second line …), so a sample
+        // reaches into each interview; equal positions keep the store's order. Only the texts are read.
+        [](const BrevaneDatabase &store) { return QStringList(store.fetchLineTextsByPosition()); },
         [this, run](const QStringList &texts) { askModel(texts, run); });
     connect(m_readJob, &Job::failed, this, [this, run](const QString &message) {
         if (run == m_run)
@@ -158,9 +147,11 @@ void ThemeDiscoveryState::accept(const ThemeCandidate &candidate)
         emit saveErrorChanged();
         return;
     }
+    // A read of the codes still under way may have started before this code was stored; the announcement of
+    // this insert starts one that sees it.
+    m_codesRead.cancel();
     m_acceptedIds.insert(candidate.id);
-    // The session's announcement has usually refreshed the list already; this keeps the colour rule right even
-    // when that read failed.
+    // Until that read arrives, and even when it fails, the colour rule counts this code.
     if (std::none_of(m_existingCodes.cbegin(), m_existingCodes.cend(),
                      [&](const Code &other) { return other.id == code.id; }))
         m_existingCodes.append(code);
@@ -184,9 +175,8 @@ void ThemeDiscoveryState::restore(const QUuid &candidateId)
 
 void ThemeDiscoveryState::refreshExistingCodes()
 {
-    try {
-        m_existingCodes = m_session.fetchAllCodes();
-    } catch (const std::exception &) {
-        // The list handed in stays; accept() adds its own codes to it.
-    }
+    // On failure the list stays as it is; accept() adds its own codes to it.
+    m_codesRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllCodes(); },
+        [this](const QList<Code> &codes) { m_existingCodes = codes; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneAI/ThemeCandidate.h>
 #include <BrevaneModel/Code.h>
@@ -19,9 +20,9 @@ class Job;
 class ProjectSession;
 
 // Theme discovery without its widgets: one run asks the local model for recurring themes the codebook lacks, and
-// the researcher adds the worthwhile ones as top-level codes, one by one. Reading every transcript line runs on
-// the job runner; the request itself is asynchronous. A run replaced by another, or still going when the sheet
-// closes, is aborted and applies nothing.
+// the researcher adds the worthwhile ones as top-level codes, one by one. Reading the transcripts' texts (and the
+// codes, when the codebook changes) runs on the job runner; the request itself is asynchronous. A run replaced by
+// another, or still going when the sheet closes, is aborted and applies nothing.
 class ThemeDiscoveryState : public QObject
 {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     static constexpr int maxThemes = 6;
 
     // `existingCodes` as the presenter holds them; the state keeps them current from the session's codebook
-    // announcements, so a theme accepted here counts as existing for the next one.
+    // announcements (and counts its own codes at once), so a theme accepted here counts as existing for the next.
     ThemeDiscoveryState(ProjectSession &session, const QList<Code> &existingCodes, const QString &model,
                         const QUrl &localModelUrl, QObject *parent = nullptr);
     ~ThemeDiscoveryState() override;
@@ -85,6 +86,7 @@ private:
     // Each run has a number; an outcome of any run but the latest is dropped.
     int m_run = 0;
     QPointer<Job> m_readJob;
+    LatestRead m_codesRead;
     QFuture<QList<ThemeCandidate>> m_request;
     // Cancelling a request walks on to the future of its continuation, which must therefore outlive the request.
     QFuture<void> m_requestFollowUp;

@@ -9,7 +9,7 @@
 #include <QPainter>
 
 BrevaneBanner::BrevaneBanner(const QString &symbol, BrevaneColorPair textColour, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 9);
@@ -30,10 +30,10 @@ QString BrevaneBanner::text() const
     return m_text->text();
 }
 
-void BrevaneBanner::paintEvent(QPaintEvent *)
+void BrevaneBanner::paintEvent(QPaintEvent *event)
 {
+    PaperSurface::paintEvent(event);
     QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
     QColor band = BrevaneColor::accent().current();
     band.setAlphaF(0.1f);
     painter.fillRect(rect(), band);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrevaneColorPair.h"
+#include "PaperSurface.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@ class BrevaneText;
 // A band across the top of a screen or window that tells something about all of it (a search that covered only
 // part of the project, a project that cannot be written): a symbol and a wrapping line on a tint of the accent,
 // with a hairline under it.
-class BrevaneBanner : public QWidget
+class BrevaneBanner : public PaperSurface<QWidget>
 {
     Q_OBJECT
 

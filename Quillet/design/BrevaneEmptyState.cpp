@@ -8,7 +8,6 @@
 #include "BrevaneText.h"
 
 #include <QFontMetricsF>
-#include <QPainter>
 
 #include <cmath>
 #include <QVBoxLayout>
@@ -16,7 +15,7 @@
 BrevaneEmptyState::BrevaneEmptyState(const QString &icon, const QString &title, const QString &message,
                                      std::optional<QString> actionTitle, std::function<void()> action,
                                      QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_action(std::move(action))
 {
     auto *outer = new QVBoxLayout(this);
@@ -52,10 +51,4 @@ BrevaneEmptyState::BrevaneEmptyState(const QString &icon, const QString &title, 
     }
     outer->addLayout(stack);
     outer->addStretch(1);
-}
-
-void BrevaneEmptyState::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaperSurface.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -9,7 +11,7 @@ class BrevaneButton;
 
 // What a screen shows instead of its content when there is nothing to show: a badge, a title, a message
 // and, when both a title and an action are given, one accent button.
-class BrevaneEmptyState : public QWidget
+class BrevaneEmptyState : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -20,9 +22,6 @@ public:
 
     // The action button; absent unless both an action title and an action were given.
     BrevaneButton *actionButton() const { return m_actionButton; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<void()> m_action;

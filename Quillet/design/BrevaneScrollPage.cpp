@@ -1,14 +1,11 @@
 #include "BrevaneScrollPage.h"
 
-#include "BrevaneColor.h"
-
 #include <QEvent>
 #include <QLayout>
-#include <QPainter>
 #include <QScrollArea>
 
 BrevaneScrollPage::BrevaneScrollPage(QScrollArea *scroll)
-    : QWidget(scroll)
+    : PaperSurface(scroll)
     , m_scroll(scroll)
 {
     m_scroll->viewport()->installEventFilter(this);
@@ -42,10 +39,8 @@ bool BrevaneScrollPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BrevaneScrollPage::paintEvent(QPaintEvent *)
+void BrevaneScrollPage::paintEvent(QPaintEvent *event)
 {
-    if (!m_paintsPaper)
-        return;
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
+    if (m_paintsPaper)
+        PaperSurface::paintEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PaperSurface.h"
+
 #include <QWidget>
 
 class QScrollArea;
@@ -7,7 +9,7 @@ class QScrollArea;
 // The page inside a scroll area: as wide as the viewport and as tall as its content needs at that width (wrapped
 // paragraphs included) or as the viewport, whichever is more. A short window scrolls the page instead of squeezing
 // its rows or cutting its text.
-class BrevaneScrollPage : public QWidget
+class BrevaneScrollPage : public PaperSurface<QWidget>
 {
 public:
     explicit BrevaneScrollPage(QScrollArea *scroll);

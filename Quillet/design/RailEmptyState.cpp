@@ -7,12 +7,11 @@
 #include "BrevaneFont.h"
 #include "BrevaneText.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 RailEmptyState::RailEmptyState(const QString &symbol, const QString &title, const QString &message,
                                const QString &actionTitle, std::function<void()> action, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 24, 20, 24);
@@ -36,10 +35,4 @@ RailEmptyState::RailEmptyState(const QString &symbol, const QString &title, cons
     });
     layout->addWidget(m_action, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-}
-
-void RailEmptyState::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

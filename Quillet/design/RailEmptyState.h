@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +10,7 @@ class BrevaneButton;
 
 // The empty state of a narrow rail: badge, title, message and one action, all wrapping to the rail's width
 // (the full-pane empty state keeps its message at a fixed width that a rail cannot give).
-class RailEmptyState : public QWidget
+class RailEmptyState : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -17,9 +19,6 @@ public:
                    std::function<void()> action, QWidget *parent = nullptr);
 
     BrevaneButton *actionButton() const { return m_action; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     BrevaneButton *m_action;

@@ -57,7 +57,7 @@ void EditorCoding::insert(const QList<CodeAssignment> &assignments, const QList<
 {
     {
         TranscriptEditorState::OwnWrite write(m_state);
-        m_state.m_session.insertCodeAssignments(assignments, evidence);
+        m_state.session().insertCodeAssignments(assignments, evidence);
     }
     for (const CodeAssignment &assignment : assignments)
         m_state.appendAssignment(assignment);
@@ -71,7 +71,7 @@ QList<FindingEvidence> EditorCoding::remove(const QList<CodeAssignment> &assignm
     QList<FindingEvidence> evidence;
     {
         TranscriptEditorState::OwnWrite write(m_state);
-        evidence = m_state.m_session.deleteCodeAssignmentsCapturingEvidence(ids);
+        evidence = m_state.session().deleteCodeAssignmentsCapturingEvidence(ids);
     }
     for (const CodeAssignment &assignment : assignments)
         m_state.removeAssignment(assignment);
@@ -89,8 +89,8 @@ void EditorCoding::assignCode(const Code &code, const QUuid &lineId, qint64 rang
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         return;
     }
-    m_state.m_undo.registerAction({ translated("Add Code"), [this, assignment] { remove({ assignment }); },
-                                    [this, assignment] { insert({ assignment }, {}); } });
+    m_state.undoManager().registerAction({ translated("Add Code"), [this, assignment] { remove({ assignment }); },
+                                           [this, assignment] { insert({ assignment }, {}); } });
 }
 
 void EditorCoding::removeCodeAssignment(const CodeAssignment &assignment)
@@ -102,16 +102,16 @@ void EditorCoding::removeCodeAssignment(const CodeAssignment &assignment)
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         return;
     }
-    m_state.m_undo.registerAction({ translated("Remove Code"),
-                                    [this, assignment, evidence] { insert({ assignment }, *evidence); },
-                                    [this, assignment, evidence] { *evidence = remove({ assignment }); } });
+    m_state.undoManager().registerAction({ translated("Remove Code"),
+                                           [this, assignment, evidence] { insert({ assignment }, *evidence); },
+                                           [this, assignment, evidence] { *evidence = remove({ assignment }); } });
 }
 
 void EditorCoding::toggleCodeAt(qsizetype position)
 {
-    if (position < 0 || position >= m_state.m_codebook.size())
+    if (position < 0 || position >= m_state.codebook().size())
         return;
-    toggleCode(m_state.m_codebook.at(position));
+    toggleCode(m_state.codebook().at(position));
 }
 
 const CodeAssignment *EditorCoding::wholeLineMatch(const QList<CodeAssignment> &accepted, const QUuid &codeId,
@@ -126,13 +126,13 @@ const CodeAssignment *EditorCoding::wholeLineMatch(const QList<CodeAssignment> &
 
 void EditorCoding::toggleCode(const Code &code)
 {
-    if (m_state.m_selection.ids.size() >= 2) {
+    if (m_state.selection().ids.size() >= 2) {
         toggleCodeOnSelection(code);
         return;
     }
-    if (!m_state.m_selection.focus)
+    if (!m_state.selection().focus)
         return;
-    const Segment *line = m_state.segment(*m_state.m_selection.focus);
+    const Segment *line = m_state.segment(*m_state.selection().focus);
     if (!line || !m_state.canCodeLine(line->id))
         return;
     const QList<CodeAssignment> accepted = m_state.acceptedAssignments(line->id);
@@ -162,8 +162,8 @@ void EditorCoding::toggleCodeOnSelection(const Code &code)
         if (matches.size() == rows.size()) {
             auto evidence = std::make_shared<QList<FindingEvidence>>(remove(matches));
             const QString name = translated("Remove Code from %1 Lines").arg(matches.size());
-            m_state.m_undo.registerAction({ name, [this, matches, evidence] { insert(matches, *evidence); },
-                                            [this, matches, evidence] { *evidence = remove(matches); } });
+            m_state.undoManager().registerAction({ name, [this, matches, evidence] { insert(matches, *evidence); },
+                                                   [this, matches, evidence] { *evidence = remove(matches); } });
             return;
         }
         QList<CodeAssignment> added;
@@ -171,7 +171,8 @@ void EditorCoding::toggleCodeOnSelection(const Code &code)
             added.append(newAssignment(code.id, row->id, 0, lengthOf(*row), at));
         insert(added, {});
         const QString name = translated("Add Code to %1 Lines").arg(rows.size());
-        m_state.m_undo.registerAction({ name, [this, added] { remove(added); }, [this, added] { insert(added, {}); } });
+        m_state.undoManager().registerAction(
+            { name, [this, added] { remove(added); }, [this, added] { insert(added, {}); } });
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
     }
@@ -184,17 +185,17 @@ void EditorCoding::createAndApplyCode(const QString &name)
     code.id = m_state.newId();
     code.projectId = m_state.newId();
     code.name = name;
-    code.colorHex = QuickCode::newCodeColorHex(m_state.m_codebook.size());
+    code.colorHex = QuickCode::newCodeColorHex(m_state.codebook().size());
     code.createdAt = at;
     code.updatedAt = at;
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        m_state.m_session.insertCode(code);
+        m_state.session().insertCode(code);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         return;
     }
-    QList<Code> codes = m_state.m_codebook;
+    QList<Code> codes = m_state.codebook();
     codes.append(code);
     m_state.setCodebook(codes);
     toggleCode(code);
@@ -203,7 +204,7 @@ void EditorCoding::createAndApplyCode(const QString &name)
 QList<QUuid> EditorCoding::paletteTargets() const
 {
     QList<QUuid> targets;
-    const TranscriptSelection &selection = m_state.m_selection;
+    const TranscriptSelection &selection = m_state.selection();
     if (selection.ids.size() < 2) {
         if (selection.focus && m_state.segment(*selection.focus))
             targets.append(*selection.focus);
@@ -239,14 +240,14 @@ QString EditorCoding::paletteTargetText() const
 {
     const QList<QUuid> targets = paletteTargets();
     if (targets.size() < 2) {
-        const std::optional<QUuid> &focus = m_state.m_selection.focus;
+        const std::optional<QUuid> &focus = m_state.selection().focus;
         const Segment *line = focus ? m_state.segment(*focus) : nullptr;
         if (!line)
             return {};
         QString speaker = translated("Segment");
         if (line->speakerId) {
-            const auto found = m_state.m_speakerLookup.constFind(*line->speakerId);
-            if (found != m_state.m_speakerLookup.constEnd())
+            const auto found = m_state.speakerLookup().constFind(*line->speakerId);
+            if (found != m_state.speakerLookup().constEnd())
                 speaker = found->displayName;
         }
         return Timecode::shortTimecode(line->start) + QStringLiteral(" \u00B7 ") + speaker;

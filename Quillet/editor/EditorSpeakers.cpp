@@ -1,6 +1,5 @@
 #include "EditorSpeakers.h"
 
-#include "EditorStructure.h"
 #include "TranscriptEditorState.h"
 
 #include "app/ProjectSession.h"
@@ -25,39 +24,35 @@ EditorSpeakers::EditorSpeakers(TranscriptEditorState &state)
 void EditorSpeakers::beginRename(const QUuid &lineId)
 {
     const Segment *line = m_state.segment(lineId);
-    if (!line || !line->speakerId || !m_state.m_speakerLookup.contains(*line->speakerId))
+    if (!line || !line->speakerId || !m_state.speakerLookup().contains(*line->speakerId))
         return;
-    m_renameText = m_state.m_speakerLookup.value(*line->speakerId).displayName;
+    m_renameText = m_state.speakerLookup().value(*line->speakerId).displayName;
     m_mergeTargetId.reset();
-    m_state.m_renamingSegmentId = lineId;
-    emit m_state.presentationChanged();
-    emit m_state.undoStateChanged();
+    m_state.setRenamingSegmentId(lineId);
 }
 
 void EditorSpeakers::closePopover()
 {
     m_mergeTargetId.reset();
-    if (!m_state.m_renamingSegmentId)
+    if (!m_state.renamingSegmentId())
         return;
-    m_state.m_renamingSegmentId.reset();
-    emit m_state.presentationChanged();
-    emit m_state.undoStateChanged();
+    m_state.setRenamingSegmentId(std::nullopt);
 }
 
 std::optional<Speaker> EditorSpeakers::popoverSpeaker() const
 {
-    if (!m_state.m_renamingSegmentId)
+    if (!m_state.renamingSegmentId())
         return std::nullopt;
-    const Segment *line = m_state.segment(*m_state.m_renamingSegmentId);
+    const Segment *line = m_state.segment(*m_state.renamingSegmentId());
     if (!line || !line->speakerId)
         return std::nullopt;
-    const auto found = m_state.m_speakerLookup.constFind(*line->speakerId);
-    return found == m_state.m_speakerLookup.constEnd() ? std::nullopt : std::optional<Speaker>(*found);
+    const auto found = m_state.speakerLookup().constFind(*line->speakerId);
+    return found == m_state.speakerLookup().constEnd() ? std::nullopt : std::optional<Speaker>(*found);
 }
 
 QList<Speaker> EditorSpeakers::mergeCandidates(const QUuid &speakerId) const
 {
-    const Speaker speaker = m_state.m_speakerLookup.value(speakerId);
+    const Speaker speaker = m_state.speakerLookup().value(speakerId);
     QList<Speaker> candidates;
     for (const Speaker &other : m_state.sortedSpeakers()) {
         if (other.id != speakerId && other.recordingId == speaker.recordingId)
@@ -78,10 +73,8 @@ void EditorSpeakers::saveRename()
     updated.displayName = name;
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        m_state.m_session.updateSpeaker(updated);
-        m_state.m_speakerLookup.insert(updated.id, updated);
-        emit m_state.speakersChanged();
-        emit m_state.linesReset();
+        m_state.session().updateSpeaker(updated);
+        m_state.replaceSpeaker(updated);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
     }
@@ -92,20 +85,13 @@ void EditorSpeakers::mergeSpeaker(const QUuid &sourceId, const QUuid &targetId)
 {
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        m_state.m_session.mergeSpeaker(sourceId, targetId);
+        m_state.session().mergeSpeaker(sourceId, targetId);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         closePopover();
         return;
     }
-    for (Segment &line : m_state.m_segments) {
-        if (line.speakerId == sourceId)
-            line.speakerId = targetId;
-    }
-    m_state.m_speakerLookup.remove(sourceId);
-    // Older undo steps must not bring back lines of a speaker that no longer exists.
-    m_state.m_structure->speakerMerged(sourceId, targetId);
-    m_state.rebuildVisible();
+    m_state.reassignSpeaker(sourceId, targetId);
     closePopover();
     emit m_state.speakersChanged();
     emit m_state.linesReset();

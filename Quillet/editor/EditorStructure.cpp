@@ -32,7 +32,7 @@ EditorStructure::EditorStructure(TranscriptEditorState &state)
 
 bool EditorStructure::available() const
 {
-    return !m_state.m_editingSegmentId.has_value();
+    return !m_state.editingSegmentId().has_value();
 }
 
 StructuralEditSnapshot EditorStructure::withSurvivingSpeakers(const StructuralEditSnapshot &snapshot) const
@@ -82,7 +82,7 @@ void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnap
         bool renumbered = false;
         {
             TranscriptEditorState::OwnWrite write(m_state);
-            renumbered = m_state.m_session.restoreStructuralSnapshots(newestFirst);
+            renumbered = m_state.session().restoreStructuralSnapshots(newestFirst);
         }
         refresh(newestFirst, renumbered);
     };
@@ -95,7 +95,7 @@ void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnap
         *box = made.snapshots;
         refresh(made.snapshots, made.renumbered);
     };
-    m_state.m_undo.registerAction({ name, undo, redo });
+    m_state.undoManager().registerAction({ name, undo, redo });
 }
 
 void EditorStructure::performSplit(QUuid lineId, qint64 offset)
@@ -106,14 +106,14 @@ void EditorStructure::performSplit(QUuid lineId, qint64 offset)
     SegmentSplitResult result { {}, {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        result = m_state.m_session.splitSegmentCapturingUndo(lineId, offset, m_state.newId());
+        result = m_state.session().splitSegmentCapturingUndo(lineId, offset, m_state.newId());
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
     refresh({ result.snapshot }, result.renumbered);
     const QUuid rightId = result.right.id;
-    ProjectSession &session = m_state.m_session;
+    ProjectSession &session = m_state.session();
     registerStep(translated("Split Segment"), { result.snapshot }, [&session, lineId, offset, rightId] {
         const SegmentSplitResult again = session.splitSegmentCapturingUndo(lineId, offset, rightId);
         return Made { { again.snapshot }, again.renumbered };
@@ -125,7 +125,7 @@ std::optional<Segment> EditorStructure::previousSegment(const QUuid &lineId) con
     const qsizetype index = m_state.indexOf(lineId);
     if (index <= 0)
         return std::nullopt;
-    return m_state.m_segments.at(index - 1);
+    return m_state.segments().at(index - 1);
 }
 
 void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
@@ -135,13 +135,13 @@ void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
     SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        result = m_state.m_session.mergeSegmentsCapturingUndo(firstId, secondId);
+        result = m_state.session().mergeSegmentsCapturingUndo(firstId, secondId);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
     refresh({ result.snapshot }, false);
-    ProjectSession &session = m_state.m_session;
+    ProjectSession &session = m_state.session();
     registerStep(translated("Merge Segments"), { result.snapshot }, [&session, firstId, secondId] {
         return Made { { session.mergeSegmentsCapturingUndo(firstId, secondId).snapshot } };
     });
@@ -150,9 +150,9 @@ void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
 bool EditorStructure::selectedLinesAreMergeable() const
 {
     QList<qsizetype> positions;
-    const QList<Segment> &lines = m_state.m_segments;
+    const QList<Segment> &lines = m_state.segments();
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (m_state.m_selection.ids.contains(lines[index].id))
+        if (m_state.selection().ids.contains(lines[index].id))
             positions.append(index);
     }
     if (positions.size() < 2 || positions.last() - positions.first() + 1 != positions.size())
@@ -167,12 +167,12 @@ void EditorStructure::mergeSelectedLines()
     if (!available() || !selectedLinesAreMergeable())
         return;
     QList<QUuid> ids;
-    for (const Segment &line : std::as_const(m_state.m_segments)) {
-        if (m_state.m_selection.ids.contains(line.id))
+    for (const Segment &line : std::as_const(m_state.segments())) {
+        if (m_state.selection().ids.contains(line.id))
             ids.append(line.id);
     }
     mergeRuns({ ids }, translated("Merge %1 Lines").arg(ids.size()));
-    TranscriptSelection single = m_state.m_selection;
+    TranscriptSelection single = m_state.selection();
     single.select(ids.first());
     m_state.setSelection(single);
 }
@@ -180,8 +180,8 @@ void EditorStructure::mergeSelectedLines()
 QList<QList<QUuid>> EditorStructure::speakerTurnRuns() const
 {
     QList<SpeakerTurns::Line> lines;
-    lines.reserve(m_state.m_segments.size());
-    for (const Segment &line : std::as_const(m_state.m_segments))
+    lines.reserve(m_state.segments().size());
+    for (const Segment &line : std::as_const(m_state.segments()))
         lines.append({ line.id, line.speakerId });
     return SpeakerTurns::runs(lines);
 }
@@ -207,7 +207,7 @@ void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &
     QList<StructuralEditSnapshot> snapshots;
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        snapshots = m_state.m_session.mergeSegmentRunsCapturingUndo(runs);
+        snapshots = m_state.session().mergeSegmentRunsCapturingUndo(runs);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
@@ -216,18 +216,18 @@ void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &
     refresh(snapshots, false);
     if (snapshots.isEmpty())
         return;
-    ProjectSession &session = m_state.m_session;
+    ProjectSession &session = m_state.session();
     registerStep(undoName, snapshots,
                  [&session, runs] { return Made { session.mergeSegmentRunsCapturingUndo(runs) }; });
 }
 
 bool EditorStructure::saveEditedText()
 {
-    if (!m_state.m_editingSegmentId)
+    if (!m_state.editingSegmentId())
         return true;
-    const QUuid lineId = *m_state.m_editingSegmentId;
+    const QUuid lineId = *m_state.editingSegmentId();
     const Segment *line = m_state.segment(lineId);
-    const QString text = m_state.m_editDraftText.trimmed();
+    const QString text = m_state.editDraftText().trimmed();
     if (!line || text.isEmpty() || TextService::canonicallyEqual(text, line->text)) {
         m_state.cancelTextEdit();
         return true;
@@ -235,27 +235,22 @@ bool EditorStructure::saveEditedText()
     SegmentTextEditResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}) };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        result = m_state.m_session.updateSegmentTextCapturingUndo(lineId, text);
+        result = m_state.session().updateSegmentTextCapturingUndo(lineId, text);
     } catch (const std::exception &error) {
         // The editor stays open with what was typed, so nothing the researcher wrote is lost.
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         return false;
     }
-    m_state.m_editingSegmentId.reset();
-    m_state.m_editDraftText.clear();
-    m_state.replaceLine(result.updated);
-    if (m_state.m_speakerFilter)
-        m_state.rebuildVisible();
+    m_state.finishTextEdit(result.updated);
     try {
-        m_state.m_assignmentsBySegment.insert(lineId, m_state.m_session.fetchCodeAssignments(lineId));
-        emit m_state.lineChanged(lineId);
+        m_state.replaceLineCoding(lineId, m_state.session().fetchCodeAssignments(lineId));
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
         emit m_state.presentationChanged();
         emit m_state.undoStateChanged();
         return true;
     }
-    ProjectSession &session = m_state.m_session;
+    ProjectSession &session = m_state.session();
     registerStep(translated("Edit Segment Text"), { result.snapshot }, [&session, lineId, text] {
         return Made { { session.updateSegmentTextCapturingUndo(lineId, text).snapshot } };
     });

@@ -87,12 +87,11 @@ void TranscriptEditorState::load()
     }
     std::stable_sort(transcript.segments.begin(), transcript.segments.end(),
                      [](const Segment &left, const Segment &right) { return left.orderIndex < right.orderIndex; });
-    m_segments = std::move(transcript.segments);
-    rebuildIndexes();
+    m_lines.assign(std::move(transcript.segments));
 
     QSet<QUuid> ids;
-    ids.reserve(m_segments.size());
-    for (const Segment &line : std::as_const(m_segments))
+    ids.reserve(m_lines.all().size());
+    for (const Segment &line : m_lines.all())
         ids.insert(line.id);
     TranscriptSelection pruned = m_selection;
     pruned.prune(ids);
@@ -102,7 +101,7 @@ void TranscriptEditorState::load()
         m_speakerLookup.insert(speaker.id, speaker);
 
     QHash<QUuid, QList<CodeAssignment>> assignments;
-    assignments.reserve(m_segments.size());
+    assignments.reserve(m_lines.all().size());
     for (const QUuid &id : std::as_const(ids))
         assignments.insert(id, {});
     for (const CodeAssignment &assignment : std::as_const(transcript.assignments))
@@ -153,26 +152,24 @@ void TranscriptEditorState::refreshLines(const QList<QUuid> &ids)
         return;
     }
 
-    m_segments.removeIf([&](const Segment &line) { return seen.contains(line.id); });
     bool selectionLost = false;
-    const auto byOrder = [](const Segment &line, qint64 orderIndex) { return line.orderIndex < orderIndex; };
+    QList<Segment> stored;
     for (Read &read : reads) {
         if (!read.line) {
             m_assignmentsBySegment.remove(read.id);
             selectionLost = selectionLost || m_selection.contains(read.id);
             continue;
         }
-        const auto place = std::lower_bound(m_segments.begin(), m_segments.end(), read.line->orderIndex, byOrder);
-        m_segments.insert(place, *read.line);
+        stored.append(*read.line);
         m_assignmentsBySegment.insert(read.id, std::move(read.coding));
     }
-    rebuildIndexes();
+    m_lines.replaceSome(seen, stored);
 
     TranscriptSelection pruned = m_selection;
     if (selectionLost) {
         QSet<QUuid> kept;
-        kept.reserve(m_segments.size());
-        for (const Segment &line : std::as_const(m_segments))
+        kept.reserve(m_lines.all().size());
+        for (const Segment &line : m_lines.all())
             kept.insert(line.id);
         pruned.prune(kept);
     }
@@ -204,56 +201,15 @@ void TranscriptEditorState::setCodebook(QList<Code> codes)
     emit codebookChanged();
 }
 
-void TranscriptEditorState::rebuildIndexes()
-{
-    m_indexById.clear();
-    m_indexById.reserve(m_segments.size());
-    for (qsizetype index = 0; index < m_segments.size(); ++index)
-        m_indexById.insert(m_segments[index].id, index);
-}
-
 void TranscriptEditorState::rebuildVisible()
 {
-    if (!m_speakerFilter) {
-        m_visible = m_segments;
-    } else {
-        m_visible.clear();
-        for (const Segment &line : std::as_const(m_segments)) {
-            if (line.speakerId == m_speakerFilter)
-                m_visible.append(line);
-        }
-    }
-    m_visibleIndexById.clear();
-    m_visibleIndexById.reserve(m_visible.size());
-    for (qsizetype index = 0; index < m_visible.size(); ++index)
-        m_visibleIndexById.insert(m_visible[index].id, index);
+    m_lines.filter(m_speakerFilter);
 }
 
 void TranscriptEditorState::replaceLine(const Segment &line)
 {
-    const qsizetype index = indexOf(line.id);
-    if (index < 0)
-        return;
-    m_segments[index] = line;
-    const qsizetype visibleIndex = visibleIndexOf(line.id);
-    if (visibleIndex >= 0)
-        m_visible[visibleIndex] = line;
-    emit lineChanged(line.id);
-}
-
-const Segment *TranscriptEditorState::segment(const QUuid &id) const
-{
-    const qsizetype index = indexOf(id);
-    return index < 0 ? nullptr : &m_segments[index];
-}
-
-QList<QUuid> TranscriptEditorState::visibleIds() const
-{
-    QList<QUuid> ids;
-    ids.reserve(m_visible.size());
-    for (const Segment &line : m_visible)
-        ids.append(line.id);
-    return ids;
+    if (m_lines.replace(line))
+        emit lineChanged(line.id);
 }
 
 QList<Speaker> TranscriptEditorState::sortedSpeakers() const
@@ -301,7 +257,7 @@ QList<Code> TranscriptEditorState::acceptedCodes(const QUuid &lineId) const
 
 bool TranscriptEditorState::opensSpeakerTurn(qsizetype visibleIndex) const
 {
-    return TranscriptLineText::opensSpeakerTurn(m_visible, visibleIndex, m_speakerFilter.has_value());
+    return TranscriptLineText::opensSpeakerTurn(m_lines.visible(), visibleIndex, m_speakerFilter.has_value());
 }
 
 void TranscriptEditorState::appendAssignment(const CodeAssignment &assignment)
@@ -319,6 +275,28 @@ void TranscriptEditorState::removeAssignment(const CodeAssignment &assignment)
     emit lineChanged(assignment.segmentId);
 }
 
+void TranscriptEditorState::replaceLineCoding(const QUuid &lineId, QList<CodeAssignment> coding)
+{
+    m_assignmentsBySegment.insert(lineId, std::move(coding));
+    emit lineChanged(lineId);
+}
+
+void TranscriptEditorState::replaceSpeaker(const Speaker &speaker)
+{
+    m_speakerLookup.insert(speaker.id, speaker);
+    emit speakersChanged();
+    emit linesReset();
+}
+
+void TranscriptEditorState::reassignSpeaker(const QUuid &sourceId, const QUuid &targetId)
+{
+    m_lines.reassignSpeaker(sourceId, targetId);
+    m_speakerLookup.remove(sourceId);
+    // Older undo steps must not bring back lines of a speaker that no longer exists.
+    m_structure->speakerMerged(sourceId, targetId);
+    rebuildVisible();
+}
+
 // Selection and the keyboard.
 
 QList<Segment> TranscriptEditorState::selectedRowsInOrder() const
@@ -326,7 +304,7 @@ QList<Segment> TranscriptEditorState::selectedRowsInOrder() const
     QList<Segment> rows;
     if (m_selection.ids.isEmpty())
         return rows;
-    for (const Segment &line : m_visible) {
+    for (const Segment &line : m_lines.visible()) {
         if (m_selection.ids.contains(line.id))
             rows.append(line);
     }
@@ -374,11 +352,11 @@ void TranscriptEditorState::moveSelection(int direction, bool extending)
 
 void TranscriptEditorState::selectAll()
 {
-    if (m_visible.isEmpty())
+    if (m_lines.visible().isEmpty())
         return;
     TranscriptSelection next;
-    next.select(m_visible.first().id);
-    next.extend(m_visible.last().id, visibleIds());
+    next.select(m_lines.visible().first().id);
+    next.extend(m_lines.visible().last().id, visibleIds());
     setSelection(next);
 }
 
@@ -482,7 +460,7 @@ void TranscriptEditorState::setHoveredSegmentId(const std::optional<QUuid> &id)
 
 void TranscriptEditorState::setPlaybackTime(double seconds)
 {
-    const std::optional<QUuid> line = TranscriptLineText::lineAtTime(m_segments, seconds);
+    const std::optional<QUuid> line = TranscriptLineText::lineAtTime(m_lines.all(), seconds);
     if (line == m_playing)
         return;
     const std::optional<QUuid> previous = m_playing;
@@ -561,6 +539,22 @@ void TranscriptEditorState::cancelTextEdit()
     emit undoStateChanged();
 }
 
+void TranscriptEditorState::finishTextEdit(const Segment &stored)
+{
+    m_editingSegmentId.reset();
+    m_editDraftText.clear();
+    replaceLine(stored);
+    if (m_speakerFilter)
+        rebuildVisible();
+}
+
+void TranscriptEditorState::setRenamingSegmentId(const std::optional<QUuid> &lineId)
+{
+    m_renamingSegmentId = lineId;
+    emit presentationChanged();
+    emit undoStateChanged();
+}
+
 void TranscriptEditorState::setSplittingSegment(const std::optional<Segment> &line)
 {
     m_splittingSegment = line;
@@ -580,14 +574,6 @@ void TranscriptEditorState::setShowingAISetup(bool showing)
     m_showingAISetup = showing;
     emit presentationChanged();
     emit undoStateChanged();
-}
-
-void TranscriptEditorState::setShowingThemeDiscovery(bool showing)
-{
-    if (m_showingThemeDiscovery == showing)
-        return;
-    m_showingThemeDiscovery = showing;
-    emit presentationChanged();
 }
 
 void TranscriptEditorState::setSearchFieldFocused(bool focused)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodingUndoManager.h"
+#include "TranscriptLines.h"
 
 #include "app/AppAlertError.h"
 #include "app/ProjectSession.h"
@@ -76,13 +77,13 @@ public:
     void refreshLines(const QList<QUuid> &ids);
 
     // Caches, in transcript order.
-    const QList<Segment> &segments() const { return m_segments; }
+    const QList<Segment> &segments() const { return m_lines.all(); }
     // The lines the speaker filter leaves; every list, keyboard and search rule works on these.
-    const QList<Segment> &visibleSegments() const { return m_visible; }
-    const Segment *segment(const QUuid &id) const;
-    qsizetype indexOf(const QUuid &id) const { return m_indexById.value(id, -1); }
-    qsizetype visibleIndexOf(const QUuid &id) const { return m_visibleIndexById.value(id, -1); }
-    QList<QUuid> visibleIds() const;
+    const QList<Segment> &visibleSegments() const { return m_lines.visible(); }
+    const Segment *segment(const QUuid &id) const { return m_lines.find(id); }
+    qsizetype indexOf(const QUuid &id) const { return m_lines.indexOf(id); }
+    qsizetype visibleIndexOf(const QUuid &id) const { return m_lines.visibleIndexOf(id); }
+    QList<QUuid> visibleIds() const { return m_lines.visibleIds(); }
     const QHash<QUuid, Speaker> &speakerLookup() const { return m_speakerLookup; }
     QList<Speaker> sortedSpeakers() const;
     // The codebook in keyboard order: position n − 1 is digit key n.
@@ -147,8 +148,6 @@ public:
     void setCodingSelectionSegment(const std::optional<Segment> &line);
     bool showingAISetup() const { return m_showingAISetup; }
     void setShowingAISetup(bool showing);
-    bool showingThemeDiscovery() const { return m_showingThemeDiscovery; }
-    void setShowingThemeDiscovery(bool showing);
     bool searchFieldFocused() const { return m_searchFieldFocused; }
     void setSearchFieldFocused(bool focused);
     const std::optional<QUuid> &renamingSegmentId() const { return m_renamingSegmentId; }
@@ -165,25 +164,8 @@ public:
     void raise(Alert kind, const QString &message);
     void dismissAlert(Alert kind);
 
-signals:
-    // The lines were read again or the visible list changed: redraw the whole list.
-    void linesReset();
-    // One line looks different (coding, text, selection, hover, flash, playing).
-    void lineChanged(const QUuid &id);
-    void selectionChanged();
-    void codebookChanged();
-    void speakersChanged();
-    void presentationChanged();
-    void scrollRequested(const QUuid &id);
-    void alertsChanged();
-    void undoStateChanged();
-
-private:
-    friend class EditorCoding;
-    friend class EditorStructure;
-    friend class EditorSpeakers;
-    friend class TranscriptSearch;
-    friend class SuggestionState;
+    // Writes to the caches after the store took the change. The actions (coding, structure, speakers,
+    // suggestions) store first, then patch what the change touched here, which announces it.
 
     // The session announces every write; the editor's own writes are already in its caches.
     class OwnWrite
@@ -198,14 +180,36 @@ private:
     };
 
     void setSelection(const TranscriptSelection &selection);
-    void rebuildIndexes();
-    void rebuildVisible();
     void replaceLine(const Segment &line);
+    // The line's coding as the store now holds it.
+    void replaceLineCoding(const QUuid &lineId, QList<CodeAssignment> coding);
     void appendAssignment(const CodeAssignment &assignment);
     void removeAssignment(const CodeAssignment &assignment);
     void setCodebook(QList<Code> codes);
+    void replaceSpeaker(const Speaker &speaker);
+    // The source speaker was folded into the target: its lines are the target's. The caller announces it.
+    void reassignSpeaker(const QUuid &sourceId, const QUuid &targetId);
+    // The open text editor's line was stored as this: the editor closes and the line shows its new text.
+    void finishTextEdit(const Segment &stored);
+    // Opens or closes a speaker header's popover on this line.
+    void setRenamingSegmentId(const std::optional<QUuid> &lineId);
+
+signals:
+    // The lines were read again or the visible list changed: redraw the whole list.
+    void linesReset();
+    // One line looks different (coding, text, selection, hover, flash, playing).
+    void lineChanged(const QUuid &id);
+    void selectionChanged();
+    void codebookChanged();
+    void speakersChanged();
+    void presentationChanged();
+    void scrollRequested(const QUuid &id);
+    void alertsChanged();
+    void undoStateChanged();
+
+private:
+    void rebuildVisible();
     void clearFlash(const QUuid &id);
-    void onSessionChanged(const QUuid &recordingId);
     void onCodesChanged();
 
     ProjectSession &m_session;
@@ -218,10 +222,7 @@ private:
     std::unique_ptr<TranscriptSearch> m_search;
 
     bool m_loaded = false;
-    QList<Segment> m_segments;
-    QList<Segment> m_visible;
-    QHash<QUuid, qsizetype> m_indexById;
-    QHash<QUuid, qsizetype> m_visibleIndexById;
+    TranscriptLines m_lines;
     QHash<QUuid, Speaker> m_speakerLookup;
     QList<Code> m_codebook;
     QHash<QUuid, Code> m_codeLookup;
@@ -242,7 +243,6 @@ private:
     std::optional<Segment> m_splittingSegment;
     std::optional<Segment> m_codingSelectionSegment;
     bool m_showingAISetup = false;
-    bool m_showingThemeDiscovery = false;
     bool m_searchFieldFocused = false;
     std::optional<QUuid> m_renamingSegmentId;
 

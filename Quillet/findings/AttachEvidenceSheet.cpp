@@ -12,12 +12,11 @@
 
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QVBoxLayout>
 
 AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &assignmentId, QWidget *parent,
                                          std::function<void()> onRequestNewFinding)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new AttachEvidenceState(session, assignmentId, this))
     , m_onRequestNewFinding(std::move(onRequestNewFinding))
 {
@@ -68,24 +67,25 @@ AttachEvidenceSheet::AttachEvidenceSheet(ProjectSession &session, const QUuid &a
     });
     m_state->loadData();
     refreshItem();
-    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
-    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }
 
 void AttachEvidenceSheet::refreshItem()
 {
     const std::optional<EvidenceReviewItem> &item = m_state->item();
     if (!item) {
-        m_excerpt->setExcerpt(QString(), tr("This coded excerpt no longer exists."));
+        // While the excerpt is read nothing is said about it.
+        m_excerpt->setExcerpt(QString(), m_state->isLoading() ? QString() : tr("This coded excerpt no longer exists."));
         m_decision->setEnabled(false);
+        fitHeight();
         return;
     }
     m_decision->setEnabled(true);
     m_excerpt->setExcerpt(item->excerpt(), item->sourceLine());
+    fitHeight();
 }
 
-void AttachEvidenceSheet::paintEvent(QPaintEvent *)
+void AttachEvidenceSheet::fitHeight()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
+    // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
 }

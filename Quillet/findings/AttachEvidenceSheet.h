@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttachEvidenceState.h"
+#include "design/PaperSurface.h"
 
 #include <QDialog>
 
@@ -20,7 +21,7 @@ class ExcerptCard;
 // evidenceChanged() tells the findings screens) and closes once it is stored. An assignment whose line, recording
 // or code is gone shows as unavailable. `onRequestNewFinding`, when given, is offered while the project has no
 // finding yet ("Write a Finding"); the sheet closes before calling it.
-class AttachEvidenceSheet : public QDialog
+class AttachEvidenceSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -33,11 +34,9 @@ public:
     EvidenceDecisionPanel *decisionPanel() const { return m_decision; }
     BrevaneButton *cancelButton() const { return m_cancel; }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refreshItem();
+    void fitHeight();
 
     AttachEvidenceState *m_state;
     std::function<void()> m_onRequestNewFinding;

@@ -4,6 +4,15 @@
 
 #include "app/ProjectSession.h"
 
+#include <BrevaneData/BrevaneDatabase.h>
+
+struct AttachEvidenceState::Read
+{
+    QList<Finding> findings;
+    QSet<QUuid> linkedFindingIds;
+    std::optional<EvidenceReviewItem> item;
+};
+
 AttachEvidenceState::AttachEvidenceState(ProjectSession &session, const QUuid &assignmentId, QObject *parent)
     : EvidenceDecisionState(session, parent)
     , m_assignmentId(assignmentId)
@@ -14,36 +23,42 @@ void AttachEvidenceState::loadData()
     ProjectSession *store = session();
     if (!store)
         return;
-    try {
-        const QList<Finding> findings = store->fetchAllFindings();
-        QSet<QUuid> linked;
-        for (const Finding &finding : findings)
-            for (const FindingEvidence &link : store->fetchEvidence(finding.id))
-                if (link.assignmentId == m_assignmentId)
-                    linked.insert(finding.id);
-        EvidenceSources sources;
-        if (const std::optional<CodeAssignment> assignment = store->fetchCodeAssignment(m_assignmentId)) {
-            sources.setAssignments({ *assignment });
-            if (const std::optional<Segment> segment = store->fetchSegment(assignment->segmentId)) {
-                sources.setSegments({ *segment });
-                if (const std::optional<Recording> recording = store->fetchRecording(segment->recordingId))
-                    sources.setRecordings({ *recording });
-                if (segment->speakerId)
-                    if (const std::optional<Speaker> speaker = store->fetchSpeaker(*segment->speakerId))
-                        sources.setSpeakers({ *speaker });
-                if (const std::optional<InterviewProfile> profile = store->fetchInterviewProfile(segment->recordingId))
-                    sources.setProfiles({ *profile });
-            }
-            if (const std::optional<Code> code = store->fetchCode(assignment->codeId))
+    m_read.start(
+        *store, this,
+        [assignmentId = m_assignmentId](const BrevaneDatabase &database) {
+            Read read;
+            read.findings = database.fetchAllFindings();
+            for (const FindingEvidence &link : database.fetchAllEvidence())
+                if (link.assignmentId == assignmentId)
+                    read.linkedFindingIds.insert(link.findingId);
+            // The excerpt with its line (no word timings) and what its source names.
+            const QList<Excerpt> excerpt
+                = database.fetchExcerpts({ false, std::nullopt, QSet<QUuid> { assignmentId }, {} });
+            if (excerpt.isEmpty())
+                return read;
+            const Segment &line = excerpt.first().line;
+            EvidenceSources sources;
+            sources.setExcerpts(excerpt);
+            if (const std::optional<Recording> recording = database.fetchRecording(line.recordingId))
+                sources.setRecordings({ *recording });
+            if (line.speakerId)
+                if (const std::optional<Speaker> speaker = database.fetchSpeaker(*line.speakerId))
+                    sources.setSpeakers({ *speaker });
+            if (const std::optional<InterviewProfile> profile = database.fetchInterviewProfile(line.recordingId))
+                sources.setProfiles({ *profile });
+            if (const std::optional<Code> code = database.fetchCode(excerpt.first().assignment.codeId))
                 sources.setCodes({ *code });
-        }
-        m_linkedFindingIds = linked;
-        m_item = sources.reviewItem(m_assignmentId);
-        setFindings(findings);
-    } catch (const std::exception &error) {
-        failLoad(error);
-        return;
-    }
+            read.item = sources.reviewItem(assignmentId);
+            return read;
+        },
+        [this](const Read &read) { deliver(read); }, [this](const QString &message) { failLoad(message); });
+}
+
+void AttachEvidenceState::deliver(const Read &read)
+{
+    m_linkedFindingIds = read.linkedFindingIds;
+    m_item = read.item;
+    setFindings(read.findings);
     emit itemChanged();
 }
 

@@ -3,6 +3,8 @@
 #include "EvidenceDecisionState.h"
 #include "EvidenceReviewItem.h"
 
+#include "app/LatestRead.h"
+
 #include <optional>
 
 // Attaching one chosen coded excerpt (an accepted code assignment, picked on another screen such as the transcript
@@ -20,7 +22,9 @@ public:
     // Findings that already cite this excerpt: attaching to them again changes nothing.
     bool isLinkedTo(const QUuid &findingId) const { return m_linkedFindingIds.contains(findingId); }
 
+    // Reads the excerpt, the findings and which of them cite it, on the job runner; a failure changes nothing.
     void loadData();
+    bool isLoading() const { return m_read.isRunning(); }
     // True once the link is stored (or already existed); the sheet then closes.
     bool attach();
 
@@ -28,7 +32,12 @@ signals:
     void itemChanged();
 
 private:
+    struct Read;
+
+    void deliver(const Read &read);
+
     QUuid m_assignmentId;
+    LatestRead m_read;
     std::optional<EvidenceReviewItem> m_item;
     QSet<QUuid> m_linkedFindingIds;
 };

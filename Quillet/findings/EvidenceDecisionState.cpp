@@ -56,6 +56,7 @@ bool EvidenceDecisionState::link(const QUuid &assignmentId)
     const FindingEvidence evidence { QUuid::createUuid(),          *m_selectedFindingID,           assignmentId, m_role,
                                      TextService::trimmed(m_note), QDateTime::currentDateTimeUtc() };
     try {
+        const ProjectSession::OwnWrite own(this);
         m_session->addFindingEvidence(evidence);
     } catch (const std::exception &error) {
         m_saveError = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
@@ -65,9 +66,9 @@ bool EvidenceDecisionState::link(const QUuid &assignmentId)
     return true;
 }
 
-void EvidenceDecisionState::failLoad(const std::exception &error)
+void EvidenceDecisionState::failLoad(const QString &message)
 {
-    m_loadError = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
+    m_loadError = AppAlertError::fromMessage(message);
     emit loadErrorChanged();
 }
 

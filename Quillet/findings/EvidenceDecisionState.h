@@ -53,7 +53,7 @@ protected:
     // Links the excerpt to the chosen finding with the role and the trimmed note. An existing link counts as
     // done. False (with the alert raised) when the store refused.
     bool link(const QUuid &assignmentId);
-    void failLoad(const std::exception &error);
+    void failLoad(const QString &message);
 
 private:
     QPointer<ProjectSession> m_session;

@@ -33,22 +33,20 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
-// An option: the excerpt in curly quotes (at most three lines) over its one-line source.
+// An option: the excerpt in curly quotes (at most three lines) over its one-line source. Every row takes the height
+// of a three-line excerpt, so thousands of options lay out without wrapping any but those painted.
 class OptionDelegate : public QStyledItemDelegate
 {
 public:
-    OptionDelegate(const FindingsRowsModel<EvidenceOption> &options, QListView *list)
+    OptionDelegate(const LongRowsModel<EvidenceOption> &options, QListView *list)
         : QStyledItemDelegate(list)
         , m_options(options)
         , m_list(list)
     { }
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const int width = qMax(100, m_list->viewport()->width() - 24);
-        return { width,
-                 8 + FindingsPalette::wrappedHeight(textFont(), quoted(m_options.row(index.row()).text), width, 3) + 4
-                     + 15 + 9 };
+        return { qMax(100, m_list->viewport()->width() - 24), 8 + textHeight() + 4 + 15 + 9 };
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -59,10 +57,12 @@ public:
             FindingsPalette::paintTintedPanel(*painter, option.rect.adjusted(2, 1, -2, -1), BrevaneColor::accent(),
                                               0.12, 0.35, 6);
         const QRect inner = option.rect.adjusted(12, 8, -12, -8);
-        const int textHeight = FindingsPalette::wrappedHeight(textFont(), quoted(row.text), inner.width(), 3);
-        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top(), inner.width(), textHeight), textFont(),
-                                     BrevaneColor::ink().current(), quoted(row.text), 3);
-        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + textHeight + 4, inner.width(), 15),
+        // The source follows the excerpt's last line; a shorter excerpt leaves the room below it empty.
+        const QString text = quoted(row.text);
+        const int height = FindingsPalette::wrappedHeight(textFont(), text, inner.width(), 3);
+        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top(), inner.width(), height), textFont(),
+                                     BrevaneColor::ink().current(), text, 3);
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + height + 4, inner.width(), 15),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft().current(), row.sourceLine());
         if (m_list->currentIndex() == index && BrevaneFocusRing::shows(m_list))
             BrevaneFocusRing::paint(*painter, QRectF(option.rect.adjusted(2, 1, -2, -1)), 6);
@@ -71,8 +71,9 @@ public:
 
 private:
     static QFont textFont() { return BrevaneFont::serif(14); }
+    static int textHeight() { return 3 * QFontMetrics(textFont()).lineSpacing(); }
 
-    const FindingsRowsModel<EvidenceOption> &m_options;
+    const LongRowsModel<EvidenceOption> &m_options;
     QListView *m_list;
 };
 
@@ -127,11 +128,11 @@ void EvidenceSelectionBrief::paintEvent(QPaintEvent *)
                                       0.07, 0.22, 6);
 }
 
-EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, EvidenceSelectionContext context,
+EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                                          EvidencePickerState::AddFunction onAdd, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new EvidencePickerState(std::move(options), std::move(context), std::move(onAdd), this))
-    , m_options(new FindingsRowsModel<EvidenceOption>(
+    , m_options(new LongRowsModel<EvidenceOption>(
           [](const EvidenceOption &option) {
               return quoted(option.text) + QStringLiteral(" \u2014 ") + option.sourceLine();
           },
@@ -168,14 +169,13 @@ EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, Evidence
     m_list->setModel(m_options);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(true);
     m_list->setAccessibleName(tr("Accepted coded excerpts"));
     listStack->addWidget(m_list);
     // One empty state per case lens: each explains the empty list in its own words.
     for (const EvidenceCaseLens lens : allEvidenceCaseLenses()) {
-        EvidencePickerState explaining({}, {}, {});
-        explaining.setCaseLens(lens);
         auto *empty = new BrevaneEmptyState(QStringLiteral("magnifyingglass"), tr("No Matching Material"),
-                                            explaining.emptyDescription(), std::nullopt, {}, listHolder);
+                                            EvidencePickerState::emptyDescription(lens), std::nullopt, {}, listHolder);
         listStack->addWidget(empty);
         m_empties.insert(int(lens), empty);
     }
@@ -210,7 +210,6 @@ EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, Evidence
     connect(m_search, &QLineEdit::textChanged, m_state, &EvidencePickerState::setSearchText);
     connect(m_note, &QLineEdit::textChanged, m_state, &EvidencePickerState::setNote);
     connect(m_note, &QLineEdit::returnPressed, this, &EvidencePickerSheet::attach);
-    connect(m_search, &QLineEdit::returnPressed, this, &EvidencePickerSheet::attach);
     connect(m_role, &SegmentedControl::activated, this, [this](int index) { m_state->setRole(roles.value(index)); });
     connect(m_state, &EvidencePickerState::roleChanged, this, [this] {
         m_role->setCurrentIndex(int(roles.indexOf(m_state->role())));
@@ -222,7 +221,12 @@ EvidencePickerSheet::EvidencePickerSheet(QList<EvidenceOption> options, Evidence
         if (index.isValid() && !m_rowsChanging->isChanging())
             m_state->setSelectedID(m_options->row(index.row()).assignmentId);
     });
-    connect(m_list, &QListView::activated, this, &EvidencePickerSheet::attach);
+    // Activating a row (a double-click, or one click where the desktop activates on it) only selects it: the
+    // researcher has not seen the role and note yet, and only "Attach Evidence" attaches.
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            m_state->setSelectedID(m_options->row(index.row()).assignmentId);
+    });
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_attach, &BrevaneButton::clicked, this, &EvidencePickerSheet::attach);
     refreshList();
@@ -234,7 +238,8 @@ void EvidencePickerSheet::refreshList()
 {
     m_options->setRows(m_state->filteredOptions());
     auto *listStack = static_cast<QStackedLayout *>(m_list->parentWidget()->layout());
-    const bool isEmpty = m_options->rowCount() == 0;
+    // Options still being read leave the list empty, not "no matching material".
+    const bool isEmpty = m_options->rowCount() == 0 && !m_state->isWaitingForOptions();
     listStack->setCurrentWidget(isEmpty ? static_cast<QWidget *>(emptyState()) : m_list);
     refreshSelection();
 }
@@ -255,10 +260,4 @@ void EvidencePickerSheet::attach()
 {
     if (m_state->attach())
         accept();
-}
-
-void EvidencePickerSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "EvidencePickerState.h"
-#include "FindingsRowsModel.h"
+#include "LongRowsModel.h"
+#include "design/PaperSurface.h"
 
 #include <QDialog>
 #include <QHash>
@@ -39,12 +40,13 @@ private:
 
 // "Attach Coded Evidence": picks one accepted coded excerpt for the selected finding, with its role and a note. The
 // sheet stores nothing itself; "Attach Evidence" hands the choice to `onAdd` once and closes.
-class EvidencePickerSheet : public QDialog
+class EvidencePickerSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
 public:
-    EvidencePickerSheet(QList<EvidenceOption> options, EvidenceSelectionContext context,
+    // No options: they are still being read and come by state().setOptions() once they are.
+    EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                         EvidencePickerState::AddFunction onAdd, QWidget *parent = nullptr);
 
     EvidencePickerState &state() const { return *m_state; }
@@ -60,15 +62,12 @@ public:
 
     void attach();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     void refreshList();
     void refreshSelection();
 
     EvidencePickerState *m_state;
-    FindingsRowsModel<EvidenceOption> *m_options;
+    LongRowsModel<EvidenceOption> *m_options;
     ModelChangeWatch *m_rowsChanging;
     EvidenceSelectionBrief *m_brief;
     QLineEdit *m_search;

@@ -2,15 +2,29 @@
 
 #include <BrevaneModel/TextService.h>
 
-EvidencePickerState::EvidencePickerState(QList<EvidenceOption> options, EvidenceSelectionContext context,
+EvidencePickerState::EvidencePickerState(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                                          AddFunction onAdd, QObject *parent)
     : QObject(parent)
-    , m_options(std::move(options))
+    , m_options(options.value_or(QList<EvidenceOption>()))
+    , m_isWaitingForOptions(!options)
     , m_context(std::move(context))
     , m_onAdd(std::move(onAdd))
     , m_caseLens(m_context.defaultCaseLens())
     , m_role(m_context.defaultRole())
-{ }
+{
+    refilter();
+}
+
+void EvidencePickerState::setOptions(QList<EvidenceOption> options)
+{
+    if (!m_isWaitingForOptions)
+        return;
+    m_isWaitingForOptions = false;
+    m_options = std::move(options);
+    refilter();
+    emit filterChanged();
+    emit selectionChanged();
+}
 
 void EvidencePickerState::setSelectedID(const std::optional<QUuid> &assignmentId)
 {
@@ -25,6 +39,7 @@ void EvidencePickerState::setSearchText(const QString &text)
     if (text == m_searchText)
         return;
     m_searchText = text;
+    refilter();
     emit filterChanged();
     emit selectionChanged();
 }
@@ -34,6 +49,7 @@ void EvidencePickerState::setCaseLens(EvidenceCaseLens lens)
     if (lens == m_caseLens)
         return;
     m_caseLens = lens;
+    refilter();
     emit filterChanged();
     emit selectionChanged();
 }
@@ -51,11 +67,15 @@ void EvidencePickerState::setNote(const QString &note)
     m_note = note;
 }
 
-QList<EvidenceOption> EvidencePickerState::filteredOptions() const
+void EvidencePickerState::refilter()
 {
     const QString query = TextService::trimmed(m_searchText);
+    if (query.isEmpty() && m_caseLens == EvidenceCaseLens::all) {
+        m_filtered = m_options;
+        return;
+    }
     QList<EvidenceOption> shown;
-    for (const EvidenceOption &option : m_options) {
+    for (const EvidenceOption &option : std::as_const(m_options)) {
         const bool isLinked = m_context.linkedRecordingIDs.contains(option.recordingID);
         if ((m_caseLens == EvidenceCaseLens::newCases && isLinked)
             || (m_caseLens == EvidenceCaseLens::representedCases && !isLinked))
@@ -64,22 +84,22 @@ QList<EvidenceOption> EvidencePickerState::filteredOptions() const
             continue;
         shown.append(option);
     }
-    return shown;
+    m_filtered = std::move(shown);
 }
 
 std::optional<EvidenceOption> EvidencePickerState::selectedOption() const
 {
     if (!m_selectedID)
         return std::nullopt;
-    for (const EvidenceOption &option : filteredOptions())
+    for (const EvidenceOption &option : m_filtered)
         if (option.assignmentId == *m_selectedID)
             return option;
     return std::nullopt;
 }
 
-QString EvidencePickerState::emptyDescription() const
+QString EvidencePickerState::emptyDescription(EvidenceCaseLens lens)
 {
-    switch (m_caseLens) {
+    switch (lens) {
     case EvidenceCaseLens::all:
         return tr("Try a different search term, or create accepted coded excerpts before attaching evidence.");
     case EvidenceCaseLens::newCases:

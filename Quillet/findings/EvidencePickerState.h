@@ -14,6 +14,8 @@
 // The evidence picker for one finding: the options in the order given, narrowed by the case lens and the typed
 // search, one selected option, the role and a note. A selection the filter hides stays remembered but counts as no
 // selection until the filter shows it again. Attaching hands the choice to the caller; storing it is the caller's.
+// The options may follow the sheet (they are read while it opens): until then the list is empty but not "no
+// matching material". The narrowed list is worked out once per change of the options, lens or search.
 class EvidencePickerState : public QObject
 {
     Q_OBJECT
@@ -22,11 +24,14 @@ public:
     using AddFunction = std::function<void(const EvidenceOption &, FindingEvidence::Role, const QString &note)>;
 
     // The lens and role start where the context says (one-sided findings start on "Complicates", findings that
-    // already reach some interviews on "New cases").
-    EvidencePickerState(QList<EvidenceOption> options, EvidenceSelectionContext context, AddFunction onAdd,
-                        QObject *parent = nullptr);
+    // already reach some interviews on "New cases"). No options: they are still being read (see setOptions).
+    EvidencePickerState(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
+                        AddFunction onAdd, QObject *parent = nullptr);
 
     const QList<EvidenceOption> &options() const { return m_options; }
+    bool isWaitingForOptions() const { return m_isWaitingForOptions; }
+    // The options once read: the snapshot the picker offers from then on (later calls change nothing).
+    void setOptions(QList<EvidenceOption> options);
     const EvidenceSelectionContext &context() const { return m_context; }
     const std::optional<QUuid> &selectedID() const { return m_selectedID; }
     const QString &searchText() const { return m_searchText; }
@@ -40,11 +45,12 @@ public:
     void setRole(FindingEvidence::Role role);
     void setNote(const QString &note);
 
-    QList<EvidenceOption> filteredOptions() const;
+    const QList<EvidenceOption> &filteredOptions() const { return m_filtered; }
     std::optional<EvidenceOption> selectedOption() const;
     bool canAttach() const { return selectedOption().has_value(); }
-    // The empty list's description for the current lens.
-    QString emptyDescription() const;
+    // The empty list's description for the current lens, or for the one given.
+    QString emptyDescription() const { return emptyDescription(m_caseLens); }
+    static QString emptyDescription(EvidenceCaseLens lens);
     // Whether the brief offers the case lens: only while some interview is not represented.
     bool showsCaseLens() const { return m_context.unrepresentedCaseCount() >= 1; }
 
@@ -58,7 +64,11 @@ signals:
     void roleChanged();
 
 private:
+    void refilter();
+
     QList<EvidenceOption> m_options;
+    QList<EvidenceOption> m_filtered;
+    bool m_isWaitingForOptions;
     EvidenceSelectionContext m_context;
     AddFunction m_onAdd;
     std::optional<QUuid> m_selectedID;

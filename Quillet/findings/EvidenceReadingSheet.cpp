@@ -12,7 +12,6 @@
 #include <BrevaneModel/TextService.h>
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -25,7 +24,7 @@ const QList<FindingEvidence::Role> roles { FindingEvidence::Role::supports, Find
 } // namespace
 
 EvidenceReadingSheet::EvidenceReadingSheet(const FindingEvidence &link, SaveFunction onSave, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_onSave(std::move(onSave))
     , m_chosenRole(link.role)
 {
@@ -88,10 +87,4 @@ void EvidenceReadingSheet::save()
     if (m_onSave)
         m_onSave(m_chosenRole, TextService::trimmed(m_note->toPlainText()));
     accept();
-}
-
-void EvidenceReadingSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/FindingEvidence.h>
 
 #include <QDialog>
@@ -13,7 +15,7 @@ class SegmentedControl;
 
 // "Refine Evidence Reading": changes how one linked excerpt bears on its finding (role and note) without touching
 // the transcript or the coding. "Save Reading" always hands the choice back, trimmed, and closes.
-class EvidenceReadingSheet : public QDialog
+class EvidenceReadingSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -29,9 +31,6 @@ public:
     BrevaneButton *cancelButton() const { return m_cancel; }
 
     void save();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     SaveFunction m_onSave;

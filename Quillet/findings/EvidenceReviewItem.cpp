@@ -5,10 +5,6 @@
 
 #include <BrevaneModel/TextService.h>
 
-#include <QLocale>
-
-#include <cmath>
-
 QString EvidenceReviewItem::excerpt() const
 {
     const QString quoted = TextService::trimmed(assignment.quotedText(segment.text));
@@ -19,11 +15,10 @@ QString EvidenceReviewItem::sourceLine() const
 {
     return evidenceSourceLine(caseLabel, code.name,
                               speaker ? std::optional<QString>(speaker->displayName) : std::nullopt,
-                              recording.displayName, evidenceTimecode(segment.start));
+                              recording.displayName, timecode());
 }
 
-QString EvidenceReviewItem::secondsLabel() const
+QString EvidenceReviewItem::timecode() const
 {
-    const double seconds = std::isfinite(segment.start) ? std::nearbyint(segment.start) : 0.0;
-    return QLocale().toString(qint64(seconds)) + QStringLiteral("s");
+    return evidenceTimecode(segment.start);
 }

@@ -32,23 +32,21 @@ QFont excerptFont()
     return BrevaneFont::system(12);
 }
 
-// A queue row: the code (accent) with the start in seconds, the excerpt in up to three lines, the case or recording.
+// A queue row: the code (accent) with its start (minutes and seconds), the excerpt in up to three lines, the case or
+// recording. Every row takes the height of a three-line excerpt, so the list lays out thousands of rows without
+// wrapping a single one; only the rows on screen are wrapped, as they are painted.
 class QueueRowDelegate : public QStyledItemDelegate
 {
 public:
-    QueueRowDelegate(const FindingsRowsModel<EvidenceReviewItem> &items, QListView *list)
+    QueueRowDelegate(const LongRowsModel<EvidenceReviewItem> &items, QListView *list)
         : QStyledItemDelegate(list)
         , m_items(items)
         , m_list(list)
     { }
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        const int width = qMax(100, m_list->viewport()->width() - 24);
-        return { width,
-                 10 + 16 + 3
-                     + FindingsPalette::wrappedHeight(excerptFont(), m_items.row(index.row()).excerpt(), width, 3) + 3
-                     + 14 + 10 };
+        return { qMax(100, m_list->viewport()->width() - 24), 10 + 16 + 3 + excerptHeight() + 3 + 14 + 10 };
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -59,19 +57,20 @@ public:
             FindingsPalette::paintTintedPanel(*painter, option.rect.adjusted(4, 2, -4, -2), BrevaneColor::accent(),
                                               0.12, 0.35, 6);
         const QRect inner = option.rect.adjusted(12, 10, -12, -10);
-        const QString seconds = item.secondsLabel();
+        const QString start = item.timecode();
         const QFont codeFont = BrevaneFont::system(12, QFont::DemiBold);
-        const int secondsWidth = QFontMetrics(BrevaneFont::system(11)).horizontalAdvance(seconds) + 4;
-        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top(), inner.width() - secondsWidth - 6, 16),
+        const int startWidth = QFontMetrics(BrevaneFont::system(11)).horizontalAdvance(start) + 4;
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top(), inner.width() - startWidth - 6, 16),
                                   codeFont, BrevaneColor::accent().current(), item.code.name);
-        FindingsPalette::drawLine(*painter, QRect(inner.right() - secondsWidth, inner.top(), secondsWidth, 16),
-                                  BrevaneFont::system(11), BrevaneColor::inkFaint().current(), seconds,
+        FindingsPalette::drawLine(*painter, QRect(inner.right() - startWidth, inner.top(), startWidth, 16),
+                                  BrevaneFont::system(11), BrevaneColor::inkFaint().current(), start,
                                   Qt::AlignRight | Qt::AlignVCenter);
-        const int excerptHeight = FindingsPalette::wrappedHeight(excerptFont(), item.excerpt(), inner.width(), 3);
-        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top() + 19, inner.width(), excerptHeight),
-                                     excerptFont(), BrevaneColor::ink().current(), item.excerpt(), 3);
-        FindingsPalette::drawLine(*painter,
-                                  QRect(inner.left(), inner.top() + 19 + excerptHeight + 3, inner.width(), 14),
+        // The case line follows the excerpt's last line; a shorter excerpt leaves the room below it empty.
+        const QString excerpt = item.excerpt();
+        const int height = FindingsPalette::wrappedHeight(excerptFont(), excerpt, inner.width(), 3);
+        FindingsPalette::drawWrapped(*painter, QRect(inner.left(), inner.top() + 19, inner.width(), height),
+                                     excerptFont(), BrevaneColor::ink().current(), excerpt, 3);
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + 19 + height + 3, inner.width(), 14),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft().current(), item.caseOrRecording());
         if (m_list->currentIndex() == index && BrevaneFocusRing::shows(m_list))
             BrevaneFocusRing::paint(*painter, QRectF(option.rect.adjusted(4, 2, -4, -2)), 6);
@@ -79,22 +78,13 @@ public:
     }
 
 private:
-    const FindingsRowsModel<EvidenceReviewItem> &m_items;
+    static int excerptHeight() { return 3 * QFontMetrics(excerptFont()).lineSpacing(); }
+
+    const LongRowsModel<EvidenceReviewItem> &m_items;
     QListView *m_list;
 };
 
-class PaperBlock : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using PaperBlock = PaperSurface<QWidget>;
 
 class Hairline : public QWidget
 {
@@ -142,16 +132,11 @@ QWidget *queueMetric(BrevaneText **value, const QString &label, const BrevaneCol
 
 EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, OpenSegment onOpenSegment,
                                                    std::function<void()> onRequestNewFinding, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(new EvidenceReviewQueueState(session, this))
     , m_onOpenSegment(std::move(onOpenSegment))
     , m_onRequestNewFinding(std::move(onRequestNewFinding))
-    , m_items(new FindingsRowsModel<EvidenceReviewItem>(
-          [](const EvidenceReviewItem &item) {
-              return item.code.name + QStringLiteral(": ") + item.excerpt() + QStringLiteral(" \u2014 ")
-                  + item.caseOrRecording();
-          },
-          this))
+    , m_items(&m_state->itemsModel())
 {
     ensureFindingsSymbols();
     setWindowModality(Qt::WindowModal);
@@ -202,6 +187,7 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
     m_list->setModel(m_items);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAccessibleName(tr("Excerpts to review"));
     m_queueStack->addWidget(m_list);
@@ -287,15 +273,16 @@ void EvidenceReviewQueueSheet::showEvent(QShowEvent *event)
     if (!m_hasLoaded) {
         m_hasLoaded = true;
         m_state->loadData();
+        refreshItems();
     }
 }
 
 void EvidenceReviewQueueSheet::refreshItems()
 {
-    m_items->setRows(m_state->items());
     m_toReview->setText(QString::number(m_items->rowCount()));
     m_findingCount->setText(QString::number(m_state->findings().size()));
-    m_queueStack->setCurrentIndex(m_items->rowCount() == 0 ? 0 : 1);
+    // While the queue is read the list stays (empty): "No Unlinked Evidence" is for a queue known to be empty.
+    m_queueStack->setCurrentIndex(m_items->rowCount() == 0 && !m_state->isLoading() ? 0 : 1);
     refreshReading();
 }
 
@@ -325,10 +312,4 @@ void EvidenceReviewQueueSheet::showAlert(const QString &title, const std::option
             m_state->dismissSaveError();
     });
     box->open();
-}
-
-void EvidenceReviewQueueSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

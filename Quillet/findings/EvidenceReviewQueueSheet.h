@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EvidenceReviewQueueState.h"
-#include "FindingsRowsModel.h"
+#include "design/PaperSurface.h"
 
 #include <QDialog>
 
@@ -18,7 +18,7 @@ class QStackedWidget;
 // "Evidence Review": the accepted coded excerpts no finding uses yet, each read in full and, when it bears on a
 // claim, linked to a finding with a role and a note. Opening an excerpt's transcript or writing a new finding
 // closes the sheet first.
-class EvidenceReviewQueueSheet : public QDialog
+class EvidenceReviewQueueSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -41,7 +41,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshItems();
@@ -51,7 +50,7 @@ private:
     EvidenceReviewQueueState *m_state;
     OpenSegment m_onOpenSegment;
     std::function<void()> m_onRequestNewFinding;
-    FindingsRowsModel<EvidenceReviewItem> *m_items;
+    LongRowsModel<EvidenceReviewItem> *m_items;
     ModelChangeWatch *m_rowsChanging;
     QStackedWidget *m_queueStack;
     QListView *m_list;

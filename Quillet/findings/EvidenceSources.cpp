@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,40 @@ QString tr(const char *text)
     return QCoreApplication::translate("Findings", text);
 }
 
+// Ranks of the distinct names under `less`, names that neither precedes sharing one, so that thousands of rows
+// sort on a number instead of comparing their texts under the locale's collation again and again.
+template<typename Less> QHash<QString, int> nameRanks(const QSet<QString> &distinct, Less less)
+{
+    QList<QString> names(distinct.cbegin(), distinct.cend());
+    std::sort(names.begin(), names.end(), less);
+    QHash<QString, int> ranks;
+    ranks.reserve(names.size());
+    int rank = 0;
+    for (qsizetype position = 0; position < names.size(); ++position) {
+        if (position > 0 && less(names[position - 1], names[position]))
+            ++rank;
+        ranks.insert(names[position], rank);
+    }
+    return ranks;
+}
+
+// Sorts the rows stably by a key computed once per row.
+template<typename Row, typename Key> void sortStablyBy(QList<Row> &rows, Key key)
+{
+    using KeyValue = std::invoke_result_t<Key, const Row &>;
+    std::vector<std::pair<KeyValue, qsizetype>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (qsizetype position = 0; position < rows.size(); ++position)
+        keyed.emplace_back(key(rows[position]), position);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &left, const auto &right) { return left.first < right.first; });
+    QList<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &entry : keyed)
+        sorted.append(std::move(rows[entry.second]));
+    rows = std::move(sorted);
+}
+
 } // namespace
 
 QString evidenceTimecode(double seconds)
@@ -37,6 +74,19 @@ std::optional<QString> evidenceCaseLabel(const InterviewProfile *profile)
         return std::nullopt;
     const QString label = TextService::trimmed(profile->caseLabel);
     return label.isEmpty() ? std::nullopt : std::optional<QString>(label);
+}
+
+void EvidenceSources::setExcerpts(const QList<Excerpt> &excerpts)
+{
+    QList<CodeAssignment> assignments;
+    assignments.reserve(excerpts.size());
+    m_segments.clear();
+    m_segments.reserve(excerpts.size());
+    for (const Excerpt &excerpt : excerpts) {
+        assignments.append(excerpt.assignment);
+        m_segments.insert(excerpt.line.id, excerpt.line);
+    }
+    setAssignments(std::move(assignments));
 }
 
 void EvidenceSources::setAssignments(QList<CodeAssignment> assignments)
@@ -148,10 +198,27 @@ QList<EvidenceOption> EvidenceSources::options(const QList<FindingEvidence> &fin
         option.caseLabel = evidenceCaseLabel(profile(segment->recordingId));
         options.append(option);
     }
-    std::stable_sort(options.begin(), options.end(), [](const EvidenceOption &left, const EvidenceOption &right) {
-        return TextService::localizedCaseInsensitiveCompare(left.recordingName, right.recordingName) < 0;
+    QSet<QString> names;
+    for (const EvidenceOption &option : std::as_const(options))
+        names.insert(option.recordingName);
+    const QHash<QString, int> ranks = nameRanks(names, [](const QString &left, const QString &right) {
+        return TextService::localizedCaseInsensitiveCompare(left, right) < 0;
     });
+    sortStablyBy(options, [&](const EvidenceOption &option) { return ranks.value(option.recordingName); });
     return options;
+}
+
+int EvidenceSources::citedAcceptedCount(const QList<FindingEvidence> &links) const
+{
+    int count = 0;
+    for (const FindingEvidence &link : links) {
+        const auto position = m_assignmentIndex.constFind(link.assignmentId);
+        if (position == m_assignmentIndex.cend())
+            continue;
+        const CodeAssignment &assignment = m_assignments[*position];
+        count += assignment.status == CodeAssignmentStatus::accepted && m_segments.contains(assignment.segmentId);
+    }
+    return count;
 }
 
 std::optional<EvidenceReviewItem> EvidenceSources::resolveItem(const CodeAssignment &assignment) const
@@ -184,16 +251,19 @@ QList<EvidenceReviewItem> EvidenceSources::reviewItems(const QSet<QUuid> &linked
     }
     // Recordings by name; names that differ only in letter case still order consistently (by their exact,
     // canonically normalised text), so each recording forms one run; within a run, transcript time.
-    std::stable_sort(items.begin(), items.end(), [](const EvidenceReviewItem &left, const EvidenceReviewItem &right) {
-        const QString &leftName = left.recording.displayName;
-        const QString &rightName = right.recording.displayName;
-        if (const int byName = TextService::localizedCaseInsensitiveCompare(leftName, rightName); byName != 0)
+    QSet<QString> names;
+    for (const EvidenceReviewItem &item : std::as_const(items))
+        names.insert(item.recording.displayName);
+    const QHash<QString, int> ranks = nameRanks(names, [](const QString &left, const QString &right) {
+        if (const int byName = TextService::localizedCaseInsensitiveCompare(left, right); byName != 0)
             return byName < 0;
-        if (!TextService::canonicallyEqual(leftName, rightName))
-            return TextService::codePointCompare(leftName.normalized(QString::NormalizationForm_C),
-                                                 rightName.normalized(QString::NormalizationForm_C))
-                < 0;
-        return left.segment.start < right.segment.start;
+        return !TextService::canonicallyEqual(left, right)
+            && TextService::codePointCompare(left.normalized(QString::NormalizationForm_C),
+                                             right.normalized(QString::NormalizationForm_C))
+            < 0;
+    });
+    sortStablyBy(items, [&](const EvidenceReviewItem &item) {
+        return std::pair(ranks.value(item.recording.displayName), item.segment.start);
     });
     return items;
 }

@@ -4,6 +4,8 @@
 #include "EvidenceOption.h"
 #include "EvidenceReviewItem.h"
 
+#include <BrevaneData/Excerpt.h>
+
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/CodeAssignment.h>
 #include <BrevaneModel/FindingEvidence.h>
@@ -22,12 +24,17 @@ QString evidenceTimecode(double seconds);
 // An interview profile's case label trimmed; none without a profile or for a blank label.
 std::optional<QString> evidenceCaseLabel(const InterviewProfile *profile);
 
-// The coding material evidence is resolved against: the project's assignments (in the store's order), segments,
-// recordings, speakers, codes and interview profiles, each indexed by identifier as it is set, so every lookup is
-// constant time. Each list is replaced on its own, so a load that fails half-way keeps what it already read.
+// The coding material evidence is resolved against: coded excerpts (assignments in the store's order, and their
+// lines), and the recordings, speakers, codes and interview profiles their sources name, each indexed by identifier
+// as it is set, so every lookup is constant time. Each list is replaced on its own, so a load that fails half-way
+// keeps what it already read. It holds only the excerpts given: the findings screen gives those its evidence
+// cites, the picker and the review queue those they offer, each read for the purpose (on a worker, where a copy
+// may be resolved as well as on the GUI thread).
 class EvidenceSources
 {
 public:
+    // The excerpts' assignments and lines, in place of those held.
+    void setExcerpts(const QList<Excerpt> &excerpts);
     void setAssignments(QList<CodeAssignment> assignments);
     void setSegments(const QList<Segment> &segments);
     void setRecordings(const QList<Recording> &recordings);
@@ -37,6 +44,8 @@ public:
 
     const QList<CodeAssignment> &assignments() const { return m_assignments; }
     int recordingCount() const { return int(m_recordings.size()); }
+    // How many of the links cite an accepted excerpt whose line is held: what they take out of the picker's offer.
+    int citedAcceptedCount(const QList<FindingEvidence> &links) const;
 
     // One record per link, in the links' order: nothing is dropped, a link whose assignment or segment is gone
     // becomes a missing source. The assignment's status is not consulted.

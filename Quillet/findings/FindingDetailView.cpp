@@ -16,11 +16,11 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneInlineButtonStyle.h"
 #include "design/BrevaneText.h"
+#include "design/PaperSurface.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -30,18 +30,7 @@ namespace {
 const QList<Finding::Status> statuses { Finding::Status::developing, Finding::Status::supported,
                                         Finding::Status::needsMoreEvidence };
 
-class PaperPane : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using PaperPane = PaperSurface<QWidget>;
 
 } // namespace
 

@@ -117,6 +117,15 @@ bool FindingEditorState::flush()
     return m_autosave.status() != AutosaveStatus::failed;
 }
 
+std::optional<FindingDraft> FindingEditorState::takeUnsavedDraft()
+{
+    if (!m_finding || !hasUnsavedDraft())
+        return std::nullopt;
+    const FindingDraft unsaved = draft();
+    m_autosave.load(unsaved);
+    return unsaved;
+}
+
 std::optional<ResearchQuestion> FindingEditorState::selectedQuestion() const
 {
     if (!m_researchQuestionID)

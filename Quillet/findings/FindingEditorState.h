@@ -54,6 +54,9 @@ public:
     void restore(const FindingDraft &draft);
     // Saves a pending draft now; false when a draft is still pending afterwards (its save was refused).
     bool flush();
+    // Hands over the draft still pending after a refused save and forgets it, so showing another finding tries no
+    // save; none when nothing is pending.
+    std::optional<FindingDraft> takeUnsavedDraft();
     bool hasUnsavedDraft() const { return m_autosave.status() != AutosaveStatus::saved; }
 
     // The question the finding is assigned to, when it is one of the listed questions.

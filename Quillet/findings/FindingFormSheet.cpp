@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -30,7 +29,7 @@ const QList<Finding::Status> statuses { Finding::Status::developing, Finding::St
 
 FindingFormSheet::FindingFormSheet(const StudyFrame &studyFrame, const QList<ResearchQuestion> &researchQuestions,
                                    SaveFunction onSave, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_onSave(std::move(onSave))
 {
     setWindowModality(Qt::WindowModal);
@@ -120,10 +119,4 @@ void FindingFormSheet::create()
                  question.isEmpty() ? std::nullopt : std::optional<QUuid>(QUuid::fromString(question)),
                  statuses.value(qMax(0, m_status->currentIndex())));
     accept();
-}
-
-void FindingFormSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/Finding.h>
 #include <BrevaneModel/ResearchQuestion.h>
 #include <BrevaneModel/StudyFrame.h>
@@ -17,7 +19,7 @@ class SegmentedControl;
 // The "New Finding" sheet: a title, the claim, the research question it helps answer (or none: cross-cutting) and
 // a status. It stores nothing: "Create Finding" hands the trimmed texts to the caller once and closes, whatever the
 // caller did with them. A blank title cannot be created.
-class FindingFormSheet : public QDialog
+class FindingFormSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -36,9 +38,6 @@ public:
     BrevaneButton *cancelButton() const { return m_cancel; }
 
     void create();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     SaveFunction m_onSave;

@@ -19,7 +19,6 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
-#include "models/ProjectListModels.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -31,6 +30,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Which of the screen's two alerts an open message box is.
+const char *const alertIsLoadProperty = "findingsAlertIsLoad";
 
 // A rail row: the status dot and the title, the status, the research question (or "Cross-cutting").
 class FindingRowDelegate : public QStyledItemDelegate
@@ -76,24 +78,13 @@ private:
     QListView *m_list;
 };
 
-class PaperPane : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using PaperPane = PaperSurface<QWidget>;
 
 } // namespace
 
 FindingsView::FindingsView(Navigator &window, ProjectSession &session, std::optional<QUuid> initialFindingID,
                            QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new FindingsWorkspaceState(
           session, std::move(initialFindingID),
           [&window](const QUuid &recordingId, const QUuid &segmentId) { window.openSegment(recordingId, segmentId); },
@@ -153,6 +144,8 @@ FindingsView::FindingsView(Navigator &window, ProjectSession &session, std::opti
                                           tr("Choose a finding to inspect its claim and evidence."), std::nullopt, {},
                                           m_detailStack);
     m_detailStack->addWidget(m_noSelection);
+    m_loading = new PaperPane(m_detailStack);
+    m_detailStack->addWidget(m_loading);
 
     auto *split = new BrevaneHSplit(230, 340, 460, 270, m_railStack, m_detailStack, this);
     split->rememberRailWidth(QStringLiteral("findings/railWidth"));
@@ -173,10 +166,13 @@ FindingsView::FindingsView(Navigator &window, ProjectSession &session, std::opti
     connect(m_state, &FindingsWorkspaceState::researchQuestionsChanged, m_list->viewport(),
             qOverload<>(&QWidget::update));
     connect(m_state, &FindingsWorkspaceState::presentationChanged, this, &FindingsView::present);
-    connect(m_state, &FindingsWorkspaceState::loadErrorChanged, this,
-            [this] { showAlert(tr("Couldn't Read Findings"), true); });
-    connect(m_state, &FindingsWorkspaceState::saveErrorChanged, this,
-            [this] { showAlert(tr("Couldn't Save Finding"), false); });
+    connect(m_state, &FindingsWorkspaceState::evidenceOptionsChanged, this, [this] {
+        if (auto *picker = qobject_cast<EvidencePickerSheet *>(m_pickerSheet.data()))
+            picker->state().setOptions(m_state->evidenceOptions());
+    });
+    connect(m_state, &FindingsWorkspaceState::loaded, this, &FindingsView::refreshRail);
+    connect(m_state, &FindingsWorkspaceState::loadErrorChanged, this, &FindingsView::showAlert);
+    connect(m_state, &FindingsWorkspaceState::saveErrorChanged, this, &FindingsView::showAlert);
     refreshRail();
 }
 
@@ -231,7 +227,8 @@ void FindingsView::hideEvent(QHideEvent *event)
 
 void FindingsView::refreshRail()
 {
-    m_railStack->setCurrentIndex(m_state->findings().isEmpty() ? 1 : 0);
+    // Until the first read is in, no empty state claims there are no findings.
+    m_railStack->setCurrentIndex(m_state->findings().isEmpty() && !m_state->isLoading() ? 1 : 0);
     refreshSelection();
 }
 
@@ -256,6 +253,8 @@ void FindingsView::refreshDetail()
 {
     if (m_state->selectedFinding())
         m_detailStack->setCurrentWidget(m_detail);
+    else if (m_state->isLoading())
+        m_detailStack->setCurrentWidget(m_loading);
     else if (m_state->findings().isEmpty())
         m_detailStack->setCurrentWidget(m_noFindings);
     else
@@ -276,8 +275,11 @@ void FindingsView::present()
         sheet->open();
     }
     if (m_state->isPresentingEvidencePicker() && !m_pickerSheet) {
+        // The options are read as the sheet opens and follow it (see evidenceOptionsChanged).
         auto *sheet = new EvidencePickerSheet(
-            m_state->evidenceOptions(), m_state->evidenceSelectionContext(),
+            m_state->isLoadingEvidenceOptions() ? std::nullopt
+                                                : std::optional<QList<EvidenceOption>>(m_state->evidenceOptions()),
+            m_state->evidenceSelectionContext(),
             [this](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
                 m_state->addEvidence(option, role, note);
             },
@@ -329,25 +331,31 @@ void FindingsView::present()
     }
 }
 
-void FindingsView::showAlert(const QString &title, bool isLoad)
+void FindingsView::showAlert()
 {
+    // One alert at a time: a store that keeps refusing brings the latest sentence into the open alert rather than
+    // stacking another; a failure of the other kind waits until the open one is dismissed.
+    const bool isLoad = m_state->loadError().has_value();
     const std::optional<AppAlertError> &alert = isLoad ? m_state->loadError() : m_state->saveError();
+    if (m_alert) {
+        if (alert && m_alert->property(alertIsLoadProperty).toBool() == isLoad)
+            m_alert->setInformativeText(alert->message);
+        return;
+    }
     if (!alert)
         return;
     // On the window, not the screen: a save refused while the screen goes away is still reported.
-    QMessageBox *box = BrevaneAlert::error(window(), title, alert->message);
+    QMessageBox *box = BrevaneAlert::error(
+        window(), isLoad ? tr("Couldn't Read Findings") : tr("Couldn't Save Finding"), alert->message);
+    box->setProperty(alertIsLoadProperty, isLoad);
     connect(box, &QMessageBox::finished, this, [this, isLoad] {
+        m_alert = nullptr;
         if (isLoad)
             m_state->dismissLoadError();
         else
             m_state->dismissSaveError();
+        showAlert();
     });
     m_alert = box;
     box->open();
-}
-
-void FindingsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,7 +21,7 @@ class QStackedWidget;
 // The "Findings" screen: the rail of findings, the selected finding's detail, and the sheets that create findings,
 // attach and refine evidence and review unlinked excerpts. It draws FindingsWorkspaceState and forwards input; the
 // state's pending edits are saved when the screen goes (and, through the session, when the project closes).
-class FindingsView : public QWidget
+class FindingsView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -43,14 +45,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshRail();
     void refreshSelection();
     void refreshDetail();
     void present();
-    void showAlert(const QString &title, bool isLoad);
+    void showAlert();
 
     FindingsWorkspaceState *m_state;
     BrevaneButton *m_newFinding;
@@ -62,6 +63,7 @@ private:
     FindingDetailView *m_detail;
     QWidget *m_noFindings;
     QWidget *m_noSelection;
+    QWidget *m_loading;
     QPointer<QDialog> m_newFindingSheet;
     QPointer<QDialog> m_pickerSheet;
     QPointer<QDialog> m_queueSheet;

@@ -3,11 +3,39 @@
 #include "UnsavedFindingDraft.h"
 
 #include "app/ProjectSession.h"
-#include "models/ProjectListModels.h"
 
-#include <BrevaneModel/TextService.h>
+#include <BrevaneData/BrevaneDatabase.h>
 
 #include <utility>
+
+// What one read brought, part by part, up to its first failure: the parts before it keep their new values, the
+// failing one and those after it are absent.
+struct FindingsWorkspaceState::Read
+{
+    struct Evidence
+    {
+        QList<FindingEvidence> links;
+        QList<Excerpt> excerpts;
+        qint64 acceptedExcerptCount = 0;
+    };
+    struct Sources
+    {
+        QList<Recording> recordings;
+        QList<Speaker> speakers;
+        QList<Code> codes;
+        QList<InterviewProfile> profiles;
+    };
+
+    Parts parts;
+    bool reportsFailure = false;
+    bool fixesSelection = false;
+    std::optional<QList<Finding>> findings;
+    std::optional<Evidence> evidence;
+    std::optional<Sources> sources;
+    std::optional<QList<ResearchQuestion>> questions;
+    std::optional<StudyFrame> studyFrame;
+    QString failure;
+};
 
 FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::optional<QUuid> initialFindingID,
                                                OpenSegment onOpenSegment, std::unique_ptr<AutosaveTimer> autosaveTimer,
@@ -16,13 +44,11 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     , m_session(&session)
     , m_initialFindingID(std::move(initialFindingID))
     , m_onOpenSegment(std::move(onOpenSegment))
-    , m_findingsModel(new FindingListModel(session, this))
+    , m_findingsModel(new FindingsRowsModel<Finding>([](const Finding &finding) { return finding.title; }, this))
     , m_editor(new FindingEditorState([this](const FindingDraft &draft) { return saveFinding(draft); },
                                       std::move(autosaveTimer), this))
 {
-    // The rail's model reads the findings again on every other screen's announcement (this screen reloads it after
-    // its own writes); the selection and the editor follow it.
-    m_findingsModel->stopFollowingSession();
+    // The selection and the editor follow the rail's rows, whoever changed them.
     connect(m_findingsModel, &QAbstractItemModel::modelReset, this, &FindingsWorkspaceState::findingsReloaded);
     connect(m_findingsModel, &QAbstractItemModel::dataChanged, this, &FindingsWorkspaceState::findingsReloaded);
     connect(m_findingsModel, &QAbstractItemModel::rowsRemoved, this, &FindingsWorkspaceState::findingsReloaded);
@@ -31,50 +57,147 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     connect(&session, &ProjectSession::changed, this, &FindingsWorkspaceState::applyChanges);
     // The project is closing: what the editor holds is stored while the session still works.
     connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
-    m_adoptedDraft = UnsavedFindingDraft::take(session);
+    m_adoptedDrafts = UnsavedFindingDraft::take(session);
 }
 
 void FindingsWorkspaceState::applyChanges(const ProjectChanges &changes)
 {
-    if (changes.excluding(this).touches(StoreTable::finding))
-        m_findingsModel->refresh();
-    // The screen's own evidence writes refresh what it shows themselves, once they are complete.
-    if (changes.excluding(this).touches(StoreTable::findingEvidence))
-        reloadQuietly([this] {
-            m_evidence
-                = m_selectedFindingId ? m_session->fetchEvidence(*m_selectedFindingId) : QList<FindingEvidence>();
-        });
-    if (changes.touches(StoreTable::codeAssignment))
-        reloadQuietly([this] { m_sources.setAssignments(m_session->fetchAllCodeAssignments()); });
-    if (changes.touches(StoreTable::segment))
-        reloadQuietly([this] { m_sources.setSegments(m_session->fetchAllSegments()); });
-    if (changes.touches(StoreTable::recording))
-        reloadQuietly([this] { m_sources.setRecordings(m_session->fetchAllRecordings()); });
-    if (changes.touches(StoreTable::speaker))
-        reloadQuietly([this] { m_sources.setSpeakers(m_session->fetchAllSpeakers()); });
-    if (changes.touches(StoreTable::code))
-        reloadQuietly([this] { m_sources.setCodes(m_session->fetchAllCodes()); });
-    if (changes.touches(StoreTable::interviewProfile))
-        reloadQuietly([this] { m_sources.setProfiles(m_session->fetchAllInterviewProfiles()); });
-    if (changes.touches(StoreTable::researchQuestion)) {
-        reloadQuietly([this] { m_researchQuestions = m_session->fetchAllResearchQuestions(); });
+    // The screen's own writes are on screen already; other writers' are read again, only the parts they touched.
+    const ChangeSet others = changes.excluding(this);
+    Parts parts;
+    if (others.touches(StoreTable::finding))
+        parts |= Part::findings;
+    // Links, the coding they cite, and the lines it quotes (text, existence): the evidence part, which also counts
+    // what the picker could offer.
+    if (others.touches(StoreTable::findingEvidence | StoreTable::codeAssignment | StoreTable::segment))
+        parts |= Part::evidence;
+    if (others.touches(StoreTable::recording | StoreTable::speaker | StoreTable::code | StoreTable::interviewProfile))
+        parts |= Part::sources;
+    if (others.touches(StoreTable::researchQuestion))
+        parts |= Part::questions;
+    if (others.touches(StoreTable::project))
+        parts |= Part::project;
+    if (parts)
+        requestRead(parts, false, false);
+}
+
+void FindingsWorkspaceState::requestRead(Parts parts, bool reportsFailure, bool fixesSelection)
+{
+    if (!m_session)
+        return;
+    m_pendingParts |= parts;
+    m_pendingReportsFailure = m_pendingReportsFailure || reportsFailure;
+    m_pendingFixesSelection = m_pendingFixesSelection || fixesSelection;
+    if (!m_read)
+        startRead();
+}
+
+void FindingsWorkspaceState::startRead()
+{
+    if (!m_session)
+        return;
+    Read request;
+    request.parts = std::exchange(m_pendingParts, {});
+    request.reportsFailure = std::exchange(m_pendingReportsFailure, false);
+    request.fixesSelection = std::exchange(m_pendingFixesSelection, false);
+    m_read = m_session->read(
+        this,
+        [request](const BrevaneDatabase &store) {
+            Read read = request;
+            try {
+                if (read.parts & Part::findings)
+                    read.findings = store.fetchAllFindings();
+                if (read.parts & Part::evidence) {
+                    Read::Evidence evidence;
+                    evidence.links = store.fetchAllEvidence();
+                    QSet<QUuid> cited;
+                    for (const FindingEvidence &link : std::as_const(evidence.links))
+                        cited.insert(link.assignmentId);
+                    // Whatever their status: a link keeps showing its excerpt after the coding was rejected.
+                    evidence.excerpts = store.fetchExcerpts({ false, std::nullopt, cited, std::nullopt });
+                    evidence.acceptedExcerptCount = store.countAcceptedExcerpts();
+                    read.evidence = std::move(evidence);
+                }
+                if (read.parts & Part::sources)
+                    read.sources = Read::Sources { store.fetchAllRecordings(), store.fetchAllSpeakers(),
+                                                   store.fetchAllCodes(), store.fetchAllInterviewProfiles() };
+                if (read.parts & Part::questions)
+                    read.questions = store.fetchAllResearchQuestions();
+                if (read.parts & Part::project) {
+                    const std::optional<Project> project = store.fetchProject();
+                    read.studyFrame = project ? project->studyFrame() : StudyFrame();
+                }
+            } catch (const std::exception &error) {
+                read.failure = QString::fromUtf8(error.what());
+            }
+            return read;
+        },
+        [this](const Read &read) { deliver(read); });
+    // Parts asked for while this read ran are read next; one that ends without delivering (cancelled, or failed
+    // outside the store) leaves nothing waiting either.
+    connect(m_read, &Job::ended, this, [this] {
+        m_read = nullptr;
+        if (m_pendingParts)
+            startRead();
+    });
+}
+
+void FindingsWorkspaceState::deliver(const Read &read)
+{
+    if (read.findings)
+        setFindings(*read.findings);
+    if (read.evidence) {
+        m_evidenceByFinding.clear();
+        for (const FindingEvidence &link : read.evidence->links)
+            m_evidenceByFinding[link.findingId].append(link);
+        m_sources.setExcerpts(read.evidence->excerpts);
+        m_acceptedExcerptCount = read.evidence->acceptedExcerptCount;
+    }
+    if (read.sources) {
+        m_sources.setRecordings(read.sources->recordings);
+        m_sources.setSpeakers(read.sources->speakers);
+        m_sources.setCodes(read.sources->codes);
+        m_sources.setProfiles(read.sources->profiles);
+    }
+    if (read.questions) {
+        m_researchQuestions = *read.questions;
         m_editor->setResearchQuestions(m_researchQuestions);
+    }
+    if (read.studyFrame)
+        m_studyFrame = *read.studyFrame;
+
+    const bool failed = !read.failure.isEmpty();
+    const bool isFirstLoad = read.fixesSelection && !std::exchange(m_hasLoaded, true);
+    if (failed && read.reportsFailure) {
+        // The selection and the links shown stay as they were.
+        fail(m_loadError, read.failure);
+        emit materialChanged();
         emit researchQuestionsChanged();
+    } else {
+        if (read.parts & (Parts(Part::evidence) | Part::sources))
+            emit materialChanged();
+        if (read.questions)
+            emit researchQuestionsChanged();
+        if (read.studyFrame)
+            emit studyFrameChanged();
+        if (read.fixesSelection)
+            fixSelection();
+        else if (read.parts & (Parts(Part::evidence) | Part::sources))
+            loadEvidence();
     }
-    if (changes.touches(StoreTable::project)) {
-        reloadQuietly([this] {
-            const std::optional<Project> project = m_session->fetchProject();
-            m_studyFrame = project ? project->studyFrame() : StudyFrame();
-        });
-        emit studyFrameChanged();
-    }
+    if (isFirstLoad)
+        emit loaded();
 }
 
 FindingsWorkspaceState::~FindingsWorkspaceState()
 {
-    // A draft still refused is kept for the next findings screen rather than dropped.
-    if (!flushEdits() && m_session && m_editor->finding())
+    // Drafts still refused are kept for the next findings screen rather than dropped.
+    if (flushEdits() || !m_session)
+        return;
+    if (m_editor->finding() && m_editor->hasUnsavedDraft())
         UnsavedFindingDraft::keep(*m_session, m_editor->draft());
+    for (const FindingDraft &draft : std::as_const(m_unsavedDrafts))
+        UnsavedFindingDraft::keep(*m_session, draft);
 }
 
 const QList<Finding> &FindingsWorkspaceState::findings() const
@@ -116,9 +239,10 @@ FindingEvidenceSummary FindingsWorkspaceState::evidenceSummary() const
     return FindingEvidenceSummary::of(attachedEvidence());
 }
 
-QList<EvidenceOption> FindingsWorkspaceState::evidenceOptions() const
+bool FindingsWorkspaceState::canAddEvidence() const
 {
-    return m_sources.options(m_evidence);
+    // The picker offers every accepted excerpt with a line except those this finding cites.
+    return m_acceptedExcerptCount > m_sources.citedAcceptedCount(m_evidence);
 }
 
 EvidenceSelectionContext FindingsWorkspaceState::evidenceSelectionContext() const
@@ -139,38 +263,19 @@ EvidenceSelectionContext FindingsWorkspaceState::evidenceSelectionContext() cons
 
 void FindingsWorkspaceState::loadData()
 {
-    if (!m_session)
-        return;
-    ProjectSession &session = *m_session;
-    try {
-        m_findingsModel->reload();
-        m_sources.setAssignments(session.fetchAllCodeAssignments());
-        m_sources.setSegments(session.fetchAllSegments());
-        m_sources.setRecordings(session.fetchAllRecordings());
-        m_sources.setSpeakers(session.fetchAllSpeakers());
-        m_sources.setCodes(session.fetchAllCodes());
-        m_sources.setProfiles(session.fetchAllInterviewProfiles());
-        m_researchQuestions = session.fetchAllResearchQuestions();
-        m_editor->setResearchQuestions(m_researchQuestions);
-        const std::optional<Project> project = session.fetchProject();
-        m_studyFrame = project ? project->studyFrame() : StudyFrame();
-    } catch (const std::exception &error) {
-        fail(m_loadError, error);
-        emit materialChanged();
-        emit researchQuestionsChanged();
-        return;
-    }
-    emit materialChanged();
-    emit researchQuestionsChanged();
-    emit studyFrameChanged();
+    requestRead(Parts(Part::findings) | Part::evidence | Part::sources | Part::questions | Part::project, true, true);
+}
 
+void FindingsWorkspaceState::fixSelection()
+{
     if (!m_selectedFindingId) {
         std::optional<QUuid> chosen;
         if (m_initialFindingID && m_findingsModel->rowOf(*m_initialFindingID) >= 0)
             chosen = m_initialFindingID;
-        else if (m_adoptedDraft && m_findingsModel->rowOf(m_adoptedDraft->id) >= 0)
-            chosen = m_adoptedDraft->id;
-        else if (!findings().isEmpty())
+        for (const FindingDraft &adopted : std::as_const(m_adoptedDrafts))
+            if (!chosen && m_findingsModel->rowOf(adopted.id) >= 0)
+                chosen = adopted.id;
+        if (!chosen && !findings().isEmpty())
             chosen = findings().first().id;
         if (chosen) {
             m_selectedFindingId = chosen;
@@ -179,55 +284,65 @@ void FindingsWorkspaceState::loadData()
     }
     loadEvidence();
     showSelectionInEditor();
-    if (const std::optional<FindingDraft> adopted = std::exchange(m_adoptedDraft, std::nullopt)) {
-        // The draft an earlier visit could not store: shown unsaved in the editor and saved again, or, for
-        // another finding than the one shown, saved now and kept once more if that is refused too.
-        if (adopted->id == m_selectedFindingId)
-            m_editor->restore(*adopted);
-        else if (!saveFinding(*adopted) && m_session)
-            UnsavedFindingDraft::keep(*m_session, *adopted);
+    // The drafts an earlier visit could not store: shown unsaved in the editor and saved again, or, for another
+    // finding than the one shown, saved now and set aside once more if that is refused too.
+    for (const FindingDraft &adopted : std::exchange(m_adoptedDrafts, {})) {
+        if (adopted.id == m_selectedFindingId)
+            m_editor->restore(adopted);
+        else if (!saveFinding(adopted))
+            m_unsavedDrafts.insert(adopted.id, adopted);
     }
 }
 
 void FindingsWorkspaceState::loadEvidence()
 {
-    if (!m_session)
-        return;
-    if (!m_selectedFindingId) {
-        m_evidence.clear();
-    } else {
-        try {
-            m_evidence = m_session->fetchEvidence(*m_selectedFindingId);
-        } catch (const std::exception &error) {
-            fail(m_loadError, error);
-            return;
-        }
-    }
+    m_evidence = m_selectedFindingId ? m_evidenceByFinding.value(*m_selectedFindingId) : QList<FindingEvidence>();
     m_editor->setEvidence(attachedEvidence());
     emit evidenceChanged();
+}
+
+void FindingsWorkspaceState::setFindings(QList<Finding> findings)
+{
+    m_findingsModel->setRows(std::move(findings));
 }
 
 bool FindingsWorkspaceState::select(const std::optional<QUuid> &findingId)
 {
     if (findingId == m_selectedFindingId)
         return true;
-    if (!m_editor->flush()) {
-        // The rail shows the refused move undone.
-        emit selectionChanged();
-        return false;
-    }
+    // A store that keeps refusing does not pin the researcher to one finding: the refused draft is set aside and
+    // comes back (unsaved, saved again) when its finding is shown again.
+    const bool stored = m_editor->flush();
+    if (!stored)
+        if (const std::optional<FindingDraft> unsaved = m_editor->takeUnsavedDraft())
+            m_unsavedDrafts.insert(unsaved->id, *unsaved);
     m_selectedFindingId = findingId;
     emit selectionChanged();
     loadEvidence();
     showSelectionInEditor();
-    return true;
+    const auto unsaved
+        = m_selectedFindingId ? m_unsavedDrafts.constFind(*m_selectedFindingId) : m_unsavedDrafts.constEnd();
+    if (unsaved != m_unsavedDrafts.constEnd()) {
+        m_editor->restore(*unsaved);
+        m_unsavedDrafts.erase(unsaved);
+    }
+    return stored;
 }
 
 bool FindingsWorkspaceState::flushEdits()
 {
     if (!m_session)
         return true;
-    return m_editor->flush();
+    bool stored = m_editor->flush();
+    for (auto draft = m_unsavedDrafts.begin(); draft != m_unsavedDrafts.end();) {
+        if (saveFinding(*draft)) {
+            draft = m_unsavedDrafts.erase(draft);
+        } else {
+            stored = false;
+            ++draft;
+        }
+    }
+    return stored;
 }
 
 void FindingsWorkspaceState::showSelectionInEditor()
@@ -256,11 +371,11 @@ void FindingsWorkspaceState::createFinding(const QString &title, const QString &
     try {
         const ProjectSession::OwnWrite own(this);
         m_session->insertFinding(finding);
-        m_findingsModel->reload();
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
+    putFirst(finding);
     select(finding.id);
 }
 
@@ -280,11 +395,11 @@ bool FindingsWorkspaceState::saveFinding(const FindingDraft &draft)
     try {
         const ProjectSession::OwnWrite own(this);
         m_session->updateFinding(finding);
-        m_findingsModel->reload();
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return false;
     }
+    putFirst(finding);
     return true;
 }
 
@@ -312,11 +427,17 @@ void FindingsWorkspaceState::confirmDelete()
     try {
         const ProjectSession::OwnWrite own(this);
         m_session->deleteFinding(finding.id);
-        m_findingsModel->reload();
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
+    // Its links went with it, and a draft of it has nothing left to save.
+    m_evidenceByFinding.remove(finding.id);
+    m_unsavedDrafts.remove(finding.id);
+    QList<Finding> rows = findings();
+    rows.removeIf([&](const Finding &row) { return row.id == finding.id; });
+    setFindings(std::move(rows));
+    afterOwnWrite(Parts(Part::findings) | Part::evidence);
     select(findings().isEmpty() ? std::nullopt : std::optional<QUuid>(findings().first().id));
 }
 
@@ -331,10 +452,11 @@ void FindingsWorkspaceState::addEvidence(const EvidenceOption &option, FindingEv
         const ProjectSession::OwnWrite own(this);
         m_session->addFindingEvidence(link);
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
-    loadEvidence();
+    // The card needs the excerpt the link cites, which only the store has: the links are read again.
+    requestRead(Part::evidence, true, false);
 }
 
 void FindingsWorkspaceState::updateEvidence(const FindingEvidence &link, FindingEvidence::Role role,
@@ -349,9 +471,14 @@ void FindingsWorkspaceState::updateEvidence(const FindingEvidence &link, Finding
         const ProjectSession::OwnWrite own(this);
         m_session->updateFindingEvidence(changed);
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
+    // Every field was written as it is here: the link changes in place and keeps its place.
+    for (FindingEvidence &stored : m_evidenceByFinding[link.findingId])
+        if (stored.id == link.id)
+            stored = changed;
+    afterOwnWrite(Part::evidence);
     loadEvidence();
 }
 
@@ -363,10 +490,30 @@ void FindingsWorkspaceState::removeEvidence(const FindingEvidence &link)
         const ProjectSession::OwnWrite own(this);
         m_session->deleteFindingEvidence(link.id);
     } catch (const std::exception &error) {
-        fail(m_saveError, error);
+        fail(m_saveError, QString::fromUtf8(error.what()));
         return;
     }
+    m_evidenceByFinding[link.findingId].removeIf([&](const FindingEvidence &stored) { return stored.id == link.id; });
+    afterOwnWrite(Part::evidence);
     loadEvidence();
+}
+
+void FindingsWorkspaceState::putFirst(const Finding &finding)
+{
+    // The store lists findings most recently changed first, and this one changed just now.
+    QList<Finding> rows = findings();
+    rows.removeIf([&](const Finding &row) { return row.id == finding.id; });
+    rows.prepend(finding);
+    setFindings(std::move(rows));
+    afterOwnWrite(Part::findings);
+}
+
+void FindingsWorkspaceState::afterOwnWrite(Parts parts)
+{
+    // A read under way began before this write and will bring back what it replaced; read those parts once more
+    // after it.
+    if (m_read && m_read->isRunning())
+        requestRead(parts, false, false);
 }
 
 void FindingsWorkspaceState::openEvidence(const AttachedEvidence &item) const
@@ -394,7 +541,40 @@ void FindingsWorkspaceState::setPresentingEvidencePicker(bool isPresenting)
     if (isPresenting == m_isPresentingEvidencePicker)
         return;
     m_isPresentingEvidencePicker = isPresenting;
+    if (isPresenting) {
+        readEvidenceOptions();
+    } else {
+        // The options are a snapshot for one opening; thousands of them are not kept past it.
+        m_optionsRead.cancel();
+        m_evidenceOptions = {};
+    }
     emit presentationChanged();
+}
+
+void FindingsWorkspaceState::readEvidenceOptions()
+{
+    if (!m_session)
+        return;
+    m_evidenceOptions = {};
+    // The names of sources as shown here, with the excerpts this finding could still cite, read now; no finding
+    // selected cites nothing.
+    EvidenceSources sources = m_sources;
+    m_optionsRead.start(
+        *m_session, this,
+        [sources = std::move(sources),
+         findingId = m_selectedFindingId.value_or(QUuid())](const BrevaneDatabase &store) {
+            EvidenceSources offered = sources;
+            offered.setExcerpts(store.fetchAttachableExcerpts(findingId));
+            return offered.options({});
+        },
+        [this](const QList<EvidenceOption> &options) {
+            m_evidenceOptions = options;
+            emit evidenceOptionsChanged();
+        },
+        [this](const QString &message) {
+            fail(m_loadError, message);
+            emit evidenceOptionsChanged();
+        });
 }
 
 void FindingsWorkspaceState::setPresentingEvidenceReviewQueue(bool isPresenting)
@@ -403,8 +583,6 @@ void FindingsWorkspaceState::setPresentingEvidenceReviewQueue(bool isPresenting)
         return;
     m_isPresentingEvidenceReviewQueue = isPresenting;
     emit presentationChanged();
-    if (!isPresenting)
-        loadData();
 }
 
 void FindingsWorkspaceState::setEditingEvidence(const std::optional<FindingEvidence> &link)
@@ -431,24 +609,9 @@ void FindingsWorkspaceState::dismissSaveError()
     emit saveErrorChanged();
 }
 
-void FindingsWorkspaceState::reloadQuietly(const std::function<void()> &read)
+void FindingsWorkspaceState::fail(std::optional<AppAlertError> &alert, const QString &message)
 {
-    if (!m_session)
-        return;
-    // A change announced by another screen: a failed read keeps what is shown.
-    try {
-        read();
-    } catch (const std::exception &) {
-        return;
-    }
-    m_editor->setEvidence(attachedEvidence());
-    emit materialChanged();
-    emit evidenceChanged();
-}
-
-void FindingsWorkspaceState::fail(std::optional<AppAlertError> &alert, const std::exception &error)
-{
-    alert = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
+    alert = AppAlertError::fromMessage(message);
     if (&alert == &m_loadError)
         emit loadErrorChanged();
     else

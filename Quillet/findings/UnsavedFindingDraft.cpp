@@ -13,10 +13,9 @@ UnsavedFindingDraft *keptDraft(ProjectSession &session)
 
 } // namespace
 
-UnsavedFindingDraft::UnsavedFindingDraft(ProjectSession &session, const FindingDraft &draft)
+UnsavedFindingDraft::UnsavedFindingDraft(ProjectSession &session)
     : QObject(&session)
     , m_session(session)
-    , m_draft(draft)
 {
     setObjectName(objectNameOfDraft);
     connect(&session, &ProjectSession::closing, this, &UnsavedFindingDraft::storeOnClosing);
@@ -24,18 +23,21 @@ UnsavedFindingDraft::UnsavedFindingDraft(ProjectSession &session, const FindingD
 
 void UnsavedFindingDraft::keep(ProjectSession &session, const FindingDraft &draft)
 {
-    delete keptDraft(session);
-    new UnsavedFindingDraft(session, draft);
+    UnsavedFindingDraft *kept = keptDraft(session);
+    if (!kept)
+        kept = new UnsavedFindingDraft(session);
+    kept->m_drafts.removeIf([&](const FindingDraft &earlier) { return earlier.id == draft.id; });
+    kept->m_drafts.append(draft);
 }
 
-std::optional<FindingDraft> UnsavedFindingDraft::take(ProjectSession &session)
+QList<FindingDraft> UnsavedFindingDraft::take(ProjectSession &session)
 {
     UnsavedFindingDraft *kept = keptDraft(session);
     if (!kept)
-        return std::nullopt;
-    const FindingDraft draft = kept->m_draft;
+        return {};
+    const QList<FindingDraft> drafts = kept->m_drafts;
     delete kept;
-    return draft;
+    return drafts;
 }
 
 void UnsavedFindingDraft::storeOnClosing()
@@ -43,14 +45,16 @@ void UnsavedFindingDraft::storeOnClosing()
     // The last chance before the project closes; a finding deleted meanwhile needs nothing.
     try {
         for (Finding finding : m_session.fetchAllFindings()) {
-            if (finding.id != m_draft.id)
-                continue;
-            finding.title = m_draft.title;
-            finding.claim = m_draft.claim;
-            finding.researchQuestionId = m_draft.researchQuestionID;
-            finding.status = m_draft.status;
-            finding.updatedAt = QDateTime::currentDateTimeUtc();
-            m_session.updateFinding(finding);
+            for (const FindingDraft &draft : std::as_const(m_drafts)) {
+                if (finding.id != draft.id)
+                    continue;
+                finding.title = draft.title;
+                finding.claim = draft.claim;
+                finding.researchQuestionId = draft.researchQuestionID;
+                finding.status = draft.status;
+                finding.updatedAt = QDateTime::currentDateTimeUtc();
+                m_session.updateFinding(finding);
+            }
         }
     } catch (const std::exception &) {
         // Nothing is left to show the failure on: the window is closing the project.

@@ -4,27 +4,27 @@
 
 #include <QObject>
 
-#include <optional>
+#include <QList>
 
 class ProjectSession;
 
-// A finding draft whose save was refused while its screen went away. It is not dropped: it waits on the session
-// for the next findings screen, which takes it back into its editor (showing it unsaved and saving it again);
-// should the project close first, it is tried once more then.
+// Finding drafts whose saves were refused while their screen went away. They are not dropped: they wait on the
+// session for the next findings screen, which takes them back (showing each unsaved on its finding and saving it
+// again); should the project close first, they are tried once more then.
 class UnsavedFindingDraft : public QObject
 {
     Q_OBJECT
 
 public:
-    // Keeps the draft on the session, replacing one kept earlier.
+    // Keeps the draft on the session, replacing one kept earlier for the same finding.
     static void keep(ProjectSession &session, const FindingDraft &draft);
-    // The kept draft, now the caller's; none when nothing waits.
-    static std::optional<FindingDraft> take(ProjectSession &session);
+    // The kept drafts, now the caller's; empty when nothing waits.
+    static QList<FindingDraft> take(ProjectSession &session);
 
 private:
-    UnsavedFindingDraft(ProjectSession &session, const FindingDraft &draft);
+    explicit UnsavedFindingDraft(ProjectSession &session);
     void storeOnClosing();
 
     ProjectSession &m_session;
-    FindingDraft m_draft;
+    QList<FindingDraft> m_drafts;
 };

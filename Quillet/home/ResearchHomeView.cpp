@@ -17,6 +17,7 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "design/FittedListView.h"
+#include "design/PaperSurface.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -111,18 +112,7 @@ protected:
 };
 
 // The page's own background.
-class HomePage : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using HomePage = PaperSurface<QWidget>;
 
 } // namespace
 

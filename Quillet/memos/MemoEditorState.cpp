@@ -68,23 +68,26 @@ void MemoEditorState::leave()
 
 bool MemoEditorState::flushAll()
 {
-    m_autosave.flush();
-    for (auto kept = m_keptDrafts.begin(); kept != m_keptDrafts.end();) {
-        if (m_onSave && m_onSave(draftOf(kept.key(), kept.value())))
-            kept = m_keptDrafts.erase(kept);
-        else
-            ++kept;
-    }
-    return m_keptDrafts.isEmpty() && m_autosave.status() != AutosaveStatus::failed;
+    // The shown memo's writing is in the fields, not among the kept ones: showing it took it back.
+    const bool stored = !m_kept || m_kept->retryAll([this](const KeptWriting &kept) {
+        return m_onSave && m_onSave(draftOf(kept.draft.id, kept.fields));
+    });
+    if (m_memo)
+        flushShownMemo();
+    else
+        m_autosave.flush();
+    return stored && m_autosave.status() != AutosaveStatus::failed;
 }
 
 void MemoEditorState::flushShownMemo()
 {
     m_autosave.flush();
+    if (!m_kept)
+        return;
     if (m_autosave.status() == AutosaveStatus::failed)
-        m_keptDrafts.insert(m_memo->id, m_fields);
+        m_kept->keep(m_memo->id, KeptWriting { m_fields, draft() });
     else
-        m_keptDrafts.remove(m_memo->id);
+        m_kept->drop(m_memo->id);
 }
 
 MemoEditorState::Fields MemoEditorState::fieldsOf(const ResearchMemo &memo)
@@ -103,10 +106,9 @@ void MemoEditorState::reset()
     m_fields = fieldsOf(*m_memo);
     m_autosave.load(draft());
     // Writing that could not be stored when this memo was left comes back, pending again.
-    if (const auto kept = m_keptDrafts.constFind(m_memo->id); kept != m_keptDrafts.cend()) {
-        m_fields = kept.value();
+    if (const std::optional<KeptWriting> kept = m_kept ? m_kept->take(m_memo->id) : std::nullopt) {
+        m_fields = kept->fields;
         m_fields.storedCaseIDs = m_memo->caseIds;
-        m_keptDrafts.erase(kept);
         edited();
     }
     emit memoReplaced();

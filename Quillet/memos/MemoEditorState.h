@@ -3,6 +3,8 @@
 #include "MemoCase.h"
 #include "MemoDraft.h"
 
+#include "app/KeptDrafts.h"
+
 #include <BrevaneModel/AutosaveController.h>
 #include <BrevaneModel/Finding.h>
 #include <BrevaneModel/ResearchMemo.h>
@@ -20,9 +22,10 @@
 // second after the last edit. One editor serves every memo the workspace selects: a switch first stores what the
 // previous memo still holds, then loads the next.
 //
-// Writing is never thrown away. When a draft cannot be stored as its memo is left, the editor keeps it; showing
-// that memo again brings the writing back and tries to store it again, and flushAll() (before the screen goes or
-// the project closes) tries every kept draft once more.
+// Writing is never thrown away. When a draft cannot be stored as its memo is left, it is kept on the project
+// session; showing that memo again (on this visit or a later one) brings the writing back and tries to store it
+// again, flushAll() (before the screen goes or the project closes) tries every kept draft once more, and closing
+// the project stores what is still kept.
 class MemoEditorState : public QObject
 {
     Q_OBJECT
@@ -30,12 +33,33 @@ class MemoEditorState : public QObject
 public:
     using SaveFunction = std::function<bool(const MemoDraft &)>;
 
+    struct Fields
+    {
+        QString title;
+        QString bodyText;
+        ResearchMemo::Kind kind = ResearchMemo::Kind::analytic;
+        std::optional<QUuid> researchQuestionID;
+        std::optional<QUuid> focusedFindingID;
+        QSet<QUuid> linkedCaseIDs;
+        // The cases as stored, for the order of links to recordings the case list does not hold.
+        QList<QUuid> storedCaseIDs;
+    };
+    // Writing a refused save left behind: the fields as typed, to bring back, and the draft they made, to store
+    // should the project close first.
+    struct KeptWriting
+    {
+        Fields fields;
+        MemoDraft draft;
+    };
+
     explicit MemoEditorState(std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                              QObject *parent = nullptr);
     ~MemoEditorState() override;
 
     // The workspace's write; `true` when the draft is stored.
     void setOnSave(SaveFunction onSave) { m_onSave = std::move(onSave); }
+    // Where refused writing waits; without it, writing refused at a switch is lost.
+    void setKeptDrafts(KeptDrafts<KeptWriting> *kept) { m_kept = kept; }
     // What the menus and the case grid offer; the case list also orders every draft's cases.
     void setContext(const QList<Finding> &findings, const QList<ResearchQuestion> &researchQuestions,
                     const QList<MemoCase> &cases, const StudyFrame &studyFrame);
@@ -78,7 +102,7 @@ public:
     AutosaveStatus status() const { return m_autosave.status(); }
     const AutosaveController<MemoDraft> &autosave() const { return m_autosave; }
     // Memos whose writing could not be stored when they were left.
-    QList<QUuid> keptDraftIDs() const { return m_keptDrafts.keys(); }
+    QList<QUuid> keptDraftIDs() const { return m_kept ? m_kept->ids() : QList<QUuid>(); }
 
 signals:
     // Another memo is shown (or none): every field has new contents.
@@ -90,18 +114,6 @@ signals:
     void statusChanged(AutosaveStatus status);
 
 private:
-    struct Fields
-    {
-        QString title;
-        QString bodyText;
-        ResearchMemo::Kind kind = ResearchMemo::Kind::analytic;
-        std::optional<QUuid> researchQuestionID;
-        std::optional<QUuid> focusedFindingID;
-        QSet<QUuid> linkedCaseIDs;
-        // The cases as stored, for the order of links to recordings the case list does not hold.
-        QList<QUuid> storedCaseIDs;
-    };
-
     static Fields fieldsOf(const ResearchMemo &memo);
     void refreshStoredMemo(const ResearchMemo &memo);
     MemoDraft draftOf(const QUuid &id, const Fields &fields) const;
@@ -114,7 +126,7 @@ private:
     SaveFunction m_onSave;
     std::optional<ResearchMemo> m_memo;
     Fields m_fields;
-    QHash<QUuid, Fields> m_keptDrafts;
+    KeptDrafts<KeptWriting> *m_kept = nullptr;
     QList<Finding> m_findings;
     QList<ResearchQuestion> m_researchQuestions;
     QList<MemoCase> m_cases;

@@ -3,6 +3,7 @@
 #include "MemoCaseChip.h"
 #include "MemoEditorState.h"
 #include "MemoKindColour.h"
+#include "MemoTitleField.h"
 #include "design/AutosaveStatusLabel.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
@@ -17,13 +18,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The writing hero: a raised card outlined in the colour of the memo's kind.
 class MemoHeroCard : public QWidget
@@ -123,9 +125,9 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     m_status = new AutosaveStatusLabel(m_state.status(), m_hero);
     eyebrowRow->addWidget(m_status);
     heroLeft->addLayout(eyebrowRow);
-    m_title = new QLineEdit(m_hero);
+    m_title = new MemoTitleField(m_hero);
     m_title->setObjectName(QStringLiteral("memoTitle"));
-    m_title->setFrame(false);
+    m_title->setFrameShape(QFrame::NoFrame);
     m_title->setFont(BrevaneFont::serif(22, QFont::DemiBold));
     m_title->setPlaceholderText(tr("Give this memo a working title"));
     m_title->setAccessibleName(tr("Memo title"));
@@ -219,7 +221,7 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     column->addLayout(footer);
     column->addStretch(1);
 
-    connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_title, &MemoTitleField::textEdited, this, [this](const QString &text) {
         if (!m_isFilling)
             m_state.setTitle(text);
     });
@@ -259,11 +261,8 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
 void MemoEditorView::showMemo()
 {
     m_isFilling = true;
-    if (m_title->text() != m_state.title()) {
+    if (m_title->text() != m_state.title())
         m_title->setText(m_state.title());
-        // A long title reads from its beginning, not from where the cursor was left.
-        m_title->setCursorPosition(0);
-    }
     if (m_body->toPlainText() != m_state.bodyText())
         m_body->setPlainText(m_state.bodyText());
     m_kind->setCurrentIndex(m_kind->findData(int(m_state.kind())));
@@ -289,10 +288,24 @@ void MemoEditorView::rebuildContext()
     m_finding->setCurrentIndex(std::max(0, m_finding->findData(idData(m_state.focusedFindingID()))));
     m_isFilling = false;
 
+    // A study's cases are many and rarely change: the chips are made again only when the cases did.
+    const QList<MemoCase> &cases = m_state.cases();
+    if (!std::equal(cases.cbegin(), cases.cend(), m_chips.cbegin(), m_chips.cend(),
+                    [](const MemoCase &memoCase, const MemoCaseChip *chip) { return chip->memoCase() == memoCase; }))
+        rebuildCaseChips(cases);
+    const bool hasCases = !cases.isEmpty();
+    m_noCases->setVisible(!hasCases);
+    m_casesCaption->setVisible(hasCases);
+    m_caseGrid->setVisible(hasCases);
+    m_frameCard->setFrame(m_state.studyFrame());
+    refreshDerived();
+}
+
+void MemoEditorView::rebuildCaseChips(const QList<MemoCase> &cases)
+{
     for (MemoCaseChip *chip : std::as_const(m_chips))
         chip->deleteLater();
     m_chips.clear();
-    const QList<MemoCase> &cases = m_state.cases();
     for (int position = 0; position < cases.size(); ++position) {
         const QUuid recordingID = cases[position].recordingID;
         auto *chip = new MemoCaseChip(
@@ -306,12 +319,6 @@ void MemoEditorView::rebuildContext()
         m_caseLayout->addWidget(chip, position / caseColumns, position % caseColumns);
         m_chips.append(chip);
     }
-    const bool hasCases = !cases.isEmpty();
-    m_noCases->setVisible(!hasCases);
-    m_casesCaption->setVisible(hasCases);
-    m_caseGrid->setVisible(hasCases);
-    m_frameCard->setFrame(m_state.studyFrame());
-    refreshDerived();
 }
 
 void MemoEditorView::refreshDerived()

@@ -8,11 +8,12 @@ class AutosaveStatusLabel;
 class BrevaneButton;
 class BrevaneText;
 class MemoCaseChip;
+struct MemoCase;
 class MemoEditorState;
 class MemoHeroCard;
 class QComboBox;
 class QGridLayout;
-class QLineEdit;
+class MemoTitleField;
 class QPlainTextEdit;
 class StudyFrameContextCard;
 
@@ -32,7 +33,7 @@ public:
 
     MemoEditorView(MemoEditorState &state, Actions actions, QWidget *parent = nullptr);
 
-    QLineEdit *titleField() const { return m_title; }
+    MemoTitleField *titleField() const { return m_title; }
     QComboBox *kindMenu() const { return m_kind; }
     QComboBox *questionMenu() const { return m_question; }
     QComboBox *findingMenu() const { return m_finding; }
@@ -49,6 +50,7 @@ public:
 private:
     void showMemo();
     void rebuildContext();
+    void rebuildCaseChips(const QList<MemoCase> &cases);
     void refreshDerived();
 
     MemoEditorState &m_state;
@@ -57,7 +59,7 @@ private:
     bool m_isFilling = false;
     MemoHeroCard *m_hero;
     AutosaveStatusLabel *m_status;
-    QLineEdit *m_title;
+    MemoTitleField *m_title;
     QComboBox *m_kind;
     BrevaneText *m_guidance;
     StudyFrameContextCard *m_frameCard;

@@ -52,11 +52,13 @@ MemoRailDelegate::MemoRailDelegate(std::function<MemoRailRow(const QModelIndex &
     , m_rowAt(std::move(rowAt))
 { }
 
-QSize MemoRailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize MemoRailDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
     const int height = QFontMetrics(titleFont()).height() + QFontMetrics(kindFont()).height()
         + QFontMetrics(BrevaneFont::system(11)).height() + 2 * 8 + 6;
-    return { option.rect.width(), height };
+    // No width of its own: the list gives each row the rail's width, which paint() elides to, so a rail made
+    // narrower never scrolls sideways.
+    return { 0, height };
 }
 
 void MemoRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

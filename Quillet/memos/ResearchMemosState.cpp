@@ -13,47 +13,67 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// Reads one list for a refresh that another screen's write set off; a failure keeps what is shown, and the
-// next load of the screen reports it.
-template<typename Value, typename Read> void refreshQuietly(Value &target, Read read)
+void applyDraft(ResearchMemo &memo, const MemoDraft &draft)
 {
-    try {
-        target = read();
-    } catch (const std::exception &) { }
+    memo.title = draft.title;
+    memo.body = draft.body;
+    memo.kind = draft.kind;
+    memo.researchQuestionId = draft.researchQuestionID;
+    memo.focusedFindingId = draft.focusedFindingID;
+    memo.caseIds = draft.caseIDs;
+    memo.updatedAt = QDateTime::currentDateTimeUtc();
 }
 
+// Stores a memo's draft straight through the session, for writing kept from an earlier visit whose memo the rail
+// does not list: the rail is still being read, the project is closing, or the memo was deleted (then there is
+// nothing to store).
+bool storeMemoDraft(ProjectSession &session, const MemoDraft &draft)
+{
+    for (ResearchMemo memo : session.fetchAllResearchMemos()) {
+        if (memo.id != draft.id)
+            continue;
+        applyDraft(memo, draft);
+        session.updateResearchMemo(memo);
+    }
+    return true;
+}
+
+// What a memo can link to; the store drops a memo's links when another screen deletes what they name.
+constexpr StoreTables contextTables = StoreTable::finding | StoreTable::researchQuestion | StoreTable::recording
+    | StoreTable::interviewProfile | StoreTable::project;
+
 } // namespace
+
+// What one read of the screen found, in the order it reads; the first read that fails ends it, and what was read
+// before stays.
+struct ResearchMemosState::Reading
+{
+    std::optional<QList<ResearchMemo>> memos;
+    std::optional<QList<Finding>> findings;
+    std::optional<QList<ResearchQuestion>> researchQuestions;
+    std::optional<QList<Recording>> recordings;
+    std::optional<QList<InterviewProfile>> profiles;
+    std::optional<StudyFrame> studyFrame;
+    std::optional<QString> error;
+};
 
 ResearchMemosState::ResearchMemosState(ProjectSession &session, std::optional<QUuid> initialMemoID,
                                        std::unique_ptr<AutosaveTimer> timer, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_initialMemoID(std::move(initialMemoID))
-    , m_memoModel(session)
     , m_editor(std::move(timer))
 {
     m_editor.setOnSave([this](const MemoDraft &draft) { return saveMemo(draft); });
-
-    // The rail follows every write to memos, this screen's and the store's clean-ups after other screens' deletes;
-    // the editor follows the memo it shows.
-    const auto listChanged = [this] {
-        if (!m_isWriting)
-            syncEditor();
-    };
-    connect(&m_memoModel, &QAbstractItemModel::modelReset, this, listChanged);
-    connect(&m_memoModel, &QAbstractItemModel::rowsRemoved, this, listChanged);
-    connect(&m_memoModel, &QAbstractItemModel::rowsInserted, this, listChanged);
-    connect(&m_memoModel, &QAbstractItemModel::dataChanged, this, listChanged);
-
-    // What a memo links to first, then the memos (the store drops links to what another screen deleted): the
-    // editor checks a memo's links against what exists.
-    m_memoModel.stopFollowingSession();
+    m_editor.setKeptDrafts(&KeptDrafts<MemoEditorState::KeptWriting>::of(
+        m_session, QStringLiteral("keptMemoWriting"),
+        [](ProjectSession &closing, const MemoEditorState::KeptWriting &kept) {
+            return storeMemoDraft(closing, kept.draft);
+        }));
+    // The screen's own writes to memos update the rail themselves; everything else is read again.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (changes.touches(StoreTable::finding | StoreTable::researchQuestion | StoreTable::recording
-                            | StoreTable::interviewProfile | StoreTable::project))
-            reloadContext();
-        if (changes.excluding(this).touches(StoreTable::researchMemo))
-            m_memoModel.refresh();
+        if (changes.touches(contextTables) || changes.excluding(this).touches(StoreTable::researchMemo))
+            read(false);
     });
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
@@ -76,25 +96,49 @@ void ResearchMemosState::setNavigation(std::function<void(const QUuid &)> onOpen
 
 void ResearchMemosState::loadData()
 {
-    try {
-        m_isWriting = true;
-        m_memoModel.reload();
-        m_isWriting = false;
-        m_findings = m_session.fetchAllFindings();
-        m_researchQuestions = m_session.fetchAllResearchQuestions();
-        m_recordings = m_session.fetchAllRecordings();
-        m_profiles = m_session.fetchAllInterviewProfiles();
-        const std::optional<Project> project = m_session.fetchProject();
-        m_studyFrame = project ? project->studyFrame() : StudyFrame {};
-    } catch (const std::exception &error) {
-        m_isWriting = false;
-        m_loadError = AppAlertError::fromMessage(messageOf(error));
-        pushContextToEditor();
-        syncEditor();
-        emit loadErrorChanged();
-        return;
-    }
-    if (!m_selectedMemoID) {
+    read(true);
+}
+
+void ResearchMemosState::read(bool isLoad)
+{
+    // A re-read that takes the place of a load still under way takes over its duty to report and select.
+    m_readIsLoad = isLoad || (m_read.isRunning() && m_readIsLoad);
+    m_read.start(
+        m_session, this,
+        [](const BrevaneDatabase &store) {
+            Reading reading;
+            try {
+                reading.memos = store.fetchAllResearchMemos();
+                reading.findings = store.fetchAllFindings();
+                reading.researchQuestions = store.fetchAllResearchQuestions();
+                reading.recordings = store.fetchAllRecordings();
+                reading.profiles = store.fetchAllInterviewProfiles();
+                const std::optional<Project> project = store.fetchProject();
+                reading.studyFrame = project ? project->studyFrame() : StudyFrame {};
+            } catch (const std::exception &error) {
+                reading.error = messageOf(error);
+            }
+            return reading;
+        },
+        [this](Reading reading) { apply(std::move(reading)); });
+}
+
+void ResearchMemosState::apply(Reading reading)
+{
+    if (reading.memos)
+        m_memoModel.setRows(std::move(*reading.memos));
+    if (reading.findings)
+        m_findings = std::move(*reading.findings);
+    if (reading.researchQuestions)
+        m_researchQuestions = std::move(*reading.researchQuestions);
+    if (reading.recordings)
+        m_recordings = std::move(*reading.recordings);
+    if (reading.profiles)
+        m_profiles = std::move(*reading.profiles);
+    if (reading.studyFrame)
+        m_studyFrame = std::move(*reading.studyFrame);
+    const bool selects = m_readIsLoad && !reading.error;
+    if (selects && !m_selectedMemoID) {
         const QList<ResearchMemo> &list = memos();
         const bool initialListed = m_initialMemoID
             && std::any_of(list.cbegin(), list.cend(), [&](const auto &memo) { return memo.id == *m_initialMemoID; });
@@ -103,9 +147,20 @@ void ResearchMemosState::loadData()
         else if (!list.isEmpty())
             m_selectedMemoID = list.first().id;
     }
+    // What a memo links to first, then the memo: the editor takes the store's clean-ups of its links.
     pushContextToEditor();
     syncEditor();
     emit selectionChanged();
+    if (reading.error && m_readIsLoad) {
+        m_loadError = AppAlertError::fromMessage(*reading.error);
+        emit loadErrorChanged();
+    }
+}
+
+void ResearchMemosState::rereadIfRunning()
+{
+    if (m_read.isRunning())
+        read(m_readIsLoad);
 }
 
 void ResearchMemosState::createMemo()
@@ -120,18 +175,18 @@ void ResearchMemosState::createMemo()
                               {},
                               now,
                               now };
-    m_isWriting = true;
     try {
         const ProjectSession::OwnWrite own(this);
         m_session.insertResearchMemo(memo);
-        m_memoModel.reload();
     } catch (const std::exception &error) {
-        m_isWriting = false;
         failSave(error);
-        syncEditor();
         return;
     }
-    m_isWriting = false;
+    // The newest memo heads the rail, which is most recently changed first.
+    QList<ResearchMemo> rows = memos();
+    rows.prepend(memo);
+    m_memoModel.setRows(std::move(rows));
+    rereadIfRunning();
     select(memo.id);
 }
 
@@ -139,35 +194,35 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
 {
     const QList<ResearchMemo> &list = memos();
     const auto found = std::find_if(list.cbegin(), list.cend(), [&](const auto &memo) { return memo.id == draft.id; });
-    // The memo went while an edit was pending: nothing is left to store it in.
-    if (found == list.cend())
-        return true;
+    // Not listed: writing kept from an earlier visit, or a memo deleted while an edit was pending. Not an own write:
+    // the rail reads what it stored when it is announced.
+    if (found == list.cend()) {
+        try {
+            return storeMemoDraft(m_session, draft);
+        } catch (const std::exception &error) {
+            failSave(error);
+            return false;
+        }
+    }
     ResearchMemo memo = *found;
-    memo.title = draft.title;
-    memo.body = draft.body;
-    memo.kind = draft.kind;
-    memo.researchQuestionId = draft.researchQuestionID;
-    memo.focusedFindingId = draft.focusedFindingID;
-    memo.caseIds = draft.caseIDs;
-    memo.updatedAt = QDateTime::currentDateTimeUtc();
+    applyDraft(memo, draft);
 
-    const bool wasWriting = m_isWriting;
-    m_isWriting = true;
     try {
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchMemo(memo);
-        m_memoModel.reload();
     } catch (const std::exception &error) {
-        m_isWriting = wasWriting;
         failSave(error);
         return false;
     }
-    m_isWriting = wasWriting;
+    // The memo just changed moves to the top of the rail.
+    QList<ResearchMemo> rows = list;
+    rows.removeAt(found - list.cbegin());
+    rows.prepend(memo);
+    m_memoModel.setRows(std::move(rows));
+    rereadIfRunning();
     // The editor keeps its fields; only the stored memo it shows moves on (its update time).
-    if (m_editor.memo() && m_editor.memo()->id == draft.id) {
-        if (const int row = m_memoModel.rowOf(draft.id); row >= 0)
-            m_editor.showMemo(m_memoModel.row(row));
-    }
+    if (m_editor.memo() && m_editor.memo()->id == draft.id)
+        m_editor.showMemo(memo);
     return true;
 }
 
@@ -208,18 +263,17 @@ void ResearchMemosState::cancelDelete()
 
 void ResearchMemosState::deleteMemo(const ResearchMemo &memo)
 {
-    m_isWriting = true;
     try {
         const ProjectSession::OwnWrite own(this);
         m_session.deleteResearchMemo(memo.id);
-        m_memoModel.reload();
     } catch (const std::exception &error) {
-        m_isWriting = false;
         failSave(error);
-        syncEditor();
         return;
     }
-    m_isWriting = false;
+    QList<ResearchMemo> rows = memos();
+    rows.removeIf([&](const ResearchMemo &row) { return row.id == memo.id; });
+    m_memoModel.setRows(std::move(rows));
+    rereadIfRunning();
     m_selectedMemoID = memos().isEmpty() ? std::nullopt : std::optional<QUuid>(memos().first().id);
     syncEditor();
     emit selectionChanged();
@@ -297,19 +351,6 @@ QString ResearchMemosState::deleteConfirmationMessage(const ResearchMemo &memo)
 {
     return QStringLiteral("“") + memo.title
         + tr("” will be permanently removed. This does not change your transcripts, codes, profiles, or findings.");
-}
-
-void ResearchMemosState::reloadContext()
-{
-    refreshQuietly(m_findings, [this] { return m_session.fetchAllFindings(); });
-    refreshQuietly(m_researchQuestions, [this] { return m_session.fetchAllResearchQuestions(); });
-    refreshQuietly(m_recordings, [this] { return m_session.fetchAllRecordings(); });
-    refreshQuietly(m_profiles, [this] { return m_session.fetchAllInterviewProfiles(); });
-    try {
-        const std::optional<Project> project = m_session.fetchProject();
-        m_studyFrame = project ? project->studyFrame() : StudyFrame {};
-    } catch (const std::exception &) { }
-    pushContextToEditor();
 }
 
 void ResearchMemosState::pushContextToEditor()

@@ -3,13 +3,16 @@
 #include "MemoCase.h"
 #include "MemoDraft.h"
 #include "MemoEditorState.h"
+#include "MemoRailModel.h"
 #include "MemoRailRow.h"
 
 #include "app/AppAlertError.h"
-#include "models/ProjectListModels.h"
+#include "app/LatestRead.h"
 
+#include <BrevaneModel/Finding.h>
 #include <BrevaneModel/InterviewProfile.h>
 #include <BrevaneModel/Recording.h>
+#include <BrevaneModel/ResearchQuestion.h>
 #include <BrevaneModel/StudyFrame.h>
 
 #include <QObject>
@@ -17,11 +20,12 @@
 #include <functional>
 #include <optional>
 
-class ProjectSession;
-
 // The Research Memos screen: every memo of the project in a rail, the selected one in the memo editor, and the
 // writes the editor cannot make itself (create, autosave, delete after confirmation). What a memo can link to
 // (findings, questions, cases, the study frame) follows the session's announcements.
+//
+// The memos and what they link to are small lists, read on the job runner when the screen is built and again
+// when another screen changes them; the screen's own writes update the rail at once.
 //
 // The editor's writing is stored before the screen goes and before the project closes; a failure then is
 // reported like any other failed save.
@@ -38,8 +42,10 @@ public:
     // Navigation the editor asks for; the project window's.
     void setNavigation(std::function<void(const QUuid &)> onOpenFinding, std::function<void(const QUuid &)> onOpenCase);
 
-    // Reads everything the screen shows and fixes the selection; runs when the screen is built.
+    // Reads everything the screen shows and fixes the selection; runs when the screen is built. What was shown
+    // stays until the read arrives.
     void loadData();
+    bool isLoading() const { return m_read.isRunning(); }
     void createMemo();
     // The editor's autosave: `true` when stored (or when the memo is gone, so there is nothing to store).
     bool saveMemo(const MemoDraft &draft);
@@ -56,7 +62,7 @@ public:
     void dismissLoadError();
     void dismissSaveError();
 
-    MemoListModel &memoModel() { return m_memoModel; }
+    MemoRailModel &memoModel() { return m_memoModel; }
     const QList<ResearchMemo> &memos() const { return m_memoModel.rows(); }
     const QList<Finding> &findings() const { return m_findings; }
     const QList<ResearchQuestion> &researchQuestions() const { return m_researchQuestions; }
@@ -82,14 +88,21 @@ signals:
     void pendingDeleteChanged();
 
 private:
-    void reloadContext();
+    struct Reading;
+
+    // Reads the memos and what they link to. A load reports a failure and fixes the selection; a re-read after
+    // another screen's write keeps what is shown when it fails.
+    void read(bool isLoad);
+    void apply(Reading reading);
+    // A write of this screen happened while a read was under way: the read may have missed it.
+    void rereadIfRunning();
     void pushContextToEditor();
     void syncEditor();
     void failSave(const std::exception &error);
 
     ProjectSession &m_session;
     std::optional<QUuid> m_initialMemoID;
-    MemoListModel m_memoModel;
+    MemoRailModel m_memoModel;
     MemoEditorState m_editor;
     std::function<void(const QUuid &)> m_onOpenFinding;
     std::function<void(const QUuid &)> m_onOpenCase;
@@ -102,7 +115,7 @@ private:
     std::optional<ResearchMemo> m_pendingDeleteMemo;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
-    // Set while this screen writes: its own writes resync the editor themselves, once they are complete.
-    bool m_isWriting = false;
+    LatestRead m_read;
+    bool m_readIsLoad = false;
     bool m_sessionClosed = false;
 };

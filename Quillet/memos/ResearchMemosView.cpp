@@ -2,6 +2,7 @@
 
 #include "MemoEditorView.h"
 #include "MemoRailDelegate.h"
+#include "MemoTitleField.h"
 #include "design/RailEmptyState.h"
 #include "ResearchMemosState.h"
 #include "design/BrevaneAlert.h"
@@ -19,13 +20,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_ownedState(std::move(state))
     , m_state(*m_ownedState)
 {
@@ -68,6 +68,7 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     m_rail->setItemDelegate(new MemoRailDelegate(
         [this](const QModelIndex &index) { return m_state.railRow(m_state.memoModel().row(index.row())); }, m_rail));
     m_rail->setFrameShape(QFrame::NoFrame);
+    m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rail->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rail->setMouseTracking(true);
     m_rail->setAccessibleName(tr("Research memos"));
@@ -222,10 +223,4 @@ void ResearchMemosView::hideEvent(QHideEvent *event)
 {
     m_state.flushEdits();
     QWidget::hideEvent(event);
-}
-
-void ResearchMemosView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

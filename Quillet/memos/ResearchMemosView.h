@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -15,7 +17,7 @@ class ResearchMemosState;
 
 // The Research Memos screen: a rail of memos beside the memo editor. It draws the state and forwards input; the
 // editor's writing is stored before the screen is hidden (leaving it, closing the window).
-class ResearchMemosView : public QWidget
+class ResearchMemosView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -36,7 +38,6 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refreshRail();

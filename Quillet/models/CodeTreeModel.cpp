@@ -4,30 +4,28 @@
 
 #include <BrevaneExport/CodeTree.h>
 
-#include <exception>
-
 CodeTreeModel::CodeTreeModel(ProjectSession &session, QObject *parent)
     : QAbstractItemModel(parent)
-    , m_session(session)
+    , m_session(&session)
 {
-    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+    connect(m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         if (changes.touches(StoreTable::code))
-            refresh();
+            reload();
     });
-    refresh();
+    reload();
 }
+
+CodeTreeModel::CodeTreeModel(QObject *parent)
+    : QAbstractItemModel(parent)
+{ }
 
 void CodeTreeModel::reload()
 {
-    setCodes(m_session.fetchAllCodes());
-}
-
-void CodeTreeModel::refresh()
-{
-    try {
-        reload();
-    } catch (const std::exception &) {
-        // A change announced elsewhere: what is shown stays; the screen's own load reports read failures.
+    // A failed read keeps what is shown; the screen's own load reports read failures.
+    if (m_session) {
+        m_read.start(
+            *m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllCodes(); },
+            [this](const QList<Code> &codes) { setCodes(codes); });
     }
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "app/LatestRead.h"
+
 #include <BrevaneModel/Code.h>
 
 #include <QAbstractItemModel>
 #include <QList>
 
-class ProjectSession;
-
 // The codebook as a tree: top-level codes (and codes whose parent is gone) at the root, each code's children
 // under it, siblings by name as every list of codes orders them. Codes caught in a loop of parent links cannot
-// be placed and are left out. Read again whenever the session announces a codebook change; a change that keeps
-// the tree's shape repaints only the codes that changed.
+// be placed and are left out. A change that keeps the tree's shape repaints only the codes that changed.
 class CodeTreeModel : public QAbstractItemModel
 {
 public:
@@ -19,9 +18,13 @@ public:
     static constexpr int DepthRole = Qt::UserRole + 3;
     static constexpr int DefinitionRole = Qt::UserRole + 4;
 
+    // Follows the session: reads the codes on the job runner now and whenever the session announces a codebook
+    // change. Empty until the first read arrives.
     explicit CodeTreeModel(ProjectSession &session, QObject *parent = nullptr);
+    // Shows the codes its owner hands it with setCodes(), for screens that read the codes themselves.
+    explicit CodeTreeModel(QObject *parent = nullptr);
 
-    // Reads the codes again; a store error is thrown and the tree stays as it was.
+    // Reads the codes again on the job runner; on a store error the tree stays as it was.
     void reload();
     void setCodes(const QList<Code> &codes);
 
@@ -46,9 +49,8 @@ private:
         QList<int> children;
     };
 
-    void refresh();
-
-    ProjectSession &m_session;
+    ProjectSession *m_session = nullptr;
+    LatestRead m_read;
     QList<Node> m_nodes;
     QList<int> m_roots;
 };

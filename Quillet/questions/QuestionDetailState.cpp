@@ -15,7 +15,7 @@ void QuestionDetailState::showQuestion(const ResearchQuestion &question)
     }
     // The pending draft carries the left question's id and its own save: it is stored before the fields change.
     if (m_question)
-        m_autosave.flush();
+        flushShownQuestion();
     m_question = question;
     reset();
 }
@@ -24,7 +24,7 @@ void QuestionDetailState::leave()
 {
     if (!m_question)
         return;
-    m_autosave.flush();
+    flushShownQuestion();
     m_question.reset();
     m_questionText.clear();
     m_focus.clear();
@@ -32,11 +32,39 @@ void QuestionDetailState::leave()
     emit questionReplaced();
 }
 
+bool QuestionDetailState::flushAll()
+{
+    // The shown question's edit is in the fields, not among the kept ones: showing it took it back.
+    const bool stored
+        = !m_kept || m_kept->retryAll([this](const QuestionDraft &kept) { return m_onSave && m_onSave(kept); });
+    if (m_question)
+        flushShownQuestion();
+    return stored && m_autosave.status() != AutosaveStatus::failed;
+}
+
+void QuestionDetailState::flushShownQuestion()
+{
+    m_autosave.flush();
+    if (!m_kept)
+        return;
+    if (m_autosave.status() == AutosaveStatus::failed)
+        m_kept->keep(m_question->id, draft());
+    else
+        m_kept->drop(m_question->id);
+}
+
 void QuestionDetailState::reset()
 {
     m_questionText = m_question->question;
     m_focus = m_question->focus;
     m_autosave.load(draft());
+    // An edit that could not be stored when this question was left comes back, pending again.
+    const std::optional<QuestionDraft> kept = m_kept ? m_kept->take(m_question->id) : std::nullopt;
+    if (kept) {
+        m_questionText = kept->question;
+        m_focus = kept->focus;
+        edited();
+    }
     emit questionReplaced();
 }
 

@@ -2,6 +2,8 @@
 
 #include "QuestionDraft.h"
 
+#include "app/KeptDrafts.h"
+
 #include <BrevaneModel/AutosaveController.h>
 #include <BrevaneModel/ResearchQuestion.h>
 
@@ -13,6 +15,10 @@
 // The question detail's editing rules: the question and focus fields, the draft they make and its autosave a
 // second after the last keystroke. One detail serves every selected question; a switch stores the left question's
 // edit first.
+//
+// An edit is never thrown away. When it cannot be stored as its question is left (a switch, the screen going),
+// it is kept on the project session; showing that question again brings it back and saves it again, and
+// flushAll() (before the screen goes or the project closes) tries every kept edit once more.
 class QuestionDetailState : public QObject
 {
     Q_OBJECT
@@ -24,10 +30,14 @@ public:
                                  QObject *parent = nullptr);
 
     void setOnSave(SaveFunction onSave) { m_onSave = std::move(onSave); }
+    // Where refused edits wait; without it, a refused edit is lost at a switch.
+    void setKeptDrafts(KeptDrafts<QuestionDraft> *kept) { m_kept = kept; }
     // The same question again (re-read after a save) keeps the fields; another one is flushed to, then loaded.
     void showQuestion(const ResearchQuestion &question);
     void leave();
-    void flush() { m_autosave.flush(); }
+    // Stores what is pending and every kept edit; a refused edit of the shown question is kept. True when nothing
+    // is left unsaved.
+    bool flushAll();
 
     const std::optional<ResearchQuestion> &question() const { return m_question; }
     const QString &questionText() const { return m_questionText; }
@@ -45,9 +55,12 @@ signals:
 private:
     void reset();
     void edited();
+    // Flushes the shown question; a refusal keeps its edit for the next time it is shown.
+    void flushShownQuestion();
 
     AutosaveController<QuestionDraft> m_autosave;
     SaveFunction m_onSave;
+    KeptDrafts<QuestionDraft> *m_kept = nullptr;
     std::optional<ResearchQuestion> m_question;
     QString m_questionText;
     QString m_focus;

@@ -312,9 +312,10 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
     const auto navigation = [this] { return m_state.navigation(); };
     connect(m_readingButton, &BrevaneButton::clicked, this, [this, navigation] {
         const std::optional<ResearchQuestion> question = m_state.selectedQuestion();
-        if (!question)
+        const std::optional<QuestionReadingPulse> &pulse = m_state.selectedReading();
+        if (!question || !pulse || pulse->questionID() != question->id)
             return;
-        const std::optional<QUuid> next = m_state.readingPulse(*question).nextFindingID();
+        const std::optional<QUuid> next = pulse->nextFindingID();
         if (next && navigation().onOpenFinding)
             navigation().onOpenFinding(*next);
         else if (!next && navigation().onOpenFindings)
@@ -338,6 +339,7 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
     connect(&m_state.detail(), &QuestionDetailState::statusChanged, m_status, &AutosaveStatusLabel::setStatus);
     connect(&m_state, &ResearchQuestionsState::dataChanged, this, &QuestionDetailView::refresh);
     connect(&m_state, &ResearchQuestionsState::selectionChanged, this, &QuestionDetailView::refresh);
+    connect(&m_state, &ResearchQuestionsState::readingChanged, this, &QuestionDetailView::refresh);
     connect(&m_state, &ResearchQuestionsState::aiEnvironmentChanged, this, &QuestionDetailView::refresh);
     showQuestion();
 }
@@ -376,41 +378,10 @@ void QuestionDetailView::refresh()
     const std::optional<ResearchQuestion> question = m_state.selectedQuestion();
     if (!question)
         return;
-    const QuestionReadingPulse pulse = m_state.readingPulse(*question);
-    const BrevaneColorPair &tint = tintColour(pulse.tint());
-    m_readingCard->setTint(tint);
-    const std::optional<Finding> next = pulse.nextFinding();
-    m_headline->setText(next ? next->title : tr("No finding is carrying this question yet."));
-    m_readingIcon->setSymbol(pulse.icon(), tint);
-    m_readingDetail->setText(pulse.detail());
-    for (BrevaneText *metric : { m_findingsMetric, m_excerptsMetric, m_casesMetric })
-        metric->setColour(tint);
-    m_findingsMetric->setText(QString::number(pulse.findings().size()));
-    m_excerptsMetric->setText(QString::number(pulse.evidenceCount()));
-    m_casesMetric->setText(QString::number(pulse.caseCount()));
-    m_readingButton->setText(next ? tr("Review Next Finding") : tr("Open Findings"));
-
     const ResearchQuestionsState::SynthesisOffer offer = m_state.synthesisOffer();
     m_synthesize->setEnabled(offer.isEnabled);
     m_synthesize->setToolTip(offer.help);
     m_synthesisCaption->setText(offer.caption);
-
-    const QList<Finding> findings = m_state.findings(*question);
-    QList<ThreadCard> findingCards;
-    for (const Finding &finding : findings) {
-        const FindingReading read = pulse.reading(finding.id);
-        const ThreadCard::Tint cardTint = finding.status == Finding::Status::supported ? ThreadCard::Tint::success
-            : finding.status == Finding::Status::needsMoreEvidence                     ? ThreadCard::Tint::danger
-                                                                                       : ThreadCard::Tint::accent;
-        findingCards.append({ finding.id, ThreadCard::Kind::finding, finding.title, finding.claim,
-                              displayName(finding.status).toUpper(), cardTint, read.supportCount,
-                              read.complicationCount, int(read.caseIDs.size()) });
-    }
-    m_findingCards->setRows(findingCards);
-    m_findingCount->setText(QString::number(findings.size()));
-    m_noFindings->setVisible(findings.isEmpty());
-    m_findingList->setVisible(!findings.isEmpty());
-    fitHeight(m_findingList);
 
     const QList<ResearchMemo> memos = m_state.memos(*question);
     QList<ThreadCard> memoCards;
@@ -426,4 +397,40 @@ void QuestionDetailView::refresh()
     m_noMemos->setVisible(memos.isEmpty());
     m_memoList->setVisible(!memos.isEmpty());
     fitHeight(m_memoList);
+
+    // The reading and the findings it reads show together once the question's thread has been read; until then
+    // what was shown stays.
+    const std::optional<QuestionReadingPulse> &reading = m_state.selectedReading();
+    if (!reading || reading->questionID() != question->id)
+        return;
+    const QuestionReadingPulse &pulse = *reading;
+    const BrevaneColorPair &tint = tintColour(pulse.tint());
+    m_readingCard->setTint(tint);
+    const std::optional<Finding> next = pulse.nextFinding();
+    m_headline->setText(next ? next->title : tr("No finding is carrying this question yet."));
+    m_readingIcon->setSymbol(pulse.icon(), tint);
+    m_readingDetail->setText(pulse.detail());
+    for (BrevaneText *metric : { m_findingsMetric, m_excerptsMetric, m_casesMetric })
+        metric->setColour(tint);
+    m_findingsMetric->setText(QString::number(pulse.findings().size()));
+    m_excerptsMetric->setText(QString::number(pulse.evidenceCount()));
+    m_casesMetric->setText(QString::number(pulse.caseCount()));
+    m_readingButton->setText(next ? tr("Review Next Finding") : tr("Open Findings"));
+
+    const QList<Finding> &findings = pulse.findings();
+    QList<ThreadCard> findingCards;
+    for (const Finding &finding : findings) {
+        const FindingReading read = pulse.reading(finding.id);
+        const ThreadCard::Tint cardTint = finding.status == Finding::Status::supported ? ThreadCard::Tint::success
+            : finding.status == Finding::Status::needsMoreEvidence                     ? ThreadCard::Tint::danger
+                                                                                       : ThreadCard::Tint::accent;
+        findingCards.append({ finding.id, ThreadCard::Kind::finding, finding.title, finding.claim,
+                              displayName(finding.status).toUpper(), cardTint, read.supportCount,
+                              read.complicationCount, int(read.caseIDs.size()) });
+    }
+    m_findingCards->setRows(findingCards);
+    m_findingCount->setText(QString::number(findings.size()));
+    m_noFindings->setVisible(findings.isEmpty());
+    m_findingList->setVisible(!findings.isEmpty());
+    fitHeight(m_findingList);
 }

@@ -1,5 +1,7 @@
 #include "QuestionRailDelegate.h"
 
+#include "InquiryRailModel.h"
+
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
@@ -45,11 +47,6 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
 }
 
 } // namespace
-
-QuestionRailDelegate::QuestionRailDelegate(std::function<QString(const QModelIndex &)> countsAt, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_countsAt(std::move(countsAt))
-{ }
 
 QSize QuestionRailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -104,6 +101,6 @@ void QuestionRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setFont(countsFont());
     painter->setPen(BrevaneColor::inkSoft().current());
     painter->drawText(QRect(textLeft, y, textWidth, QFontMetrics(countsFont()).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, m_countsAt(index));
+                      Qt::AlignLeft | Qt::AlignVCenter, index.data(InquiryRailModel::CountsRole).toString());
     painter->restore();
 }

@@ -19,19 +19,48 @@ QuestionReadingPulse QuestionReadingPulse::build(const ResearchQuestion &questio
                                                  const QList<CodeAssignment> &assignments,
                                                  const QList<Segment> &segments, const QList<Recording> &recordings)
 {
+    QHash<QUuid, QUuid> recordingOfSegment;
+    for (const Segment &segment : segments)
+        recordingOfSegment.insert(segment.id, segment.recordingId);
+    QHash<QUuid, QUuid> recordingOfAssignment;
+    for (const CodeAssignment &assignment : assignments) {
+        const auto recording = recordingOfSegment.constFind(assignment.segmentId);
+        if (recording != recordingOfSegment.cend())
+            recordingOfAssignment.insert(assignment.id, *recording);
+    }
+    return build(question, findings, evidence, recordingOfAssignment, int(recordings.size()));
+}
+
+QuestionReadingPulse QuestionReadingPulse::build(const ResearchQuestion &question, const QuestionThread &thread)
+{
+    QList<FindingEvidence> links;
+    QHash<QUuid, QUuid> recordingOfAssignment;
+    for (const ThreadEvidence &evidence : thread.evidence) {
+        links.append(evidence.link);
+        if (evidence.excerpt)
+            recordingOfAssignment.insert(evidence.excerpt->assignment.id, evidence.excerpt->line.recordingId);
+    }
+    return build(question, thread.findings, links, recordingOfAssignment, int(thread.recordingCount));
+}
+
+QuestionReadingPulse QuestionReadingPulse::withoutEvidence(const ResearchQuestion &question,
+                                                           const QList<Finding> &findings)
+{
+    // Without a link no finding reaches a case, so the number of cases in the study changes nothing.
+    return build(question, findings, {}, {}, 0);
+}
+
+QuestionReadingPulse QuestionReadingPulse::build(const ResearchQuestion &question, const QList<Finding> &findings,
+                                                 const QList<FindingEvidence> &evidence,
+                                                 const QHash<QUuid, QUuid> &recordingOfAssignment, int totalCaseCount)
+{
     QuestionReadingPulse pulse;
     pulse.m_questionID = question.id;
-    pulse.m_totalCaseCount = int(recordings.size());
+    pulse.m_totalCaseCount = totalCaseCount;
     for (const Finding &finding : findings) {
         if (finding.researchQuestionId == question.id)
             pulse.m_findings.append(finding);
     }
-    QHash<QUuid, QUuid> segmentOfAssignment;
-    for (const CodeAssignment &assignment : assignments)
-        segmentOfAssignment.insert(assignment.id, assignment.segmentId);
-    QHash<QUuid, QUuid> recordingOfSegment;
-    for (const Segment &segment : segments)
-        recordingOfSegment.insert(segment.id, segment.recordingId);
     for (const Finding &finding : std::as_const(pulse.m_findings))
         pulse.m_readings.insert(finding.id, FindingReading { finding.id, 0, 0, 0, {} });
     for (const FindingEvidence &link : evidence) {
@@ -49,11 +78,8 @@ QuestionReadingPulse QuestionReadingPulse::build(const ResearchQuestion &questio
             ++reading->contextCount;
             break;
         }
-        const auto segment = segmentOfAssignment.constFind(link.assignmentId);
-        if (segment == segmentOfAssignment.cend())
-            continue;
-        const auto recording = recordingOfSegment.constFind(*segment);
-        if (recording != recordingOfSegment.cend())
+        const auto recording = recordingOfAssignment.constFind(link.assignmentId);
+        if (recording != recordingOfAssignment.cend())
             reading->caseIDs.insert(*recording);
     }
     return pulse;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BrevaneData/QuestionThread.h>
 #include <BrevaneModel/CodeAssignment.h>
 #include <BrevaneModel/Finding.h>
 #include <BrevaneModel/FindingEvidence.h>
@@ -40,6 +41,10 @@ public:
     static QuestionReadingPulse build(const ResearchQuestion &question, const QList<Finding> &findings,
                                       const QList<FindingEvidence> &evidence, const QList<CodeAssignment> &assignments,
                                       const QList<Segment> &segments, const QList<Recording> &recordings);
+    // The same reading from the question's thread as the store reads it.
+    static QuestionReadingPulse build(const ResearchQuestion &question, const QuestionThread &thread);
+    // The reading of a question whose findings hold no evidence at all: nothing to read but the findings.
+    static QuestionReadingPulse withoutEvidence(const ResearchQuestion &question, const QList<Finding> &findings);
 
     const QUuid &questionID() const { return m_questionID; }
     const QList<Finding> &findings() const { return m_findings; }
@@ -59,6 +64,11 @@ public:
     Tint tint() const;
 
 private:
+    // `recordingOfAssignment` names the recording of every cited excerpt whose line is known.
+    static QuestionReadingPulse build(const ResearchQuestion &question, const QList<Finding> &findings,
+                                      const QList<FindingEvidence> &evidence,
+                                      const QHash<QUuid, QUuid> &recordingOfAssignment, int totalCaseCount);
+
     QUuid m_questionID;
     QList<Finding> m_findings;
     QHash<QUuid, FindingReading> m_readings;

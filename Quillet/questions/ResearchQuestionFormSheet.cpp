@@ -9,13 +9,12 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 ResearchQuestionFormSheet::ResearchQuestionFormSheet(std::function<void(const QString &, const QString &)> onSave,
                                                      QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_onSave(std::move(onSave))
 {
     setWindowTitle(tr("New Research Question"));
@@ -94,10 +93,4 @@ bool ResearchQuestionFormSheet::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void ResearchQuestionFormSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -9,7 +11,7 @@ class QPlainTextEdit;
 
 // The sheet in which a new research question is written, with an optional focus for the reading. It hands the
 // trimmed texts to its caller once and closes; it never touches the store.
-class ResearchQuestionFormSheet : public QDialog
+class ResearchQuestionFormSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -28,7 +30,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<void(const QString &, const QString &)> m_onSave;

@@ -4,11 +4,12 @@
 #include "SynthesisReviewState.h"
 
 #include "app/ProjectSession.h"
-#include "design/CountLabel.h"
 
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,20 +18,51 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// Stores a question's edit straight through the session, for an edit kept from an earlier visit whose question the
+// rail does not list: the rail is still being read, the project is closing, or the question was deleted (then
+// there is nothing to store).
+bool storeQuestionDraft(ProjectSession &session, const QuestionDraft &draft)
+{
+    for (ResearchQuestion question : session.fetchAllResearchQuestions()) {
+        if (question.id != draft.id)
+            continue;
+        question.question = draft.question;
+        question.focus = draft.focus;
+        question.updatedAt = QDateTime::currentDateTimeUtc();
+        session.updateResearchQuestion(question);
+    }
+    return true;
+}
+
+// The tables a thread reading, the rail or the detail's lists are made of.
+constexpr StoreTables shownTables = StoreTable::researchQuestion | StoreTable::finding | StoreTable::findingEvidence
+    | StoreTable::researchMemo | StoreTable::recording;
+
 } // namespace
+
+// What one load read, in the order it reads; the first read that fails ends it, and what was read before stays.
+struct ResearchQuestionsState::Load
+{
+    std::optional<QList<ResearchQuestion>> questions;
+    std::optional<QList<Finding>> findings;
+    std::optional<QList<ResearchMemo>> memos;
+    std::optional<QHash<QUuid, QuestionThreadCounts>> counts;
+    // The thread of the question the load selects, when its findings hold evidence.
+    std::optional<QuestionThread> thread;
+    QUuid threadQuestionId;
+    std::optional<QString> error;
+};
 
 ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl serverUrl,
                                                std::unique_ptr<AutosaveTimer> timer, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_serverUrl(std::move(serverUrl))
-    , m_questionModel(session)
     , m_detail(std::move(timer))
 {
     m_detail.setOnSave([this](const QuestionDraft &draft) { return saveQuestion(draft); });
-    // Read again with the rest of a thread's reading, below.
-    m_questionModel.stopFollowingSession();
-    // Another screen's write to anything a thread reading is made of reads everything again.
+    m_detail.setKeptDrafts(
+        &KeptDrafts<QuestionDraft>::of(m_session, QStringLiteral("keptQuestionDrafts"), storeQuestionDraft));
     connect(&m_session, &ProjectSession::changed, this, &ResearchQuestionsState::changedElsewhere);
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
@@ -40,51 +72,118 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
 
 ResearchQuestionsState::~ResearchQuestionsState()
 {
+    // A refused edit stays kept on the session, for the next visit or the project's closing.
     if (!m_sessionClosed)
-        m_detail.flush();
+        m_detail.flushAll();
 }
 
 void ResearchQuestionsState::loadData()
 {
-    if (!readAll())
+    const std::optional<QUuid> selected = m_selectedQuestionID;
+    m_load.start(
+        m_session, this,
+        [selected](const BrevaneDatabase &store) {
+            Load load;
+            try {
+                load.questions = store.fetchAllResearchQuestions();
+                load.findings = store.fetchAllFindings();
+                load.memos = store.fetchAllResearchMemos();
+                load.counts = store.fetchQuestionThreadCounts();
+                // The question the screen is about to show, read along so that it arrives with the rail.
+                const QList<ResearchQuestion> &questions = *load.questions;
+                const bool listed = selected && std::any_of(questions.cbegin(), questions.cend(), [&](const auto &row) {
+                                        return row.id == *selected;
+                                    });
+                const std::optional<QUuid> shown = listed ? selected
+                    : questions.isEmpty()                 ? std::nullopt
+                                                          : std::optional<QUuid>(questions.first().id);
+                if (shown && load.counts->value(*shown).evidenceCount > 0) {
+                    load.thread = store.fetchQuestionThread(*shown);
+                    load.threadQuestionId = *shown;
+                }
+            } catch (const std::exception &error) {
+                load.error = messageOf(error);
+            }
+            return load;
+        },
+        [this](Load load) { apply(std::move(load)); }, [this](const QString &message) { failRead(message); });
+}
+
+void ResearchQuestionsState::apply(Load load)
+{
+    if (load.questions)
+        m_questionModel.setRows(std::move(*load.questions));
+    if (load.findings)
+        m_findings = std::move(*load.findings);
+    if (load.memos)
+        m_memos = std::move(*load.memos);
+    if (load.counts)
+        m_questionModel.setCounts(std::move(*load.counts));
+    if (load.error) {
+        emit dataChanged();
+        failRead(*load.error);
         return;
+    }
+    fixSelection();
+    syncDetail();
+    const std::optional<ResearchQuestion> question = selectedQuestion();
+    if (question && load.thread && load.threadQuestionId == question->id) {
+        m_threadRead.cancel();
+        m_reading = QuestionReadingPulse::build(*question, *load.thread);
+    } else {
+        refreshReading();
+    }
+    emit dataChanged();
+    emit selectionChanged();
+    emit readingChanged();
+}
+
+void ResearchQuestionsState::fixSelection()
+{
     const QList<ResearchQuestion> &list = questions();
     const bool listed = m_selectedQuestionID && m_questionModel.rowOf(*m_selectedQuestionID) >= 0;
     if (!listed)
         m_selectedQuestionID = list.isEmpty() ? std::nullopt : std::optional<QUuid>(list.first().id);
-    syncDetail();
-    emit dataChanged();
-    emit selectionChanged();
 }
 
-bool ResearchQuestionsState::readAll()
+void ResearchQuestionsState::refreshReading()
 {
-    try {
-        m_questionModel.reload();
-        m_findings = m_session.fetchAllFindings();
-        m_memos = m_session.fetchAllResearchMemos();
-        QList<FindingEvidence> evidence;
-        for (const Finding &finding : std::as_const(m_findings))
-            evidence += m_session.fetchEvidence(finding.id);
-        m_evidence = evidence;
-        m_assignments = m_session.fetchAllCodeAssignments();
-        m_segments = m_session.fetchAllSegments();
-        m_recordings = m_session.fetchAllRecordings();
-    } catch (const std::exception &error) {
-        m_loadError = AppAlertError::fromMessage(messageOf(error));
-        emit dataChanged();
-        emit loadErrorChanged();
-        return false;
+    m_threadRead.cancel();
+    const std::optional<ResearchQuestion> question = selectedQuestion();
+    if (!question) {
+        m_reading.reset();
+        return;
     }
-    return true;
+    if (m_questionModel.counts(question->id).evidenceCount == 0) {
+        m_reading = QuestionReadingPulse::withoutEvidence(*question, findings(*question));
+        return;
+    }
+    // Another question's reading is not this one's: the detail keeps what it shows until this one arrives.
+    if (m_reading && m_reading->questionID() != question->id)
+        m_reading.reset();
+    const QUuid questionId = question->id;
+    m_threadRead.start(
+        m_session, this, [questionId](const BrevaneDatabase &store) { return store.fetchQuestionThread(questionId); },
+        [this, questionId](const QuestionThread &thread) {
+            const std::optional<ResearchQuestion> selected = selectedQuestion();
+            if (!selected || selected->id != questionId)
+                return;
+            m_reading = QuestionReadingPulse::build(*selected, thread);
+            emit readingChanged();
+        },
+        [this](const QString &message) { failRead(message); });
+}
+
+void ResearchQuestionsState::restartLoadIfRunning()
+{
+    if (m_load.isRunning())
+        loadData();
 }
 
 void ResearchQuestionsState::changedElsewhere(const ProjectChanges &changes)
 {
-    // The screen's own writes read back what they changed themselves.
-    if (changes.excluding(this).touches(StoreTable::researchQuestion | StoreTable::finding | StoreTable::findingEvidence
-                                        | StoreTable::researchMemo | StoreTable::recording | StoreTable::codeAssignment
-                                        | StoreTable::segment))
+    // The screen's own writes update what it shows themselves.
+    if (changes.excluding(this).touches(shownTables))
         loadData();
 }
 
@@ -115,8 +214,13 @@ void ResearchQuestionsState::createQuestion(const QString &question, const QStri
         failSave(error);
         return;
     }
-    loadData();
+    // The newest question comes last in the rail, which is oldest first.
+    QList<ResearchQuestion> rows = questions();
+    rows.append(created);
+    m_questionModel.setRows(std::move(rows));
+    emit dataChanged();
     select(created.id);
+    restartLoadIfRunning();
     if (m_navigation.onQuestionsChanged)
         m_navigation.onQuestionsChanged();
 }
@@ -124,8 +228,15 @@ void ResearchQuestionsState::createQuestion(const QString &question, const QStri
 bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
 {
     const int row = m_questionModel.rowOf(draft.id);
-    if (row < 0)
-        return true;
+    if (row < 0) {
+        // Not an own write: the rail reads what it stored when it is announced.
+        try {
+            return storeQuestionDraft(m_session, draft);
+        } catch (const std::exception &error) {
+            failSave(error);
+            return false;
+        }
+    }
     ResearchQuestion question = m_questionModel.row(row);
     question.question = draft.question;
     question.focus = draft.focus;
@@ -137,13 +248,14 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
         failSave(error);
         return false;
     }
-    // A save made while the detail switches questions must not move the detail: it reloads the lists only.
-    if (readAll())
-        emit dataChanged();
-    if (m_detail.question() && m_detail.question()->id == draft.id) {
-        if (const int saved = m_questionModel.rowOf(draft.id); saved >= 0)
-            m_detail.showQuestion(m_questionModel.row(saved));
-    }
+    // A save made while the detail switches questions must not move the detail: only the row changes.
+    QList<ResearchQuestion> rows = questions();
+    rows[row] = question;
+    m_questionModel.setRows(std::move(rows));
+    restartLoadIfRunning();
+    emit dataChanged();
+    if (m_detail.question() && m_detail.question()->id == draft.id)
+        m_detail.showQuestion(question);
     if (m_navigation.onQuestionsChanged)
         m_navigation.onQuestionsChanged();
     return true;
@@ -155,7 +267,9 @@ void ResearchQuestionsState::select(const std::optional<QUuid> &questionID)
         return;
     m_selectedQuestionID = questionID;
     syncDetail();
+    refreshReading();
     emit selectionChanged();
+    emit readingChanged();
 }
 
 void ResearchQuestionsState::requestDeleteSelected()
@@ -193,6 +307,17 @@ void ResearchQuestionsState::deleteQuestion(const ResearchQuestion &question)
         failSave(error);
         return;
     }
+    // The question goes at once and the selection falls back to the oldest; its findings and memos, which the store
+    // has just unassigned, are read again.
+    QList<ResearchQuestion> rows = questions();
+    rows.removeIf([&](const ResearchQuestion &row) { return row.id == question.id; });
+    m_questionModel.setRows(std::move(rows));
+    fixSelection();
+    syncDetail();
+    refreshReading();
+    emit dataChanged();
+    emit selectionChanged();
+    emit readingChanged();
     loadData();
     if (m_navigation.onQuestionsChanged)
         m_navigation.onQuestionsChanged();
@@ -210,10 +335,9 @@ void ResearchQuestionsState::dismissSaveError()
     emit saveErrorChanged();
 }
 
-void ResearchQuestionsState::flushEdits()
+bool ResearchQuestionsState::flushEdits()
 {
-    if (!m_sessionClosed)
-        m_detail.flush();
+    return m_sessionClosed || m_detail.flushAll();
 }
 
 std::optional<ResearchQuestion> ResearchQuestionsState::selectedQuestion() const
@@ -246,16 +370,9 @@ QList<ResearchMemo> ResearchQuestionsState::memos(const ResearchQuestion &questi
     return result;
 }
 
-QuestionReadingPulse ResearchQuestionsState::readingPulse(const ResearchQuestion &question) const
-{
-    return QuestionReadingPulse::build(question, m_findings, m_evidence, m_assignments, m_segments, m_recordings);
-}
-
 QString ResearchQuestionsState::railCounts(const ResearchQuestion &question) const
 {
-    const QuestionReadingPulse pulse = readingPulse(question);
-    return countLabel(int(pulse.findings().size()), tr("finding")) + QStringLiteral(" · ")
-        + countLabel(pulse.evidenceCount(), tr("excerpt"));
+    return InquiryRailModel::countsText(m_questionModel.counts(question.id));
 }
 
 std::optional<QString> ResearchQuestionsState::synthesisModel() const
@@ -266,7 +383,7 @@ std::optional<QString> ResearchQuestionsState::synthesisModel() const
 bool ResearchQuestionsState::canSynthesize() const
 {
     const std::optional<ResearchQuestion> question = selectedQuestion();
-    return question && readingPulse(*question).evidenceCount() >= 3;
+    return question && m_questionModel.counts(question->id).evidenceCount >= 3;
 }
 
 ResearchQuestionsState::SynthesisOffer ResearchQuestionsState::synthesisOffer() const
@@ -328,6 +445,12 @@ void ResearchQuestionsState::syncDetail()
         m_detail.showQuestion(*question);
     else
         m_detail.leave();
+}
+
+void ResearchQuestionsState::failRead(const QString &message)
+{
+    m_loadError = AppAlertError::fromMessage(message);
+    emit loadErrorChanged();
 }
 
 void ResearchQuestionsState::failSave(const std::exception &error)

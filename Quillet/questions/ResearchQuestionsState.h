@@ -1,14 +1,16 @@
 #pragma once
 
+#include "InquiryRailModel.h"
 #include "QuestionDetailState.h"
 #include "QuestionDraft.h"
 #include "QuestionReadingPulse.h"
 
 #include "app/AppAlertError.h"
 #include "app/JobRunner.h"
-#include "models/ProjectListModels.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
+#include <BrevaneModel/Finding.h>
 #include <BrevaneModel/ResearchMemo.h>
 
 #include <QObject>
@@ -19,13 +21,16 @@
 #include <memory>
 #include <optional>
 
-class ProjectSession;
 class SynthesisReviewState;
 
-// The Research Questions screen: every question in a rail with its thread reading, the selected one in the
-// autosaving detail, the writes (create, save, delete after confirmation), the probe of the local model server
-// and the synthesis review of the selected question. It reads everything again after its own writes and when the
-// session announces a change to what it shows.
+// The Research Questions screen: every question in a rail with its finding and excerpt counts, the selected one
+// in the autosaving detail with its thread reading, the writes (create, save, delete after confirmation), the
+// probe of the local model server and the synthesis review of the selected question.
+//
+// Everything is read on the job runner and shown when it arrives; until then the screen shows what it had. The
+// rail's counts are counted by the store; only the selected question's thread (its findings' evidence and the
+// interviews it reaches) is read, when it is selected and when another screen changes what it is made of. The
+// screen's own writes update what it shows at once.
 class ResearchQuestionsState : public QObject
 {
     Q_OBJECT
@@ -51,7 +56,9 @@ public:
     void setNavigation(Navigation navigation) { m_navigation = std::move(navigation); }
     const Navigation &navigation() const { return m_navigation; }
 
+    // Reads the questions, findings, memos and counts, and the selected question's thread along with them.
     void loadData();
+    bool isLoading() const { return m_load.isRunning(); }
     // Asks the local server which models it has, on the job runner; a server that is not found is asked again the
     // next time the screen is built.
     void probeServer();
@@ -64,10 +71,11 @@ public:
     void deleteQuestion(const ResearchQuestion &question);
     void dismissLoadError();
     void dismissSaveError();
-    // Stores the detail's pending edit (the screen is going or the project closing).
-    void flushEdits();
+    // Stores the detail's pending edit and every edit kept from a refused save (the screen is going or the project
+    // closing); true when nothing is left unsaved.
+    bool flushEdits();
 
-    QuestionListModel &questionModel() { return m_questionModel; }
+    InquiryRailModel &questionModel() { return m_questionModel; }
     const QList<ResearchQuestion> &questions() const { return m_questionModel.rows(); }
     const QList<Finding> &findings() const { return m_findings; }
     const QList<ResearchMemo> &memos() const { return m_memos; }
@@ -75,7 +83,8 @@ public:
     std::optional<ResearchQuestion> selectedQuestion() const;
     QList<Finding> findings(const ResearchQuestion &question) const;
     QList<ResearchMemo> memos(const ResearchQuestion &question) const;
-    QuestionReadingPulse readingPulse(const ResearchQuestion &question) const;
+    // The thread reading of the selected question; none until its thread has been read.
+    const std::optional<QuestionReadingPulse> &selectedReading() const { return m_reading; }
     // "1 finding · 3 excerpts".
     QString railCounts(const ResearchQuestion &question) const;
     const std::optional<ResearchQuestion> &pendingDeleteQuestion() const { return m_pendingDeleteQuestion; }
@@ -85,7 +94,8 @@ public:
     bool isProbing() const { return bool(m_probe); }
     // The model synthesis would use: the server's preferred one, none without a server or models.
     std::optional<QString> synthesisModel() const;
-    // Enough linked evidence (three links of any role) for the selected question to offer synthesis.
+    // Enough linked evidence (three links of any role, as counted for the rail) for the selected question to offer
+    // synthesis.
     bool canSynthesize() const;
     // Whether "Synthesize Findings" is enabled, with its hover help and the caption under it.
     struct SynthesisOffer
@@ -105,28 +115,37 @@ public:
 signals:
     void dataChanged();
     void selectionChanged();
+    // The selected question's reading arrived or changed.
+    void readingChanged();
     void loadErrorChanged();
     void saveErrorChanged();
     void pendingDeleteChanged();
     void aiEnvironmentChanged();
 
 private:
-    bool readAll();
+    struct Load;
+
+    void apply(Load load);
+    // A write of this screen happened while a read was under way: the read may have missed it.
+    void restartLoadIfRunning();
     void changedElsewhere(const ProjectChanges &changes);
+    void fixSelection();
+    // The selected question's reading: at once for a thread without evidence, otherwise read on the job runner.
+    void refreshReading();
     void syncDetail();
+    void failRead(const QString &message);
     void failSave(const std::exception &error);
 
     ProjectSession &m_session;
     QUrl m_serverUrl;
     Navigation m_navigation;
-    QuestionListModel m_questionModel;
+    InquiryRailModel m_questionModel;
     QuestionDetailState m_detail;
     QList<Finding> m_findings;
     QList<ResearchMemo> m_memos;
-    QList<FindingEvidence> m_evidence;
-    QList<CodeAssignment> m_assignments;
-    QList<Segment> m_segments;
-    QList<Recording> m_recordings;
+    std::optional<QuestionReadingPulse> m_reading;
+    LatestRead m_load;
+    LatestRead m_threadRead;
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<ResearchQuestion> m_pendingDeleteQuestion;
     std::optional<AppAlertError> m_loadError;

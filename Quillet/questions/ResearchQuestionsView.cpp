@@ -60,7 +60,7 @@ protected:
 } // namespace
 
 ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsState> state, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_ownedState(std::move(state))
     , m_state(*m_ownedState)
 {
@@ -90,9 +90,7 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
     m_rail = new QListView(m_railList);
     m_rail->setObjectName(QStringLiteral("questionRail"));
     m_rail->setModel(&m_state.questionModel());
-    m_rail->setItemDelegate(new QuestionRailDelegate(
-        [this](const QModelIndex &index) { return m_state.railCounts(m_state.questionModel().row(index.row())); },
-        m_rail));
+    m_rail->setItemDelegate(new QuestionRailDelegate(m_rail));
     m_rail->setFrameShape(QFrame::NoFrame);
     m_rail->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rail->setMouseTracking(true);
@@ -273,10 +271,4 @@ void ResearchQuestionsView::hideEvent(QHideEvent *event)
 {
     m_state.flushEdits();
     QWidget::hideEvent(event);
-}
-
-void ResearchQuestionsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -2,6 +2,7 @@
 
 #include "ResearchQuestionFormSheet.h"
 #include "SynthesisReviewSheet.h"
+#include "design/PaperSurface.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -19,7 +20,7 @@ class ResearchQuestionsState;
 
 // The Research Questions screen: the rail of inquiry threads beside the selected question's detail, with the
 // new-question sheet, the delete confirmation and the synthesis review. Draws the state, forwards input.
-class ResearchQuestionsView : public QWidget
+class ResearchQuestionsView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -47,7 +48,6 @@ public:
 protected:
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();

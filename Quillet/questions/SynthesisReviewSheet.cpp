@@ -82,7 +82,7 @@ private:
 } // namespace
 
 SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState> state, QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_state(std::move(state))
 {
     InquirySymbols::ensureLoaded();
@@ -282,7 +282,7 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
         if (m_state->phase() == SynthesisReviewState::Phase::insufficientMaterial)
             reject();
         else
-            m_state->startRun(false);
+            m_state->tryAgain();
     });
     connect(m_queue->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
         if (!m_isFilling && index.isValid())
@@ -344,7 +344,8 @@ void SynthesisReviewSheet::showPhase()
 {
     using Phase = SynthesisReviewState::Phase;
     const Phase phase = m_state->phase();
-    m_runAgain->setEnabled(phase != Phase::running);
+    // Nothing can be replaced before the stored drafts are read, nor while a run drafts.
+    m_runAgain->setEnabled(phase != Phase::running && phase != Phase::idle);
     switch (phase) {
     case Phase::idle:
     case Phase::running:
@@ -481,10 +482,4 @@ void SynthesisReviewSheet::showDecisionError()
     });
     m_alert = box;
     box->open();
-}
-
-void SynthesisReviewSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -19,7 +21,7 @@ class SynthesisReviewState;
 // The review of one question's drafted findings: the run's progress, its explanations, and the queue of drafts
 // beside the reading pane in which each is read at its sources and accepted or dismissed. It owns its state:
 // closing the sheet cancels a run in flight, which then changes nothing.
-class SynthesisReviewSheet : public QDialog
+class SynthesisReviewSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -30,6 +32,8 @@ public:
     SynthesisReviewState &state() const { return *m_state; }
     BrevaneButton *runAgainButton() const { return m_runAgain; }
     BrevaneButton *doneButton() const { return m_done; }
+    // "Try Again" or "Close" under a run that drafted nothing.
+    BrevaneButton *unavailableActionButton() const { return m_unavailableAction; }
     QStackedWidget *pages() const { return m_pages; }
     QWidget *runningPage() const { return m_running; }
     QWidget *unavailablePage() const { return m_unavailable; }
@@ -49,9 +53,6 @@ public:
     QList<QWidget *> evidenceCards() const { return m_evidenceCards; }
 
     void confirmRunAgain();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showPhase();

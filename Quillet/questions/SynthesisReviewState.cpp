@@ -17,21 +17,23 @@ namespace {
 
 using Input = ResearchQuestionEvidenceSynthesisInput;
 
-// Everything synthesis is given for one question, read with the session on the GUI thread or with the store
-// handle of a job; both answer the same reads.
-template<typename Reader> Input aggregateInput(const Reader &reader, const ResearchQuestion &question)
+// Everything synthesis is given for one question: the question's thread (its findings, their evidence and the
+// excerpts it cites) with the names and case labels the excerpts are shown under. Read on the job runner.
+Input aggregateInput(const BrevaneDatabase &store, const ResearchQuestion &question)
 {
-    const QList<Finding> findings = reader.fetchAllFindings();
+    const QuestionThread thread = store.fetchQuestionThread(question.id);
     QList<FindingEvidence> evidence;
-    for (const Finding &finding : findings)
-        evidence += reader.fetchEvidence(finding.id);
-    const QList<CodeAssignment> assignments = reader.fetchAllCodeAssignments();
-    const QList<Code> codes = reader.fetchAllCodes();
-    const QList<Segment> segments = reader.fetchAllSegments();
-    const QList<Recording> recordings = reader.fetchAllRecordings();
-    const QList<Speaker> speakers = reader.fetchAllSpeakers();
-    const QList<InterviewProfile> profiles = reader.fetchAllInterviewProfiles();
-    return Input(question, findings, evidence, assignments, codes, segments, recordings, speakers, profiles);
+    QList<CodeAssignment> assignments;
+    QList<Segment> lines;
+    for (const ThreadEvidence &item : thread.evidence) {
+        evidence.append(item.link);
+        if (item.excerpt) {
+            assignments.append(item.excerpt->assignment);
+            lines.append(item.excerpt->line);
+        }
+    }
+    return Input(question, thread.findings, evidence, assignments, store.fetchAllCodes(), lines,
+                 store.fetchAllRecordings(), {}, store.fetchAllInterviewProfiles());
 }
 
 // One excerpt per coded excerpt; when a question links the same excerpt to two findings, the first is kept (the
@@ -52,6 +54,13 @@ struct RunOutcome
     EvidenceSynthesisResult result;
 };
 
+// What the review opens on: the question's material and its stored drafts.
+struct Existing
+{
+    Input input;
+    QList<SynthesisCandidate> candidates;
+};
+
 } // namespace
 
 SynthesisReviewState::SynthesisReviewState(ProjectSession &session, ResearchQuestion question, QString model,
@@ -68,33 +77,40 @@ SynthesisReviewState::~SynthesisReviewState() = default;
 
 void SynthesisReviewState::loadExisting()
 {
-    QList<SynthesisCandidate> pending;
-    try {
-        m_excerptsByID = excerptLookup(aggregateInput(m_session, m_question));
-        for (const SynthesisCandidate &candidate : m_session.fetchSynthesisCandidates(m_question.id)) {
-            if (candidate.status == SynthesisCandidate::Status::pending)
-                pending.append(candidate);
-        }
-    } catch (const std::exception &error) {
-        setPhase(Phase::failed, QString::fromUtf8(error.what()));
-        return;
-    }
-    if (pending.isEmpty()) {
-        startRun(false);
-        return;
-    }
-    m_candidates = pending;
-    m_selectedCandidateID = pending.first().id;
-    resetDecisionFields();
-    setPhase(Phase::reviewing);
-    emit candidatesChanged();
-    emit selectionChanged();
+    const ResearchQuestion question = m_question;
+    m_load.start(
+        m_session, this,
+        [question](const BrevaneDatabase &store) {
+            return Existing { aggregateInput(store, question), store.fetchSynthesisCandidates(question.id) };
+        },
+        [this](const Existing &existing) {
+            m_excerptsByID = excerptLookup(existing.input);
+            QList<SynthesisCandidate> pending;
+            for (const SynthesisCandidate &candidate : existing.candidates) {
+                if (candidate.status == SynthesisCandidate::Status::pending)
+                    pending.append(candidate);
+            }
+            if (pending.isEmpty()) {
+                startRun(false);
+                return;
+            }
+            m_candidates = pending;
+            m_selectedCandidateID = pending.first().id;
+            resetDecisionFields();
+            setPhase(Phase::reviewing);
+            emit candidatesChanged();
+            emit selectionChanged();
+        },
+        [this](const QString &message) { setPhase(Phase::failed, message); });
 }
 
 void SynthesisReviewState::startRun(bool replacePending)
 {
+    // A run started while the stored drafts are still being read replaces what that read would show.
+    m_load.cancel();
     if (m_run)
         m_run->cancel();
+    m_runReplacesPending = replacePending;
     m_candidates.clear();
     m_selectedCandidateID.reset();
     m_progressText = tr("Drafting candidates locally with %1. Nothing leaves this computer.").arg(m_model);

@@ -2,6 +2,7 @@
 
 #include "app/AppAlertError.h"
 #include "app/JobRunner.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneModel/ResearchQuestion.h>
 #include <BrevaneModel/ResearchQuestionEvidenceSynthesisInput.h>
@@ -22,9 +23,10 @@ class ProjectSession;
 // drafts, or a new run when there are none; each draft is accepted as a finding or dismissed, and both decisions
 // stay in the store as the audit trail.
 //
-// A run reads the project and asks the model on the job runner; its batch is stored back on the GUI thread. A run
-// that fails, is cancelled or is closed mid-way changes nothing in the store: "Run Again" replaces the undecided
-// drafts only in the write that stores the new batch.
+// The drafts and the question's material are read on the job runner, the phase staying idle until they arrive. A
+// run reads the question's material and asks the model on the job runner; its batch is stored back on the GUI
+// thread. A run that fails, is cancelled or is closed mid-way changes nothing in the store: "Run Again" replaces
+// the undecided drafts only in the write that stores the new batch.
 class SynthesisReviewState : public QObject
 {
     Q_OBJECT
@@ -51,10 +53,13 @@ public:
     // Tests cannot wait two minutes for a silent server.
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
-    // Shows the stored undecided drafts, or starts a run when there are none.
+    // Reads the stored undecided drafts and shows them, or starts a run when there are none.
     void loadExisting();
     // With `replacePending`, the new batch takes the place of the undecided drafts when it is stored.
     void startRun(bool replacePending);
+    // "Try Again" after a run that failed or drafted nothing trustworthy: the same run once more, so a failed
+    // "Run Again" still replaces the undecided drafts when its retry stores a batch.
+    void tryAgain() { startRun(m_runReplacesPending); }
     void acceptSelected();
     void dismissSelected();
     void select(const std::optional<QUuid> &candidateID);
@@ -124,5 +129,7 @@ private:
     QString m_editedClaim;
     QString m_decisionNote;
     std::optional<AppAlertError> m_decisionError;
+    LatestRead m_load;
     QPointer<Job> m_run;
+    bool m_runReplacesPending = false;
 };

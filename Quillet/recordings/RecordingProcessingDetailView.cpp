@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,7 +95,7 @@ BrevaneText *centredText(const QFont &font, const BrevaneColorPair &colour, cons
 
 RecordingProcessingDetailView::RecordingProcessingDetailView(Navigator &window, const QUuid &recordingId,
                                                              QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_window(window)
     , m_recordingId(recordingId)
 {
@@ -233,12 +232,6 @@ QList<std::pair<QString, QString>> RecordingProcessingDetailView::stepRows() con
     for (const QString &step : m_shownChecklist->upcomingSteps)
         rows.append({ step, QStringLiteral("upcoming") });
     return rows;
-}
-
-void RecordingProcessingDetailView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 void RecordingProcessingDetailView::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/PaperSurface.h"
 #include "design/RecordingStatusOverride.h"
 
 #include <BrevaneModel/Recording.h>
@@ -22,7 +23,7 @@ class QVBoxLayout;
 // The detail pane of a recording that has no transcript to show yet, or whose run is under way: which state it
 // is in, the live progress of a run with its five steps, and the one action that fits (start, retry or cancel).
 // It follows the window's state: each report replaces the progress in place, so focus and the spinner survive it.
-class RecordingProcessingDetailView : public QWidget
+class RecordingProcessingDetailView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -55,9 +56,6 @@ public:
     QWidget *stepCard() const { return m_stepCard; }
     // The step card's rows as shown: (step name, "done", "current" or "upcoming").
     QList<std::pair<QString, QString>> stepRows() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();

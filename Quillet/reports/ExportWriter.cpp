@@ -1,9 +1,11 @@
 #include "ExportWriter.h"
 
 #include "app/JobRunner.h"
+#include "app/ProjectSession.h"
 #include "services/FileExport.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 ExportWriter::ExportWriter(JobRunner &jobs, QObject *parent)
     : QObject(parent)
@@ -13,7 +15,20 @@ ExportWriter::ExportWriter(JobRunner &jobs, QObject *parent)
 
 ExportWriter::~ExportWriter()
 {
+    m_waiting.clear();
     cancel();
+}
+
+ExportWriter &ExportWriter::of(ProjectSession &session)
+{
+    if (ExportWriter *writer = find(session))
+        return *writer;
+    return *new ExportWriter(session.jobs(), &session);
+}
+
+ExportWriter *ExportWriter::find(const ProjectSession &session)
+{
+    return session.findChild<ExportWriter *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void ExportWriter::setLocationChooser(LocationChooser chooser)
@@ -33,34 +48,51 @@ void ExportWriter::cancel()
     }
 }
 
-void ExportWriter::write(const QString &suggestedName, const QString &fileExtension, Builder build)
+void ExportWriter::cancelAll()
 {
-    if (isWriting()) {
-        return;
-    }
+    m_waiting.clear();
+    cancel();
+}
+
+void ExportWriter::noteDisplaysChanged()
+{
+    // Displays come and go while the window rebuilds a screen: decide once it is done.
+    QTimer::singleShot(0, this, &ExportWriter::displaysChanged);
+}
+
+void ExportWriter::write(QObject *requester, const QString &suggestedName, const QString &fileExtension, Builder build)
+{
     const QPointer<ExportWriter> self(this);
     // A project or recording name is one file name: a slash in it must not send the panel into a folder.
     QString name = suggestedName;
     name.replace(u'/', u'-');
-    m_chooser(name, fileExtension, [self, build = std::move(build)](const QString &filePath) {
-        if (!self) {
-            return;
-        }
-        self->startJob(filePath, build);
-    });
+    m_chooser(name, fileExtension,
+              [self, build = std::move(build), requester = QPointer<QObject>(requester)](const QString &filePath) {
+                  if (self)
+                      self->enqueue({ filePath, build, requester });
+              });
 }
 
-void ExportWriter::startJob(const QString &filePath, Builder build)
+void ExportWriter::enqueue(Request request)
 {
-    if (isWriting()) {
+    m_waiting.append(std::move(request));
+    if (!isWriting())
+        startNext();
+    else
+        emit progressed(); // the waiting count changed
+}
+
+void ExportWriter::startNext()
+{
+    if (m_waiting.isEmpty() || isWriting())
         return;
-    }
+    Request request = m_waiting.takeFirst();
     m_fraction = 0.0;
     m_step.clear();
-    m_fileName = QFileInfo(filePath).fileName();
+    m_fileName = QFileInfo(request.filePath).fileName();
     m_job = m_jobs.start(
         this,
-        [filePath, build = std::move(build)](const JobContext &context) {
+        [filePath = request.filePath, build = std::move(request.build)](const JobContext &context) {
             const QByteArray bytes = build(context);
             if (context.isCancelled()) {
                 return QString();
@@ -75,7 +107,12 @@ void ExportWriter::startJob(const QString &filePath, Builder build)
         m_step = text;
         emit progressed();
     });
-    connect(m_job, &Job::failed, this, [this](const QString &message) { emit failed(message); });
-    connect(m_job, &Job::ended, this, [this] { emit ended(); });
+    connect(m_job, &Job::failed, this,
+            [this, requester = request.requester](const QString &message) { emit failed(message, requester.data()); });
+    connect(m_job, &Job::cancelled, this, &ExportWriter::cancelled);
+    connect(m_job, &Job::ended, this, [this] {
+        emit ended();
+        startNext();
+    });
     emit started();
 }

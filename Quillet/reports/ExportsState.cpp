@@ -11,27 +11,13 @@
 #include <BrevaneExport/QuoteTableFormatter.h>
 #include <BrevaneExport/ResearchPackageExporter.h>
 #include <BrevaneExport/ThemeMatrixFormatter.h>
-#include <BrevaneExport/Timecode.h>
 #include <BrevaneExport/TranscriptFormatter.h>
 #include <BrevaneExport/WorkbookFormatter.h>
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
-
-template<typename T> QHash<QUuid, const T *> firstById(const QList<T> &items)
-{
-    QHash<QUuid, const T *> index;
-    index.reserve(items.size());
-    for (const T &item : items) {
-        if (!index.contains(item.id)) {
-            index.insert(item.id, &item);
-        }
-    }
-    return index;
-}
 
 QString suggestedName(const QString &title, const QString &what)
 {
@@ -40,31 +26,57 @@ QString suggestedName(const QString &title, const QString &what)
 
 } // namespace
 
-// What one background read gave: a field is set once its read succeeded; the reads stop at the first failure.
-struct ExportsState::Loaded
+// What one piece of background work gave: the rows (new when it read, else those it started from), the scope
+// derived from them, and the sentence of a read that failed part way.
+struct ExportsState::Derived
 {
-    bool projectRead = false;
-    std::optional<Project> project;
-    std::optional<QList<Code>> codes;
-    std::optional<QList<CodeAssignment>> assignments;
-    std::optional<QList<Segment>> segments;
-    std::optional<QList<Recording>> recordings;
-    std::optional<QList<Speaker>> speakers;
-    std::optional<QList<Finding>> findings;
-    std::optional<QList<FindingEvidence>> findingEvidence;
-    std::optional<QList<ResearchQuestion>> researchQuestions;
-    std::optional<QList<ResearchMemo>> researchMemos;
+    std::shared_ptr<const ExportsData> data;
+    ExportScope scope;
+    bool didRead = false;
     std::optional<QString> error;
+};
+
+struct ExportsState::CodedExport
+{
+    QString title;
+    QList<Code> codes;
+    QList<Recording> recordings;
+    QList<Speaker> speakers;
+    BrevaneDatabase store;
+
+    // The coding of the scoped codes, whatever its status, and the lines it lies on, read as the export runs.
+    std::pair<QList<CodeAssignment>, QList<Segment>> readCoding() const
+    {
+        QSet<QUuid> codeIds;
+        for (const Code &code : codes)
+            codeIds.insert(code.id);
+        QList<CodeAssignment> assignments = store.fetchAllCodeAssignments();
+        assignments.removeIf([&](const CodeAssignment &assignment) { return !codeIds.contains(assignment.codeId); });
+        return { std::move(assignments), store.fetchCodedLines() };
+    }
 };
 
 ExportsState::ExportsState(ProjectSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
-    , m_writer(new ExportWriter(session.jobs(), this))
+    , m_writer(&ExportWriter::of(session))
+    , m_data(std::make_shared<const ExportsData>())
+    , m_scope(ExportScope::derive(*m_data, m_includeUnusedCodes, m_includeUncodedSources))
 {
-    connect(m_writer, &ExportWriter::failed, this, &ExportsState::failExport);
-    // Another screen's write (or a finished transcription) changes what the exports hold.
-    connect(&m_session, &ProjectSession::changed, this, [this] { load(); });
+    // The writer belongs to the project window: an export goes on when this screen goes, and the window tells of
+    // its end. While the screen is here, the failures of the exports it asked for are its own to tell.
+    connect(m_writer, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
+        if (requester == this)
+            failExport(message);
+    });
+    // Another screen's write (or a finished transcription) changes what the exports hold; findings, questions,
+    // memos and profiles are read by the package export itself.
+    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        if (changes.touches(StoreTable::project | StoreTable::code | StoreTable::codeAssignment | StoreTable::segment
+                            | StoreTable::recording | StoreTable::speaker)) {
+            load();
+        }
+    });
 }
 
 ExportsState::~ExportsState() = default;
@@ -101,63 +113,54 @@ QString ExportsState::toolVersion()
 
 void ExportsState::load()
 {
-    if (m_loadJob) {
-        m_loadJob->cancel(); // its result would be older than the one asked for now
-    }
-    const BrevaneDatabase store = m_session.storeForJobs();
-    m_loadJob = m_session.jobs().start(
-        this,
-        [store](const JobContext &context) {
-            Loaded loaded;
-            try {
-                loaded.project = store.fetchProject();
-                loaded.projectRead = true;
-                loaded.codes = store.fetchAllCodes();
-                loaded.assignments = store.fetchAllCodeAssignments();
-                loaded.segments = store.fetchAllSegments();
-                loaded.recordings = store.fetchAllRecordings();
-                loaded.speakers = store.fetchAllSpeakers();
-                loaded.findings = store.fetchAllFindings();
-                QList<FindingEvidence> links;
-                for (const Finding &finding : *loaded.findings) {
-                    if (context.isCancelled()) {
-                        return loaded;
-                    }
-                    links += store.fetchEvidence(finding.id);
-                }
-                loaded.findingEvidence = std::move(links);
-                loaded.researchQuestions = store.fetchAllResearchQuestions();
-                loaded.researchMemos = store.fetchAllResearchMemos();
-            } catch (const std::exception &error) {
-                loaded.error = QString::fromUtf8(error.what());
-            }
-            return loaded;
-        },
-        [this](const Loaded &loaded) { apply(loaded); });
+    m_readPending = true;
+    derive();
 }
 
-void ExportsState::apply(const Loaded &loaded)
+void ExportsState::derive()
 {
-    if (loaded.projectRead) {
-        m_project = loaded.project;
+    if (m_job) {
+        m_job->cancel(); // its result would be older than the one asked for now
     }
-    const auto take = [](auto &field, const auto &value) {
-        if (value) {
-            field = *value;
-        }
-    };
-    take(m_codes, loaded.codes);
-    take(m_assignments, loaded.assignments);
-    take(m_segments, loaded.segments);
-    take(m_recordings, loaded.recordings);
-    take(m_speakers, loaded.speakers);
-    take(m_findings, loaded.findings);
-    take(m_findingEvidence, loaded.findingEvidence);
-    take(m_researchQuestions, loaded.researchQuestions);
-    take(m_researchMemos, loaded.researchMemos);
+    const bool read = m_readPending;
+    m_job = m_session.read(
+        this,
+        [read, previous = m_data, unused = m_includeUnusedCodes,
+         uncoded = m_includeUncodedSources](const BrevaneDatabase &store) {
+            Derived derived;
+            derived.data = previous;
+            if (read) {
+                // In the screen's order; a read that fails keeps the older rows from there on.
+                auto data = std::make_shared<ExportsData>(*previous);
+                try {
+                    data->project = store.fetchProject();
+                    data->codes = store.fetchAllCodes();
+                    data->tallies = store.fetchCodingTallies();
+                    data->recordings = store.fetchAllRecordings();
+                    data->speakers = store.fetchAllSpeakers();
+                    data->firstQuotes = store.fetchFirstAcceptedExcerpts(ExportScope::quotePreviewLines);
+                } catch (const std::exception &error) {
+                    derived.error = QString::fromUtf8(error.what());
+                }
+                derived.data = std::move(data);
+                derived.didRead = true;
+            }
+            derived.scope = ExportScope::derive(*derived.data, unused, uncoded);
+            return derived;
+        },
+        [this](const Derived &derived) { apply(derived); });
+}
+
+void ExportsState::apply(const Derived &derived)
+{
+    m_data = derived.data;
+    m_scope = derived.scope;
+    if (derived.didRead) {
+        m_readPending = false;
+    }
     emit changed();
-    if (loaded.error) {
-        m_loadError = AppAlertError::fromMessage(*loaded.error);
+    if (derived.error) {
+        m_loadError = AppAlertError::fromMessage(*derived.error);
         emit loadErrorChanged();
     }
 }
@@ -176,7 +179,7 @@ void ExportsState::setIncludeUnusedCodes(bool include)
 {
     if (include != m_includeUnusedCodes) {
         m_includeUnusedCodes = include;
-        emit changed();
+        derive();
     }
 }
 
@@ -184,118 +187,18 @@ void ExportsState::setIncludeUncodedSources(bool include)
 {
     if (include != m_includeUncodedSources) {
         m_includeUncodedSources = include;
-        emit changed();
+        derive();
     }
-}
-
-QList<CodeAssignment> ExportsState::acceptedAssignments() const
-{
-    QList<CodeAssignment> accepted;
-    for (const CodeAssignment &assignment : m_assignments) {
-        if (assignment.status == CodeAssignmentStatus::accepted) {
-            accepted.append(assignment);
-        }
-    }
-    return accepted;
-}
-
-QList<Code> ExportsState::scopedCodes() const
-{
-    if (m_includeUnusedCodes) {
-        return m_codes;
-    }
-    QSet<QUuid> used;
-    for (const CodeAssignment &assignment : m_assignments) {
-        if (assignment.status == CodeAssignmentStatus::accepted) {
-            used.insert(assignment.codeId);
-        }
-    }
-    QList<Code> codes;
-    for (const Code &code : m_codes) {
-        if (used.contains(code.id)) {
-            codes.append(code);
-        }
-    }
-    return codes;
-}
-
-QList<CodeAssignment> ExportsState::scopedAssignments() const
-{
-    QSet<QUuid> codeIds;
-    for (const Code &code : scopedCodes()) {
-        codeIds.insert(code.id);
-    }
-    QList<CodeAssignment> assignments;
-    for (const CodeAssignment &assignment : m_assignments) {
-        if (codeIds.contains(assignment.codeId)) {
-            assignments.append(assignment);
-        }
-    }
-    return assignments;
-}
-
-QList<CodeAssignment> ExportsState::acceptedAssignmentsForScope() const
-{
-    QList<CodeAssignment> accepted;
-    for (const CodeAssignment &assignment : scopedAssignments()) {
-        if (assignment.status == CodeAssignmentStatus::accepted) {
-            accepted.append(assignment);
-        }
-    }
-    return accepted;
-}
-
-QList<Recording> ExportsState::scopedRecordings() const
-{
-    if (m_includeUncodedSources) {
-        return m_recordings;
-    }
-    const QHash<QUuid, const Segment *> segmentById = firstById(m_segments);
-    QSet<QUuid> coded;
-    for (const CodeAssignment &assignment : acceptedAssignmentsForScope()) {
-        if (const Segment *segment = segmentById.value(assignment.segmentId)) {
-            coded.insert(segment->recordingId);
-        }
-    }
-    QList<Recording> recordings;
-    for (const Recording &recording : m_recordings) {
-        if (coded.contains(recording.id)) {
-            recordings.append(recording);
-        }
-    }
-    return recordings;
-}
-
-QList<Speaker> ExportsState::scopedSpeakers() const
-{
-    if (m_includeUncodedSources) {
-        return m_speakers;
-    }
-    const QHash<QUuid, const Segment *> segmentById = firstById(m_segments);
-    QSet<QUuid> coded;
-    for (const CodeAssignment &assignment : acceptedAssignmentsForScope()) {
-        const Segment *segment = segmentById.value(assignment.segmentId);
-        if (segment && segment->speakerId) {
-            coded.insert(*segment->speakerId);
-        }
-    }
-    QList<Speaker> speakers;
-    for (const Speaker &speaker : m_speakers) {
-        if (coded.contains(speaker.id)) {
-            speakers.append(speaker);
-        }
-    }
-    return speakers;
 }
 
 bool ExportsState::canExportCodedWork() const
 {
-    return !scopedCodes().isEmpty() && !acceptedAssignmentsForScope().isEmpty();
+    return !scopedCodes().isEmpty() && acceptedQuoteCountForScope() > 0;
 }
 
 bool ExportsState::canExportPackage() const
 {
-    return !m_recordings.isEmpty();
+    return !recordings().isEmpty();
 }
 
 QString ExportsState::codedWorkHint()
@@ -313,35 +216,6 @@ QString ExportsState::enabledHint()
     return QStringLiteral("Save this export to a file.");
 }
 
-QString ExportsState::previewCSV(const QString &text, int maxLines)
-{
-    static const QRegularExpression newline(QStringLiteral("[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
-    const QStringList lines = text.split(newline, Qt::SkipEmptyParts);
-    QString preview = lines.mid(0, maxLines).join(u'\n');
-    if (lines.size() > maxLines) {
-        preview += QStringLiteral("\n… +") + QString::number(lines.size() - maxLines) + QStringLiteral(" more rows");
-    }
-    return preview;
-}
-
-QString ExportsState::codebookPreview() const
-{
-    return previewCSV(CodebookFormatter::csv(scopedCodes(), scopedAssignments()), 5);
-}
-
-QString ExportsState::matrixByRecordingPreview() const
-{
-    return previewCSV(
-        ThemeMatrixFormatter::codeByRecordingCSV(scopedCodes(), scopedAssignments(), m_segments, scopedRecordings()),
-        5);
-}
-
-QString ExportsState::matrixBySpeakerPreview() const
-{
-    return previewCSV(
-        ThemeMatrixFormatter::codeBySpeakerCSV(scopedCodes(), scopedAssignments(), m_segments, scopedSpeakers()), 5);
-}
-
 QString ExportsState::workbookPreview() const
 {
     return QStringLiteral("4 sheets: Codes × Recordings, Codes × Speakers, Codebook, Summary — ")
@@ -350,135 +224,99 @@ QString ExportsState::workbookPreview() const
         + countLabel(int(scopedSpeakers().size()), QStringLiteral("speaker")) + QStringLiteral(" in current scope.");
 }
 
-QString ExportsState::quoteTablePreview() const
-{
-    const QList<CodeAssignment> accepted = acceptedAssignmentsForScope();
-    if (accepted.isEmpty()) {
-        return QStringLiteral("No accepted coded quotes in the current scope.");
-    }
-    QHash<QUuid, QString> codeNames;
-    for (const Code &code : scopedCodes()) {
-        if (!codeNames.contains(code.id)) {
-            codeNames.insert(code.id, code.name);
-        }
-    }
-    const QHash<QUuid, const Segment *> segmentById = firstById(m_segments);
-    const QHash<QUuid, const Recording *> recordingById = firstById(m_recordings);
-    const QHash<QUuid, const Speaker *> speakerById = firstById(m_speakers);
-    QStringList lines;
-    for (const CodeAssignment &assignment : accepted) {
-        const Segment *segment = segmentById.value(assignment.segmentId);
-        if (!segment) {
-            continue;
-        }
-        QStringList citation;
-        if (segment->speakerId) {
-            if (const Speaker *speaker = speakerById.value(*segment->speakerId);
-                speaker && !speaker->displayName.isEmpty()) {
-                citation << speaker->displayName;
-            }
-        }
-        const Recording *recording = recordingById.value(segment->recordingId);
-        const QString recordingName = recording ? recording->displayName : QStringLiteral("Unknown Recording");
-        if (!recordingName.isEmpty()) {
-            citation << recordingName;
-        }
-        citation << Timecode::shortTimecode(segment->start);
-        lines << codeNames.value(assignment.codeId, QStringLiteral("Unknown Code")) + QStringLiteral(" — “")
-                + assignment.quotedText(segment->text) + QStringLiteral("” (") + citation.join(QStringLiteral(" · "))
-                + u')';
-    }
-    QString preview = lines.mid(0, 4).join(u'\n');
-    if (lines.size() >= 5) {
-        preview += QStringLiteral("\n… +") + QString::number(lines.size() - 4) + QStringLiteral(" more quotes");
-    }
-    return preview;
-}
-
 QString ExportsState::fullPackagePreview() const
 {
-    return QStringLiteral("Everything: ") + countLabel(int(m_recordings.size()), QStringLiteral("recording transcript"))
-        + QStringLiteral(", ") + countLabel(int(m_codes.size()), QStringLiteral("code")) + QStringLiteral(", ")
-        + countLabel(int(acceptedAssignments().size()), QStringLiteral("accepted coded quote"))
+    return QStringLiteral("Everything: ") + countLabel(int(recordings().size()), QStringLiteral("recording transcript"))
+        + QStringLiteral(", ") + countLabel(int(codes().size()), QStringLiteral("code")) + QStringLiteral(", ")
+        + countLabel(int(acceptedQuoteCount()), QStringLiteral("accepted coded quote"))
         + QStringLiteral(", the full matrices workbook, and the methodology report — one .zip with a README "
                          "manifest.");
 }
 
+ExportsState::CodedExport ExportsState::codedExport() const
+{
+    return { projectTitle(), scopedCodes(), scopedRecordings(), scopedSpeakers(), m_session.storeForJobs() };
+}
+
 void ExportsState::exportCodebookWord()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
-                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments()](
-                        const JobContext &) { return CodebookFormatter::docx(title, codes, assignments); });
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
+                    [scope = codedExport()](const JobContext &) {
+                        return CodebookFormatter::docx(scope.title, scope.codes, scope.readCoding().first);
+                    });
 }
 
 void ExportsState::exportCodebookCSV()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
-                    [codes = scopedCodes(), assignments = scopedAssignments()](const JobContext &) {
-                        return CodebookFormatter::csv(codes, assignments).toUtf8();
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
+                    [scope = codedExport()](const JobContext &) {
+                        return CodebookFormatter::csv(scope.codes, scope.readCoding().first).toUtf8();
                     });
 }
 
 void ExportsState::exportMatrixByRecording()
 {
     m_writer->write(
-        suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
-        [codes = scopedCodes(), assignments = scopedAssignments(), segments = m_segments,
-         recordings = scopedRecordings()](const JobContext &) {
-            return ThemeMatrixFormatter::codeByRecordingCSV(codes, assignments, segments, recordings).toUtf8();
+        this, suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
+        [scope = codedExport()](const JobContext &) {
+            const auto [assignments, lines] = scope.readCoding();
+            return ThemeMatrixFormatter::codeByRecordingCSV(scope.codes, assignments, lines, scope.recordings).toUtf8();
         });
 }
 
 void ExportsState::exportMatrixBySpeaker()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
-                    [codes = scopedCodes(), assignments = scopedAssignments(), segments = m_segments,
-                     speakers = scopedSpeakers()](const JobContext &) {
-                        return ThemeMatrixFormatter::codeBySpeakerCSV(codes, assignments, segments, speakers).toUtf8();
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
+                    [scope = codedExport()](const JobContext &) {
+                        const auto [assignments, lines] = scope.readCoding();
+                        return ThemeMatrixFormatter::codeBySpeakerCSV(scope.codes, assignments, lines, scope.speakers,
+                                                                      scope.recordings)
+                            .toUtf8();
                     });
 }
 
 void ExportsState::exportWorkbook()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
-                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments(),
-                     segments = m_segments, recordings = scopedRecordings(),
-                     speakers = scopedSpeakers()](const JobContext &) {
-                        return WorkbookFormatter::xlsx(title, codes, assignments, segments, recordings, speakers);
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
+                    [scope = codedExport()](const JobContext &) {
+                        const auto [assignments, lines] = scope.readCoding();
+                        return WorkbookFormatter::xlsx(scope.title, scope.codes, assignments, lines, scope.recordings,
+                                                       scope.speakers);
                     });
 }
 
 void ExportsState::exportQuoteTable()
 {
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
-                    [title = projectTitle(), codes = scopedCodes(), assignments = scopedAssignments(),
-                     segments = m_segments, recordings = scopedRecordings(),
-                     speakers = scopedSpeakers()](const JobContext &) {
-                        return QuoteTableFormatter::docx(title, codes, assignments, segments, recordings, speakers);
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
+                    [scope = codedExport()](const JobContext &) {
+                        const auto [assignments, lines] = scope.readCoding();
+                        return QuoteTableFormatter::docx(scope.title, scope.codes, assignments, lines, scope.recordings,
+                                                         scope.speakers);
                     });
 }
 
 void ExportsState::exportFullPackage()
 {
-    if (!m_project) {
+    if (!project()) {
         return;
     }
     ResearchPackageExporter::Contents contents;
-    contents.project = *m_project;
+    contents.project = *project();
     contents.toolVersion = toolVersion();
-    contents.codes = m_codes;
-    contents.assignments = m_assignments;
-    contents.segments = m_segments;
-    contents.recordings = m_recordings;
-    contents.speakers = m_speakers;
-    contents.researchQuestions = m_researchQuestions;
-    contents.findings = m_findings;
-    contents.findingEvidence = m_findingEvidence;
-    contents.researchMemos = m_researchMemos;
-    m_writer->write(suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
+    contents.codes = codes();
+    contents.recordings = recordings();
+    contents.speakers = speakers();
+    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
                     [contents = std::move(contents), store = m_session.storeForJobs()](const JobContext &context) {
+                        // Everything the package holds is read here, as it is written, not kept by the screen.
                         ResearchPackageExporter::Contents complete = contents;
                         context.reportProgress(0.0, QStringLiteral("Reading the project"));
+                        complete.assignments = store.fetchAllCodeAssignments();
+                        complete.segments = store.fetchTranscriptLines();
+                        complete.findings = store.fetchAllFindings();
+                        complete.findingEvidence = store.fetchAllEvidence();
+                        complete.researchQuestions = store.fetchAllResearchQuestions();
+                        complete.researchMemos = store.fetchAllResearchMemos();
                         complete.synthesisCandidates = store.fetchAllSynthesisCandidates();
                         complete.codedQuoteRows
                             = CodedQuoteRows::allDecisions(complete.codes, complete.assignments, complete.segments,
@@ -493,15 +331,10 @@ void ExportsState::exportFullPackage()
 
 void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat format)
 {
-    const Recording *recording = firstById(m_recordings).value(recordingId);
-    if (!recording) {
+    const auto recording = std::find_if(recordings().cbegin(), recordings().cend(),
+                                        [&](const Recording &candidate) { return candidate.id == recordingId; });
+    if (recording == recordings().cend()) {
         return;
-    }
-    QList<Segment> segments;
-    for (const Segment &segment : m_segments) {
-        if (segment.recordingId == recordingId) {
-            segments.append(segment);
-        }
     }
     const QString name = recording->displayName;
     QString extension;
@@ -519,20 +352,22 @@ void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat f
         extension = QStringLiteral("txt");
         break;
     }
-    m_writer->write(name, extension,
-                    [format, name, segments = std::move(segments), speakers = m_speakers](const JobContext &) {
-                        switch (format) {
-                        case TranscriptFormat::docx:
-                            return TranscriptFormatter::docx(name, segments, speakers);
-                        case TranscriptFormat::srt:
-                            return TranscriptFormatter::srt(segments, speakers).toUtf8();
-                        case TranscriptFormat::vtt:
-                            return TranscriptFormatter::vtt(segments, speakers).toUtf8();
-                        case TranscriptFormat::plainText:
-                            break;
-                        }
-                        return TranscriptFormatter::plainText(segments, speakers).toUtf8();
-                    });
+    m_writer->write(
+        this, name, extension,
+        [format, name, recordingId, speakers = speakers(), store = m_session.storeForJobs()](const JobContext &) {
+            const QList<Segment> segments = store.fetchTranscriptLines(recordingId);
+            switch (format) {
+            case TranscriptFormat::docx:
+                return TranscriptFormatter::docx(name, segments, speakers);
+            case TranscriptFormat::srt:
+                return TranscriptFormatter::srt(segments, speakers).toUtf8();
+            case TranscriptFormat::vtt:
+                return TranscriptFormatter::vtt(segments, speakers).toUtf8();
+            case TranscriptFormat::plainText:
+                break;
+            }
+            return TranscriptFormatter::plainText(segments, speakers).toUtf8();
+        });
 }
 
 void ExportsState::failExport(const QString &message)

@@ -1,32 +1,25 @@
 #pragma once
 
+#include "ExportScope.h"
+#include "ExportsData.h"
+
 #include "app/AppAlertError.h"
 
-#include <BrevaneModel/Code.h>
-#include <BrevaneModel/CodeAssignment.h>
-#include <BrevaneModel/Finding.h>
-#include <BrevaneModel/FindingEvidence.h>
-#include <BrevaneModel/Project.h>
-#include <BrevaneModel/Recording.h>
-#include <BrevaneModel/ResearchMemo.h>
-#include <BrevaneModel/ResearchQuestion.h>
-#include <BrevaneModel/Segment.h>
-#include <BrevaneModel/Speaker.h>
-
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 class ExportWriter;
 class Job;
 class ProjectSession;
 
-// The "Reports & Exports" screen without its widgets: the project's rows as last read, the tab shown, the two
-// scope options and everything derived from them (scoped lists, summary figures, previews, which exports may
-// start), and the export actions. Reading the project and writing files both run on the job runner; the screen
-// never writes to the project.
+// The "Reports & Exports" screen without its widgets: the few rows it names and the coding counted where it lies
+// (never the transcripts or the coding itself), the tab shown, the two scope options and everything derived from
+// them (scoped lists, summary figures, previews, which exports may start), and the export actions. Reading the
+// project, deriving the previews and writing files all run on the job runner; an export reads the rows it writes
+// when it runs. The screen never writes to the project.
 class ExportsState : public QObject
 {
     Q_OBJECT
@@ -45,37 +38,33 @@ public:
     ProjectSession &session() const { return m_session; }
     ExportWriter &writer() const { return *m_writer; }
 
-    // Reads every row the screen needs, in the background; the lists change when the read has finished. A read
-    // that fails keeps what the reads before it gave and the older lists after it, and sets loadError.
+    // Reads what the screen holds, in the background; it changes when the read and the previews are done. A read
+    // that fails keeps what the reads before it gave and the older rows after it, and sets loadError.
     void load();
 
     Section selectedSection() const { return m_selectedSection; }
     void setSelectedSection(Section section);
+    // A new option derives the scope again in the background; changed() follows once it is in.
     bool includeUnusedCodes() const { return m_includeUnusedCodes; }
     void setIncludeUnusedCodes(bool include);
     bool includeUncodedSources() const { return m_includeUncodedSources; }
     void setIncludeUncodedSources(bool include);
 
-    const std::optional<Project> &project() const { return m_project; }
+    const std::optional<Project> &project() const { return m_data->project; }
     // The project's title, or "Quillet" until a project row has been read.
-    QString projectTitle() const { return m_project ? m_project->title : QStringLiteral("Quillet"); }
-    const QList<Code> &codes() const { return m_codes; }
-    const QList<CodeAssignment> &assignments() const { return m_assignments; }
-    const QList<Segment> &segments() const { return m_segments; }
-    const QList<Recording> &recordings() const { return m_recordings; }
-    const QList<Speaker> &speakers() const { return m_speakers; }
-    const QList<Finding> &findings() const { return m_findings; }
-    const QList<FindingEvidence> &findingEvidence() const { return m_findingEvidence; }
-    const QList<ResearchQuestion> &researchQuestions() const { return m_researchQuestions; }
-    const QList<ResearchMemo> &researchMemos() const { return m_researchMemos; }
+    QString projectTitle() const { return project() ? project()->title : QStringLiteral("Quillet"); }
+    const QList<Code> &codes() const { return m_data->codes; }
+    const QList<CodingTally> &codingTallies() const { return m_data->tallies; }
+    const QList<Recording> &recordings() const { return m_data->recordings; }
+    const QList<Speaker> &speakers() const { return m_data->speakers; }
 
     // The scope rules; every list keeps the order of the list it is taken from.
-    QList<CodeAssignment> acceptedAssignments() const;
-    QList<Code> scopedCodes() const;
-    QList<CodeAssignment> scopedAssignments() const;
-    QList<CodeAssignment> acceptedAssignmentsForScope() const;
-    QList<Recording> scopedRecordings() const;
-    QList<Speaker> scopedSpeakers() const;
+    const QList<Code> &scopedCodes() const { return m_scope.codes; }
+    qint64 scopedAssignmentCount() const { return m_scope.assignmentCount; }
+    qint64 acceptedQuoteCountForScope() const { return m_scope.acceptedQuoteCount; }
+    qint64 acceptedQuoteCount() const { return m_scope.projectAcceptedQuoteCount; }
+    const QList<Recording> &scopedRecordings() const { return m_scope.recordings; }
+    const QList<Speaker> &scopedSpeakers() const { return m_scope.speakers; }
 
     // Cards 1 to 6 need a scoped code with an accepted quotation; the package needs a recording.
     bool canExportCodedWork() const;
@@ -84,14 +73,14 @@ public:
     static QString packageHint();
     static QString enabledHint();
 
-    QString codebookPreview() const;
-    QString matrixByRecordingPreview() const;
-    QString matrixBySpeakerPreview() const;
+    const QString &codebookPreview() const { return m_scope.codebookPreview; }
+    const QString &matrixByRecordingPreview() const { return m_scope.matrixByRecordingPreview; }
+    const QString &matrixBySpeakerPreview() const { return m_scope.matrixBySpeakerPreview; }
     QString workbookPreview() const;
-    QString quoteTablePreview() const;
+    const QString &quoteTablePreview() const { return m_scope.quoteTablePreview; }
     QString fullPackagePreview() const;
     // The first lines of a CSV (empty lines dropped, so CR LF gives no blank lines) and "… +N more rows".
-    static QString previewCSV(const QString &text, int maxLines);
+    static QString previewCSV(const QString &text, int maxLines) { return ExportScope::previewCSV(text, maxLines); }
 
     // Suggested names: the title, an em dash and what the file holds; transcripts take the recording's name.
     void exportCodebookWord();
@@ -112,36 +101,36 @@ public:
     static QString toolVersion();
 
 signals:
-    // The lists, the tab or an option changed: everything derived may read differently.
+    // The rows, the tab or the scope derived from an option changed: everything derived may read differently.
     void changed();
     void sectionChanged();
     void loadErrorChanged();
     void saveErrorChanged();
 
 private:
-    struct Loaded;
+    struct Derived;
+    // What the coded exports write: the scoped codes, recordings and speakers, with the coding read in the job.
+    struct CodedExport;
 
-    void apply(const Loaded &loaded);
+    // Derives the scope (reading first when a load is pending), replacing the work under way.
+    void derive();
+    void apply(const Derived &derived);
+    CodedExport codedExport() const;
     void failExport(const QString &message);
 
     ProjectSession &m_session;
     ExportWriter *m_writer;
-    QPointer<Job> m_loadJob;
+    QPointer<Job> m_job;
+    // A load was asked for and its read has not been delivered yet.
+    bool m_readPending = false;
 
     Section m_selectedSection = Section::matrices;
     bool m_includeUnusedCodes = true;
     bool m_includeUncodedSources = true;
 
-    std::optional<Project> m_project;
-    QList<Code> m_codes;
-    QList<CodeAssignment> m_assignments;
-    QList<Segment> m_segments;
-    QList<Recording> m_recordings;
-    QList<Speaker> m_speakers;
-    QList<Finding> m_findings;
-    QList<FindingEvidence> m_findingEvidence;
-    QList<ResearchQuestion> m_researchQuestions;
-    QList<ResearchMemo> m_researchMemos;
+    // Shared with the work under way, never changed in place: a new read replaces it whole.
+    std::shared_ptr<const ExportsData> m_data;
+    ExportScope m_scope;
 
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;

@@ -105,18 +105,7 @@ private:
     QTextEdit *m_text;
 };
 
-class Paper : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), BrevaneColor::paper().current());
-    }
-};
+using Paper = PaperSurface<QWidget>;
 
 QString plural(qsizetype count, const QString &singular, const QString &pluralForm)
 {
@@ -126,7 +115,7 @@ QString plural(qsizetype count, const QString &singular, const QString &pluralFo
 } // namespace
 
 ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new ExportsState(session, this))
     , m_sections(new QTabBar(this))
     , m_progress(new ExportProgressBar(m_state->writer(), this))
@@ -182,12 +171,6 @@ void ExportsView::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_state->load();
     }
-}
-
-void ExportsView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 void ExportsView::buildSection()
@@ -372,7 +355,7 @@ QWidget *ExportsView::scopeSummaryCard()
     ExportsState *state = m_state;
     m_refreshers.append([state, metrics] {
         const qsizetype codes = state->scopedCodes().size();
-        const qsizetype quotes = state->acceptedAssignmentsForScope().size();
+        const qint64 quotes = state->acceptedQuoteCountForScope();
         const qsizetype recordings = state->scopedRecordings().size();
         const qsizetype speakers = state->scopedSpeakers().size();
         const std::pair<qsizetype, QString> figures[] = {
@@ -506,7 +489,8 @@ void ExportsView::showLoadError()
 void ExportsView::showSaveError()
 {
     const std::optional<AppAlertError> &error = m_state->saveError();
-    if (!error) {
+    // A screen the researcher has left leaves the alert to the project window.
+    if (!error || !isVisible()) {
         return;
     }
     QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Export"), error->message);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExportsState.h"
+#include "design/PaperSurface.h"
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ class QVBoxLayout;
 // The "Reports & Exports" screen: a header with the six tabs, then the chosen tab's cards (or the methodology
 // report), and the export progress strip. Reads the project each time it is shown; everything on a card follows
 // the state at once.
-class ExportsView : public QWidget
+class ExportsView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -32,7 +33,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildSection();

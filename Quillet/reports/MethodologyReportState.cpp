@@ -33,9 +33,12 @@ struct MethodologyReportState::Generated
 MethodologyReportState::MethodologyReportState(ProjectSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
-    , m_writer(new ExportWriter(session.jobs(), this))
+    , m_writer(&ExportWriter::of(session))
 {
-    connect(m_writer, &ExportWriter::failed, this, [this](const QString &message) {
+    // The writer belongs to the project window: a save goes on when the tab goes, and the window tells of its end.
+    connect(m_writer, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
+        if (requester != this)
+            return;
         m_saveError = AppAlertError::fromMessage(message);
         emit saveErrorChanged();
     });
@@ -81,15 +84,14 @@ void MethodologyReportState::generateReport()
             data.findings = store.fetchAllFindings();
             data.recordings = store.fetchAllRecordings();
             data.codes = store.fetchAllCodes();
-            data.segments = store.fetchAllSegments();
+            // Of the transcripts the report needs the length of each coded line, never the others or their words.
+            data.segments = store.fetchCodedLines();
             data.assignments = store.fetchAllCodeAssignments();
             data.researchQuestions = store.fetchAllResearchQuestions();
-            for (const Finding &finding : data.findings) {
-                if (context.isCancelled()) {
-                    return generated;
-                }
-                data.findingEvidence += store.fetchEvidence(finding.id);
+            if (context.isCancelled()) {
+                return generated;
             }
+            data.findingEvidence = store.fetchAllEvidence();
             data.researchMemos = store.fetchAllResearchMemos();
             data.synthesisCandidates = store.fetchAllSynthesisCandidates();
             generated.markdown = MethodologyReportFormatter::markdown(data);
@@ -116,7 +118,7 @@ void MethodologyReportState::saveAsWord()
     if (!m_reportData) {
         return;
     }
-    m_writer->write(suggestedName, QStringLiteral("docx"),
+    m_writer->write(this, suggestedName, QStringLiteral("docx"),
                     [data = *m_reportData](const JobContext &) { return MethodologyReportFormatter::docx(data); });
 }
 
@@ -125,13 +127,13 @@ void MethodologyReportState::saveAsPDF()
     if (!m_reportData) {
         return;
     }
-    m_writer->write(suggestedName, QStringLiteral("pdf"),
+    m_writer->write(this, suggestedName, QStringLiteral("pdf"),
                     [data = *m_reportData](const JobContext &) { return MethodologyReportFormatter::pdf(data); });
 }
 
 void MethodologyReportState::saveToFile()
 {
-    m_writer->write(suggestedName, QStringLiteral("md"),
+    m_writer->write(this, suggestedName, QStringLiteral("md"),
                     [markdown = m_reportMarkdown](const JobContext &) { return markdown.toUtf8(); });
 }
 

@@ -14,9 +14,10 @@ class ExportWriter;
 class Job;
 class ProjectSession;
 
-// The "Methodology" tab without its widgets: reads the whole project and renders the report (Markdown and the
-// styled text shown) on the job runner each time it is asked to generate, and saves it as Word, PDF or
-// Markdown. The last successful report is kept when a later generation fails.
+// The "Methodology" tab without its widgets: reads what the report counts (of the transcripts only the coded lines,
+// without their words) and renders the report (Markdown and the styled text shown) on the job runner each time it
+// is asked to generate, and saves it as Word, PDF or Markdown. The last successful report is kept when a later
+// generation fails.
 class MethodologyReportState : public QObject
 {
     Q_OBJECT

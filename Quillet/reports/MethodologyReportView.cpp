@@ -56,7 +56,7 @@ protected:
 } // namespace
 
 MethodologyReportView::MethodologyReportView(ProjectSession &session, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(new MethodologyReportState(session, this))
     , m_pages(new QStackedWidget(this))
     , m_generatingPage(new QWidget(m_pages))
@@ -138,12 +138,6 @@ void MethodologyReportView::showEvent(QShowEvent *event)
     }
 }
 
-void MethodologyReportView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
-}
-
 void MethodologyReportView::showPhase()
 {
     switch (m_state->phase()) {
@@ -187,7 +181,8 @@ void MethodologyReportView::showPhase()
 void MethodologyReportView::showSaveError()
 {
     const std::optional<AppAlertError> &error = m_state->saveError();
-    if (!error) {
+    // A screen the researcher has left leaves the alert to the project window.
+    if (!error || !isVisible()) {
         return;
     }
     QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Save Report"), error->message);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QWidget>
 
 class BrevaneButton;
@@ -13,7 +15,7 @@ class QVBoxLayout;
 
 // The "Methodology" tab: the report as it will be printed, generated afresh each time the tab is shown, with
 // "Copy to Clipboard" (the Markdown) and "Save As" Word, PDF or Markdown.
-class MethodologyReportView : public QWidget
+class MethodologyReportView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -30,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void showPhase();

@@ -203,7 +203,7 @@ bool SearchResultDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 
 SemanticSearchView::SemanticSearchView(ProjectSession &session, SemanticSearchState::OpenSegment onOpenSegment,
                                        QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_state(session, std::move(onOpenSegment))
 {
     setObjectName(QStringLiteral("semanticSearch"));
@@ -436,10 +436,4 @@ void SemanticSearchView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_state.disappear();
-}
-
-void SemanticSearchView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

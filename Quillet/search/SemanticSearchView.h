@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SemanticSearchState.h"
+#include "design/PaperSurface.h"
 #include "models/KeyedRowsModel.h"
 
 #include <QStyledItemDelegate>
@@ -48,7 +49,7 @@ signals:
 };
 
 // The "Semantic Search" screen: draws the state and forwards input to it.
-class SemanticSearchView : public QWidget
+class SemanticSearchView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -61,7 +62,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *buildSearchBar();

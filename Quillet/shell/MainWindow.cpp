@@ -9,7 +9,9 @@
 #include "help/BetaCommands.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 
 MainWindow::MainWindow(AppState &appState, QWidget *parent)
@@ -18,9 +20,13 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
 {
     setWindowTitle(tr("Quillet"));
     // Where the researcher left the window last time, as Linux desktop applications do; the default size the
-    // first time.
-    if (!restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray()))
-        resize(1180, 760);
+    // first time, within the screen it opens on (a small laptop screen gets a window that fits it).
+    if (!restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray())) {
+        QSize size(1180, 760);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableSize());
+        resize(size);
+    }
     m_rootView = new RootView(m_appState, this);
     setCentralWidget(m_rootView);
     m_commands = new ProjectCommands(m_appState, menuBar(), this);

@@ -11,6 +11,8 @@
 #include "design/BrevaneColor.h"
 #include "recordings/FirstTranscriptionSheet.h"
 #include "recordings/RetranscriptionSheet.h"
+#include "reports/ExportProgressBar.h"
+#include "reports/ExportWriter.h"
 #include "services/TranscriptionCoordinator.h"
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
@@ -78,7 +80,8 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     , m_appState(appState)
     , m_state(std::move(state))
 {
-    setMinimumSize(940, 620);
+    // Small enough for a 1024 by 700 screen with a panel; screens narrower than their panes scroll.
+    setMinimumSize(720, 480);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -99,6 +102,18 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     const int sidebarWidth = appState.settings().value(QStringLiteral("window/sidebarWidth"), 260).toInt();
     split->setSizes({ std::max(230, sidebarWidth), 920 });
     layout->addWidget(split);
+    // The project's exports go on whatever screen is shown: this strip tells of them once their screen is gone.
+    ExportWriter &exports = ExportWriter::of(m_state->session());
+    column->addWidget(new ExportProgressBar(exports, this));
+    connect(&exports, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
+        // The screen that asked tells its own failure while it is shown; a screen left (or going) cannot.
+        for (QObject *owner = requester; owner; owner = owner->parent()) {
+            if (owner == m_router->currentScreen())
+                return;
+        }
+        m_state->presentError(tr("Couldn't Export"), message);
+    });
+    m_state->setExportStopConfirmer([this](const QString &fileName) { return confirmExportStop(fileName); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
@@ -114,6 +129,24 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     connect(&appState, &AppState::currentBundleChanged, this, &ProjectView::showWhetherReadOnly);
     showWhetherReadOnly();
     appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
+}
+
+bool ProjectView::confirmExportStop(const QString &fileName)
+{
+    QPushButton *stop = nullptr;
+    QMessageBox *box = BrevaneAlert::confirmDestructive(
+        this, tr("Stop the Export?"),
+        tr("\u201c%1\u201d is still being written. Closing the project now stops the export and the file is not "
+           "saved.")
+            .arg(fileName),
+        tr("Stop Export"), &stop);
+    bool confirmed = false;
+    connect(box, &QMessageBox::buttonClicked, this, [&confirmed, stop](QAbstractButton *button) {
+        confirmed = button == stop;
+    });
+    // Closing waits for the answer: the question comes while the window is being closed.
+    box->exec();
+    return confirmed;
 }
 
 void ProjectView::showWhetherReadOnly()

@@ -54,6 +54,7 @@ private:
     void updateTranscriptionSheets();
     void showImportProgress();
     void showWhetherReadOnly();
+    bool confirmExportStop(const QString &fileName);
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
+#include "reports/ExportWriter.h"
 #include "services/TranscriptionCoordinator.h"
 #include "services/TranscriptionPhaseDisplay.h"
 
@@ -48,12 +49,13 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     // A screen or a job renamed, imported, transcribed or deleted a recording, changed the project's header or a
     // research question.
     // The window's own writes read back what they changed at once.
+    // Read on the job runner: a worker's long transaction never holds the window up.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         const ChangeSet others = changes.excluding(this);
         if (others.touches(StoreTable::project))
-            reloadProjectHeader();
+            readProjectHeaderInBackground();
         if (others.touches(StoreTable::recording))
-            reloadRecordings();
+            readRecordingsInBackground();
         else if (others.touches(StoreTable::researchQuestion))
             refreshDashboardStats();
     });
@@ -72,6 +74,8 @@ ProjectViewState::~ProjectViewState() = default;
 
 void ProjectViewState::loadProject()
 {
+    // The window's own reads come first, while no worker holds the project: the two small reads it needs to
+    // choose a screen never wait on one.
     reloadProjectHeader();
 
     QList<Recording> recordings;
@@ -83,19 +87,20 @@ void ProjectViewState::loadProject()
     }
     m_recordings = recordings;
     emit recordingsChanged();
-    refreshDashboardStats();
+    // Selecting Research Home computes the statistics; loading computes them otherwise. Once either way.
     if (!selection())
         setSelection(ProjectSidebarItem::researchHome());
+    else
+        refreshDashboardStats();
 
-    // Runs that never finished: still stored as transcribing, yet no run is working on them. A scan that fails
-    // keeps the marks the window had.
+    // Runs that never finished: still stored as transcribing, yet no run is working on them.
     TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
-    try {
-        QSet<QUuid> orphans;
-        for (const Recording &orphan : coordinator.scanForOrphanedRecordings(m_session.bundle()))
-            orphans.insert(orphan.id);
-        m_orphanedIDs = orphans;
-    } catch (const std::exception &) { }
+    QSet<QUuid> orphans;
+    for (const Recording &stored : std::as_const(m_recordings)) {
+        if (stored.status == RecordingStatus::transcribing && !coordinator.isTranscribing(stored.id))
+            orphans.insert(stored.id);
+    }
+    m_orphanedIDs = orphans;
     // Runs of this project that went on while no window showed it (the project was closed and opened again).
     for (TranscriptionRun *run : coordinator.runs()) {
         if (isSamePackage(run->packagePath(), m_session.rootURL()) && !m_activeTasks.contains(run->recording().id)
@@ -482,24 +487,32 @@ void ProjectViewState::consumePendingCommand()
 
 void ProjectViewState::reloadProjectHeader()
 {
+    m_headerRead.cancel();
     try {
-        if (const std::optional<Project> project = m_session.fetchProject()) {
-            if (project->title != m_projectTitle) {
-                m_projectTitle = project->title;
-                emit projectTitleChanged();
-            }
-            if (project->studyFrame() != m_studyFrame) {
-                m_studyFrame = project->studyFrame();
-                emit studyFrameChanged();
-            }
-        }
+        showProjectHeader(m_session.fetchProject());
     } catch (const std::exception &) {
         // An unreadable header keeps the title and frame the window already shows.
     }
 }
 
+void ProjectViewState::showProjectHeader(const std::optional<Project> &project)
+{
+    if (!project)
+        return;
+    if (project->title != m_projectTitle) {
+        m_projectTitle = project->title;
+        emit projectTitleChanged();
+    }
+    if (project->studyFrame() != m_studyFrame) {
+        m_studyFrame = project->studyFrame();
+        emit studyFrameChanged();
+    }
+}
+
 void ProjectViewState::reloadRecordings()
 {
+    // A read started for an earlier change would land after this one with older rows.
+    m_recordingsRead.cancel();
     try {
         m_recordings = m_session.fetchAllRecordings();
     } catch (const std::exception &) {
@@ -508,6 +521,28 @@ void ProjectViewState::reloadRecordings()
     }
     emit recordingsChanged();
     refreshDashboardStats();
+}
+
+void ProjectViewState::readRecordingsInBackground()
+{
+    m_recordingsRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
+        [this](QList<Recording> recordings) {
+            m_recordings = std::move(recordings);
+            emit recordingsChanged();
+            refreshDashboardStats();
+        },
+        // The change itself succeeded; the list refreshes with the next load.
+        [](const QString &) {});
+}
+
+void ProjectViewState::readProjectHeaderInBackground()
+{
+    m_headerRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchProject(); },
+        [this](const std::optional<Project> &project) { showProjectHeader(project); },
+        // An unreadable header keeps the title and frame the window already shows.
+        [](const QString &) {});
 }
 
 void ProjectViewState::refreshDashboardStats()
@@ -533,6 +568,22 @@ void ProjectViewState::refreshDashboardStats()
 void ProjectViewState::presentError(const QString &title, const QString &message)
 {
     showError(title, message);
+}
+
+void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm)
+{
+    m_confirmExportStop = std::move(confirm);
+}
+
+bool ProjectViewState::savePendingEdits()
+{
+    // An export belongs to the window: it would be lost with the project, so the researcher decides first.
+    if (ExportWriter *exports = ExportWriter::find(m_session); exports && exports->isWriting()) {
+        if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
+            return false;
+        exports->cancelAll();
+    }
+    return Navigator::savePendingEdits();
 }
 
 void ProjectViewState::showError(const QString &title, const QString &message)

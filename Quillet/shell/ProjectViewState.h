@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 #include "app/Navigator.h"
+#include "app/ProjectDashboardStats.h"
 #include "app/ProjectSidebarItem.h"
 #include "design/RecordingStatusOverride.h"
-#include "app/ProjectDashboardStats.h"
 
+#include <BrevaneModel/Project.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/StudyFrame.h>
 
@@ -68,6 +70,12 @@ public:
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).
     void presentError(const QString &title, const QString &message) override;
+    // Before the screens' waiting edits, an export being written: it would be lost with the project.
+    bool savePendingEdits() override;
+    // Asked before the project closes or the application quits while an export is being written, with the file's
+    // name: true goes ahead and stops the export (and those waiting), false keeps the project open. Without one,
+    // closing goes ahead.
+    void setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm);
     // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
     // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
     void importAndTranscribe(const QString &sourcePath);
@@ -126,8 +134,13 @@ signals:
 
 private:
     void consumePendingCommand();
+    // After the window's own writes: read back at once.
     void reloadRecordings();
     void reloadProjectHeader();
+    // After others' writes: read on the job runner.
+    void readRecordingsInBackground();
+    void readProjectHeaderInBackground();
+    void showProjectHeader(const std::optional<Project> &project);
     void showError(const QString &title, const QString &message);
     // Shows a run's phases and its end in this window.
     void follow(TranscriptionRun *run);
@@ -152,5 +165,8 @@ private:
     bool m_isEditingStudyFrame = false;
     int m_dashboardStatsLoadCount = 0;
     QPointer<Job> m_dashboardStatsJob;
+    LatestRead m_recordingsRead;
+    LatestRead m_headerRead;
+    std::function<bool(const QString &fileName)> m_confirmExportStop;
     bool m_isSessionOpen = true;
 };

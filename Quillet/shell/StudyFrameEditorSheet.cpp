@@ -77,7 +77,7 @@ private:
 
 StudyFrameEditorSheet::StudyFrameEditorSheet(const StudyFrame &frame, std::function<bool(const StudyFrame &)> onSave,
                                              QWidget *parent)
-    : QDialog(parent)
+    : PaperSurface(parent)
     , m_onSave(std::move(onSave))
 {
     setWindowModality(Qt::WindowModal);
@@ -138,12 +138,6 @@ void StudyFrameEditorSheet::save()
 {
     if (m_onSave(typedFrame()))
         accept();
-}
-
-void StudyFrameEditorSheet::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 QPlainTextEdit *StudyFrameEditorSheet::addField(const QString &label, const QString &prompt, const QString &text,

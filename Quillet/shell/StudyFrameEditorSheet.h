@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <BrevaneModel/StudyFrame.h>
 
 #include <QDialog>
@@ -11,7 +13,7 @@ class QPlainTextEdit;
 
 // The sheet in which the study frame is edited. It knows nothing of the store: saving is the callback's,
 // and the sheet closes only when the callback reports success.
-class StudyFrameEditorSheet : public QDialog
+class StudyFrameEditorSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
@@ -28,9 +30,6 @@ public:
     StudyFrame typedFrame() const;
 
     void save();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPlainTextEdit *addField(const QString &label, const QString &prompt, const QString &text, int minimumHeight,

@@ -10,7 +10,6 @@
 #include "design/BrevaneText.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,7 +55,7 @@ public:
 } // namespace
 
 WelcomeGuideView::WelcomeGuideView(std::function<void()> onImport, std::function<void()> onSeedSample, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_onImport(std::move(onImport))
     , m_onSeedSample(std::move(onSeedSample))
 {
@@ -113,10 +112,4 @@ WelcomeGuideView::WelcomeGuideView(std::function<void()> onImport, std::function
 
     outer->addLayout(column);
     outer->addStretch(1);
-}
-
-void WelcomeGuideView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }

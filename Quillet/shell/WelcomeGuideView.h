@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +10,7 @@ class BrevaneButton;
 
 // Research Home of a project without recordings: a greeting, the three steps of the work and the two
 // ways to begin. It holds no data; both actions are the project window's.
-class WelcomeGuideView : public QWidget
+class WelcomeGuideView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -17,9 +19,6 @@ public:
 
     BrevaneButton *importButton() const { return m_importButton; }
     BrevaneButton *sampleButton() const { return m_sampleButton; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<void()> m_onImport;

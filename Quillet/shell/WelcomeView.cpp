@@ -57,7 +57,7 @@ QPixmap roundedIcon(int side, qreal devicePixelRatio)
 } // namespace
 
 WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
-    : QWidget(parent)
+    : PaperSurface(parent)
     , m_appState(appState)
 {
     setMinimumSize(640, 540);
@@ -189,12 +189,6 @@ void WelcomeView::rebuildRecentProjects()
     // Shown now rather than by the layout's deferred show, so the page's height counts it at once.
     if (isVisible())
         m_recentProjectsList->show();
-}
-
-void WelcomeView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), BrevaneColor::paper().current());
 }
 
 void WelcomeView::showEvent(QShowEvent *event)

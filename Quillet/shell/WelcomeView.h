@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/PaperSurface.h"
+
 #include <QWidget>
 
 class AppState;
@@ -8,7 +10,7 @@ class QVBoxLayout;
 
 // The start window while no project is open: what Quillet is, new and open, the projects opened lately
 // that still exist, and the privacy promise. Every action is one call into the application state.
-class WelcomeView : public QWidget
+class WelcomeView : public PaperSurface<QWidget>
 {
     Q_OBJECT
 
@@ -24,7 +26,6 @@ public:
     void rebuildRecentProjects();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -17,6 +17,7 @@
 #include <BrevaneTranscription/whisper/WhisperModel.h>
 #include <BrevaneTranscription/whisper/WhisperProfile.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,10 +46,11 @@ struct EngineFigures
     double encoder = 0, setup = 0, token = 0, alignment = 0;
 };
 
-// The engine's figures with the recognizer's thread count, on its own copy of the model.
-EngineFigures measureEngine(const QString &folder, int threads)
+// The engine's figures with the recognizer's threads (the free processors, one left to the rest of the
+// program), on its own copy of the model.
+EngineFigures measureEngine(const QString &folder)
 {
-    WhisperKernels::useThreads(threads);
+    WhisperThreads::followFreeProcessors(1);
     const WhisperModel m(folder);
     const WhisperConfig &c = m.config();
     const std::vector<float> mel = WhisperBench::randomMel(c.melCount);
@@ -88,11 +90,11 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
     if (!QFile::link(checkpoint, installed))
         std::abort();
 
-    const int threads = std::max(1, WhisperKernels::availableThreads() - 1); // as the recognizer takes them
     const double loadBefore = loadAverage();
     // On a shared machine the engine's speed moves by half within minutes, so its figures are measured before
     // and after the run, and the estimate takes their mean.
-    const EngineFigures before = measureEngine(checkpoint, threads);
+    const EngineFigures before = measureEngine(checkpoint);
+    const int threadsBefore = WhisperThreads::lastTeam(WhisperThreads::Grain::Fine);
 
     TranscriptionEngine::Settings settings;
     settings.recognizerProvider = provider;
@@ -113,7 +115,7 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
         segments = result.segments.size();
     }
     const double loadDuring = loadAverage();
-    const EngineFigures after = measureEngine(checkpoint, threads);
+    const EngineFigures after = measureEngine(checkpoint);
     const EngineFigures engine { (before.encoder + after.encoder) / 2, (before.setup + after.setup) / 2,
                                  (before.token + after.token) / 2, (before.alignment + after.alignment) / 2 };
     const double windows = double(totals.windows), tokens = double(totals.tokens);
@@ -139,7 +141,8 @@ void BM_FifteenMinutesThroughThePipeline(benchmark::State &state)
     state.counters["encoder_s"] = engine.encoder;
     state.counters["token_ms"] = engine.token * 1000;
     state.counters["alignment_s"] = engine.alignment;
-    state.counters["threads"] = threads;
+    state.counters["step_threads_before"] = threadsBefore;
+    state.counters["step_threads_after"] = WhisperThreads::lastTeam(WhisperThreads::Grain::Fine);
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = loadAverage();
     for (int op = 0; op < WhisperProfile::kOpCount; ++op)

@@ -1,6 +1,6 @@
 #include "WhisperGoldenTest.h"
 
-#include <BrevaneTranscription/whisper/WhisperKernels.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 #include <BrevaneTranscription/whisper/WhisperTranscriber.h>
 
 #include <QJsonArray>
@@ -24,7 +24,7 @@ std::vector<int> intList(const QJsonValue &value)
 class WhisperDecodeGoldenTest : public testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override { WhisperKernels::useThreads(1); }
+    void SetUp() override { WhisperThreads::useFixed(goldenThreads()); }
 };
 
 TEST_P(WhisperDecodeGoldenTest, GreedyTimestampedDecodeMatchesGolden)

@@ -21,6 +21,14 @@
 
 namespace WhisperGolden {
 
+// The threads the golden tests run on: one, or QUILLET_WHISPER_TEST_THREADS. The engine's results do not
+// depend on the count, so the goldens hold at any; this checks them at another without a rebuild.
+inline int goldenThreads()
+{
+    const int threads = qEnvironmentVariableIntValue("QUILLET_WHISPER_TEST_THREADS");
+    return threads > 0 ? threads : 1;
+}
+
 inline QString path(const QString &relative)
 {
     return QuilletTest::testDataPath(QStringLiteral("whisper-golden/") + relative);

@@ -3,6 +3,7 @@
 #include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperLogMel.h>
 #include <BrevaneTranscription/whisper/WhisperModel.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ using namespace WhisperGolden;
 
 class WhisperModelGoldenTest : public testing::TestWithParam<Case>
 {
+protected:
+    void SetUp() override { WhisperThreads::useFixed(goldenThreads()); }
 };
 
 TEST_P(WhisperModelGoldenTest, EncoderAndFirstLogitsMatchGolden)
@@ -41,8 +44,8 @@ TEST_P(WhisperModelGoldenTest, EncoderAndFirstLogitsMatchGolden)
 INSTANTIATE_TEST_SUITE_P(Golden, WhisperModelGoldenTest, testing::ValuesIn(cases()), caseName);
 
 // A token straight to its logits gives what decoding it and then asking for its logits gives, bit for bit,
-// and repeats exactly for a given number of threads however the threads share the work.
-TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeat)
+// and the same bits again however many threads share the work and however they share it.
+TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeatWhateverTheThreads)
 {
     REQUIRE_WHISPER_GOLDEN();
     const Case first = cases().front();
@@ -51,8 +54,9 @@ TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeat)
     const std::vector<float> encoded = floats(goldenFile(first.model, first.clip, "encoder.f32"));
     const int prefix[] = {config.startOfTranscript, config.languageToken("en"), config.transcribe};
     const int tokens[] = {config.timestampBegin, 440, 1002, 13};
+    std::vector<float> oneThread;
     for (const int threads : {1, 3, 8}) {
-        WhisperKernels::useThreads(threads);
+        WhisperThreads::useFixed(threads);
         std::vector<std::vector<float>> runs;
         for (int run = 0; run < 2; ++run) {
             WhisperModel::DecoderState fused = model.startDecoding(encoded), separate = model.startDecoding(encoded);
@@ -68,8 +72,11 @@ TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeat)
             runs.push_back(all);
         }
         EXPECT_EQ(runs[0], runs[1]) << threads << " threads";
+        if (oneThread.empty())
+            oneThread = runs[0];
+        EXPECT_EQ(runs[0], oneThread) << threads << " threads against one";
     }
-    WhisperKernels::useThreads(WhisperKernels::availableThreads());
+    WhisperThreads::followFreeProcessors();
 }
 
 TEST(WhisperKernelsTest, ArgmaxFindsTheFirstLargestValue)
@@ -135,8 +142,9 @@ TEST(WhisperKernelsTest, LargestKeepsTheTopValuesInOrderWithTheLowerIndexFirstAm
 
 // The encoder's attention against a plain double-precision one, at head sizes with and without the
 // processor-specific path, and at position counts that fill no block, part of one, and many; 3,000
-// positions take more than one pass over a head's keys on any second-level cache up to 1.5 MB.
-TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeats)
+// positions take more than one pass over a head's keys on any second-level cache up to 1.5 MB. The same
+// bits on one thread and on several.
+TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeatsWhateverTheThreads)
 {
     const struct
     {
@@ -148,11 +156,15 @@ TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeats)
         for (size_t i = 0; i < qkv.size(); ++i)
             qkv[i] = 2.0f * std::sin(float(i) * 0.61f) + std::cos(float(i % 101) * 1.7f);
         std::vector<float> output(size_t(row.count) * size_t(width)), again(output.size());
+        WhisperThreads::useFixed(1);
         WhisperKernels::tiledAttention(qkv.data(), qkv.data() + width, qkv.data() + 2 * width, stride, row.count,
                                        row.heads, row.headSize, output.data(), width);
-        WhisperKernels::tiledAttention(qkv.data(), qkv.data() + width, qkv.data() + 2 * width, stride, row.count,
-                                       row.heads, row.headSize, again.data(), width);
-        EXPECT_EQ(output, again) << row.count;
+        for (const int threads : { 3, 8 }) {
+            WhisperThreads::useFixed(threads);
+            WhisperKernels::tiledAttention(qkv.data(), qkv.data() + width, qkv.data() + 2 * width, stride, row.count,
+                                           row.heads, row.headSize, again.data(), width);
+            EXPECT_EQ(output, again) << row.count << " positions, " << threads << " threads";
+        }
         double worst = 0;
         for (int h = 0; h < row.heads; ++h)
             for (int i = 0; i < row.count; ++i) {
@@ -181,4 +193,47 @@ TEST(WhisperKernelsTest, TiledAttentionMatchesPlainAttentionAndRepeats)
             }
         EXPECT_LT(worst, 2e-5) << row.heads << " heads of " << row.headSize << ", " << row.count << " positions";
     }
+    WhisperThreads::followFreeProcessors();
+}
+
+// The products through BLAS against a double-precision reference, in shapes of one tile, of tiles cut at both
+// edges, of many, and of many large ones; and the same bits on one, three and eight threads.
+TEST(WhisperKernelsTest, ProductsMatchTheirReferenceAndRepeatWhateverTheThreads)
+{
+    const struct
+    {
+        int rows, inputs, outputs;
+    } table[] = { { 9, 64, 40 }, { 300, 70, 600 }, { 1500, 64, 192 }, { 130, 384, 1030 }, { 1600, 16, 3000 } };
+    for (const auto &row : table) {
+        std::vector<float> x(size_t(row.rows) * size_t(row.inputs)), w(size_t(row.outputs) * size_t(row.inputs));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(float(i) * 0.37f);
+        for (size_t i = 0; i < w.size(); ++i)
+            w[i] = std::cos(float(i) * 0.29f) * 0.5f;
+        // Rows of y wider than the product, as the encoder's stacked projections write them.
+        const int ldy = row.outputs + 3;
+        std::vector<float> first(size_t(row.rows) * size_t(ldy), -1.0f), again(first.size(), -1.0f);
+        WhisperThreads::useFixed(1);
+        WhisperKernels::matmulTransposed(x.data(), row.rows, row.inputs, w.data(), row.outputs, first.data(), ldy);
+        double worst = 0;
+        for (int r = 0; r < row.rows; ++r) {
+            for (int o = 0; o < row.outputs; ++o) {
+                double expected = 0;
+                for (int i = 0; i < row.inputs; ++i)
+                    expected += double(x[size_t(r) * size_t(row.inputs) + size_t(i)])
+                        * double(w[size_t(o) * size_t(row.inputs) + size_t(i)]);
+                worst = std::max(worst, std::abs(double(first[size_t(r) * size_t(ldy) + size_t(o)]) - expected));
+            }
+            for (int o = row.outputs; o < ldy; ++o)
+                EXPECT_EQ(first[size_t(r) * size_t(ldy) + size_t(o)], -1.0f) << "written past the product";
+        }
+        EXPECT_LT(worst, 1e-4 * row.inputs) << row.rows << " × " << row.inputs << " × " << row.outputs;
+        for (const int threads : { 3, 8 }) {
+            WhisperThreads::useFixed(threads);
+            WhisperKernels::matmulTransposed(x.data(), row.rows, row.inputs, w.data(), row.outputs, again.data(), ldy);
+            EXPECT_EQ(first, again) << row.rows << " × " << row.inputs << " × " << row.outputs << ", " << threads
+                                    << " threads";
+        }
+    }
+    WhisperThreads::followFreeProcessors();
 }

@@ -6,9 +6,9 @@
 #include <BrevaneTranscription/TranscriptionCancelled.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
-#include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizer.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include "support/TemporaryFolder.h"
 #include "support/http/TestHttpServer.h"
@@ -63,7 +63,7 @@ QByteArray fileBytes(const QString &path)
 class WhisperDownloadTest : public testing::Test
 {
 protected:
-    void SetUp() override { WhisperKernels::useThreads(1); }
+    void SetUp() override { WhisperThreads::useFixed(1); }
 
     // Serves the synthetic model as the host does: a file listing with sizes and one address per file.
     void serveModel(const QString &brokenFile = {}, const TestHttpResponse &brokenResponse = {})
@@ -267,7 +267,7 @@ TEST_F(WhisperDownloadTest, EngineDownloadsOnFirstRunAndTranscribesWithTheModel)
 TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 {
     REQUIRE_WHISPER_GOLDEN();
-    WhisperKernels::useThreads(1);
+    WhisperThreads::useFixed(goldenThreads());
     const QJsonObject golden = json(goldenFile("tiny80", "clip45s", "transcribe-nosuppress.json"));
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip45s.wav")));
     // The application's options, with the fallback and the first-token test off so that the greedy
@@ -277,7 +277,7 @@ TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
     options.temperatureFallbackCount = 0;
     options.firstTokenLogProbabilityThreshold.reset();
     options.windowClipTimeSeconds = 0;
-    WhisperRecognizer recognizer(modelFolder("tiny80"), 1);
+    WhisperRecognizer recognizer(modelFolder("tiny80"), goldenThreads());
     int windows = 0;
     const QList<RecognitionResult> results = recognizer.transcribe(samples, options, [&] { return ++windows > 0; });
     ASSERT_EQ(results.size(), 1);
@@ -306,12 +306,12 @@ TEST(WhisperRecognizerTest, PipelineOptionsReproduceTheEnginesTranscription)
 TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableEmptyAudioIsSilentAndStopsWhenAsked)
 {
     REQUIRE_WHISPER_GOLDEN();
-    WhisperKernels::useThreads(1);
+    WhisperThreads::useFixed(goldenThreads());
     const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip06s.wav")));
     // The application's own options: language detection, and fallback to sampling, which these random
     // weights always need.
     const DecodingOptions options = TranscriptionEngine::decodingOptions(224);
-    WhisperRecognizer recognizer(modelFolder("tiny80"), 1);
+    WhisperRecognizer recognizer(modelFolder("tiny80"), goldenThreads());
     const QList<RecognitionResult> first = recognizer.transcribe(samples, options, [] { return true; });
     const QList<RecognitionResult> second = recognizer.transcribe(samples, options, [] { return true; });
     ASSERT_EQ(first.size(), 1);

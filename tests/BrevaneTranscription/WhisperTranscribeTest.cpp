@@ -1,6 +1,6 @@
 #include "WhisperGoldenTest.h"
 
-#include <BrevaneTranscription/whisper/WhisperKernels.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 #include <BrevaneTranscription/whisper/WhisperTranscriber.h>
 
 #include <QJsonArray>
@@ -52,7 +52,7 @@ std::string transcribeCaseName(const testing::TestParamInfo<TranscribeCase> &inf
 class WhisperTranscribeGoldenTest : public testing::TestWithParam<TranscribeCase>
 {
 protected:
-    void SetUp() override { WhisperKernels::useThreads(1); }
+    void SetUp() override { WhisperThreads::useFixed(goldenThreads()); }
 };
 
 TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
@@ -123,3 +123,47 @@ TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
 
 INSTANTIATE_TEST_SUITE_P(Golden, WhisperTranscribeGoldenTest, testing::ValuesIn(transcribeCases()),
                          transcribeCaseName);
+
+// A researcher who transcribes the same recording twice gets the same transcript whatever else the computer
+// is doing: the engine's thread count follows the free processors, and nothing it computes depends on that
+// count. Every window, segment and word, their times and probabilities included, bit for bit.
+TEST(WhisperTranscribeTest, SameTranscriptBitForBitOnOneThreeAndEightThreads)
+{
+    REQUIRE_WHISPER_GOLDEN();
+    // The model of the real one's shape (twenty heads, four decoder layers) on the clip of several windows,
+    // each with its word-alignment pass.
+    const std::vector<float> samples = wavSamples(path(QStringLiteral("audio/clip45s.wav")));
+    WhisperTranscriber transcriber(std::make_shared<WhisperModel>(modelFolder("turbo-shaped")));
+    std::vector<WhisperTranscription> results;
+    for (const int threads : { 1, 3, 8 }) {
+        WhisperThreads::useFixed(threads);
+        results.push_back(transcriber.transcribe(samples.data(), samples.size(), WhisperDecodingOptions()));
+    }
+    WhisperThreads::followFreeProcessors();
+    const WhisperTranscription &one = results.front();
+    ASSERT_GT(one.windows.size(), 1u);
+    for (size_t r = 1; r < results.size(); ++r) {
+        const WhisperTranscription &other = results[r];
+        SCOPED_TRACE(r == 1 ? "3 threads" : "8 threads");
+        EXPECT_EQ(other.text, one.text);
+        ASSERT_EQ(other.windows.size(), one.windows.size());
+        for (size_t w = 0; w < one.windows.size(); ++w) {
+            EXPECT_EQ(other.windows[w].tokens, one.windows[w].tokens) << "window " << w;
+            EXPECT_EQ(other.windows[w].averageLogProbability, one.windows[w].averageLogProbability) << "window " << w;
+            EXPECT_EQ(other.windows[w].noSpeechProbability, one.windows[w].noSpeechProbability) << "window " << w;
+        }
+        ASSERT_EQ(other.segments.size(), one.segments.size());
+        for (size_t s = 0; s < one.segments.size(); ++s) {
+            const WhisperTranscription::Segment &a = one.segments[s], &b = other.segments[s];
+            EXPECT_EQ(b.start, a.start) << "segment " << s;
+            EXPECT_EQ(b.end, a.end) << "segment " << s;
+            ASSERT_EQ(b.words.size(), a.words.size()) << "segment " << s;
+            for (size_t i = 0; i < a.words.size(); ++i) {
+                EXPECT_EQ(b.words[i].word, a.words[i].word) << "segment " << s << ", word " << i;
+                EXPECT_EQ(b.words[i].start, a.words[i].start) << "segment " << s << ", word " << i;
+                EXPECT_EQ(b.words[i].end, a.words[i].end) << "segment " << s << ", word " << i;
+                EXPECT_EQ(b.words[i].probability, a.words[i].probability) << "segment " << s << ", word " << i;
+            }
+        }
+    }
+}

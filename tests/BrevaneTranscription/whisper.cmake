@@ -1,7 +1,9 @@
+# OpenMP: the thread-count test reads the count the engine sets.
+find_package(OpenMP REQUIRED COMPONENTS CXX)
 quillet_add_test(WhisperEngineTest
     SOURCES WhisperGoldenTest.h WhisperGoldenDataTest.cpp WhisperFrontEndTest.cpp WhisperModelTest.cpp WhisperDecodeTest.cpp
-            WhisperTranscribeTest.cpp
-    LIBS BrevaneTranscription
+            WhisperTranscribeTest.cpp WhisperThreadsTest.cpp
+    LIBS BrevaneTranscription OpenMP::OpenMP_CXX
     TIMEOUT 600)
 
 quillet_add_test(WhisperRecognizerTest

@@ -12,6 +12,9 @@
 #include <design/FittedListView.h>
 
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
@@ -30,9 +33,9 @@ protected:
         wardLater = addSegment(ward);
         clinicLine = addSegment(clinic);
         const Code code = addCode();
-        const CodeAssignment wardQuote = addExcerpt(wardLine, code);
-        const CodeAssignment wardLaterQuote = addExcerpt(wardLater, code);
-        const CodeAssignment clinicQuote = addExcerpt(clinicLine, code, CodeAssignmentStatus::pending);
+        wardQuote = addExcerpt(wardLine, code);
+        wardLaterQuote = addExcerpt(wardLater, code);
+        clinicQuote = addExcerpt(clinicLine, code, CodeAssignmentStatus::pending);
         question = addQuestion(QStringLiteral("What travels between shifts?"), 1);
         addQuestion(QStringLiteral("Later question"), 2);
         older = addFinding(QStringLiteral("Older finding"), std::nullopt, Finding::Status::developing, 1);
@@ -51,6 +54,7 @@ protected:
 
     Recording ward, clinic, home;
     Segment wardLine, wardLater, clinicLine;
+    CodeAssignment wardQuote, wardLaterQuote, clinicQuote;
     ResearchQuestion question;
     Finding older, finding;
 };
@@ -61,6 +65,7 @@ TEST_F(CaseComparisonTest, AFindingIsReadAcrossEveryInterviewRepresentedCasesFir
     auto window = openWindow();
     CaseComparisonState comparison(*window);
     comparison.load();
+    QuilletTest::settle(session());
     // The most recently changed finding and the oldest question are chosen.
     EXPECT_EQ(comparison.selectedFindingID(), finding.id);
     EXPECT_EQ(comparison.selectedQuestionID(), question.id);
@@ -96,6 +101,7 @@ TEST_F(CaseComparisonTest, ScopeAndSelectionFollowTheRailsWithoutReading)
     auto window = openWindow();
     CaseComparisonState comparison(*window);
     comparison.load();
+    QuilletTest::settle(session());
     comparison.selectFinding(std::nullopt);
     EXPECT_FALSE(comparison.selectedFinding());
     comparison.setScope(CaseComparisonState::Scope::questions);
@@ -110,15 +116,103 @@ TEST_F(CaseComparisonTest, AFailedReadKeepsWhatCameBeforeItAndAlertsInTheWindow)
     buildStudy();
     auto window = openWindow();
     CaseComparisonState comparison(*window);
-    // The lines cannot be decoded: findings, questions, evidence and excerpts are read, the rest is not.
-    execute("UPDATE segment SET wordsJSON = 'not words'");
+    // The interviews cannot be decoded: findings, questions and evidence are read, the rest is not.
+    execute("UPDATE recording SET status = 'not a status'");
     comparison.load();
+    QuilletTest::settle(session());
     EXPECT_EQ(comparison.findings().size(), 2);
     EXPECT_EQ(comparison.evidence().size(), 4);
     EXPECT_TRUE(comparison.recordings().isEmpty());
     EXPECT_FALSE(comparison.selectedFindingID());
     ASSERT_TRUE(window->loadError());
     EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Build Case Comparison"));
+}
+
+// What a screen kept up to date by changes shows must be what a fresh load of the same package shows.
+void expectAsIfLoadedAfresh(const CaseComparisonState &followed, ProjectViewState &window, ProjectSession &session)
+{
+    CaseComparisonState fresh(window);
+    fresh.load();
+    QuilletTest::settle(session);
+    EXPECT_EQ(followed.findings(), fresh.findings());
+    EXPECT_EQ(followed.researchQuestions(), fresh.researchQuestions());
+    EXPECT_EQ(followed.recordings(), fresh.recordings());
+    const auto byRecording = [](QList<InterviewProfile> profiles) {
+        std::sort(profiles.begin(), profiles.end(), [](const InterviewProfile &left, const InterviewProfile &right) {
+            return left.recordingId < right.recordingId;
+        });
+        return profiles;
+    };
+    EXPECT_EQ(byRecording(followed.profiles()), byRecording(fresh.profiles()));
+    EXPECT_EQ(followed.evidence().size(), fresh.evidence().size());
+    for (const Finding &finding : fresh.findings())
+        EXPECT_EQ(followed.cases(finding), fresh.cases(finding)) << finding.title.toStdString();
+    for (const ResearchQuestion &question : fresh.researchQuestions())
+        EXPECT_EQ(followed.questionCoverage(question), fresh.questionCoverage(question))
+            << question.question.toStdString();
+}
+
+TEST_F(CaseComparisonTest, ChangesElsewhereReadOnlyWhatTheyTouchedAndLeaveWhatAFreshLoadWouldShow)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState comparison(*window);
+    comparison.load();
+    // Written while the load is on its way: the load may or may not have seen it, the screen must.
+    link(older, wardLaterQuote, FindingEvidence::Role::context, 7);
+    QuilletTest::settle(session());
+    expectAsIfLoadedAfresh(comparison, *window, session());
+
+    const struct
+    {
+        const char *change;
+        std::function<void()> write;
+    } changes[] = {
+        { "evidence attached in an open case",
+          [&] { link(finding, addExcerpt(addSegment(home), addCode()), FindingEvidence::Role::supports, 9); } },
+        { "an excerpt accepted",
+          [&] {
+              CodeAssignment accepted = clinicQuote;
+              accepted.status = CodeAssignmentStatus::accepted;
+              session().updateCodeAssignment(accepted);
+          } },
+        { "an excerpt deleted with its links", [&] { session().deleteCodeAssignment(wardQuote.id); } },
+        { "an interview renamed",
+          [&] {
+              Recording renamed = clinic;
+              renamed.displayName = QStringLiteral("Amber clinic");
+              session().updateRecording(renamed);
+          } },
+        { "a profile written",
+          [&] {
+              addProfile(clinic, QStringLiteral("P02"), { { "site", "B" } });
+          } },
+        { "a finding moved to the question",
+          [&] {
+              Finding moved = older;
+              moved.researchQuestionId = question.id;
+              moved.updatedAt = at(30);
+              session().updateFinding(moved);
+          } },
+        { "a question added", [&] { addQuestion(QStringLiteral("What is left unsaid?"), 3); } },
+        { "an interview deleted with everything on it", [&] { session().deleteRecordingCascade(ward.id); } },
+        { "a finding deleted", [&] { session().deleteFinding(finding.id); } },
+    };
+    for (const auto &row : changes) {
+        SCOPED_TRACE(row.change);
+        QSignalSpy updates(&comparison, &CaseComparisonState::loaded);
+        row.write();
+        QuilletTest::settle(session());
+        EXPECT_EQ(updates.count(), 1) << "one update per change";
+        expectAsIfLoadedAfresh(comparison, *window, session());
+    }
+
+    // What the comparison does not show reads nothing.
+    QSignalSpy updates(&comparison, &CaseComparisonState::loaded);
+    addMemo(QStringLiteral("Unrelated memo"));
+    EXPECT_FALSE(comparison.isReading());
+    QuilletTest::settle(session());
+    EXPECT_EQ(updates.count(), 0);
 }
 
 TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
@@ -133,6 +227,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     view->resize(1200, 900);
     host.resize(1200, 900);
     host.show();
+    QuilletTest::settle(session());
     ASSERT_TRUE(qobject_cast<FindingComparisonPane *>(view->detail()));
     EXPECT_EQ(view->findingRail()->currentIndex().row(), 0);
 
@@ -162,12 +257,50 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     EXPECT_FALSE(fresh->state().showsOnlyGaps());
 }
 
+TEST_F(CaseComparisonTest, ASmallWindowScrollsToEveryPartOfThePanesInsteadOfCuttingThem)
+{
+    buildStudy();
+    auto window = openWindow();
+    CaseComparisonState state(*window);
+    CaseComparisonView view(state);
+    state.load();
+    view.show();
+    QuilletTest::settle(session());
+    // What 1024×700 leaves beside the sidebar, then the same window at a scale factor of 2.
+    for (const QSize size : { QSize(760, 640), QSize(280, 320) }) {
+        SCOPED_TRACE(size.width());
+        for (const bool questions : { false, true }) {
+            view.scopeSwitch()->setCurrentIndex(questions ? 1 : 0);
+            view.resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_LE(view.minimumSizeHint().width(), size.width());
+            EXPECT_LE(view.minimumSizeHint().height(), size.height());
+            // Scrolled to its far corner, the screen shows the detail pane's right edge and the rail's bottom,
+            // and the pane keeps the width it reads well at.
+            QScrollArea *scroll = view.scrollArea();
+            scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QWidget *viewport = scroll->viewport();
+            const QRect detail(view.detail()->mapTo(viewport, QPoint()), view.detail()->size());
+            EXPECT_GE(detail.width(), 560);
+            EXPECT_LE(detail.right(), viewport->width());
+            EXPECT_LE(detail.bottom(), viewport->height());
+            // Nor is the rail squeezed below what its switch, list and note need.
+            const QWidget *rail = view.scopeSwitch()->parentWidget()->parentWidget();
+            EXPECT_GE(rail->height(), rail->minimumSizeHint().height());
+            EXPECT_LE(rail->mapTo(viewport, QPoint(0, rail->height())).y(), viewport->height());
+        }
+    }
+}
+
 TEST_F(CaseComparisonTest, AnEmptyProjectShowsWhereAComparisonBegins)
 {
     auto window = openWindow();
     CaseComparisonState state(*window);
     CaseComparisonView view(state);
     state.load();
+    EXPECT_FALSE(qobject_cast<BrevaneEmptyState *>(view.detail())) << "nothing is said before the load is in";
+    QuilletTest::settle(session());
     EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));
     view.scopeSwitch()->setCurrentIndex(1);
     EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));

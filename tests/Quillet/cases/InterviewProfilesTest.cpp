@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -170,6 +171,7 @@ protected:
     {
         auto state = std::make_unique<InterviewProfilesState>(window, std::make_unique<ManualTimer>(&fire));
         state->appear();
+        QuilletTest::settle(session());
         return state;
     }
 
@@ -245,6 +247,47 @@ TEST_F(InterviewProfilesTest, FailuresAreReportedInTheProjectWindow)
     EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Read Interview Profiles"));
 }
 
+TEST_F(InterviewProfilesTest, ChangesElsewhereAreFollowedAndOwnSavesAreNotReadBack)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const Recording clinic = addRecording(QStringLiteral("Clinic"));
+    addProfile(clinic, QStringLiteral("P02"));
+    auto window = openWindow();
+    auto profiles = screen(*window);
+    QSignalSpy rows(profiles.get(), &InterviewProfilesState::rowsChanged);
+
+    // Renamed elsewhere while a label is being typed: the row and the header follow, the typing stays.
+    profiles->editor().setCaseLabel(QStringLiteral("P0"));
+    Recording renamed = ward;
+    renamed.displayName = QStringLiteral("Ward, night");
+    session().updateRecording(renamed);
+    QuilletTest::settle(session());
+    EXPECT_EQ(profiles->rows()[0].title(), QStringLiteral("Ward, night"));
+    EXPECT_EQ(profiles->editor().recording()->displayName, QStringLiteral("Ward, night"));
+    EXPECT_EQ(profiles->editor().caseLabel(), QStringLiteral("P0"));
+    EXPECT_EQ(rows.count(), 1);
+
+    // The screen's own save is in its rows at once and is not read back.
+    fire();
+    EXPECT_EQ(profiles->rows()[0].title(), QStringLiteral("P0"));
+    QuilletTest::settle(session());
+    EXPECT_EQ(rows.count(), 2);
+
+    // A profile removed elsewhere.
+    session().deleteInterviewProfile(clinic.id);
+    QuilletTest::settle(session());
+    EXPECT_EQ(profiles->rows()[1].subtitle(), QStringLiteral("No profile yet"));
+
+    // A save made after a read has run but before it is delivered is not undone by it.
+    profiles->load();
+    ASSERT_TRUE(session().jobs().waitForIdle(5000));
+    profiles->editor().setCaseLabel(QStringLiteral("P01"));
+    fire();
+    QuilletTest::settle(session());
+    EXPECT_EQ(profiles->rows()[0].title(), QStringLiteral("P01"));
+    EXPECT_EQ(profiles->profiles().value(ward.id).caseLabel, QStringLiteral("P01"));
+}
+
 // The case file as the window hosts it, typed into: its pending edit must reach the package however it goes.
 class CaseFileLifetimeTest : public InterviewProfilesTest
 {
@@ -255,7 +298,7 @@ protected:
         auto *profiles = qobject_cast<InterviewProfilesView *>(projectView.router()->currentScreen());
         EXPECT_TRUE(profiles);
         // On screen, as the researcher sees it.
-        QCoreApplication::processEvents();
+        QuilletTest::settle(session());
         EXPECT_TRUE(profiles->isVisible());
         return profiles;
     }

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 using QuilletTest::CodebookFixture;
@@ -43,6 +45,7 @@ protected:
     // Exports one way and returns the records as python3 reads the file.
     QList<QStringList> exported(void (CodeBrowserState::*exportIt)())
     {
+        EXPECT_TRUE(QuilletTest::settle(session()));
         (browser.*exportIt)();
         EXPECT_TRUE(state->jobs().waitForIdle(5000));
         QCoreApplication::processEvents();
@@ -51,6 +54,18 @@ protected:
         const std::optional<QList<QStringList>> records = OutsideTools::csvRecords(QString::fromUtf8(file.readAll()));
         EXPECT_TRUE(records.has_value()) << "python3 could not read the export";
         return records.value_or(QList<QStringList> {});
+    }
+
+    // The browser reads on the job runner: these return once what it read is shown.
+    void reload()
+    {
+        browser.loadData();
+        EXPECT_TRUE(QuilletTest::settle(session()));
+    }
+    void select(const QUuid &codeId)
+    {
+        browser.setSelectedCodeId(codeId);
+        EXPECT_TRUE(QuilletTest::settle(session()));
     }
 
     CodeBrowserState browser;
@@ -69,12 +84,12 @@ TEST_F(CodeBrowserStateTest, LinesNextToEachOtherAfterAMergeStillJoinIntoOnePass
     const Code fatigue = addCode(QStringLiteral("Fatigue"));
     addAssignment(merged, fatigue);
     addAssignment(lines[3], fatigue);
-    browser.loadData();
-    browser.setSelectedCodeId(fatigue.id);
+    reload();
+    select(fatigue.id);
     const QList<CodeQuote> quotes = browser.shownQuotes();
     EXPECT_THAT(texts(quotes), testing::ElementsAre(QStringLiteral("Shifts run late. Always.")));
     ASSERT_EQ(quotes.size(), 1);
-    EXPECT_EQ(browser.previousContext(quotes[0]).value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
+    EXPECT_EQ(quotes[0].previousContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
 }
 
 TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingStandsAlone)
@@ -96,10 +111,10 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
     addAssignment(lines[8], fatigue);
     addAssignment(lines[1], pending, CodeAssignmentStatus::pending);
     addAssignment(lines[2], pending, CodeAssignmentStatus::rejected);
-    browser.loadData();
+    reload();
     EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noSelection);
 
-    browser.setSelectedCodeId(fatigue.id);
+    select(fatigue.id);
     const QList<CodeQuote> quotes = browser.shownQuotes();
     EXPECT_THAT(texts(quotes),
                 testing::ElementsAre(QStringLiteral("Nights are long. Very long."), QStringLiteral("rotas change"),
@@ -109,18 +124,16 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
     EXPECT_EQ(quotes[0].timecode, QStringLiteral("00:40\u201300:59"));
     // The code has a sub-code and sub-codes are included, so the source names the code.
     EXPECT_EQ(browser.sourceLine(quotes[0]), QStringLiteral("Ana \u00B7 Fatigue \u00B7 Ward \u00B7 00:40\u201300:59"));
-    EXPECT_EQ(browser.previousContext(quotes[0]),
-              (CodeQuote::Context { QStringLiteral("Before it."), QStringLiteral("Ana") }));
-    EXPECT_EQ(browser.nextContext(quotes[0]),
-              (CodeQuote::Context { QStringLiteral("After it."), QStringLiteral("Ana") }));
-    EXPECT_EQ(browser.nextContext(quotes[2]), std::nullopt);
+    EXPECT_EQ(quotes[0].previousContext, (CodeQuote::Context { QStringLiteral("Before it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(quotes[0].nextContext, (CodeQuote::Context { QStringLiteral("After it."), QStringLiteral("Ana") }));
+    EXPECT_EQ(quotes[2].nextContext, std::nullopt);
 
     browser.openInTranscript(quotes[0]);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], std::make_pair(ward.id, lines[4].id));
 
     // Only pending and rejected coding: nothing to show; the message depends on sub-codes being included.
-    browser.setSelectedCodeId(pending.id);
+    select(pending.id);
     EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::noQuotes);
     EXPECT_EQ(browser.noQuotesMessage(), QStringLiteral("No transcript segments have been coded with this code yet."));
     EXPECT_FALSE(browser.canExportSelected());
@@ -131,7 +144,7 @@ TEST_F(CodeBrowserStateTest, WholeLinesInARowJoinIntoOnePassageAndPartialCodingS
                                              { QStringLiteral("Tired?"), QStringLiteral("Very.") }, { ana.id, ben.id });
     addAssignment(dialogue[0], pending);
     addAssignment(dialogue[1], pending);
-    browser.setSelectedCodeId(pending.id);
+    select(pending.id);
     ASSERT_EQ(browser.shownQuotes().size(), 1);
     EXPECT_EQ(browser.shownQuotes()[0].text, QStringLiteral("Ana: Tired?\nBen: Very."));
     EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("Talk \u00B7 00:00\u201300:19"));
@@ -152,8 +165,8 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     const QList<Segment> lost = addLines(addRecording(QStringLiteral("Lost")), { QStringLiteral("l0") });
     addAssignment(lost[0], parent);
     runSql(QStringLiteral("DELETE FROM recording WHERE displayName = 'Lost'"));
-    browser.loadData();
-    browser.setSelectedCodeId(parent.id);
+    reload();
+    select(parent.id);
 
     ASSERT_TRUE(browser.selectedHasSubcodes());
     EXPECT_THAT(
@@ -165,6 +178,7 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     EXPECT_EQ(browser.selectedExportName(), QStringLiteral("Parent and Sub-codes Quotes"));
 
     browser.setIncludeSubcodes(false);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_THAT(texts(browser.shownQuotes()),
                 testing::ElementsAre(QStringLiteral("a0"), QStringLiteral("b0"), QStringLiteral("l0")));
     EXPECT_EQ(browser.sourceLine(browser.shownQuotes()[0]), QStringLiteral("alpha \u00B7 00:00"));
@@ -174,8 +188,8 @@ TEST_F(CodeBrowserStateTest, SubcodesAreIncludedOnRequestAndNamedInTheSource)
     // Expansion survives choosing another code and back.
     const QUuid opened = browser.shownQuotes()[0].id;
     browser.toggleExpanded(opened);
-    browser.setSelectedCodeId(child.id);
-    browser.setSelectedCodeId(parent.id);
+    select(child.id);
+    select(parent.id);
     EXPECT_TRUE(browser.isExpanded(opened));
 }
 
@@ -186,8 +200,8 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
     const Code rota = addCode(QStringLiteral("Rota"));
     addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 13, 25 });
     addAssignment(lines[0], rota, CodeAssignmentStatus::accepted, std::pair<qint64, qint64> { 0, 11 });
-    browser.loadData();
-    browser.setSelectedCodeId(rota.id);
+    reload();
+    select(rota.id);
     EXPECT_THAT(texts(browser.shownQuotes()),
                 testing::ElementsAre(QStringLiteral("early starts"), QStringLiteral("Late shifts")));
 
@@ -196,28 +210,131 @@ TEST_F(CodeBrowserStateTest, TwoRangesOfOneLineKeepTheirStoredOrderAndCodingElse
     EXPECT_EQ(browser.shownQuotes().size(), 3);
 }
 
-TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatWasReadBeforeIt)
+// The quotations are read again only for a change to what they show: their codes' coding, and the lines, speakers
+// and names of the interviews they quote.
+TEST_F(CodeBrowserStateTest, AQuotationOpensOnlyWithTheLinesAroundItInHand)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const QList<Segment> lines
+        = addLines(ward, { QStringLiteral("Before."), QStringLiteral("Nights."), QStringLiteral("After.") });
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    addAssignment(lines[1], fatigue);
+    reload();
+
+    // Opened the moment the quotation shows, before the lines around it are read: it stays closed until they are.
+    std::optional<bool> openAtOnce;
+    const auto opening = QObject::connect(&browser, &CodeBrowserState::quotesChanged, &browser, [&] {
+        if (browser.shownQuotes().isEmpty() || openAtOnce)
+            return;
+        const CodeQuote quote = browser.shownQuotes().first();
+        browser.toggleExpanded(quote.id);
+        openAtOnce = browser.isExpanded(quote.id) && !quote.previousContext;
+    });
+    QSignalSpy contexts(&browser, &CodeBrowserState::contextsChanged);
+    select(fatigue.id);
+    QObject::disconnect(opening);
+    ASSERT_EQ(openAtOnce, false);
+    ASSERT_EQ(contexts.count(), 1);
+    const CodeQuote shown = browser.shownQuotes().first();
+    EXPECT_TRUE(browser.isExpanded(shown.id));
+    EXPECT_EQ(shown.previousContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Before."));
+    EXPECT_EQ(shown.nextContext.value_or(CodeQuote::Context {}).text, QStringLiteral("After."));
+
+    // Read again after a change, it stays open with the lines it had until the new ones arrive.
+    Segment edited = lines[2];
+    edited.text = QStringLiteral("Later.");
+    bool stayedOpen = false;
+    const auto reread = QObject::connect(&browser, &CodeBrowserState::quotesChanged, &browser,
+                                         [&] { stayedOpen = browser.isExpanded(shown.id); });
+    session().updateSegment(edited);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    QObject::disconnect(reread);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(browser.shownQuotes().first().nextContext.value_or(CodeQuote::Context {}).text, QStringLiteral("Later."));
+}
+
+TEST_F(CodeBrowserStateTest, OnlyChangesToWhatIsQuotedReadTheQuotationsAgain)
+{
+    Recording ward = addRecording(QStringLiteral("Ward"));
+    Speaker ana = addSpeaker(ward, QStringLiteral("Ana"));
+    const QList<Segment> wardLines = addLines(
+        ward, { QStringLiteral("Before."), QStringLiteral("Nights."), QStringLiteral("After.") }, { ana.id });
+    const QList<Segment> otherLines = addLines(addRecording(QStringLiteral("Other")), { QStringLiteral("Money.") });
+    const Code fatigue = addCode(QStringLiteral("Fatigue"));
+    const Code money = addCode(QStringLiteral("Money"));
+    addAssignment(wardLines[1], fatigue);
+    reload();
+    select(fatigue.id);
+    QSignalSpy reads(&browser, &CodeBrowserState::quotesChanged);
+
+    // Coding of another code, in another interview or in this one, and a new code: nothing quoted changed.
+    addAssignment(otherLines[0], money);
+    addAssignment(wardLines[0], money);
+    addCode(QStringLiteral("Unused"));
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_EQ(browser.codes().size(), 3);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        std::function<bool(const CodeQuote &)> shows;
+    };
+    const QList<Case> cases {
+        { "the line before the quotation is edited",
+          [&] {
+              Segment edited = wardLines[0];
+              edited.text = QStringLiteral("Earlier.");
+              session().updateSegment(edited);
+          },
+          [](const CodeQuote &quote) { return quote.previousContext->text == QStringLiteral("Earlier."); } },
+        { "the speaker is renamed",
+          [&] {
+              ana.displayName = QStringLiteral("Ana B.");
+              session().updateSpeaker(ana);
+          },
+          [](const CodeQuote &quote) { return quote.speakerName == QStringLiteral("Ana B."); } },
+        { "the interview is renamed",
+          [&] {
+              ward.displayName = QStringLiteral("Night ward");
+              session().updateRecording(ward);
+          },
+          [](const CodeQuote &quote) { return quote.recordingName == QStringLiteral("Night ward"); } },
+        { "the line after is coded with the same code", [&] { addAssignment(wardLines[2], fatigue); },
+          [](const CodeQuote &quote) { return quote.text == QStringLiteral("Nights. After."); } },
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        reads.clear();
+        row.change();
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        EXPECT_EQ(reads.count(), 1);
+        ASSERT_EQ(browser.shownQuotes().size(), 1);
+        EXPECT_TRUE(row.shows(browser.shownQuotes().first()));
+    }
+}
+
+TEST_F(CodeBrowserStateTest, AFailedReadKeepsWhatIsShown)
 {
     const QList<Segment> lines = addLines(addRecording(QStringLiteral("R")), { QStringLiteral("x") });
-    addAssignment(lines[0], addCode(QStringLiteral("Kept")));
-    browser.loadData();
-    ASSERT_EQ(browser.segments().size(), 1);
+    const Code kept = addCode(QStringLiteral("Kept"));
+    addAssignment(lines[0], kept);
+    reload();
+    select(kept.id);
+    ASSERT_EQ(browser.shownQuotes().size(), 1);
     // Written behind the session's back, so nothing reloads before the failing read.
     runSql(QStringLiteral("INSERT INTO code (id, projectId, name, colorHex, definition, createdAt, updatedAt) VALUES "
                           "('6F9619FF-8B86-D011-B42D-00C04FC964FF', '6F9619FF-8B86-D011-B42D-00C04FC964F0', 'Added', "
                           "'#123456', '', '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000');"
-                          "INSERT INTO recording SELECT '6F9619FF-8B86-D011-B42D-00C04FC96400', projectId, 'Second', "
-                          "originalRelpath, durationSeconds, sourceKind, status, language, model, createdAt, updatedAt "
-                          "FROM recording; DROP TABLE segment;"));
+                          "DROP TABLE segment;"));
 
-    browser.loadData();
+    reload();
     ASSERT_TRUE(browser.loadError());
+    // The codes were read; the quotations could not be, and the ones shown stay.
     EXPECT_EQ(browser.codes().size(), 2);
-    EXPECT_EQ(browser.assignments().size(), 1);
-    EXPECT_EQ(browser.segments().size(), 1);
-    EXPECT_EQ(browser.recordings().size(), 1);
-    browser.setSelectedCodeId(browser.codes().at(1).id);
     EXPECT_EQ(browser.shownQuotes().size(), 1);
+    EXPECT_EQ(browser.detail(), CodeBrowserState::Detail::quotes);
+    EXPECT_TRUE(browser.canExport());
 }
 
 TEST_F(CodeBrowserStateTest, TheSelectedCodesQuotesExportAsShown)
@@ -228,8 +345,8 @@ TEST_F(CodeBrowserStateTest, TheSelectedCodesQuotesExportAsShown)
     const Code trust = addCode(QStringLiteral("Trust"));
     addAssignment(lines[0], trust);
     addAssignment(lines[1], trust);
-    browser.loadData();
-    browser.setSelectedCodeId(trust.id);
+    reload();
+    select(trust.id);
 
     const QList<QStringList> records = exported(&CodeBrowserState::exportSelectedCodeQuotes);
     EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Trust Quotes") });
@@ -261,7 +378,7 @@ TEST_F(CodeBrowserStateTest, TheAuditTrailListsEveryDecisionInAConsistentOrder)
     // Coding of a deleted code or line is left out.
     addAssignment(bLines[0], addCode(QStringLiteral("Deleted")));
     runSql(QStringLiteral("DELETE FROM code WHERE name = 'Deleted'"));
-    browser.loadData();
+    reload();
 
     const QList<QStringList> records = exported(&CodeBrowserState::exportAllCodedQuotes);
     EXPECT_EQ(suggestedNames, QStringList { QStringLiteral("Quillet Coded Quotes") });

@@ -34,6 +34,33 @@ Code CodebookFixture::addCode(const QString &name, const std::optional<QUuid> &p
     return code;
 }
 
+Finding CodebookFixture::addFinding(const QString &title)
+{
+    Finding finding;
+    finding.id = QUuid::createUuid();
+    finding.title = title;
+    finding.claim = title;
+    finding.createdAt = QDateTime::currentDateTimeUtc();
+    finding.updatedAt = finding.createdAt;
+    session().insertFinding(finding);
+    settle(session());
+    return finding;
+}
+
+FindingEvidence CodebookFixture::addEvidence(const Finding &finding, const CodeAssignment &assignment,
+                                             const QString &note)
+{
+    const FindingEvidence link { QUuid::createUuid(),
+                                 finding.id,
+                                 assignment.id,
+                                 FindingEvidence::Role::supports,
+                                 note,
+                                 QDateTime::currentDateTimeUtc() };
+    EXPECT_TRUE(session().addFindingEvidence(link));
+    settle(session());
+    return link;
+}
+
 Recording CodebookFixture::addRecording(const QString &name)
 {
     Recording recording;

@@ -7,6 +7,8 @@
 
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/CodeAssignment.h>
+#include <BrevaneModel/Finding.h>
+#include <BrevaneModel/FindingEvidence.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/Segment.h>
 #include <BrevaneModel/Speaker.h>
@@ -40,6 +42,10 @@ protected:
                                  std::optional<std::pair<qint64, qint64>> range = std::nullopt,
                                  CodeAssignmentSource source = CodeAssignmentSource::manual,
                                  const std::optional<QString> &rationale = std::nullopt);
+    Finding addFinding(const QString &title);
+    // Cites the assignment as the finding's evidence, with a note.
+    FindingEvidence addEvidence(const Finding &finding, const CodeAssignment &assignment,
+                                const QString &note = QStringLiteral("Why it matters"));
 
     // Runs SQL on the project's database through the sqlite3 tool, a second connection beside the session's:
     // the way tests make the store fail for real.

@@ -23,6 +23,13 @@ class CodebookStateTest : public CodebookFixture
 protected:
     // A server nobody listens on: the probe fails fast.
     CodebookState makeState() { return CodebookState(session(), QUrl(QStringLiteral("http://127.0.0.1:9"))); }
+
+    // Returns once a delete or merge has been written and the codes read again.
+    void written(const CodebookState &state)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isWriting(); }));
+        EXPECT_TRUE(QuilletTest::settle(session()));
+    }
 };
 
 TEST_F(CodebookStateTest, TheTreeListsSiblingsByNameWithOrphansAtTheTopAndLoopsLeftOut)
@@ -43,6 +50,7 @@ TEST_F(CodebookStateTest, TheTreeListsSiblingsByNameWithOrphansAtTheTopAndLoopsL
 
     CodebookState state(session(), QUrl(QStringLiteral("http://127.0.0.1:9")));
     state.loadCodes();
+    QuilletTest::settle(session());
 
     EXPECT_THAT(shown(state.treeRows()),
                 testing::ElementsAre(QStringLiteral("apricot"), QStringLiteral("Banana"), QStringLiteral("  apple"),
@@ -92,6 +100,7 @@ TEST_F(CodebookStateTest, TheDeleteMessageCountsDirectSubcodesOnly)
         addCode(QString::fromLatin1(name), three.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     const QString ending
         = QStringLiteral("Transcript segments already coded with it will lose this tag. This can\u2019t "
@@ -107,6 +116,60 @@ TEST_F(CodebookStateTest, TheDeleteMessageCountsDirectSubcodesOnly)
                   + ending);
 }
 
+TEST_F(CodebookStateTest, TheDeleteConfirmationCountsTheEvidenceItWouldRemove)
+{
+    const Code many = addCode(QStringLiteral("Many"));
+    const Code single = addCode(QStringLiteral("Single"));
+    const Code parent = addCode(QStringLiteral("Parent"));
+    const Code child = addCode(QStringLiteral("Child"), parent.id);
+    const Code uncited = addCode(QStringLiteral("Uncited"));
+    const QList<Segment> lines = addLines(addRecording(QStringLiteral("Interview")), { "a", "b", "c", "d" });
+    const CodeAssignment first = addAssignment(lines[0], many);
+    const CodeAssignment second = addAssignment(lines[1], many, CodeAssignmentStatus::pending);
+    const CodeAssignment alone = addAssignment(lines[2], single);
+    const CodeAssignment childs = addAssignment(lines[3], child);
+    addAssignment(lines[3], uncited);
+    const Finding one = addFinding(QStringLiteral("One"));
+    const Finding two = addFinding(QStringLiteral("Two"));
+    addEvidence(one, first);
+    addEvidence(two, first);
+    addEvidence(two, second);
+    addEvidence(one, alone);
+    addEvidence(one, childs);
+    CodebookState state = makeState();
+    state.loadCodes();
+    QuilletTest::settle(session());
+
+    const QString lose = QStringLiteral("Transcript segments already coded with it will lose this tag. ");
+    const QString ending = QStringLiteral("This can\u2019t be undone.");
+    const struct
+    {
+        Code code;
+        QString expected;
+    } rows[] = {
+        { many,
+          QStringLiteral("This permanently deletes \u201CMany\u201D. ") + lose
+              + QStringLiteral("3 evidence items in 2 findings will be removed with their notes. ") + ending },
+        { single,
+          QStringLiteral("This permanently deletes \u201CSingle\u201D. ") + lose
+              + QStringLiteral("1 evidence item in 1 finding will be removed with its notes. ") + ending },
+        // Its sub-code keeps its coding, and the evidence on it.
+        { parent,
+          QStringLiteral("This permanently deletes \u201CParent\u201D. Its 1 sub-code will move to the top level, "
+                         "not be deleted. ")
+              + lose + ending },
+        { uncited, QStringLiteral("This permanently deletes \u201CUncited\u201D. ") + lose + ending },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.code.name.toStdString());
+        state.requestDelete(row.code);
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        ASSERT_TRUE(state.pendingDelete());
+        EXPECT_EQ(state.deleteMessage(row.code), row.expected);
+        state.dismissDelete();
+    }
+}
+
 TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFailure)
 {
     const Code parent = addCode(QStringLiteral("Parent"));
@@ -114,11 +177,14 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     addCode(QStringLiteral("Grandchild"), child.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     QSignalSpy reloads(&state, &CodebookState::codesChanged);
 
     state.requestDelete(parent);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_TRUE(state.pendingDelete());
     state.deleteCode(*state.pendingDelete());
+    written(state);
     state.dismissDelete();
 
     EXPECT_FALSE(state.pendingDelete());
@@ -128,8 +194,10 @@ TEST_F(CodebookStateTest, DeletingMovesDirectSubcodesToTheTopAndAGoneCodeIsNoFai
     // Deleted meanwhile elsewhere: nothing to report, and the list drops it.
     const Code gone = addCode(QStringLiteral("Gone"));
     state.loadCodes();
+    QuilletTest::settle(session());
     session().deleteCode(gone.id);
     state.deleteCode(gone);
+    written(state);
     EXPECT_FALSE(state.alert());
     EXPECT_EQ(state.codes().size(), 2);
 }
@@ -140,9 +208,11 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     const Code target = addCode(QStringLiteral("Target"));
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     blockWrites(QStringLiteral("code"), QStringLiteral("DELETE"));
     state.deleteCode(kept);
+    written(state);
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Delete Code"));
     EXPECT_THAT(state.alert()->message.toStdString(), testing::HasSubstr("locked for this test"));
@@ -153,12 +223,14 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     // The merge's source vanished before it was confirmed.
     runSql(QStringLiteral("DROP TRIGGER blocked_code_DELETE; DELETE FROM code WHERE name = 'Kept';"));
     state.mergeCodes({ kept, target });
+    written(state);
     ASSERT_TRUE(state.alert());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 2);
 
     runSql(QStringLiteral("DROP TABLE code"));
     state.loadCodes();
+    QuilletTest::settle(session());
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Read Codebook"));
     EXPECT_EQ(state.codes().size(), 2);
 }
@@ -172,6 +244,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
     const Code grandchild = addCode(QStringLiteral("Grandchild"), child.id);
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
 
     EXPECT_EQ(CodebookState::mergeMessage({ source, grandchild }),
               QStringLiteral("\u201CSource\u201D will be merged into \u201CGrandchild\u201D. Its coded quotes move to "
@@ -180,6 +253,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
 
     // Two levels down: the store refuses, the list stays and the merge alert says so.
     state.mergeCodes({ source, grandchild });
+    written(state);
     EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
     EXPECT_EQ(state.codes().size(), 5);
     state.dismissAlert();
@@ -187,6 +261,7 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
     state.requestMerge(source, child);
     ASSERT_TRUE(state.pendingMerge());
     state.mergeCodes(*state.pendingMerge());
+    written(state);
     state.dismissMerge();
     EXPECT_FALSE(state.alert());
     EXPECT_THAT(shown(state.treeRows()),
@@ -199,15 +274,54 @@ TEST_F(CodebookStateTest, MergeTargetsAreEveryOtherCodeByName)
     const Code only = addCode(QStringLiteral("Only"));
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     EXPECT_TRUE(state.mergeTargets(only).isEmpty());
 
     addCode(QStringLiteral("child"), only.id);
     addCode(QStringLiteral("Another"));
     state.loadCodes();
+    QuilletTest::settle(session());
     QStringList names;
     for (const Code &code : state.mergeTargets(only))
         names << code.name;
     EXPECT_THAT(names, testing::ElementsAre(QStringLiteral("Another"), QStringLiteral("child")));
+}
+
+TEST_F(CodebookStateTest, MergeTargetsLeaveOutWhatTheStoreRefusesTwoOrMoreLevelsBelow)
+{
+    // Top > Middle > Low > Lowest, and Other beside them.
+    const Code top = addCode(QStringLiteral("Top"));
+    const Code middle = addCode(QStringLiteral("Middle"), top.id);
+    const Code low = addCode(QStringLiteral("Low"), middle.id);
+    const Code lowest = addCode(QStringLiteral("Lowest"), low.id);
+    addCode(QStringLiteral("Other"));
+    CodebookState state = makeState();
+    state.loadCodes();
+    QuilletTest::settle(session());
+
+    const struct
+    {
+        Code source;
+        QStringList targets;
+    } rows[] = {
+        { top, { QStringLiteral("Middle"), QStringLiteral("Other") } },
+        { middle, { QStringLiteral("Low"), QStringLiteral("Other"), QStringLiteral("Top") } },
+        { low, { QStringLiteral("Lowest"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
+        { lowest, { QStringLiteral("Low"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.source.name.toStdString());
+        QStringList names;
+        for (const Code &code : state.mergeTargets(row.source))
+            names << code.name;
+        EXPECT_EQ(names, row.targets);
+    }
+
+    // What is left out is what the store refuses.
+    state.mergeCodes({ top, low });
+    written(state);
+    EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
+    EXPECT_EQ(state.codes().size(), 5);
 }
 
 TEST_F(CodebookStateTest, ThemeDiscoveryNeedsAServerWithAModel)
@@ -240,6 +354,7 @@ TEST_F(CodebookStateTest, AChangeAnnouncedElsewhereReloadsTheCodes)
 {
     CodebookState state = makeState();
     state.loadCodes();
+    QuilletTest::settle(session());
     QSignalSpy reloads(&state, &CodebookState::codesChanged);
     addCode(QStringLiteral("From a sheet"));
     EXPECT_EQ(reloads.count(), 1);

@@ -19,11 +19,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -45,6 +49,14 @@ QMessageBox *openMessageBox()
     return nullptr;
 }
 
+// A confirmation that may wait for a count read on the job runner first.
+QMessageBox *awaitMessageBox()
+{
+    if (!QTest::qWaitFor([] { return openMessageBox() != nullptr; }))
+        return nullptr;
+    return openMessageBox();
+}
+
 class CodebookViewsTest : public CodebookFixture
 {
 };
@@ -55,6 +67,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_TRUE(view.emptyState()->isVisible());
 
     QTest::mouseClick(view.emptyState()->actionButton(), Qt::LeftButton);
@@ -66,6 +79,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!view.codeForm());
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_EQ(view.state().codes().size(), 1);
     EXPECT_EQ(view.state().codes().first().name, QStringLiteral("Fatigue"));
     EXPECT_FALSE(view.emptyState()->isVisible());
@@ -74,7 +88,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     // The trash button asks first; Return keeps the code, because Cancel is the default.
     const QRect row = view.tree()->visualRect(view.model()->index(0, 0));
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
-    QMessageBox *confirmation = openMessageBox();
+    QMessageBox *confirmation = awaitMessageBox();
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text(), QStringLiteral("Delete This Code?"));
     EXPECT_EQ(confirmation->informativeText(), view.state().deleteMessage(view.state().codes().first()));
@@ -83,20 +97,88 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     EXPECT_EQ(session().fetchAllCodes().size(), 1);
 
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
-    confirmation = openMessageBox();
+    confirmation = awaitMessageBox();
     ASSERT_NE(confirmation, nullptr);
     for (QAbstractButton *button : confirmation->buttons()) {
         if (button->text() == QStringLiteral("Delete"))
             button->click();
     }
-    QTRY_VERIFY(session().fetchAllCodes().isEmpty());
+    QTRY_VERIFY(!view.state().isWriting());
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_TRUE(session().fetchAllCodes().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
+}
+
+TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeepsIt)
+{
+    const Code cited = addCode(QStringLiteral("Cited"));
+    const QList<Segment> lines = addLines(addRecording(QStringLiteral("Interview")), { QStringLiteral("We slept.") });
+    const CodeAssignment coding = addAssignment(lines[0], cited);
+    const FindingEvidence link = addEvidence(addFinding(QStringLiteral("Rest")), coding, QStringLiteral("Key quote"));
+    CodebookView view(session(), nobodyListens);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+
+    view.tree()->setCurrentIndex(view.model()->index(0, 0));
+    QTest::keyClick(view.tree(), Qt::Key_Delete);
+    QMessageBox *confirmation = awaitMessageBox();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_THAT(confirmation->informativeText().toStdString(),
+                testing::HasSubstr("1 evidence item in 1 finding will be removed with its notes."));
+    // Return takes Cancel, the default: the code, its coding and the evidence with its note stay.
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    QTRY_VERIFY(!view.state().pendingDelete());
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_FALSE(view.state().isWriting());
+    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    EXPECT_TRUE(session().fetchCodeAssignment(coding.id));
+    const QList<FindingEvidence> evidence = session().fetchEvidence(link.findingId);
+    ASSERT_EQ(evidence.size(), 1);
+    EXPECT_EQ(evidence.first().note, QStringLiteral("Key quote"));
+}
+
+TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailureOnItsOwn)
+{
+    const Code code = addCode(QStringLiteral("Rest"));
+    addAssignment(addLines(addRecording(QStringLiteral("Interview")), { QStringLiteral("We slept.") }).first(), code);
+    auto *view = new CodeBrowserView(session(), {});
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_TRUE(view->state().canExport());
+    const QPointer<CodeBrowserState> state(&view->state());
+
+    view->exportAllAction()->trigger();
+    QFileDialog *panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
+                panel = shown;
+        }
+        return panel != nullptr;
+    }));
+
+    // The researcher leaves the screen with the panel open, then saves where nothing can be written.
+    delete view;
+    ASSERT_FALSE(state);
+    QTemporaryDir folder;
+    panel->setDirectory(folder.path());
+    ASSERT_EQ(QFileInfo(panel->selectedFiles().value(0)).absolutePath(), folder.path());
+    ASSERT_TRUE(folder.remove());
+    static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+
+    QMessageBox *alert = awaitMessageBox();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export Quotes"));
+    EXPECT_FALSE(alert->informativeText().isEmpty());
+    alert->done(QMessageBox::Ok);
 }
 
 TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
 {
     const Code parent = addCode(QStringLiteral("Parent"));
     CodebookView view(session(), nobodyListens);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     std::unique_ptr<QMenu> menu(view.contextMenuFor(view.model()->index(0, 0)));
     ASSERT_NE(menu, nullptr);
     QStringList titles;
@@ -155,12 +237,14 @@ TEST_F(CodebookViewsTest, AQuoteOpensItsContextAndItsTranscriptThroughTheWindow)
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(view->detailPage(), QStringLiteral("noSelection"));
     EXPECT_FALSE(view->exportSelectedAction()->isEnabled());
 
     QTest::mouseClick(view->codeList()->viewport(), Qt::LeftButton, {},
                       view->codeList()->visualRect(view->codeList()->model()->index(0, 0)).center());
     ASSERT_EQ(view->state().selectedCodeId(), code.id);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(view->detailPage(), QStringLiteral("quotes"));
     EXPECT_TRUE(view->exportSelectedAction()->isEnabled());
     EXPECT_EQ(view->exportSelectedAction()->text(), QStringLiteral("This Code\u2019s Quotes (CSV)\u2026"));

@@ -35,6 +35,7 @@ TEST_F(EvidenceReviewQueueStateTest, onlyAcceptedExcerptsThatNoFindingLinksWait)
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     QSet<QUuid> waiting;
     for (const EvidenceReviewItem &item : queue.items())
         waiting.insert(item.id());
@@ -66,6 +67,7 @@ TEST_F(EvidenceReviewQueueStateTest, recordingsOrderByNameWhateverTheirCaseThenB
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     // Names equal but for case form separate runs in a fixed order; identical names form one run in time order.
     EXPECT_THAT(excerpts(queue),
                 testing::ElementsAre(QStringLiteral("ALPHA 1"), QStringLiteral("ALPHA 30"), QStringLiteral("alpha 10"),
@@ -78,6 +80,7 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     const Finding latest = addFinding(QStringLiteral("Latest"), 5);
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     ASSERT_EQ(queue.items().size(), 4);
     ASSERT_EQ(queue.selectedFindingID(), latest.id);
 
@@ -100,11 +103,29 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     EXPECT_EQ(queue.note(), QString());
 }
 
+TEST_F(EvidenceReviewQueueStateTest, anExcerptLinkedOnAnotherScreenLeavesTheOpenQueue)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    EvidenceReviewQueueState queue(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    ASSERT_EQ(queue.items().size(), 4);
+    const QUuid reading = queue.items().first().id();
+    queue.setNote(QStringLiteral("half written"));
+
+    addLink(finding.id, queue.items()[2].id());
+    QuilletTest::settle(session());
+    EXPECT_EQ(queue.items().size(), 3);
+    EXPECT_EQ(queue.selectedAssignmentID(), reading) << "the excerpt being read stays";
+    EXPECT_EQ(queue.note(), QStringLiteral("half written"));
+}
+
 TEST_F(EvidenceReviewQueueStateTest, aFailedAttachKeepsTheDecision)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     queue.setRole(Role::context);
     queue.setNote(QStringLiteral("typed note"));
     session().deleteFinding(finding.id);
@@ -117,10 +138,35 @@ TEST_F(EvidenceReviewQueueStateTest, aFailedAttachKeepsTheDecision)
     EXPECT_EQ(queue.note(), QStringLiteral("typed note"));
 }
 
+TEST_F(EvidenceReviewQueueStateTest, aFailedReadKeepsBothSelections)
+{
+    const Finding chosen = addFinding(QStringLiteral("Chosen"), 30);
+    addFinding(QStringLiteral("Latest"), 5);
+    EvidenceReviewQueueState queue(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    queue.setSelectedFindingID(chosen.id);
+    const QUuid reading = queue.items()[2].id();
+    queue.setSelectedAssignmentID(reading);
+
+    // The findings still read, what follows them no longer does; the chosen finding goes on another screen.
+    executeBehindTheStore("ALTER TABLE \"speaker\" RENAME TO \"speaker_away\"");
+    session().deleteFinding(chosen.id);
+    QuilletTest::settle(session());
+    queue.loadData();
+    QuilletTest::settle(session());
+    ASSERT_TRUE(queue.loadError());
+    EXPECT_EQ(queue.findings().size(), 2) << "the findings of the failed read are not taken";
+    EXPECT_EQ(queue.selectedFindingID(), chosen.id);
+    EXPECT_EQ(queue.selectedAssignmentID(), reading);
+    EXPECT_EQ(queue.items().size(), 4);
+}
+
 TEST_F(EvidenceReviewQueueStateTest, withoutFindingsNothingCanBeAttached)
 {
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     EXPECT_TRUE(queue.findings().isEmpty());
     EXPECT_FALSE(queue.canAttach());
     queue.attach(queue.items().first());
@@ -142,11 +188,12 @@ TEST_F(EvidenceReviewQueueStateTest, itemsReadTheirSourceAndStart)
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
+    QuilletTest::settle(session());
     const auto item = std::find_if(queue.items().cbegin(), queue.items().cend(),
                                    [&](const EvidenceReviewItem &candidate) { return candidate.id() == coded.id; });
     ASSERT_NE(item, queue.items().cend());
     EXPECT_EQ(item->excerpt(), QStringLiteral("Handover runs late.")) << "an empty range shows the whole line";
-    EXPECT_EQ(item->secondsLabel(), QStringLiteral("76s"));
+    EXPECT_EQ(item->timecode(), QStringLiteral("1:15")) << "minutes and seconds, as every screen shows times";
     EXPECT_EQ(item->caseOrRecording(), QStringLiteral("Night shift"));
     EXPECT_EQ(item->sourceLine(),
               QStringLiteral("Case: Night shift \u00B7 %1 \u00B7 Ward interview 3 \u00B7 1:15").arg(item->code.name));
@@ -161,6 +208,7 @@ TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFin
 
     AttachEvidenceState sheet(session(), coded.id);
     sheet.loadData();
+    QuilletTest::settle(session());
     ASSERT_TRUE(sheet.item());
     EXPECT_TRUE(sheet.isLinkedTo(linked.id));
     EXPECT_EQ(sheet.selectedFindingID(), target.id);
@@ -173,6 +221,7 @@ TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFin
 
     AttachEvidenceState gone(session(), QUuid::createUuid());
     gone.loadData();
+    QuilletTest::settle(session());
     EXPECT_FALSE(gone.item());
     EXPECT_FALSE(gone.attach());
 }

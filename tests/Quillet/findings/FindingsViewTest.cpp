@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -30,7 +31,7 @@ protected:
     {
         window.setSelection(ProjectSidebarItem::findings());
         router.show();
-        QCoreApplication::processEvents();
+        QuilletTest::settle(session());
         return qobject_cast<FindingsView *>(router.currentScreen());
     }
 };
@@ -44,7 +45,7 @@ TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenF
     window.openFinding(older.id);
     FindingsView *view = qobject_cast<FindingsView *>(router.currentScreen());
     router.show();
-    QCoreApplication::processEvents();
+    QuilletTest::settle(session());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->state().selectedFindingId(), older.id);
     EXPECT_EQ(window.pendingFindingId(), std::nullopt) << "the hand-off serves one visit";
@@ -94,6 +95,42 @@ TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheF
     EXPECT_TRUE(stored);
 }
 
+TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMoves)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QLineEdit *title = view->detail()->titleField();
+    refuseWritesTo("finding");
+
+    const auto clickRow = [&](int row) {
+        const QModelIndex index = view->findingList()->model()->index(row, 0);
+        QTest::mouseClick(view->findingList()->viewport(), Qt::LeftButton, {},
+                          view->findingList()->visualRect(index).center());
+    };
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral(" typed"));
+    clickRow(1);
+    EXPECT_EQ(view->state().selectedFindingId(), second.id);
+    EXPECT_EQ(title->text(), QStringLiteral("Second"));
+    title->end(false);
+    QTest::keyClicks(title, QStringLiteral(" typed too"));
+    clickRow(0);
+    EXPECT_EQ(view->state().selectedFindingId(), first.id);
+    EXPECT_EQ(title->text(), QStringLiteral("First typed")) << "the refused draft comes back with its finding";
+
+    int alerts = 0;
+    for (QWidget *shown : QApplication::topLevelWidgets())
+        alerts += qobject_cast<QMessageBox *>(shown) && shown->isVisible();
+    EXPECT_EQ(alerts, 1);
+    ASSERT_NE(view->presentedAlert(), nullptr);
+    EXPECT_THAT(view->presentedAlert()->informativeText().toStdString(), testing::HasSubstr("disk is full"));
+    allowWritesTo("finding");
+}
+
 TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
 {
     const Finding finding = addFinding(QStringLiteral("Kept"));
@@ -134,11 +171,35 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
     EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(sampleRecordingId));
 }
 
+TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
+{
+    addFinding(QStringLiteral("Export friction"));
+    ProjectViewState window(*appState, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
+    auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->state().isWaitingForOptions());
+    EXPECT_FALSE(picker->emptyState()->isVisible()) << "no \"No Matching Material\" while the options are read";
+
+    QuilletTest::settle(session());
+    EXPECT_EQ(picker->optionList()->model()->rowCount(), 4);
+    EXPECT_FALSE(picker->emptyState()->isVisible());
+    QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->state().isPresentingEvidencePicker());
+    EXPECT_TRUE(view->state().evidenceOptions().isEmpty()) << "the options go with the sheet";
+}
+
 TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     FindingsWorkspaceState workspace(session(), std::nullopt, {});
     workspace.loadData();
+    QuilletTest::settle(session());
+    workspace.setPresentingEvidencePicker(true);
+    QuilletTest::settle(session());
     EvidencePickerSheet sheet(workspace.evidenceOptions(), workspace.evidenceSelectionContext(),
                               [&](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
                                   workspace.addEvidence(option, role, note);
@@ -158,8 +219,42 @@ TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
+    QuilletTest::settle(session());
     ASSERT_EQ(session().fetchEvidence(finding.id).size(), 1);
     EXPECT_EQ(workspace.attachedEvidence().first().codeName, chosen);
+}
+
+TEST_F(FindingsViewTest, activatingAPickerRowOnlySelectsItAndOnlyAttachAttaches)
+{
+    QList<EvidenceOption> options;
+    for (const QString &text : { QStringLiteral("First line"), QStringLiteral("Second line") })
+        options.append({ QUuid::createUuid(), text, QStringLiteral("Export"), QStringLiteral("Ward"), std::nullopt,
+                         QStringLiteral("0:27"), QUuid::createUuid(), std::nullopt });
+    QList<QUuid> attached;
+    EvidencePickerSheet sheet(options, EvidenceSelectionContext { QStringLiteral("Claim"), {}, 1, 0, 0 },
+                              [&](const EvidenceOption &option, FindingEvidence::Role, const QString &) {
+                                  attached.append(option.assignmentId);
+                              });
+    sheet.show();
+    QListView *list = sheet.optionList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+
+    // A double-click, Return on a row, a desktop that activates on one click, and Return in the search field.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(sheet.state().selectedID(), options[1].assignmentId);
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(sheet.state().selectedID(), options[0].assignmentId);
+    emit list->activated(list->model()->index(1, 0));
+    EXPECT_EQ(sheet.state().selectedID(), options[1].assignmentId);
+    QTest::keyClick(sheet.searchField(), Qt::Key_Return);
+    EXPECT_TRUE(attached.isEmpty());
+    EXPECT_TRUE(sheet.isVisible());
+
+    QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
+    EXPECT_EQ(attached, QList<QUuid> { options[1].assignmentId });
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
 TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
@@ -168,6 +263,7 @@ TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
     const CodeAssignment coded = acceptedSampleCoding().first();
     AttachEvidenceSheet sheet(session(), coded.id);
     sheet.show();
+    QuilletTest::settle(session());
     EvidenceDecisionPanel *panel = sheet.decisionPanel();
     EXPECT_TRUE(panel->controls()->isVisible());
     EXPECT_FALSE(panel->noFindingBox()->isVisible());

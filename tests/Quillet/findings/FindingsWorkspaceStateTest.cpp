@@ -38,7 +38,19 @@ protected:
             },
             std::make_unique<ManualTimer>(&countdown));
         workspace->loadData();
+        QuilletTest::settle(session());
         return workspace;
+    }
+
+    // What the evidence picker would offer now: read as it opens, dropped as it closes.
+    QList<EvidenceOption> pickerOptions(FindingsWorkspaceState &workspace)
+    {
+        workspace.setPresentingEvidencePicker(true);
+        QuilletTest::settle(session());
+        const QList<EvidenceOption> options = workspace.evidenceOptions();
+        workspace.setPresentingEvidencePicker(false);
+        EXPECT_TRUE(workspace.evidenceOptions().isEmpty());
+        return options;
     }
 
     void fireAutosave()
@@ -127,7 +139,7 @@ TEST_F(FindingsWorkspaceStateTest, editsSaveOnceAfterTheQuietPeriodAndKeepWhatIs
     EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
 }
 
-TEST_F(FindingsWorkspaceStateTest, aRefusedSaveKeepsThePaneOnTheUnsavedFinding)
+TEST_F(FindingsWorkspaceStateTest, aRefusedSaveLetsTheResearcherMoveAndKeepsTheDraftForItsFinding)
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     const Finding second = addFinding(QStringLiteral("Second"), 30);
@@ -136,16 +148,41 @@ TEST_F(FindingsWorkspaceStateTest, aRefusedSaveKeepsThePaneOnTheUnsavedFinding)
     editor.setTitle(QStringLiteral("Unsaved title"));
 
     refuseWritesTo("finding");
-    EXPECT_FALSE(workspace->select(second.id));
-    EXPECT_EQ(workspace->selectedFindingId(), first.id);
-    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::failed);
-    EXPECT_EQ(editor.title(), QStringLiteral("Unsaved title"));
+    EXPECT_FALSE(workspace->select(second.id)) << "the previous finding's draft was not stored";
+    EXPECT_EQ(workspace->selectedFindingId(), second.id);
+    EXPECT_EQ(editor.title(), QStringLiteral("Second"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saved);
     ASSERT_TRUE(workspace->saveError());
     EXPECT_THAT(workspace->saveError()->message.toStdString(), testing::HasSubstr("disk is full"));
+    EXPECT_EQ(stored(first.id).title, QStringLiteral("First"));
 
+    // Back on its finding the draft shows unsaved and is stored once the store takes it.
+    EXPECT_TRUE(workspace->select(first.id));
+    EXPECT_EQ(editor.title(), QStringLiteral("Unsaved title"));
+    EXPECT_EQ(editor.saveStatus(), AutosaveStatus::saving);
     allowWritesTo("finding");
-    ASSERT_TRUE(workspace->select(second.id)) << "the retry on the next switch stores the draft";
+    fireAutosave();
     EXPECT_EQ(stored(first.id).title, QStringLiteral("Unsaved title"));
+}
+
+TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsRefused)
+{
+    const Finding existing = addFinding(QStringLiteral("Existing"));
+    auto workspace = makeWorkspace();
+    workspace->editor().setTitle(QStringLiteral("Existing, refused"));
+    executeBehindTheStore("CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"finding\" BEGIN SELECT "
+                          "RAISE(ABORT, 'disk is full'); END");
+
+    workspace->createFinding(QStringLiteral("Fresh"), QString(), std::nullopt, Finding::Status::developing);
+    ASSERT_EQ(workspace->findings().size(), 2);
+    EXPECT_EQ(workspace->selectedFindingId(), workspace->findings().first().id);
+    EXPECT_EQ(workspace->editor().title(), QStringLiteral("Fresh"));
+    EXPECT_TRUE(workspace->saveError());
+
+    // The draft set aside is stored as the screen goes.
+    executeBehindTheStore("DROP TRIGGER refuse_updates");
+    workspace.reset();
+    EXPECT_EQ(stored(existing.id).title, QStringLiteral("Existing, refused"));
 }
 
 TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndWhenTheProjectCloses)
@@ -239,15 +276,17 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
 {
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     const auto workspace = makeWorkspace();
-    const int offered = int(workspace->evidenceOptions().size());
+    const int offered = int(pickerOptions(*workspace).size());
     ASSERT_EQ(offered, 4);
 
-    const EvidenceOption option = workspace->evidenceOptions().first();
+    const EvidenceOption option = pickerOptions(*workspace).first();
     workspace->addEvidence(option, Role::complicates, QStringLiteral("first reading"));
+    QuilletTest::settle(session());
     ASSERT_EQ(workspace->attachedEvidence().size(), 1);
     EXPECT_EQ(workspace->attachedEvidence().first().text, option.text);
-    EXPECT_EQ(workspace->evidenceOptions().size(), offered - 1);
+    EXPECT_EQ(pickerOptions(*workspace).size(), offered - 1);
     workspace->addEvidence(option, Role::supports, QString());
+    QuilletTest::settle(session());
     EXPECT_EQ(workspace->attachedEvidence().size(), 1) << "an existing link stores nothing and says nothing";
     EXPECT_FALSE(workspace->saveError());
 
@@ -262,7 +301,44 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
 
     workspace->removeEvidence(link);
     EXPECT_TRUE(workspace->evidence().isEmpty());
-    EXPECT_EQ(workspace->evidenceOptions().size(), offered);
+    EXPECT_EQ(pickerOptions(*workspace).size(), offered);
+}
+
+TEST_F(FindingsWorkspaceStateTest, onlyCitedExcerptsAreKeptAndWhatIsLeftToAttachIsCounted)
+{
+    const Finding citesAll = addFinding(QStringLiteral("Cites every excerpt"), 5);
+    const Finding citesNone = addFinding(QStringLiteral("Cites nothing"), 30);
+    for (const CodeAssignment &coded : acceptedSampleCoding())
+        addLink(citesAll.id, coded.id);
+    const auto workspace = makeWorkspace();
+    ASSERT_EQ(workspace->selectedFindingId(), citesAll.id);
+    EXPECT_EQ(workspace->sources().assignments().size(), 4) << "the excerpts evidence cites, not all the coding";
+    EXPECT_FALSE(workspace->canAddEvidence()) << "the rejected suggestion is not there to attach";
+    EXPECT_TRUE(pickerOptions(*workspace).isEmpty());
+    workspace->select(citesNone.id);
+    EXPECT_TRUE(workspace->canAddEvidence());
+    EXPECT_EQ(pickerOptions(*workspace).size(), 4) << "excerpts another finding cites stay available";
+}
+
+TEST_F(FindingsWorkspaceStateTest, whatOtherScreensWriteReachesTheOpenScreen)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    const CodeAssignment coded = acceptedSampleCoding().first();
+    const auto workspace = makeWorkspace();
+    ASSERT_TRUE(workspace->attachedEvidence().isEmpty());
+
+    addLink(finding.id, coded.id);
+    Code code = *session().fetchCode(coded.codeId);
+    code.name = QStringLiteral("Renamed elsewhere");
+    session().updateCode(code);
+    Finding retitled = finding;
+    retitled.title = QStringLiteral("Retitled elsewhere");
+    session().updateFinding(retitled);
+    QuilletTest::settle(session());
+    ASSERT_EQ(workspace->attachedEvidence().size(), 1);
+    EXPECT_EQ(workspace->attachedEvidence().first().codeName, QStringLiteral("Renamed elsewhere"));
+    EXPECT_EQ(workspace->findings().first().title, QStringLiteral("Retitled elsewhere"));
+    EXPECT_EQ(workspace->selectedFindingId(), finding.id);
 }
 
 TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseTheSaveAlert)
@@ -280,7 +356,7 @@ TEST_F(FindingsWorkspaceStateTest, evidenceWritesThatFailKeepTheLinksAndRaiseThe
 
     allowWritesTo("finding_evidence");
     session().deleteFinding(finding.id);
-    workspace->addEvidence(workspace->evidenceOptions().first(), Role::supports, QString());
+    workspace->addEvidence(pickerOptions(*workspace).first(), Role::supports, QString());
     ASSERT_TRUE(workspace->saveError());
     EXPECT_EQ(workspace->saveError()->message, QStringLiteral("This finding no longer exists."));
 }
@@ -321,6 +397,7 @@ TEST_F(FindingsWorkspaceStateTest, aFailedReadKeepsWhatCameBeforeIt)
         ResearchQuestion { QUuid::createUuid(), QStringLiteral("Why?"), QString(), now, now });
     executeBehindTheStore("ALTER TABLE \"research_question\" RENAME TO \"research_question_away\"");
     workspace->loadData();
+    QuilletTest::settle(session());
     ASSERT_TRUE(workspace->loadError());
     EXPECT_EQ(workspace->findings().size(), 2) << "the findings were read before the failure";
     EXPECT_TRUE(workspace->researchQuestions().isEmpty()) << "the failing read keeps its previous value";
@@ -348,6 +425,7 @@ TEST_F(FindingsWorkspaceStateTest, closingTheReviewQueueReadsEverythingAgainAndK
     workspace->setPresentingEvidenceReviewQueue(true);
     addLink(older.id, acceptedSampleCoding().first().id);
     workspace->setPresentingEvidenceReviewQueue(false);
+    QuilletTest::settle(session());
     EXPECT_EQ(workspace->selectedFindingId(), older.id);
     EXPECT_EQ(workspace->evidence().size(), 1);
 }

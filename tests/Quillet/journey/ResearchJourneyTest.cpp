@@ -52,6 +52,7 @@
 #include <home/ResearchHomeState.h>
 #include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
+#include <memos/MemoTitleField.h>
 #include <design/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
@@ -263,6 +264,8 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(windowState().selection(), destination);
         ASSERT_EQ(projectView()->router()->currentDestination(), destination);
+        // Screens read on the job runner: the researcher looks once they show what they read.
+        settle();
     }
 
     // Lets the job runner finish and delivers what its jobs posted.
@@ -576,6 +579,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
             choose(form->parentPicker(), parentName);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return codebook->codeForm() == nullptr; }));
+        settle();
     };
     newCode(QStringLiteral("Night work"), QString());
     newCode(QStringLiteral("Not heard"), QString());
@@ -777,6 +781,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }));
+    settle();
     EXPECT_EQ(codebook->model()->rowCount(), 2) << "two top-level codes, one with a child";
     EXPECT_EQ(session().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
               storedCode(QStringLiteral("Not heard"))->id);
@@ -791,6 +796,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QTest::mouseClick(browser->codeList()->viewport(), Qt::LeftButton, {},
                           browser->codeList()->visualRect(notHeardRow).center());
     }
+    settle();
     ASSERT_EQ(browser->state().selectedCodeId(), storedCode(QStringLiteral("Not heard"))->id);
     EXPECT_EQ(browser->detailPage(), QStringLiteral("quotes"));
     QStringList quoted;
@@ -821,6 +827,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     const QString findingTitle = QStringLiteral("Night staff stop speaking up after the manager changes");
     go(ProjectSidebarItem::findings());
+    settle(); // the findings screen reads on the job runner
     auto *findings = screen<FindingsView>();
     ASSERT_NE(findings, nullptr);
     QTest::mouseClick(findings->newFindingButton(), Qt::LeftButton);
@@ -845,6 +852,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         ASSERT_TRUE(findings->detail()->addEvidenceButton()->isEnabled())
             << findings->detail()->addEvidenceButton()->toolTip().toStdString();
         QTest::mouseClick(findings->detail()->addEvidenceButton(), Qt::LeftButton);
+        settle(); // the options are read as the picker opens
         auto *picker = qobject_cast<EvidencePickerSheet *>(findings->presentedSheet());
         ASSERT_NE(picker, nullptr);
         const QList<EvidenceOption> shown = picker->state().filteredOptions();
@@ -880,6 +888,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchQuestions());
     questions = screen<ResearchQuestionsView>();
     ASSERT_NE(questions, nullptr);
+    settle();
     EXPECT_EQ(questions->detailStack()->currentWidget(), questions->detail());
     EXPECT_EQ(questions->detail()->findingList()->model()->rowCount(), 1);
 
@@ -887,6 +896,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchMemos());
     auto *memos = screen<ResearchMemosView>();
     ASSERT_NE(memos, nullptr);
+    settle();
     QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
     MemoEditorView *memo = memos->editor();
     ASSERT_EQ(memos->detail()->currentWidget(), memo);
@@ -907,6 +917,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::interviewProfiles());
     auto *profiles = screen<InterviewProfilesView>();
     ASSERT_NE(profiles, nullptr);
+    settle();
     {
         const QList<InterviewCaseRow> rows = profiles->state().rows();
         ASSERT_EQ(rows.size(), 2);
@@ -1114,6 +1125,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(editor->state().acceptedAssignments(editor->state().segments().at(2).id).value(0).quotedText(managerLine),
               phrase);
     go(ProjectSidebarItem::findings());
+    settle();
     findings = screen<FindingsView>();
     ASSERT_NE(findings, nullptr);
     EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);

@@ -47,15 +47,19 @@ public:
 
     ProjectSession &session() const { return *state->currentSession(); }
     // Runs SQL on the project's own connection: triggers that make a write fail, tables renamed to break a read.
-    void execute(const char *sql) const
+    void execute(const QByteArray &sql) const
     {
         session().storeForJobs().dbQueue()->inDatabase([&](SqliteConnection &db) { db.execute(sql); });
     }
-    void failMemoWrites() const
+    // Updates of `table` fail as on a full disk, until restored.
+    void failUpdatesOf(const char *table) const
     {
-        execute("CREATE TRIGGER fail_memo BEFORE UPDATE ON research_memo BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        execute(QByteArray("CREATE TRIGGER fail_") + table + " BEFORE UPDATE ON " + table
+                + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     }
-    void restoreMemoWrites() const { execute("DROP TRIGGER fail_memo"); }
+    void restoreUpdatesOf(const char *table) const { execute(QByteArray("DROP TRIGGER fail_") + table); }
+    void failMemoWrites() const { failUpdatesOf("research_memo"); }
+    void restoreMemoWrites() const { restoreUpdatesOf("research_memo"); }
 
     static QDateTime at(int minutes) { return QDateTime(QDate(2026, 3, 1), QTime(9, 0)).addSecs(minutes * 60); }
 

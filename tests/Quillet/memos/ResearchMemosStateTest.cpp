@@ -21,6 +21,7 @@ protected:
         this->timer = timer.get();
         auto memos = std::make_unique<ResearchMemosState>(session(), initialMemoID, std::move(timer));
         memos->loadData();
+        settle(session());
         return memos;
     }
 
@@ -75,6 +76,24 @@ TEST_F(ResearchMemosStateTest, SelectionFollowsLoadCreateAndDelete)
     EXPECT_TRUE(memos->memos().isEmpty());
     EXPECT_FALSE(memos->selectedMemoID());
     EXPECT_FALSE(memos->editor().memo());
+}
+
+TEST_F(ResearchMemosStateTest, AMemoCreatedWhileTheScreenReadsStaysSelectedInTheEditor)
+{
+    addMemo(QStringLiteral("Older"), 1);
+    auto timer = std::make_unique<ManualTimer>();
+    ResearchMemosState memos(session(), std::nullopt, std::move(timer));
+    memos.loadData();
+    // The read has what the store held before the write; it has not been shown yet.
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    ASSERT_TRUE(memos.isLoading());
+
+    memos.createMemo();
+    settle(session());
+
+    EXPECT_EQ(railTitles(memos), (QList<QString> { QStringLiteral("Untitled memo"), QStringLiteral("Older") }));
+    EXPECT_EQ(memos.selectedMemoID(), memos.memos().first().id);
+    EXPECT_EQ(memos.editor().memo()->id, memos.memos().first().id);
 }
 
 TEST_F(ResearchMemosStateTest, AnEmptyTitleIsQuotedAsNothingInTheConfirmation)
@@ -233,6 +252,33 @@ TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAg
     EXPECT_TRUE(editor.keptDraftIDs().isEmpty());
 }
 
+TEST_F(ResearchMemosStateTest, WritingRefusedAsTheScreenGoesIsKeptForTheNextVisitOrTheClose)
+{
+    const ResearchMemo memo = addMemo(QStringLiteral("Draft"), 1, QStringLiteral("Stored"));
+    failMemoWrites();
+    auto memos = open();
+    memos->editor().setBodyText(QStringLiteral("Refused as the screen went"));
+    memos.reset();
+    restoreMemoWrites();
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Stored"));
+
+    memos = open();
+    EXPECT_EQ(memos->editor().bodyText(), QStringLiteral("Refused as the screen went"));
+    EXPECT_NE(memos->editor().status(), AutosaveStatus::saved);
+    timer->fire();
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Refused as the screen went"));
+
+    // Refused again as the screen goes, and the project closes before another visit: stored then.
+    failMemoWrites();
+    memos->editor().setBodyText(QStringLiteral("Kept through the close"));
+    memos.reset();
+    restoreMemoWrites();
+    const QString package = session().rootURL();
+    state->closeProject();
+    EXPECT_EQ(QProjectBundle::open(package).database().fetchAllResearchMemos().first().body,
+              QStringLiteral("Kept through the close"));
+}
+
 TEST_F(ResearchMemosStateTest, PendingWritingIsStoredWhenTheScreenGoesOrTheProjectCloses)
 {
     const ResearchMemo memo = addMemo(QStringLiteral("Closing"), 1);
@@ -268,6 +314,7 @@ TEST_F(ResearchMemosStateTest, AFailedReadKeepsWhatWasReadAndReportsOnce)
     QSignalSpy loadErrors(&memos, &ResearchMemosState::loadErrorChanged);
 
     memos.loadData();
+    settle(session());
 
     EXPECT_EQ(loadErrors.count(), 1);
     ASSERT_TRUE(memos.loadError());

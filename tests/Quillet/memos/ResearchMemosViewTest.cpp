@@ -6,18 +6,23 @@
 #include <design/BrevaneText.h>
 #include <memos/MemoCaseChip.h>
 #include <memos/MemoEditorView.h>
+#include <memos/MemoTitleField.h>
 #include <design/RailEmptyState.h>
 #include <memos/ResearchMemosState.h>
 #include <memos/ResearchMemosView.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gmock/gmock.h>
 
@@ -37,6 +42,7 @@ protected:
         view->resize(1100, 800);
         view->state().loadData();
         view->show();
+        settle(session());
     }
 
     void clickRow(int row)
@@ -84,6 +90,46 @@ TEST_F(ResearchMemosViewTest, WritingThenClickingAnotherMemoStoresTheWritingUnde
     EXPECT_EQ(editor->bodyEditor()->toPlainText(), QStringLiteral("Second body"));
     EXPECT_EQ(editor->statusLabel()->text(), QStringLiteral("Saved"));
     EXPECT_EQ(storedMemo(second.id).updatedAt, second.updatedAt);
+}
+
+TEST_F(ResearchMemosViewTest, ALongTitleWrapsWhole)
+{
+    const QString title = QStringLiteral("What the night shift keeps to itself when the rota breaks and nobody on "
+                                         "the day team hears about it");
+    addMemo(title, 1);
+    open();
+    MemoTitleField *field = view->editor()->titleField();
+    for (const QSize size : { QSize(1024, 700), QSize(640, 420) }) {
+        view->resize(size);
+        QCoreApplication::processEvents();
+        // Every line of the title is shown: the field grows instead of cutting the title off.
+        const int lines = field->document()->firstBlock().layout()->lineCount();
+        EXPECT_GE(lines, 2) << size.width();
+        EXPECT_GE(field->height(), lines * field->fontMetrics().lineSpacing()) << size.width();
+        EXPECT_FALSE(view->rail()->horizontalScrollBar()->isVisible()) << size.width();
+    }
+    EXPECT_EQ(field->text(), title);
+
+    // Return does not break the title; it moves on.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), title);
+}
+
+TEST_F(ResearchMemosViewTest, CaseChipsAreMadeAgainOnlyWhenTheCasesChange)
+{
+    addMemo(QStringLiteral("Cases"), 1);
+    open();
+    MemoEditorView *editor = view->editor();
+    ASSERT_EQ(editor->caseChips().size(), 1);
+    const QList<MemoCaseChip *> before = editor->caseChips();
+
+    addFinding(QStringLiteral("Not a case"));
+    EXPECT_EQ(editor->caseChips(), before);
+
+    addRecording(QStringLiteral("Ward B"));
+    ASSERT_EQ(editor->caseChips().size(), 2);
+    EXPECT_EQ(editor->caseChips().last()->memoCase().displayName, QStringLiteral("Ward B"));
 }
 
 TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)

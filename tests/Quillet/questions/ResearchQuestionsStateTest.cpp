@@ -1,5 +1,6 @@
 #include "../memos/InquiryFixture.h"
 
+#include <BrevaneData/QProjectBundle.h>
 #include <app/JobRunner.h>
 #include <questions/ResearchQuestionsState.h>
 #include <questions/SynthesisReviewState.h>
@@ -26,6 +27,7 @@ protected:
         navigation.onQuestionsChanged = [this] { ++questionsChanged; };
         questions->setNavigation(std::move(navigation));
         questions->loadData();
+        settle(session());
         return questions;
     }
 
@@ -98,6 +100,52 @@ TEST_F(ResearchQuestionsStateTest, TheDetailAutosavesTrimmedTextAndStoresTheLeft
     EXPECT_TRUE(questions->saveQuestion(QuestionDraft { QUuid::createUuid(), QStringLiteral("Gone"), {} }));
 }
 
+TEST_F(ResearchQuestionsStateTest, ARefusedEditIsKeptAcrossASwitchTheScreenGoingAndTheClose)
+{
+    const ResearchQuestion first = addQuestion(QStringLiteral("First?"), {}, 1);
+    const ResearchQuestion second = addQuestion(QStringLiteral("Second?"), {}, 2);
+    auto questions = open();
+
+    // Refused at a switch: shown again, the edit comes back pending and is stored once the store takes it.
+    failUpdatesOf("research_question");
+    questions->detail().setQuestionText(QStringLiteral("Kept at a switch?"));
+    questions->select(second.id);
+    EXPECT_TRUE(questions->saveError());
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("First?"));
+    restoreUpdatesOf("research_question");
+    questions->select(first.id);
+    EXPECT_EQ(questions->detail().questionText(), QStringLiteral("Kept at a switch?"));
+    EXPECT_NE(questions->detail().status(), AutosaveStatus::saved);
+    timer->fire();
+    EXPECT_EQ(stored(first.id).question, QStringLiteral("Kept at a switch?"));
+
+    // Refused as the screen goes: the next visit brings it back.
+    failUpdatesOf("research_question");
+    questions->detail().setFocus(QStringLiteral("Kept as the screen went"));
+    questions.reset();
+    restoreUpdatesOf("research_question");
+    EXPECT_EQ(stored(first.id).focus, QString());
+    questions = open();
+    ASSERT_EQ(questions->selectedQuestionID(), first.id);
+    EXPECT_EQ(questions->detail().focus(), QStringLiteral("Kept as the screen went"));
+    EXPECT_TRUE(questions->flushEdits());
+    EXPECT_EQ(stored(first.id).focus, QStringLiteral("Kept as the screen went"));
+
+    // Refused on another question as the screen goes, and the project closes before another visit: stored then.
+    questions->select(second.id);
+    failUpdatesOf("research_question");
+    questions->detail().setQuestionText(QStringLiteral("Kept through the close?"));
+    questions.reset();
+    restoreUpdatesOf("research_question");
+    const QString package = session().rootURL();
+    state->closeProject();
+    const QList<ResearchQuestion> reopened = QProjectBundle::open(package).database().fetchAllResearchQuestions();
+    const auto secondReopened = std::find_if(reopened.cbegin(), reopened.cend(),
+                                             [&](const ResearchQuestion &row) { return row.id == second.id; });
+    ASSERT_NE(secondReopened, reopened.cend());
+    EXPECT_EQ(secondReopened->question, QStringLiteral("Kept through the close?"));
+}
+
 TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinkedEvidence)
 {
     const ResearchQuestion question = addQuestion(QStringLiteral("Trust?"));
@@ -120,6 +168,66 @@ TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinked
               QStringLiteral("Local AI is not ready. Start Ollama and install a supported model such as qwen2.5:3b — "
                              "Quillet will not download models automatically."));
     EXPECT_FALSE(questions->makeSynthesisReview());
+}
+
+TEST_F(ResearchQuestionsStateTest, TheSelectedThreadIsReadWhenSelectedAndOnceForEachChangeToIt)
+{
+    const ResearchQuestion empty = addQuestion(QStringLiteral("Empty?"), {}, 1);
+    const ResearchQuestion trust = addQuestion(QStringLiteral("Trust?"), {}, 2);
+    const Finding finding = addFinding(QStringLiteral("Trust is earned"), trust.id);
+    const QList<CodeAssignment> wardA = addCodedInterview(QStringLiteral("Ward A"), { QStringLiteral("one") });
+    const QList<CodeAssignment> wardB
+        = addCodedInterview(QStringLiteral("Ward B"), { QStringLiteral("two"), QStringLiteral("three") });
+    link(finding, wardA[0]);
+    link(finding, wardB[0], FindingEvidence::Role::complicates);
+    auto questions = open();
+    ASSERT_EQ(questions->selectedQuestionID(), empty.id);
+    ASSERT_TRUE(questions->selectedReading());
+    EXPECT_EQ(questions->selectedReading()->questionID(), empty.id);
+
+    // A thread with evidence is read for the question selected; the other question's reading is never shown
+    // in its place.
+    questions->select(trust.id);
+    EXPECT_TRUE(!questions->selectedReading() || questions->selectedReading()->questionID() == trust.id);
+    settle(session());
+    ASSERT_TRUE(questions->selectedReading());
+    EXPECT_EQ(questions->selectedReading()->questionID(), trust.id);
+    EXPECT_EQ(questions->selectedReading()->evidenceCount(), 2);
+    EXPECT_EQ(questions->selectedReading()->caseCount(), 2);
+    EXPECT_EQ(questions->selectedReading()->reading(finding.id).complicationCount, 1);
+
+    // Another screen links evidence: the rail and the reading follow, from one read.
+    QSignalSpy reloads(questions.get(), &ResearchQuestionsState::dataChanged);
+    link(finding, wardB[1]);
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(questions->railCounts(trust), QStringLiteral("1 finding · 3 excerpts"));
+    EXPECT_EQ(questions->selectedReading()->evidenceCount(), 3);
+    EXPECT_EQ(questions->selectedReading()->totalCaseCount(), 3);
+
+    // Coding that no thread holds reads nothing.
+    CodeAssignment coding = wardA[0];
+    coding.id = QUuid::createUuid();
+    session().insertCodeAssignment(coding);
+    settle(session());
+    EXPECT_EQ(reloads.count(), 1);
+}
+
+TEST_F(ResearchQuestionsStateTest, AQuestionCreatedWhileTheScreenReadsStaysAndStaysSelected)
+{
+    addQuestion(QStringLiteral("Oldest?"), {}, 1);
+    auto timer = std::make_unique<ManualTimer>();
+    ResearchQuestionsState questions(session(), QUrl(), std::move(timer));
+    questions.loadData();
+    // The read has what the store held before the write; it has not been shown yet.
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    ASSERT_TRUE(questions.isLoading());
+
+    questions.createQuestion(QStringLiteral("Newest?"), {});
+    settle(session());
+
+    ASSERT_EQ(questions.questions().size(), 2);
+    EXPECT_EQ(questions.selectedQuestion()->question, QStringLiteral("Newest?"));
+    EXPECT_EQ(questions.detail().questionText(), QStringLiteral("Newest?"));
 }
 
 TEST_F(ResearchQuestionsStateTest, TheProbeFindsThePreferredModelOfTheLocalServer)
@@ -153,6 +261,7 @@ TEST_F(ResearchQuestionsStateTest, AFailedReadKeepsTheNewListsAndReportsIt)
     ResearchQuestionsState questions(session(), QUrl(), std::move(timer));
 
     questions.loadData();
+    settle(session());
 
     ASSERT_TRUE(questions.loadError());
     EXPECT_EQ(questions.questions().size(), 1);

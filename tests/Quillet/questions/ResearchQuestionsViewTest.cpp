@@ -5,6 +5,7 @@
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneText.h>
 #include <design/RailEmptyState.h>
+#include <questions/InquiryRailModel.h>
 #include <questions/QuestionDetailView.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsState.h>
@@ -39,6 +40,7 @@ protected:
         view->resize(1200, 800);
         view->state().loadData();
         view->show();
+        settle(session());
     }
 
     FakeOllamaServer server;
@@ -90,8 +92,10 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
             R"({"candidates":[{"claim":"Bedside handover builds trust","evidence":[{"id":"%1","role":"supports"},{"id":"%2","role":"complicates"}],"uncertainty":"Two wards."}],"insufficient_material":null})")
             .arg(wardA[0].id.toString(QUuid::WithoutBraces), wardB[0].id.toString(QUuid::WithoutBraces)));
     open();
-    QSignalSpy probed(&view->state(), &ResearchQuestionsState::aiEnvironmentChanged);
-    ASSERT_TRUE(probed.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().aiEnvironment().has_value(); }, 10000));
+    // The rail paints the counts its model holds.
+    EXPECT_EQ(view->rail()->model()->index(0, 0).data(InquiryRailModel::CountsRole).toString(),
+              QStringLiteral("1 finding · 3 excerpts"));
     ASSERT_TRUE(view->detail()->synthesizeButton()->isEnabled());
 
     QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
@@ -99,8 +103,12 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->pages()->currentWidget(), sheet->runningPage());
     EXPECT_FALSE(sheet->runAgainButton()->isEnabled());
-    QSignalSpy phase(&sheet->state(), &SynthesisReviewState::phaseChanged);
-    ASSERT_TRUE(phase.wait(15000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SynthesisReviewState::Phase phase = sheet->state().phase();
+            return phase != SynthesisReviewState::Phase::idle && phase != SynthesisReviewState::Phase::running;
+        },
+        15000));
 
     ASSERT_EQ(sheet->pages()->currentWidget(), sheet->reviewPage());
     EXPECT_EQ(sheet->queueCount()->text(), QStringLiteral("1"));

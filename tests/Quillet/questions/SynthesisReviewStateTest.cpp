@@ -1,6 +1,8 @@
 #include "../memos/InquiryFixture.h"
 
 #include <app/JobRunner.h>
+#include <design/BrevaneButton.h>
+#include <questions/SynthesisReviewSheet.h>
 #include <questions/SynthesisReviewState.h>
 #include <support/http/FakeOllamaServer.h>
 
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -54,12 +57,13 @@ protected:
         return review;
     }
 
-    // Lets a run finish and deliver its outcome.
+    // Lets the reads and a run they start finish and deliver their outcomes.
     void settle()
     {
-        ASSERT_TRUE(session().jobs().waitForIdle(15000));
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < 5; ++round) {
+            ASSERT_TRUE(session().jobs().waitForIdle(15000));
             QCoreApplication::processEvents();
+        }
     }
 
     static QString answer(const QList<QPair<QString, QList<QPair<QUuid, QString>>>> &candidates)
@@ -125,6 +129,7 @@ TEST_F(SynthesisReviewStateTest, StoredUndecidedDraftsAreShownWithoutAskingTheMo
     auto review = open();
 
     review->loadExisting();
+    settle();
 
     EXPECT_EQ(review->phase(), Phase::reviewing);
     ASSERT_EQ(review->candidates().size(), 2);
@@ -172,10 +177,13 @@ TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswers
                  { QStringLiteral("Notes are not reread"), { { wardA[1].id, QStringLiteral("supports") } } } }));
     auto review = open();
     QSignalSpy progress(review.get(), &SynthesisReviewState::progressChanged);
+    QList<Phase> phases;
+    QObject::connect(review.get(), &SynthesisReviewState::phaseChanged, [&] { phases.append(review->phase()); });
 
     review->loadExisting();
-    EXPECT_EQ(review->phase(), Phase::running);
     settle();
+    // No stored drafts: the review runs at once.
+    EXPECT_EQ(phases.value(0), Phase::running);
 
     ASSERT_EQ(review->phase(), Phase::reviewing);
     ASSERT_EQ(review->candidates().size(), 2);
@@ -205,6 +213,7 @@ TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
     server.answerEveryGenerate(TestHttpResponse::json("{\"error\":\"overloaded\"}", 500));
     auto review = open();
     review->loadExisting();
+    settle();
 
     review->startRun(true);
     settle();
@@ -222,6 +231,35 @@ TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
     EXPECT_EQ(pending[0].claim, QStringLiteral("Fresh draft"));
     EXPECT_EQ(stored(SynthesisCandidate::Status::dismissed).first().id, decided.id);
     Q_UNUSED(draft)
+}
+
+TEST_F(SynthesisReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTheUndecidedDrafts)
+{
+    linkAll();
+    storedCandidate(QStringLiteral("Undecided"), SynthesisCandidate::Status::pending, 1);
+    server.answerEveryGenerate(TestHttpResponse::json("{\"error\":\"overloaded\"}", 500));
+    SynthesisReviewSheet sheet(open());
+    sheet.state().loadExisting();
+    settle();
+    ASSERT_EQ(sheet.state().phase(), Phase::reviewing);
+
+    // "Run Again", confirmed, fails; its "Try Again" succeeds.
+    sheet.state().startRun(true);
+    settle();
+    ASSERT_EQ(sheet.pages()->currentWidget(), sheet.unavailablePage());
+    ASSERT_EQ(sheet.unavailableActionButton()->text(), QStringLiteral("Try Again"));
+    server.answerEveryGenerate(
+        answer({ { QStringLiteral("Fresh draft"), { { wardA[0].id, QStringLiteral("supports") } } } }));
+    sheet.unavailableActionButton()->click();
+    settle();
+    ASSERT_EQ(sheet.state().phase(), Phase::reviewing);
+
+    // The next opening shows the new drafts only.
+    auto reopened = open();
+    reopened->loadExisting();
+    settle();
+    ASSERT_EQ(reopened->candidates().size(), 1);
+    EXPECT_EQ(reopened->candidates()[0].claim, QStringLiteral("Fresh draft"));
 }
 
 TEST_F(SynthesisReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)
@@ -274,6 +312,7 @@ TEST_F(SynthesisReviewStateTest, DecisionsSelectTheLastDraftAndAcceptanceTitlesC
         = storedCandidate(QStringLiteral("Dismiss me"), SynthesisCandidate::Status::pending, 3);
     auto review = open();
     review->loadExisting();
+    settle();
     ASSERT_EQ(review->selectedCandidateID(), first.id);
 
     review->setDecisionNote(QStringLiteral("  off topic "));
@@ -310,6 +349,7 @@ TEST_F(SynthesisReviewStateTest, ADecisionThatFailsKeepsTheDraftAndWhatWasTyped)
     const SynthesisCandidate draft = storedCandidate(QStringLiteral("Draft"), SynthesisCandidate::Status::pending, 1);
     auto review = open();
     review->loadExisting();
+    settle();
     session().dismissSynthesisCandidate(draft.id, QString(), QDateTime::currentDateTimeUtc());
 
     review->setFindingTitle(QStringLiteral("My title"));

@@ -8,8 +8,8 @@
 
 #include <BrevaneTranscription/PocketsphinxRecognizerProvider.h>
 #include <BrevaneTranscription/whisper/WhisperCheckpointWriter.h>
-#include <BrevaneTranscription/whisper/WhisperKernels.h>
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
+#include <BrevaneTranscription/whisper/WhisperThreads.h>
 
 #include "support/http/TestHttpServer.h"
 
@@ -98,7 +98,7 @@ TEST_F(RealEngineRunTest, PocketsphinxTranscribesAnImportedWavAndMp4IntoTheStore
 
 TEST_F(RealEngineRunTest, TheWhisperEngineFetchesItsModelOnceFromTheHostAndTranscribes)
 {
-    WhisperKernels::useThreads(1);
+    WhisperThreads::useFixed(1);
     QuilletTest::TemporaryFolder checkpoint;
     WhisperCheckpointWriter::Shape shape;
     shape.melCount = 80;

@@ -1,5 +1,6 @@
 #include "ReportsTestSupport.h"
 
+#include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 
 #include <BrevaneData/SampleProjectSeeder.h>
@@ -71,20 +72,22 @@ TEST_F(ExportsStateTest, ScopeOptionsNarrowTheCodedExportsButNeverThePackage)
 
     const QString packagePreview = exports.fullPackagePreview();
     EXPECT_EQ(exports.scopedCodes().size(), 2);
-    EXPECT_EQ(exports.scopedAssignments().size(), 4);
-    EXPECT_EQ(exports.acceptedAssignmentsForScope().size(), 1);
+    EXPECT_EQ(exports.scopedAssignmentCount(), 4);
+    EXPECT_EQ(exports.acceptedQuoteCountForScope(), 1);
     EXPECT_TRUE(exports.canExportCodedWork());
 
     QSignalSpy changed(&exports, &ExportsState::changed);
     exports.setIncludeUnusedCodes(false);
+    settle(); // the scope is derived off the GUI thread
     EXPECT_EQ(changed.count(), 1);
     ASSERT_EQ(exports.scopedCodes().size(), 1);
     EXPECT_EQ(exports.scopedCodes()[0].name, QStringLiteral("Trust"));
-    EXPECT_EQ(exports.scopedAssignments().size(), 3); // Trust keeps its rejected and pending decisions
+    EXPECT_EQ(exports.scopedAssignmentCount(), 3); // Trust keeps its rejected and pending decisions
     EXPECT_THAT(exports.codebookPreview().toStdString(), testing::Not(HasSubstr("Undecided")));
     EXPECT_THAT(exports.workbookPreview().toStdString(), HasSubstr("— 1 code, 2 recordings, 3 speakers"));
 
     exports.setIncludeUncodedSources(false);
+    settle();
     ASSERT_EQ(exports.scopedRecordings().size(), 1);
     EXPECT_EQ(exports.scopedRecordings()[0].displayName, QStringLiteral("Coded"));
     ASSERT_EQ(exports.scopedSpeakers().size(), 1);
@@ -123,9 +126,9 @@ TEST_F(ExportsStateTest, PreviewsShowTheFirstLinesAndCountTheRest)
 TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfter)
 {
     const Recording first = addRecording(QStringLiteral("First"));
-    addLines(first, { { std::nullopt, QStringLiteral("Old line") } });
+    code(addLines(first, { { std::nullopt, QStringLiteral("Old line") } })[0], addCode(QStringLiteral("Old code")));
     load();
-    ASSERT_EQ(exports.segments().size(), 1);
+    ASSERT_EQ(exports.codingTallies().size(), 1);
 
     addCode(QStringLiteral("New code"));
     settle();
@@ -136,8 +139,8 @@ TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfte
 
     ASSERT_TRUE(exports.loadError().has_value());
     EXPECT_FALSE(exports.loadError()->message.isEmpty());
-    EXPECT_EQ(exports.codes().size(), 1);
-    EXPECT_EQ(exports.segments().size(), 1);
+    EXPECT_EQ(exports.codes().size(), 2);
+    EXPECT_EQ(exports.codingTallies().size(), 1); // counted where the lines lie, which can no longer be read
     EXPECT_EQ(exports.recordings().size(), 1); // read after the failing step: still the older list
     exports.dismissLoadError();
     EXPECT_FALSE(exports.loadError().has_value());
@@ -202,6 +205,40 @@ TEST_F(ExportsStateTest, AFailedWriteAlertsAndACancelledOneLeavesNothing)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("cancelled.zip"))));
     EXPECT_FALSE(exports.saveError().has_value());
     EXPECT_FALSE(exports.writer().isWriting());
+}
+
+// An export asked for while another is being written (a menu that stays enabled, a panel confirmed late) waits for
+// it and is then written; none is dropped.
+TEST_F(ExportsStateTest, ExportsAskedForWhileOneIsWrittenWaitAndAreAllWritten)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview"));
+    code(addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello, there") } })[0],
+         addCode(QStringLiteral("Trust")));
+    load();
+    QStringList chosen;
+    exports.writer().setLocationChooser([&](const QString &, const QString &extension, auto onChosen) {
+        chosen << folder.filePath(QStringLiteral("file%1.%2").arg(chosen.size()).arg(extension));
+        onChosen(chosen.last());
+    });
+    QSignalSpy finished(&exports.writer(), &ExportWriter::finished);
+
+    exports.exportFullPackage();
+    ASSERT_TRUE(exports.writer().isWriting());
+    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::vtt);
+    exports.exportCodebookCSV();
+    EXPECT_EQ(exports.writer().waitingCount(), 3);
+    settle();
+
+    ASSERT_EQ(chosen.size(), 4);
+    ASSERT_EQ(finished.count(), 4);
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(finished[index][0].toString(), chosen[index]); // in the order they were asked for
+    EXPECT_THAT(read(chosen[1]).toStdString(), HasSubstr("Hello, there"));
+    EXPECT_TRUE(read(chosen[2]).startsWith("WEBVTT"));
+    EXPECT_TRUE(read(chosen[3]).startsWith("Code,Definition"));
+    EXPECT_FALSE(exports.writer().isWriting());
+    EXPECT_EQ(exports.writer().waitingCount(), 0);
 }
 
 TEST_F(ExportsStateTest, TheSampleProjectPackagesWholeAndReadsBackWithRealTools)

@@ -1,8 +1,13 @@
 #include "ReportsTestSupport.h"
 
+#include <app/JobRunner.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
 #include <reports/ExportProgressBar.h>
+#include <reports/ExportWriter.h>
 #include <reports/ExportsView.h>
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
@@ -10,9 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTextBrowser>
+
+#include <semaphore>
 
 #include <gmock/gmock.h>
 
@@ -110,6 +118,105 @@ TEST_F(ExportsViewTest, TheMethodologyTabGeneratesTheReportAndCopiesItsMarkdown)
     QTest::mouseClick(report->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), report->state().reportMarkdown());
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("# Methodology Report: Pilot\n")));
+}
+
+// Exports belong to the project window: one started on the exports screen is written and its end shown wherever the
+// researcher goes next, also when its save panel is confirmed after the screen has gone.
+TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview"));
+    addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello there") } });
+    ProjectView window(*state, std::make_unique<ProjectViewState>(*state, session()));
+    window.resize(1200, 800);
+    window.show();
+    window.state().setSelection(ProjectSidebarItem::exports());
+    settle();
+    auto *screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ExportWriter &writer = screen->state().writer();
+    const auto windowStrip = [&] {
+        for (ExportProgressBar *strip : window.findChildren<ExportProgressBar *>()) {
+            if (strip->parentWidget() == &window)
+                return strip;
+        }
+        return static_cast<ExportProgressBar *>(nullptr);
+    };
+    ASSERT_NE(windowStrip(), nullptr);
+
+    // Written while the researcher moves on.
+    chooseFor(writer, QStringLiteral("package.zip"));
+    screen->state().exportFullPackage();
+    window.state().setSelection(ProjectSidebarItem::codebook());
+    settle();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("package.zip"))));
+    EXPECT_TRUE(windowStrip()->isVisibleTo(&window));
+    EXPECT_EQ(windowStrip()->statusText(), QStringLiteral("Saved “package.zip”."));
+
+    // The save panel answered after the screen has gone.
+    window.state().setSelection(ProjectSidebarItem::exports());
+    settle();
+    screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    std::function<void(const QString &)> confirmPanel;
+    writer.setLocationChooser([&](const QString &, const QString &, auto onChosen) { confirmPanel = onChosen; });
+    screen->state().exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    window.state().setSelection(ProjectSidebarItem::researchMemos());
+    settle();
+    ASSERT_TRUE(confirmPanel);
+    confirmPanel(folder.filePath(QStringLiteral("late.txt")));
+    settle();
+    EXPECT_THAT(read(folder.filePath(QStringLiteral("late.txt"))).toStdString(), testing::HasSubstr("Hello there"));
+    EXPECT_EQ(windowStrip()->statusText(), QStringLiteral("Saved “late.txt”."));
+
+    // A failure with no screen left to tell it is the window's alert.
+    writer.setLocationChooser([this](const QString &, const QString &, auto onChosen) {
+        onChosen(folder.filePath(QStringLiteral("no such folder/late.txt")));
+    });
+    window.state().setSelection(ProjectSidebarItem::exports());
+    settle();
+    screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    screen->state().exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    window.state().setSelection(ProjectSidebarItem::codebook());
+    settle();
+    EXPECT_EQ(windowStrip()->statusText(), QStringLiteral("Couldn’t save “late.txt”."));
+    ASSERT_TRUE(window.state().loadError().has_value());
+    EXPECT_EQ(window.state().loadErrorTitle(), QStringLiteral("Couldn't Export"));
+    window.state().dismissLoadError();
+}
+
+// Closing the project or quitting with an export under way asks first; keeping the project keeps the export.
+TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
+{
+    ProjectViewState window(*state, session());
+    ExportWriter &writer = ExportWriter::of(session());
+    chooseFor(writer, QStringLiteral("slow.txt"));
+    auto gate = std::make_shared<std::binary_semaphore>(0);
+    writer.write(nullptr, QStringLiteral("Slow"), QStringLiteral("txt"), [gate](const JobContext &context) {
+        const auto opened = context.cancellation().onCancelled([gate] { gate->release(); });
+        gate->acquire();
+        return QByteArray("done");
+    });
+    ASSERT_TRUE(writer.isWriting());
+    QStringList asked;
+    bool stop = false;
+    window.setExportStopConfirmer([&](const QString &fileName) {
+        asked << fileName;
+        return stop;
+    });
+    QSignalSpy cancelled(&writer, &ExportWriter::cancelled);
+
+    EXPECT_FALSE(window.savePendingEdits());
+    EXPECT_TRUE(writer.isWriting());
+    stop = true;
+    EXPECT_TRUE(window.savePendingEdits());
+    EXPECT_EQ(asked, QStringList({ QStringLiteral("slow.txt"), QStringLiteral("slow.txt") }));
+    settle();
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("slow.txt"))));
+    // Nothing under way: nothing to ask.
+    EXPECT_TRUE(window.savePendingEdits());
+    EXPECT_EQ(asked.size(), 2);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <codebook/ThemeDiscoveryState.h>
 #include <design/BrevaneButton.h>
 #include <editor/EditorSuggestionHook.h>
-#include <editor/LocalAiSetupSheet.h>
+#include <editor/OllamaSetupSheet.h>
 #include <editor/SuggestionState.h>
 #include <editor/TranscriptEditorView.h>
 #include <support/http/FakeOllamaServer.h>
@@ -32,13 +32,13 @@ TEST_F(EditorFixture, withoutAServerTheBannerOpensTheSetupSheet)
     ASSERT_TRUE(setup);
     EXPECT_TRUE(setup->isVisible());
     setup->click();
-    auto *sheet = view.findChild<LocalAiSetupSheet *>();
+    auto *sheet = view.findChild<OllamaSetupSheet *>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(editor().showingAISetup());
     EXPECT_FALSE(sheet->status().serverFound);
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_FALSE(editor().showingAISetup());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.findChild<LocalAiSetupSheet *>(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.findChild<OllamaSetupSheet *>(); }, 2000));
 }
 
 // Without codes the banner's Discover Themes waits for a local model, then opens the theme sheet; every theme

@@ -5,7 +5,7 @@
 #include <app/ScreenFamilies.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>
-#include <editor/LocalAiSetupSheet.h>
+#include <editor/OllamaSetupSheet.h>
 #include <editor/SuggestionState.h>
 #include <editor/TranscriptEditorView.h>
 #include <editor/TranscriptLineDelegate.h>
@@ -325,7 +325,7 @@ TEST_F(SuggestionCardViewTest, theSetupSheetIsPresentedByTheEditor)
     auto *setUp = banner->findChild<QAbstractButton *>(QStringLiteral("setUpLocalAI"));
     ASSERT_TRUE(setUp);
     setUp->click();
-    auto *sheet = qobject_cast<LocalAiSetupSheet *>(view->sheet());
+    auto *sheet = qobject_cast<OllamaSetupSheet *>(view->sheet());
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(editor().showingAISetup());
     EXPECT_FALSE(sheet->status().serverFound);

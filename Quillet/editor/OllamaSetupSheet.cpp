@@ -1,4 +1,4 @@
-#include "LocalAiSetupSheet.h"
+#include "OllamaSetupSheet.h"
 
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
@@ -9,9 +9,10 @@
 #include "design/BrevaneSymbol.h"
 #include "design/BrevaneText.h"
 
+#include "services/DesktopHandOff.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -24,7 +25,7 @@ namespace {
 
 QString translated(const char *text)
 {
-    return QCoreApplication::translate("LocalAiSetupSheet", text);
+    return QCoreApplication::translate("OllamaSetupSheet", text);
 }
 
 // A step's mark: its number in a faint circle until the step is done, then the accent check mark.
@@ -79,36 +80,36 @@ BrevaneText *plainText(const QString &text, const QFont &font, BrevaneColorPair 
 
 } // namespace
 
-LocalAiSetupSheet::Status LocalAiSetupSheet::statusOf(const std::optional<OllamaEnvironment> &environment)
+OllamaSetupSheet::Status OllamaSetupSheet::statusOf(const std::optional<OllamaEnvironment> &environment)
 {
     if (!environment)
         return {};
     return { true, environment->preferredSuggestionModel() };
 }
 
-QString LocalAiSetupSheet::installCommand()
+QString OllamaSetupSheet::installCommand()
 {
     return QStringLiteral("curl -fsSL https://ollama.com/install.sh | sh");
 }
 
-QString LocalAiSetupSheet::serveCommand()
+QString OllamaSetupSheet::serveCommand()
 {
     return QStringLiteral("ollama serve");
 }
 
-QString LocalAiSetupSheet::pullCommand()
+QString OllamaSetupSheet::pullCommand()
 {
     return QStringLiteral("ollama pull qwen2.5:3b");
 }
 
-QUrl LocalAiSetupSheet::downloadPage(const QSettings &settings)
+QUrl OllamaSetupSheet::downloadPage(const QSettings &settings)
 {
     return QUrl(
         settings.value(QLatin1String(downloadPageKey), QStringLiteral("https://ollama.com/download/linux")).toString());
 }
 
-LocalAiSetupSheet::LocalAiSetupSheet(std::function<void()> onRecheck, std::function<void()> onDone, QUrl downloadPage,
-                                     QWidget *parent)
+OllamaSetupSheet::OllamaSetupSheet(std::function<void()> onRecheck, std::function<void()> onDone, QUrl downloadPage,
+                                   QWidget *parent)
     : QDialog(parent)
     , m_onRecheck(std::move(onRecheck))
     , m_onDone(std::move(onDone))
@@ -139,7 +140,7 @@ LocalAiSetupSheet::LocalAiSetupSheet(std::function<void()> onRecheck, std::funct
         = new BrevaneButton(translated("Download Ollama"), BrevaneInlineButtonStyle(BrevaneColor::accent()), install);
     link->setObjectName(QStringLiteral("downloadLink"));
     link->setToolTip(m_downloadPage.toString());
-    connect(link, &BrevaneButton::clicked, this, [this] { QDesktopServices::openUrl(m_downloadPage); });
+    connect(link, &BrevaneButton::clicked, this, [this] { DesktopHandOff::openUrl(m_downloadPage, this); });
     installRows->addWidget(link, 0, Qt::AlignLeft);
     layout->addWidget(stepRow(1, translated("Install and start Ollama"),
                               translated("In a terminal, run the installer, then start the server (the installer "
@@ -176,7 +177,7 @@ LocalAiSetupSheet::LocalAiSetupSheet(std::function<void()> onRecheck, std::funct
     refresh();
 }
 
-QWidget *LocalAiSetupSheet::stepRow(int number, const QString &title, const QString &detail, QWidget *content)
+QWidget *OllamaSetupSheet::stepRow(int number, const QString &title, const QString &detail, QWidget *content)
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
@@ -196,7 +197,7 @@ QWidget *LocalAiSetupSheet::stepRow(int number, const QString &title, const QStr
     return row;
 }
 
-QWidget *LocalAiSetupSheet::commandRow(const QString &command)
+QWidget *OllamaSetupSheet::commandRow(const QString &command)
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
@@ -224,18 +225,18 @@ QWidget *LocalAiSetupSheet::commandRow(const QString &command)
     return row;
 }
 
-void LocalAiSetupSheet::setEnvironment(const std::optional<OllamaEnvironment> &environment)
+void OllamaSetupSheet::setEnvironment(const std::optional<OllamaEnvironment> &environment)
 {
     m_status = statusOf(environment);
     refresh();
 }
 
-QString LocalAiSetupSheet::closeButtonText() const
+QString OllamaSetupSheet::closeButtonText() const
 {
     return m_status.ready() ? translated("Done") : translated("Close");
 }
 
-void LocalAiSetupSheet::refresh()
+void OllamaSetupSheet::refresh()
 {
     static_cast<StepIcon *>(m_stepIcons.at(0))->setDone(m_status.serverFound);
     static_cast<StepIcon *>(m_stepIcons.at(1))->setDone(m_status.ready());
@@ -248,7 +249,7 @@ void LocalAiSetupSheet::refresh()
     adjustSize();
 }
 
-void LocalAiSetupSheet::keyPressEvent(QKeyEvent *event)
+void OllamaSetupSheet::keyPressEvent(QKeyEvent *event)
 {
     // Return closes in every state, as the default button of a sheet does.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

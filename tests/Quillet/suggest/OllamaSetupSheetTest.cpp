@@ -1,10 +1,12 @@
-#include <editor/LocalAiSetupSheet.h>
+#include <editor/OllamaSetupSheet.h>
 
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
+#include <services/DesktopHandOff.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ struct SheetCase
 
 } // namespace
 
-TEST(LocalAiSetupSheetTest, stepsFollowTheProbeAndReturnAlwaysCloses)
+TEST(OllamaSetupSheetTest, stepsFollowTheProbeAndReturnAlwaysCloses)
 {
     const QList<SheetCase> cases {
         { "no server", std::nullopt, false, false, {}, "Close" },
@@ -35,7 +37,7 @@ TEST(LocalAiSetupSheetTest, stepsFollowTheProbeAndReturnAlwaysCloses)
     };
     int rechecks = 0;
     int closes = 0;
-    LocalAiSetupSheet sheet([&] { ++rechecks; }, [&] { ++closes; }, QUrl(QStringLiteral("https://example.invalid/")));
+    OllamaSetupSheet sheet([&] { ++rechecks; }, [&] { ++closes; }, QUrl(QStringLiteral("https://example.invalid/")));
     sheet.show();
     for (const SheetCase &test : cases) {
         SCOPED_TRACE(test.name);
@@ -56,14 +58,35 @@ TEST(LocalAiSetupSheetTest, stepsFollowTheProbeAndReturnAlwaysCloses)
     EXPECT_EQ(rechecks, 1);
 }
 
-TEST(LocalAiSetupSheetTest, copyPutsExactlyTheCommandOnTheClipboard)
+TEST(OllamaSetupSheetTest, copyPutsExactlyTheCommandOnTheClipboard)
 {
-    LocalAiSetupSheet sheet({}, {}, {});
+    OllamaSetupSheet sheet({}, {}, {});
     sheet.show();
     QGuiApplication::clipboard()->setText(QStringLiteral("something older"));
-    sheet.findChild<BrevaneButton *>(QStringLiteral("copy:") + LocalAiSetupSheet::pullCommand())->click();
+    sheet.findChild<BrevaneButton *>(QStringLiteral("copy:") + OllamaSetupSheet::pullCommand())->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ollama pull qwen2.5:3b"));
     EXPECT_TRUE(sheet.isVisible());
-    sheet.findChild<BrevaneButton *>(QStringLiteral("copy:") + LocalAiSetupSheet::serveCommand())->click();
+    sheet.findChild<BrevaneButton *>(QStringLiteral("copy:") + OllamaSetupSheet::serveCommand())->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ollama serve"));
+}
+
+TEST(OllamaSetupSheetTest, aDownloadPageNothingOpensIsReported)
+{
+    QList<QUrl> asked;
+    const DesktopHandOff::Services previous = DesktopHandOff::replaceServices({
+        [&](const QUrl &url) {
+            asked.append(url);
+            return false;
+        },
+        [](const QString &, std::function<void(bool)> answered) { answered(false); },
+    });
+    const QUrl page(QStringLiteral("https://example.invalid/download"));
+    OllamaSetupSheet sheet({}, {}, page);
+    sheet.show();
+    sheet.findChild<BrevaneButton *>(QStringLiteral("downloadLink"))->click();
+    DesktopHandOff::replaceServices(previous);
+    EXPECT_EQ(asked, QList<QUrl> { page });
+    auto *alert = sheet.findChild<QMessageBox *>(QStringLiteral("handOffAlert"));
+    ASSERT_NE(alert, nullptr);
+    alert->close();
 }

@@ -18,7 +18,7 @@ class QWidget;
 // The guide to the local model server behind code suggestions: install and start the server, then pull the
 // suggestion model. Each step shows whether the editor's last probe found it done; Re-check probes again. The
 // sheet changes nothing itself: it copies commands, opens the download page, and calls back.
-class LocalAiSetupSheet : public QDialog
+class OllamaSetupSheet : public QDialog
 {
     Q_OBJECT
 
@@ -40,8 +40,8 @@ public:
     static QUrl downloadPage(const QSettings &settings);
     static constexpr const char *downloadPageKey = "localAI/downloadPage";
 
-    LocalAiSetupSheet(std::function<void()> onRecheck, std::function<void()> onDone, QUrl downloadPage,
-                      QWidget *parent = nullptr);
+    OllamaSetupSheet(std::function<void()> onRecheck, std::function<void()> onDone, QUrl downloadPage,
+                     QWidget *parent = nullptr);
 
     // The editor passes every new probe result here; the steps redraw from it.
     void setEnvironment(const std::optional<OllamaEnvironment> &environment);
