@@ -56,7 +56,7 @@
 #include <memos/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
-#include <questions/QuestionDetailView.h>
+#include <questions/ResearchQuestionDetail.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
