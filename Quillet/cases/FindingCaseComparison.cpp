@@ -1,4 +1,4 @@
-#include "FindingComparisonPane.h"
+#include "FindingCaseComparison.h"
 
 #include "CaseViewParts.h"
 #include "FindingComparisonState.h"
@@ -40,7 +40,7 @@ BrevaneColorPair iconColour(ComparisonCoverage::IconTint tint)
 
 } // namespace
 
-FindingComparisonPane::FindingComparisonPane(
+FindingCaseComparison::FindingCaseComparison(
     FindingComparisonState &state, std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
     QWidget *parent)
     : QScrollArea(parent)
@@ -51,11 +51,11 @@ FindingComparisonPane::FindingComparisonPane(
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&m_state, &FindingComparisonState::changed, this, &FindingComparisonPane::rebuild);
+    connect(&m_state, &FindingComparisonState::changed, this, &FindingCaseComparison::rebuild);
     rebuild();
 }
 
-void FindingComparisonPane::rebuild()
+void FindingCaseComparison::rebuild()
 {
     const int scrolled = verticalScrollBar()->value();
     const ComparisonCoverage coverage = m_state.coverage();
