@@ -161,7 +161,7 @@ void FindingCaseComparison::rebuild()
                                             std::nullopt, {}, ledger);
         empty->setMinimumHeight(260);
         ledgerColumn->addWidget(empty);
-    } else if (const QList<CaseRow> rows = m_state.displayedRows(); rows.isEmpty()) {
+    } else if (const QList<CaseComparisonRow> rows = m_state.displayedRows(); rows.isEmpty()) {
         auto *all
             = text(tr("Every current case has at least one attached excerpt for this finding."),
                    BrevaneFont::system(13), BrevaneColor::inkSoft(), ledger, true, QStringLiteral("allRepresented"));
@@ -169,7 +169,7 @@ void FindingCaseComparison::rebuild()
         ledgerColumn->addWidget(all);
     } else {
         ledgerColumn->addWidget(caseList(
-            rows, [this](const CaseRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
+            rows, [this](const CaseComparisonRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
             QStringLiteral("caseLedger")));
     }
     parts->addWidget(ledger);

@@ -128,9 +128,9 @@ QString QuestionCoverageReading::openTitle() const
     return translated("%1 cases have no linked evidence for this question yet.").arg(m_coverage.openCaseCount());
 }
 
-CaseRow QuestionCoverageReading::baseRow(const Case &questionCase)
+CaseComparisonRow QuestionCoverageReading::baseRow(const Case &questionCase)
 {
-    CaseRow row;
+    CaseComparisonRow row;
     row.recordingId = questionCase.recording.id;
     row.caseName = questionCase.caseName();
     row.displayName = questionCase.recording.displayName;
@@ -141,19 +141,19 @@ CaseRow QuestionCoverageReading::baseRow(const Case &questionCase)
     row.contextCount = questionCase.row.contextCount;
     row.tint = CaseNaming::tintOf(row.supportCount, row.complicationCount, row.contextCount);
     if (row.complicationCount > 0)
-        row.actionTint = CaseRow::ActionTint::danger;
+        row.actionTint = CaseComparisonRow::ActionTint::danger;
     else if (row.isRepresented())
-        row.actionTint = CaseRow::ActionTint::accent;
+        row.actionTint = CaseComparisonRow::ActionTint::accent;
     else
-        row.actionTint = CaseRow::ActionTint::inkSoft;
+        row.actionTint = CaseComparisonRow::ActionTint::inkSoft;
     return row;
 }
 
-QList<CaseRow> QuestionCoverageReading::counterRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::counterRows() const
 {
-    QList<CaseRow> rows;
+    QList<CaseComparisonRow> rows;
     for (const Case &questionCase : counterCases()) {
-        CaseRow row = baseRow(questionCase);
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Limiting Material");
         row.segmentId = questionCase.row.firstComplicationSegmentID ? questionCase.row.firstComplicationSegmentID
                                                                     : questionCase.row.firstSegmentID;
@@ -162,22 +162,22 @@ QList<CaseRow> QuestionCoverageReading::counterRows() const
     return rows;
 }
 
-QList<CaseRow> QuestionCoverageReading::openRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::openRows() const
 {
-    QList<CaseRow> rows;
+    QList<CaseComparisonRow> rows;
     for (const Case &questionCase : openCases()) {
-        CaseRow row = baseRow(questionCase);
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Interview");
         rows.append(row);
     }
     return rows;
 }
 
-QList<CaseRow> QuestionCoverageReading::ledgerRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::ledgerRows() const
 {
-    QList<CaseRow> rows;
+    QList<CaseComparisonRow> rows;
     for (const Case &questionCase : m_cases) {
-        CaseRow row = baseRow(questionCase);
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = row.isRepresented() ? translated("Open Material") : translated("Open Interview");
         row.segmentId = questionCase.row.firstSegmentID;
         rows.append(row);

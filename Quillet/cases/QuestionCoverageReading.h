@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 
 #include <BrevaneModel/InterviewProfile.h>
 #include <BrevaneModel/Recording.h>
@@ -47,14 +47,14 @@ public:
     QString counterTitle() const;
     QString openTitle() const;
 
-    QList<CaseRow> counterRows() const;
-    QList<CaseRow> openRows() const;
-    QList<CaseRow> ledgerRows() const;
+    QList<CaseComparisonRow> counterRows() const;
+    QList<CaseComparisonRow> openRows() const;
+    QList<CaseComparisonRow> ledgerRows() const;
 
     friend bool operator==(const QuestionCoverageReading &, const QuestionCoverageReading &) = default;
 
 private:
-    static CaseRow baseRow(const Case &questionCase);
+    static CaseComparisonRow baseRow(const Case &questionCase);
 
     ResearchQuestion m_question;
     ResearchQuestionCaseCoverage m_coverage;
