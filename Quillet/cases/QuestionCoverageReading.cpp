@@ -14,7 +14,7 @@ QString translated(const char *text)
     return QCoreApplication::translate("CaseComparison", text);
 }
 
-int groupOf(const QuestionCoverageReading::Case &questionCase)
+int groupOf(const QuestionCoverageCase &questionCase)
 {
     if (questionCase.row.complicationCount > 0)
         return 0;
@@ -22,11 +22,6 @@ int groupOf(const QuestionCoverageReading::Case &questionCase)
 }
 
 } // namespace
-
-QString QuestionCoverageReading::Case::caseName() const
-{
-    return CaseNaming::caseName(recording, profile);
-}
 
 QuestionCoverageReading::QuestionCoverageReading(const ResearchQuestion &question,
                                                  const ResearchQuestionCaseCoverage &coverage,
@@ -46,31 +41,32 @@ QuestionCoverageReading::QuestionCoverageReading(const ResearchQuestion &questio
         const Recording *recording = recordingById.value(row.recordingID);
         if (!recording)
             continue;
-        Case questionCase { row, *recording, std::nullopt };
+        QuestionCoverageCase questionCase { row, *recording, std::nullopt };
         if (const InterviewProfile *profile = profileByRecording.value(recording->id))
             questionCase.profile = *profile;
         m_cases.append(questionCase);
     }
-    std::stable_sort(m_cases.begin(), m_cases.end(), [](const Case &left, const Case &right) {
-        if (groupOf(left) != groupOf(right))
-            return groupOf(left) < groupOf(right);
-        return TextService::localizedCaseInsensitiveCompare(left.caseName(), right.caseName()) < 0;
-    });
+    std::stable_sort(m_cases.begin(), m_cases.end(),
+                     [](const QuestionCoverageCase &left, const QuestionCoverageCase &right) {
+                         if (groupOf(left) != groupOf(right))
+                             return groupOf(left) < groupOf(right);
+                         return TextService::localizedCaseInsensitiveCompare(left.caseName(), right.caseName()) < 0;
+                     });
 }
 
-QList<QuestionCoverageReading::Case> QuestionCoverageReading::counterCases() const
+QList<QuestionCoverageCase> QuestionCoverageReading::counterCases() const
 {
-    QList<Case> counter;
+    QList<QuestionCoverageCase> counter;
     std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(counter),
-                 [](const Case &questionCase) { return questionCase.row.complicationCount > 0; });
+                 [](const QuestionCoverageCase &questionCase) { return questionCase.row.complicationCount > 0; });
     return counter;
 }
 
-QList<QuestionCoverageReading::Case> QuestionCoverageReading::openCases() const
+QList<QuestionCoverageCase> QuestionCoverageReading::openCases() const
 {
-    QList<Case> open;
+    QList<QuestionCoverageCase> open;
     std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(open),
-                 [](const Case &questionCase) { return questionCase.evidenceCount() <= 0; });
+                 [](const QuestionCoverageCase &questionCase) { return questionCase.evidenceCount() <= 0; });
     return open;
 }
 
@@ -128,7 +124,7 @@ QString QuestionCoverageReading::openTitle() const
     return translated("%1 cases have no linked evidence for this question yet.").arg(m_coverage.openCaseCount());
 }
 
-CaseComparisonRow QuestionCoverageReading::baseRow(const Case &questionCase)
+CaseComparisonRow QuestionCoverageReading::baseRow(const QuestionCoverageCase &questionCase)
 {
     CaseComparisonRow row;
     row.recordingId = questionCase.recording.id;
@@ -152,7 +148,7 @@ CaseComparisonRow QuestionCoverageReading::baseRow(const Case &questionCase)
 QList<CaseComparisonRow> QuestionCoverageReading::counterRows() const
 {
     QList<CaseComparisonRow> rows;
-    for (const Case &questionCase : counterCases()) {
+    for (const QuestionCoverageCase &questionCase : counterCases()) {
         CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Limiting Material");
         row.segmentId = questionCase.row.firstComplicationSegmentID ? questionCase.row.firstComplicationSegmentID
@@ -165,7 +161,7 @@ QList<CaseComparisonRow> QuestionCoverageReading::counterRows() const
 QList<CaseComparisonRow> QuestionCoverageReading::openRows() const
 {
     QList<CaseComparisonRow> rows;
-    for (const Case &questionCase : openCases()) {
+    for (const QuestionCoverageCase &questionCase : openCases()) {
         CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Interview");
         rows.append(row);
@@ -176,7 +172,7 @@ QList<CaseComparisonRow> QuestionCoverageReading::openRows() const
 QList<CaseComparisonRow> QuestionCoverageReading::ledgerRows() const
 {
     QList<CaseComparisonRow> rows;
-    for (const Case &questionCase : m_cases) {
+    for (const QuestionCoverageCase &questionCase : m_cases) {
         CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = row.isRepresented() ? translated("Open Material") : translated("Open Interview");
         row.segmentId = questionCase.row.firstSegmentID;
