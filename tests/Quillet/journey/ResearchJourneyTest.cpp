@@ -49,8 +49,8 @@
 #include <findings/FindingsView.h>
 #include <findings/FindingsWorkspaceState.h>
 #include <findings/SegmentedControl.h>
+#include <home/ProjectDashboardView.h>
 #include <home/ResearchHomeState.h>
-#include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
 #include <memos/MemoTitleField.h>
 #include <memos/RailEmptyState.h>
@@ -438,7 +438,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     // 1 (continued). The study frame, which Research Home asks for once there is something to study.
     go(ProjectSidebarItem::researchHome());
-    auto *home = screen<ResearchHomeView>();
+    auto *home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Define Study Frame"));
     QTest::mouseClick(home->button(QStringLiteral("nextStepButton")), Qt::LeftButton);
@@ -450,7 +450,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QTest::mouseClick(frameSheet->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windowState().isEditingStudyFrame(); }));
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
-    home = screen<ResearchHomeView>();
+    home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Build your codebook"));
 
@@ -992,7 +992,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchHome());
     // Its statistics are counted off the window's thread; the page follows when they arrive.
     settle();
-    home = screen<ResearchHomeView>();
+    home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Review your findings"));
     EXPECT_EQ(home->state().stats().findingCount, 1);
@@ -1113,7 +1113,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     go(ProjectSidebarItem::researchHome());
     settle();
-    EXPECT_EQ(screen<ResearchHomeView>()->button(QStringLiteral("nextStepButton"))->text(),
+    EXPECT_EQ(screen<ProjectDashboardView>()->button(QStringLiteral("nextStepButton"))->text(),
               QStringLiteral("Review your findings"));
     go(ProjectSidebarItem::recording(nurseRecording.id));
     editor = screen<TranscriptEditorView>();
