@@ -1005,7 +1005,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     auto *exportsView = screen<ExportsView>();
     ASSERT_NE(exportsView, nullptr);
     saveUnderSuggestedNames(exportsView->state().writer());
-    const auto showSection = [&](ExportsState::Section section) {
+    const auto showSection = [&](ExportsState::ReportSection section) {
         const int tab = int(ExportsState::sections().indexOf(section));
         QTest::mouseClick(exportsView->sectionBar(), Qt::LeftButton, {},
                           exportsView->sectionBar()->tabRect(tab).center());
@@ -1017,7 +1017,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         return exported(suggestedFiles.value(suggestedFiles.size() - 1));
     };
 
-    showSection(ExportsState::Section::transcripts);
+    showSection(ExportsState::ReportSection::transcripts);
     BrevaneButton *saveNurse = nullptr;
     for (BrevaneButton *button : exportsView->findChildren<BrevaneButton *>()) {
         if (button->accessibleName() == QStringLiteral("Save Ward night interview as") && button->isVisible())
@@ -1033,11 +1033,11 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_THAT(QFileInfo(transcriptDocx).fileName().toStdString(), HasSubstr("Ward night interview"));
     EXPECT_TRUE(transcriptSrt.endsWith(QStringLiteral(".srt")));
 
-    showSection(ExportsState::Section::codebook);
+    showSection(ExportsState::ReportSection::codebook);
     QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Word")), Qt::LeftButton);
     const QString codebookDocx = lastExport();
 
-    showSection(ExportsState::Section::methodology);
+    showSection(ExportsState::ReportSection::methodology);
     MethodologyReportView *report = exportsView->methodologyView();
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(
@@ -1049,7 +1049,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     actionLabelled(report->saveMenu(), QStringLiteral("Word (.docx)"))->trigger();
     const QString reportDocx = lastExport();
 
-    showSection(ExportsState::Section::fullPackage);
+    showSection(ExportsState::ReportSection::fullPackage);
     QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Full Package")), Qt::LeftButton);
     const QString packageZip = lastExport();
     EXPECT_TRUE(packageZip.endsWith(QStringLiteral(".zip")));
