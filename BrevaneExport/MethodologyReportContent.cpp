@@ -85,9 +85,9 @@ QList<ResearchMemo> memosFor(const MethodologyReportData &data, const std::optio
 
 } // namespace
 
-MethodologyReportContent::Statistics MethodologyReportContent::computeStatistics(const MethodologyReportData &data)
+ReportStatistics MethodologyReportContent::computeStatistics(const MethodologyReportData &data)
 {
-    Statistics statistics;
+    ReportStatistics statistics;
 
     double totalSeconds = 0.0;
     for (const Recording &recording : data.recordings) {
@@ -327,7 +327,7 @@ QString MethodologyReportContent::memoTitle(const ResearchMemo &memo)
     return memo.title.isEmpty() ? QStringLiteral("Untitled memo") : memo.title;
 }
 
-QString MethodologyReportContent::decisionRateText(const Statistics &statistics)
+QString MethodologyReportContent::decisionRateText(const ReportStatistics &statistics)
 {
     QString text = formatRate(statistics.researcherDecisionRate) + QStringLiteral(" (")
         + QString::number(statistics.aiDecidedCount) + QStringLiteral(" of ")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MethodologyReportData.h"
+#include "ReportStatistics.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -17,22 +18,6 @@
 class MethodologyReportContent
 {
 public:
-    struct Statistics
-    {
-        QString durationString;
-        QHash<QUuid, qint64> usageCountByCodeId; // accepted assignments per code, every code present
-        qint64 totalAssignments = 0;
-        qint64 manualCount = 0;
-        qint64 aiSuggestedCount = 0;
-        qint64 wholeSegmentCount = 0;
-        qint64 excerptCount = 0;
-        double aiAcceptanceRate = 0.0; // percent
-        qint64 aiPendingCount = 0;
-        qint64 aiDecidedCount = 0;
-        double researcherDecisionRate = 0.0; // percent
-        QString modelName;
-    };
-
     struct AnalyticFinding
     {
         Finding finding;
@@ -64,7 +49,7 @@ public:
 
     MethodologyReportContent() = delete;
 
-    static Statistics computeStatistics(const MethodologyReportData &data);
+    static ReportStatistics computeStatistics(const MethodologyReportData &data);
     static QList<AnalyticTrail> analyticTrails(const MethodologyReportData &data);
     static qint64 unlinkedAcceptedEvidenceCount(const MethodologyReportData &data);
     // Absent when the record has no synthesis candidate.
@@ -81,7 +66,7 @@ public:
     // The display name of a memo: its title, or "Untitled memo".
     static QString memoTitle(const ResearchMemo &memo);
     // "…; 3 still awaiting review)" and the rest of the decision line after its label.
-    static QString decisionRateText(const Statistics &statistics);
+    static QString decisionRateText(const ReportStatistics &statistics);
 
     static QString transcriptionEngineText();
     static QString trailIntroduction();

@@ -218,7 +218,7 @@ void appendAnalyticTrailAttributed(const MethodologyReportData &data, StyledDocu
 
 QString MethodologyReportFormatter::markdown(const MethodologyReportData &data)
 {
-    const Content::Statistics statistics = Content::computeStatistics(data);
+    const ReportStatistics statistics = Content::computeStatistics(data);
     QStringList lines;
     lines << QStringLiteral("# Methodology Report: ") + data.project.title << QString()
           << QStringLiteral("## 1. Project Overview") << QString()
@@ -280,7 +280,7 @@ StyledDocument MethodologyReportFormatter::attributedString(const MethodologyRep
 StyledDocument MethodologyReportFormatter::attributedString(const MethodologyReportData &data,
                                                             const QDateTime &generatedAt)
 {
-    const Content::Statistics statistics = Content::computeStatistics(data);
+    const ReportStatistics statistics = Content::computeStatistics(data);
     const QString generated = Content::formatDate(generatedAt);
     const QString &title = data.project.title;
     const Styles styles;

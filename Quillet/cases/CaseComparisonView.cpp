@@ -4,7 +4,7 @@
 #include "CaseViewParts.h"
 #include "ComparisonRailDelegate.h"
 #include "ComparisonRailModels.h"
-#include "FindingComparisonPane.h"
+#include "FindingCaseComparison.h"
 #include "FindingComparisonState.h"
 #include "QuestionCoveragePane.h"
 #include "design/BrevaneColor.h"
@@ -217,7 +217,7 @@ void CaseComparisonView::refreshDetail()
     } else if (m_state.scope() == CaseComparisonState::Scope::findings) {
         if (const std::optional<Finding> finding = m_state.selectedFinding()) {
             const QList<ComparisonCase> cases = m_state.cases(*finding);
-            const bool shown = qobject_cast<FindingComparisonPane *>(m_detail);
+            const bool shown = qobject_cast<FindingCaseComparison *>(m_detail);
             // A change elsewhere that leaves this finding's reading as it was redraws nothing.
             if (shown && m_findingPane->finding() == *finding && m_findingPane->cases() == cases)
                 return;
@@ -225,7 +225,7 @@ void CaseComparisonView::refreshDetail()
             // The same pane stays while findings change, so its open-cases filter keeps its value.
             if (shown)
                 return;
-            next = new FindingComparisonPane(*m_findingPane, openMaterial, m_detailHolder);
+            next = new FindingCaseComparison(*m_findingPane, openMaterial, m_detailHolder);
         } else if (!m_state.findings().isEmpty()) {
             next = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select a Finding"),
                                          tr("Choose a finding to see its evidence distributed across interview cases."),
@@ -252,7 +252,7 @@ void CaseComparisonView::refreshDetail()
                                      std::nullopt, {}, m_detailHolder);
     }
     if (m_detail) {
-        if (qobject_cast<FindingComparisonPane *>(m_detail)) {
+        if (qobject_cast<FindingCaseComparison *>(m_detail)) {
             // A discarded pane takes its filter with it: the next one starts showing every case.
             m_findingPane->deleteLater();
             m_findingPane = new FindingComparisonState(this);

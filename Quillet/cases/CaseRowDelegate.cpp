@@ -18,7 +18,7 @@ constexpr int verticalPadding = 12;
 constexpr int railWidth = 4;
 constexpr int railHeight = 42;
 
-const CaseRow &caseAt(const QModelIndex &index)
+const CaseComparisonRow &caseAt(const QModelIndex &index)
 {
     return static_cast<const CaseRowListModel *>(index.model())->row(index.row());
 }
@@ -65,27 +65,27 @@ BrevaneColorPair railColour(CaseNaming::Tint tint)
     return BrevaneColor::accent().withOpacity(0.5);
 }
 
-BrevaneColorPair actionColour(CaseRow::ActionTint tint)
+BrevaneColorPair actionColour(CaseComparisonRow::ActionTint tint)
 {
     switch (tint) {
-    case CaseRow::ActionTint::danger:
+    case CaseComparisonRow::ActionTint::danger:
         return BrevaneColor::danger();
-    case CaseRow::ActionTint::inkSoft:
+    case CaseComparisonRow::ActionTint::inkSoft:
         return BrevaneColor::inkSoft();
-    case CaseRow::ActionTint::accent:
+    case CaseComparisonRow::ActionTint::accent:
         break;
     }
     return BrevaneColor::accent();
 }
 
-int countWidth(const CaseRow &row, int role)
+int countWidth(const CaseComparisonRow &row, int role)
 {
     return std::max(24, QFontMetrics(countFont()).horizontalAdvance(row.countText(role)));
 }
 
 } // namespace
 
-CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseRow &)> onAction, QObject *parent)
+CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseComparisonRow &)> onAction, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_onAction(std::move(onAction))
 {
@@ -104,7 +104,7 @@ QSize CaseRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 
 QRect CaseRowDelegate::actionRect(const QRect &rowRect, const QModelIndex &index) const
 {
-    const CaseRow &row = caseAt(index);
+    const CaseComparisonRow &row = caseAt(index);
     const bool last = index.row() + 1 >= index.model()->rowCount();
     const QRect card = rowRect.adjusted(0, 0, 0, last ? 0 : -rowGap);
     const QFontMetrics metrics(actionFont());
@@ -115,7 +115,7 @@ QRect CaseRowDelegate::actionRect(const QRect &rowRect, const QModelIndex &index
 
 void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const CaseRow &row = caseAt(index);
+    const CaseComparisonRow &row = caseAt(index);
     const bool last = index.row() + 1 >= index.model()->rowCount();
     const QRect card = option.rect.adjusted(0, 0, 0, last ? 0 : -rowGap);
     painter->save();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 
 #include <QStyledItemDelegate>
 
@@ -15,7 +15,7 @@ class CaseRowDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    CaseRowDelegate(std::function<void(const CaseRow &)> onAction, QObject *parent = nullptr);
+    CaseRowDelegate(std::function<void(const CaseComparisonRow &)> onAction, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -28,7 +28,7 @@ protected:
                      const QModelIndex &index) override;
 
 private:
-    std::function<void(const CaseRow &)> m_onAction;
+    std::function<void(const CaseComparisonRow &)> m_onAction;
     // A row is one of two heights (with or without its fields line) before the gap to the next row: measured once,
     // since a ledger lays out every one of its rows, often several times.
     int m_cardHeight;

@@ -4,7 +4,7 @@ QVariant CaseRowListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const CaseRow &caseRow = row(index.row());
+    const CaseComparisonRow &caseRow = row(index.row());
     if (role == Qt::DisplayRole)
         return caseRow.caseName;
     if (role == Qt::AccessibleTextRole)

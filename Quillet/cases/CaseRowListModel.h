@@ -1,11 +1,11 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 
 #include "models/KeyedRowsModel.h"
 
 // The rows of one case ledger or section, in the order the reading gives them.
-class CaseRowListModel : public KeyedRowsModel<CaseRow>
+class CaseRowListModel : public KeyedRowsModel<CaseComparisonRow>
 {
 public:
     using KeyedRowsModel::KeyedRowsModel;

@@ -28,8 +28,9 @@ QFont CaseViewParts::tracked(QFont font, qreal spacing)
     return font;
 }
 
-FittedListView *CaseViewParts::caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction,
-                                        QWidget *parent, const QString &name)
+FittedListView *CaseViewParts::caseList(const QList<CaseComparisonRow> &rows,
+                                        std::function<void(const CaseComparisonRow &)> onAction, QWidget *parent,
+                                        const QString &name)
 {
     auto *list = new FittedListView(parent);
     list->setObjectName(name);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 
 #include "design/BrevaneColorPair.h"
 
@@ -20,8 +20,8 @@ BrevaneText *text(const QString &text, const QFont &font, const BrevaneColorPair
                   bool wraps = false, const QString &name = {});
 QFont tracked(QFont font, qreal spacing);
 // A list of case rows as tall as its rows; `onAction` runs a row's action.
-FittedListView *caseList(const QList<CaseRow> &rows, std::function<void(const CaseRow &)> onAction, QWidget *parent,
-                         const QString &name);
+FittedListView *caseList(const QList<CaseComparisonRow> &rows, std::function<void(const CaseComparisonRow &)> onAction,
+                         QWidget *parent, const QString &name);
 // An empty state that fits a rail as narrow as 240: tighter margins, title and message wrapped to the rail.
 QWidget *railEmptyState(const QString &icon, const QString &title, const QString &message, QWidget *parent);
 // A stat of the reading cards: the value over its upper-cased label.

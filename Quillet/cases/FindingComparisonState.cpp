@@ -57,17 +57,17 @@ QList<ComparisonCase> FindingComparisonState::displayedCases() const
     return open;
 }
 
-QList<CaseRow> FindingComparisonState::displayedRows() const
+QList<CaseComparisonRow> FindingComparisonState::displayedRows() const
 {
-    QList<CaseRow> rows;
+    QList<CaseComparisonRow> rows;
     for (const ComparisonCase &comparisonCase : displayedCases())
         rows.append(rowFor(comparisonCase));
     return rows;
 }
 
-CaseRow FindingComparisonState::rowFor(const ComparisonCase &comparisonCase)
+CaseComparisonRow FindingComparisonState::rowFor(const ComparisonCase &comparisonCase)
 {
-    CaseRow row;
+    CaseComparisonRow row;
     row.recordingId = comparisonCase.recording.id;
     row.caseName = comparisonCase.caseName();
     row.displayName = comparisonCase.recording.displayName;
@@ -81,11 +81,11 @@ CaseRow FindingComparisonState::rowFor(const ComparisonCase &comparisonCase)
     if (comparisonCase.isRepresented()) {
         row.actionTitle = translated("Open Evidence");
         row.actionHelp = translated("Open this case at a cited excerpt");
-        row.actionTint = CaseRow::ActionTint::accent;
+        row.actionTint = CaseComparisonRow::ActionTint::accent;
     } else {
         row.actionTitle = translated("Open Interview");
         row.actionHelp = translated("Open this interview and look for material that bears on the finding");
-        row.actionTint = CaseRow::ActionTint::inkSoft;
+        row.actionTint = CaseComparisonRow::ActionTint::inkSoft;
     }
     return row;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 #include "ComparisonCase.h"
 #include "ComparisonCoverage.h"
 
@@ -30,9 +30,9 @@ public:
     QString gapToggleTitle() const;
     QString ledgerSubtitle() const;
     QList<ComparisonCase> displayedCases() const;
-    QList<CaseRow> displayedRows() const;
+    QList<CaseComparisonRow> displayedRows() const;
 
-    static CaseRow rowFor(const ComparisonCase &comparisonCase);
+    static CaseComparisonRow rowFor(const ComparisonCase &comparisonCase);
 
 signals:
     void changed();

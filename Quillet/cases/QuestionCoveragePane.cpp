@@ -126,14 +126,14 @@ QuestionCoveragePane::QuestionCoveragePane(
         summary->column()->addLayout(metrics);
         parts->addWidget(summary);
 
-        if (const QList<CaseRow> counter = m_reading.counterRows(); !counter.isEmpty())
+        if (const QList<CaseComparisonRow> counter = m_reading.counterRows(); !counter.isEmpty())
             parts->addWidget(section(tr("Counter-evidence & Limits"), m_reading.counterTitle(),
                                      tr("Keep these cases adjacent to supporting material while you revise or qualify "
                                         "a claim. The label records a researcher decision; it does not settle the "
                                         "finding."),
                                      QStringLiteral("arrow.triangle.branch"), BrevaneColor::danger(), counter, false,
                                      QStringLiteral("counterSection"), content));
-        if (const QList<CaseRow> open = m_reading.openRows(); !open.isEmpty())
+        if (const QList<CaseComparisonRow> open = m_reading.openRows(); !open.isEmpty())
             parts->addWidget(section(tr("Open Cases"), m_reading.openTitle(),
                                      tr("Open cases are invitations to re-read material. They do not mean the question "
                                         "has a negative answer in those cases."),
@@ -161,7 +161,7 @@ QuestionCoveragePane::QuestionCoveragePane(
         } else {
             ledger->column()->addWidget(caseList(
                 m_reading.ledgerRows(),
-                [this](const CaseRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
+                [this](const CaseComparisonRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
                 QStringLiteral("caseLedger")));
         }
         parts->addWidget(ledger);
@@ -172,8 +172,9 @@ QuestionCoveragePane::QuestionCoveragePane(
 }
 
 QWidget *QuestionCoveragePane::section(const QString &eyebrow, const QString &title, const QString &detail,
-                                       const QString &icon, const BrevaneColorPair &tint, const QList<CaseRow> &rows,
-                                       bool dashed, const QString &name, QWidget *parent)
+                                       const QString &icon, const BrevaneColorPair &tint,
+                                       const QList<CaseComparisonRow> &rows, bool dashed, const QString &name,
+                                       QWidget *parent)
 {
     auto *surface
         = new BrevaneSurface(tint.withOpacity(dashed ? 0.035 : 0.055), tint.withOpacity(0.26), 10, 16, parent);
@@ -189,7 +190,7 @@ QWidget *QuestionCoveragePane::section(const QString &eyebrow, const QString &ti
     surface->column()->addLayout(header);
     surface->column()->addWidget(text(detail, BrevaneFont::system(11), BrevaneColor::inkSoft(), surface, true));
     surface->column()->addWidget(caseList(
-        rows, [this](const CaseRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, surface,
+        rows, [this](const CaseComparisonRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, surface,
         name + QStringLiteral("Rows")));
     return surface;
 }

@@ -24,8 +24,8 @@ public:
 
 private:
     QWidget *section(const QString &eyebrow, const QString &title, const QString &detail, const QString &icon,
-                     const BrevaneColorPair &tint, const QList<CaseRow> &rows, bool dashed, const QString &name,
-                     QWidget *parent);
+                     const BrevaneColorPair &tint, const QList<CaseComparisonRow> &rows, bool dashed,
+                     const QString &name, QWidget *parent);
 
     QuestionCoverageReading m_reading;
     std::function<void(const QUuid &, const std::optional<QUuid> &)> m_onOpenMaterial;

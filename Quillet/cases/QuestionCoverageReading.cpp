@@ -14,7 +14,7 @@ QString translated(const char *text)
     return QCoreApplication::translate("CaseComparison", text);
 }
 
-int groupOf(const QuestionCoverageReading::Case &questionCase)
+int groupOf(const QuestionCoverageCase &questionCase)
 {
     if (questionCase.row.complicationCount > 0)
         return 0;
@@ -22,11 +22,6 @@ int groupOf(const QuestionCoverageReading::Case &questionCase)
 }
 
 } // namespace
-
-QString QuestionCoverageReading::Case::caseName() const
-{
-    return CaseNaming::caseName(recording, profile);
-}
 
 QuestionCoverageReading::QuestionCoverageReading(const ResearchQuestion &question,
                                                  const ResearchQuestionCaseCoverage &coverage,
@@ -46,31 +41,32 @@ QuestionCoverageReading::QuestionCoverageReading(const ResearchQuestion &questio
         const Recording *recording = recordingById.value(row.recordingID);
         if (!recording)
             continue;
-        Case questionCase { row, *recording, std::nullopt };
+        QuestionCoverageCase questionCase { row, *recording, std::nullopt };
         if (const InterviewProfile *profile = profileByRecording.value(recording->id))
             questionCase.profile = *profile;
         m_cases.append(questionCase);
     }
-    std::stable_sort(m_cases.begin(), m_cases.end(), [](const Case &left, const Case &right) {
-        if (groupOf(left) != groupOf(right))
-            return groupOf(left) < groupOf(right);
-        return TextService::localizedCaseInsensitiveCompare(left.caseName(), right.caseName()) < 0;
-    });
+    std::stable_sort(m_cases.begin(), m_cases.end(),
+                     [](const QuestionCoverageCase &left, const QuestionCoverageCase &right) {
+                         if (groupOf(left) != groupOf(right))
+                             return groupOf(left) < groupOf(right);
+                         return TextService::localizedCaseInsensitiveCompare(left.caseName(), right.caseName()) < 0;
+                     });
 }
 
-QList<QuestionCoverageReading::Case> QuestionCoverageReading::counterCases() const
+QList<QuestionCoverageCase> QuestionCoverageReading::counterCases() const
 {
-    QList<Case> counter;
+    QList<QuestionCoverageCase> counter;
     std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(counter),
-                 [](const Case &questionCase) { return questionCase.row.complicationCount > 0; });
+                 [](const QuestionCoverageCase &questionCase) { return questionCase.row.complicationCount > 0; });
     return counter;
 }
 
-QList<QuestionCoverageReading::Case> QuestionCoverageReading::openCases() const
+QList<QuestionCoverageCase> QuestionCoverageReading::openCases() const
 {
-    QList<Case> open;
+    QList<QuestionCoverageCase> open;
     std::copy_if(m_cases.cbegin(), m_cases.cend(), std::back_inserter(open),
-                 [](const Case &questionCase) { return questionCase.evidenceCount() <= 0; });
+                 [](const QuestionCoverageCase &questionCase) { return questionCase.evidenceCount() <= 0; });
     return open;
 }
 
@@ -128,9 +124,9 @@ QString QuestionCoverageReading::openTitle() const
     return translated("%1 cases have no linked evidence for this question yet.").arg(m_coverage.openCaseCount());
 }
 
-CaseRow QuestionCoverageReading::baseRow(const Case &questionCase)
+CaseComparisonRow QuestionCoverageReading::baseRow(const QuestionCoverageCase &questionCase)
 {
-    CaseRow row;
+    CaseComparisonRow row;
     row.recordingId = questionCase.recording.id;
     row.caseName = questionCase.caseName();
     row.displayName = questionCase.recording.displayName;
@@ -141,19 +137,19 @@ CaseRow QuestionCoverageReading::baseRow(const Case &questionCase)
     row.contextCount = questionCase.row.contextCount;
     row.tint = CaseNaming::tintOf(row.supportCount, row.complicationCount, row.contextCount);
     if (row.complicationCount > 0)
-        row.actionTint = CaseRow::ActionTint::danger;
+        row.actionTint = CaseComparisonRow::ActionTint::danger;
     else if (row.isRepresented())
-        row.actionTint = CaseRow::ActionTint::accent;
+        row.actionTint = CaseComparisonRow::ActionTint::accent;
     else
-        row.actionTint = CaseRow::ActionTint::inkSoft;
+        row.actionTint = CaseComparisonRow::ActionTint::inkSoft;
     return row;
 }
 
-QList<CaseRow> QuestionCoverageReading::counterRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::counterRows() const
 {
-    QList<CaseRow> rows;
-    for (const Case &questionCase : counterCases()) {
-        CaseRow row = baseRow(questionCase);
+    QList<CaseComparisonRow> rows;
+    for (const QuestionCoverageCase &questionCase : counterCases()) {
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Limiting Material");
         row.segmentId = questionCase.row.firstComplicationSegmentID ? questionCase.row.firstComplicationSegmentID
                                                                     : questionCase.row.firstSegmentID;
@@ -162,22 +158,22 @@ QList<CaseRow> QuestionCoverageReading::counterRows() const
     return rows;
 }
 
-QList<CaseRow> QuestionCoverageReading::openRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::openRows() const
 {
-    QList<CaseRow> rows;
-    for (const Case &questionCase : openCases()) {
-        CaseRow row = baseRow(questionCase);
+    QList<CaseComparisonRow> rows;
+    for (const QuestionCoverageCase &questionCase : openCases()) {
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = translated("Open Interview");
         rows.append(row);
     }
     return rows;
 }
 
-QList<CaseRow> QuestionCoverageReading::ledgerRows() const
+QList<CaseComparisonRow> QuestionCoverageReading::ledgerRows() const
 {
-    QList<CaseRow> rows;
-    for (const Case &questionCase : m_cases) {
-        CaseRow row = baseRow(questionCase);
+    QList<CaseComparisonRow> rows;
+    for (const QuestionCoverageCase &questionCase : m_cases) {
+        CaseComparisonRow row = baseRow(questionCase);
         row.actionTitle = row.isRepresented() ? translated("Open Material") : translated("Open Interview");
         row.segmentId = questionCase.row.firstSegmentID;
         rows.append(row);

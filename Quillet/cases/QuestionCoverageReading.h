@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
+#include "QuestionCoverageCase.h"
 
 #include <BrevaneModel/InterviewProfile.h>
 #include <BrevaneModel/Recording.h>
@@ -18,27 +19,15 @@ class QuestionCoverageReading
 public:
     enum class IconTint { accent = 1, success, danger };
 
-    struct Case
-    {
-        ResearchQuestionCaseCoverage::Case row;
-        Recording recording;
-        std::optional<InterviewProfile> profile;
-
-        qint64 evidenceCount() const { return row.evidenceCount(); }
-        QString caseName() const;
-
-        friend bool operator==(const Case &, const Case &) = default;
-    };
-
     QuestionCoverageReading(const ResearchQuestion &question, const ResearchQuestionCaseCoverage &coverage,
                             const QList<Recording> &recordings, const QList<InterviewProfile> &profiles);
 
     const ResearchQuestion &question() const { return m_question; }
     const ResearchQuestionCaseCoverage &coverage() const { return m_coverage; }
     // A coverage row whose recording is not among the recordings is left out here, yet still counted in the hero.
-    const QList<Case> &cases() const { return m_cases; }
-    QList<Case> counterCases() const;
-    QList<Case> openCases() const;
+    const QList<QuestionCoverageCase> &cases() const { return m_cases; }
+    QList<QuestionCoverageCase> counterCases() const;
+    QList<QuestionCoverageCase> openCases() const;
 
     QString heroCount() const;
     QString summaryText() const;
@@ -47,16 +36,16 @@ public:
     QString counterTitle() const;
     QString openTitle() const;
 
-    QList<CaseRow> counterRows() const;
-    QList<CaseRow> openRows() const;
-    QList<CaseRow> ledgerRows() const;
+    QList<CaseComparisonRow> counterRows() const;
+    QList<CaseComparisonRow> openRows() const;
+    QList<CaseComparisonRow> ledgerRows() const;
 
     friend bool operator==(const QuestionCoverageReading &, const QuestionCoverageReading &) = default;
 
 private:
-    static CaseRow baseRow(const Case &questionCase);
+    static CaseComparisonRow baseRow(const QuestionCoverageCase &questionCase);
 
     ResearchQuestion m_question;
     ResearchQuestionCaseCoverage m_coverage;
-    QList<Case> m_cases;
+    QList<QuestionCoverageCase> m_cases;
 };

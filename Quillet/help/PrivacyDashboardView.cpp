@@ -78,7 +78,7 @@ QFont monospaced(int size)
 
 } // namespace
 
-QList<PrivacyDashboard::NetworkEndpoint> PrivacyDashboard::networkEndpoints()
+QList<PrivacyDashboard::NetworkEndpointRow> PrivacyDashboard::networkEndpoints()
 {
     const QString modelHost = WhisperRecognizerProvider::Settings().endpoint.host();
     return {
@@ -216,7 +216,7 @@ QWidget *PrivacyDashboardView::networkActivitySection()
                                   BrevaneFont::system(13), BrevaneColor::inkSoft(), section));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(8);
-    for (const PrivacyDashboard::NetworkEndpoint &endpoint : PrivacyDashboard::networkEndpoints()) {
+    for (const PrivacyDashboard::NetworkEndpointRow &endpoint : PrivacyDashboard::networkEndpoints()) {
         auto *row = new QWidget;
         QVBoxLayout *lines = stack(row, 4);
         auto *first = new QHBoxLayout;

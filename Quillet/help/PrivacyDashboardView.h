@@ -10,7 +10,7 @@
 // that, and how much room the open package takes on disk.
 namespace PrivacyDashboard {
 
-struct NetworkEndpoint
+struct NetworkEndpointRow
 {
     QString endpoint;
     QString purpose;
@@ -26,7 +26,7 @@ struct VerificationMethod
 };
 
 // The local model server, the update check and the speech-model download, in that order.
-QList<NetworkEndpoint> networkEndpoints();
+QList<NetworkEndpointRow> networkEndpoints();
 QList<VerificationMethod> verificationMethods();
 QString footerSentence();
 

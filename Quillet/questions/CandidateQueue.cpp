@@ -59,7 +59,7 @@ const SynthesisCandidate *candidateOf(const QModelIndex &index)
 
 } // namespace
 
-QSize CandidateQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize CandidateQueueRow::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SynthesisCandidate *candidate = candidateOf(index);
     const int width = std::max(120, option.rect.width() - 2 * padding);
@@ -70,8 +70,7 @@ QSize CandidateQueueDelegate::sizeHint(const QStyleOptionViewItem &option, const
                  + QFontMetrics(BrevaneFont::system(11)).height() + 12 };
 }
 
-void CandidateQueueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const
+void CandidateQueueRow::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const SynthesisCandidate *candidate = candidateOf(index);
     if (!candidate)

@@ -16,7 +16,7 @@ public:
 };
 
 // One queue entry: "PENDING" with its excerpt count, the claim on three lines at most, and its role counts.
-class CandidateQueueDelegate : public QStyledItemDelegate
+class CandidateQueueRow : public QStyledItemDelegate
 {
     Q_OBJECT
 

@@ -1,8 +1,8 @@
 #include "ResearchQuestionsView.h"
 
 #include "InquirySymbols.h"
-#include "QuestionDetailView.h"
 #include "QuestionRailDelegate.h"
+#include "ResearchQuestionDetail.h"
 #include "ResearchQuestionFormSheet.h"
 #include "ResearchQuestionsState.h"
 #include "SynthesisReviewSheet.h"
@@ -106,7 +106,7 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
     m_railStack->addWidget(m_railEmpty);
 
     m_detailStack = new QStackedWidget(this);
-    m_detail = new QuestionDetailView(
+    m_detail = new ResearchQuestionDetail(
         m_state, [this] { presentSynthesis(); }, m_detailStack);
     m_detailStack->addWidget(m_detail);
     m_noSelection = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select a Question"),

@@ -15,7 +15,7 @@ class BrevaneButton;
 class RailEmptyState;
 class QListView;
 class QStackedWidget;
-class QuestionDetailView;
+class ResearchQuestionDetail;
 class ResearchQuestionsState;
 
 // The Research Questions screen: the rail of inquiry threads beside the selected question's detail, with the
@@ -33,7 +33,7 @@ public:
     QListView *rail() const { return m_rail; }
     RailEmptyState *railEmptyState() const { return m_railEmpty; }
     QStackedWidget *detailStack() const { return m_detailStack; }
-    QuestionDetailView *detail() const { return m_detail; }
+    ResearchQuestionDetail *detail() const { return m_detail; }
     QWidget *noSelectionState() const { return m_noSelection; }
     QWidget *emptyWorkspace() const { return m_emptyWorkspace; }
     BrevaneButton *emptyWorkspaceButton() const { return m_writeQuestion; }
@@ -62,7 +62,7 @@ private:
     QWidget *m_railList;
     RailEmptyState *m_railEmpty;
     QStackedWidget *m_detailStack;
-    QuestionDetailView *m_detail;
+    ResearchQuestionDetail *m_detail;
     QWidget *m_noSelection;
     QWidget *m_emptyWorkspace;
     BrevaneButton *m_writeQuestion;

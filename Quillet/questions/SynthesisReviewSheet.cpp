@@ -179,7 +179,7 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
     m_queue = new QListView(m_queueStack);
     m_queue->setObjectName(QStringLiteral("candidateQueue"));
     m_queue->setModel(m_queueModel);
-    m_queue->setItemDelegate(new CandidateQueueDelegate(m_queue));
+    m_queue->setItemDelegate(new CandidateQueueRow(m_queue));
     m_queue->setFrameShape(QFrame::NoFrame);
     m_queue->setSelectionMode(QAbstractItemView::SingleSelection);
     m_queue->setMouseTracking(true);

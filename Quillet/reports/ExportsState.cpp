@@ -81,26 +81,26 @@ ExportsState::ExportsState(ProjectSession &session, QObject *parent)
 
 ExportsState::~ExportsState() = default;
 
-QList<ExportsState::Section> ExportsState::sections()
+QList<ExportsState::ReportSection> ExportsState::sections()
 {
-    return { Section::transcripts, Section::codebook,    Section::matrices,
-             Section::quotations,  Section::methodology, Section::fullPackage };
+    return { ReportSection::transcripts, ReportSection::codebook,    ReportSection::matrices,
+             ReportSection::quotations,  ReportSection::methodology, ReportSection::fullPackage };
 }
 
-QString ExportsState::title(Section section)
+QString ExportsState::title(ReportSection section)
 {
     switch (section) {
-    case Section::transcripts:
+    case ReportSection::transcripts:
         return QStringLiteral("Transcripts");
-    case Section::codebook:
+    case ReportSection::codebook:
         return QStringLiteral("Codebook");
-    case Section::matrices:
+    case ReportSection::matrices:
         return QStringLiteral("Matrices");
-    case Section::quotations:
+    case ReportSection::quotations:
         return QStringLiteral("Quotations");
-    case Section::methodology:
+    case ReportSection::methodology:
         return QStringLiteral("Methodology");
-    case Section::fullPackage:
+    case ReportSection::fullPackage:
         return QStringLiteral("Full Package");
     }
     return {};
@@ -165,7 +165,7 @@ void ExportsState::apply(const Derived &derived)
     }
 }
 
-void ExportsState::setSelectedSection(Section section)
+void ExportsState::setSelectedSection(ReportSection section)
 {
     if (section == m_selectedSection) {
         return;

@@ -25,15 +25,15 @@ class ExportsState : public QObject
     Q_OBJECT
 
 public:
-    enum class Section { transcripts = 1, codebook, matrices, quotations, methodology, fullPackage };
+    enum class ReportSection { transcripts = 1, codebook, matrices, quotations, methodology, fullPackage };
     enum class TranscriptFormat { docx = 1, srt, vtt, plainText };
 
     ExportsState(ProjectSession &session, QObject *parent = nullptr);
     ~ExportsState() override;
 
-    static QList<Section> sections();
+    static QList<ReportSection> sections();
     // The tab label: "Transcripts", "Codebook", …
-    static QString title(Section section);
+    static QString title(ReportSection section);
 
     ProjectSession &session() const { return m_session; }
     ExportWriter &writer() const { return *m_writer; }
@@ -42,8 +42,8 @@ public:
     // that fails keeps what the reads before it gave and the older rows after it, and sets loadError.
     void load();
 
-    Section selectedSection() const { return m_selectedSection; }
-    void setSelectedSection(Section section);
+    ReportSection selectedSection() const { return m_selectedSection; }
+    void setSelectedSection(ReportSection section);
     // A new option derives the scope again in the background; changed() follows once it is in.
     bool includeUnusedCodes() const { return m_includeUnusedCodes; }
     void setIncludeUnusedCodes(bool include);
@@ -124,7 +124,7 @@ private:
     // A load was asked for and its read has not been delivered yet.
     bool m_readPending = false;
 
-    Section m_selectedSection = Section::matrices;
+    ReportSection m_selectedSection = ReportSection::matrices;
     bool m_includeUnusedCodes = true;
     bool m_includeUncodedSources = true;
 

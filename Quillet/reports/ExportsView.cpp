@@ -135,7 +135,7 @@ ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
                                   BrevaneFont::system(13), BrevaneColor::inkSoft(), header);
     intro->setWordWrap(true);
     headerLayout->addWidget(intro);
-    for (ExportsState::Section section : ExportsState::sections()) {
+    for (ExportsState::ReportSection section : ExportsState::sections()) {
         m_sections->addTab(ExportsState::title(section));
     }
     m_sections->setAccessibleName(tr("Section"));
@@ -151,7 +151,7 @@ ExportsView::ExportsView(ProjectSession &session, QWidget *parent)
     layout->addWidget(m_progress);
 
     connect(m_sections, &QTabBar::currentChanged, this, [this](int index) {
-        m_state->setSelectedSection(ExportsState::sections().value(index, ExportsState::Section::matrices));
+        m_state->setSelectedSection(ExportsState::sections().value(index, ExportsState::ReportSection::matrices));
     });
     connect(m_state, &ExportsState::sectionChanged, this, [this] {
         m_sections->setCurrentIndex(int(ExportsState::sections().indexOf(m_state->selectedSection())));
@@ -182,8 +182,8 @@ void ExportsView::buildSection()
         m_content = nullptr;
         m_methodology = nullptr;
     }
-    const ExportsState::Section section = m_state->selectedSection();
-    if (section == ExportsState::Section::methodology) {
+    const ExportsState::ReportSection section = m_state->selectedSection();
+    if (section == ExportsState::ReportSection::methodology) {
         auto *column = new QWidget(this);
         auto *columnLayout = new QVBoxLayout(column);
         columnLayout->setContentsMargins(20, 0, 20, 20);
@@ -201,8 +201,8 @@ void ExportsView::buildSection()
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(20, 12, 20, 20);
     columnLayout->setSpacing(12);
-    if (section == ExportsState::Section::codebook || section == ExportsState::Section::matrices
-        || section == ExportsState::Section::quotations) {
+    if (section == ExportsState::ReportSection::codebook || section == ExportsState::ReportSection::matrices
+        || section == ExportsState::ReportSection::quotations) {
         columnLayout->addWidget(scopeSummaryCard());
         columnLayout->addWidget(scopeOptionsCard());
     }
@@ -215,10 +215,10 @@ void ExportsView::buildSection()
             ExportsState::codedWorkHint(), [state, run] { (state->*run)(); }));
     };
     switch (section) {
-    case ExportsState::Section::transcripts:
+    case ExportsState::ReportSection::transcripts:
         columnLayout->addWidget(transcriptList());
         break;
-    case ExportsState::Section::codebook:
+    case ExportsState::ReportSection::codebook:
         codedCard(
             QStringLiteral("tag"), tr("Codebook — Word Document"),
             tr("Every code with its definition, hierarchy, and accepted usage count — a standalone artifact for "
@@ -229,7 +229,7 @@ void ExportsView::buildSection()
             tr("The same codebook as a flat CSV — for spreadsheet tools or scripts."), tr("Export CSV"),
             [state] { return state->codebookPreview(); }, &ExportsState::exportCodebookCSV);
         break;
-    case ExportsState::Section::matrices:
+    case ExportsState::ReportSection::matrices:
         codedCard(
             QStringLiteral("tablecells"), tr("Code Matrix — Codes × Recordings"),
             tr("A CSV grid of how many accepted quotes each code has in each recording, with row and column "
@@ -248,14 +248,14 @@ void ExportsView::buildSection()
                "spreadsheet analysis instead of juggling separate CSVs."),
             tr("Export Excel"), [state] { return state->workbookPreview(); }, &ExportsState::exportWorkbook);
         break;
-    case ExportsState::Section::quotations:
+    case ExportsState::ReportSection::quotations:
         codedCard(
             QStringLiteral("doc.richtext"), tr("Quote Table — Word Document"),
             tr("Every accepted quote grouped under its code with definition and citation (speaker · recording "
                "· timecode) — the quotations appendix for a write-up."),
             tr("Export Word"), [state] { return state->quoteTablePreview(); }, &ExportsState::exportQuoteTable);
         break;
-    case ExportsState::Section::fullPackage:
+    case ExportsState::ReportSection::fullPackage:
         columnLayout->addWidget(exportCard(
             QStringLiteral("archivebox"), tr("Full Research Package"),
             tr("Everything this project can produce, bundled into one self-describing .zip — transcripts, codebook, "
@@ -265,7 +265,7 @@ void ExportsView::buildSection()
             [state] { return state->canExportPackage(); }, ExportsState::packageHint(),
             [state] { state->exportFullPackage(); }));
         break;
-    case ExportsState::Section::methodology:
+    case ExportsState::ReportSection::methodology:
         break;
     }
     columnLayout->addStretch(1);

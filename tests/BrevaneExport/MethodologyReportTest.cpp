@@ -104,7 +104,7 @@ TEST(MethodologyReportTest, EmptyProjectMarkdownIsTheSkeletonWithZeroes)
               .arg(Content::transcriptionEngineText(), Content::disclosureParagraph(), Content::provenanceParagraph());
     EXPECT_EQ(MethodologyReportFormatter::markdown(emptyData()), expected);
 
-    const Content::Statistics statistics = Content::computeStatistics(emptyData());
+    const ReportStatistics statistics = Content::computeStatistics(emptyData());
     EXPECT_EQ(statistics.aiAcceptanceRate, 0.0);
     EXPECT_EQ(statistics.researcherDecisionRate, 100.0);
 }
@@ -140,7 +140,7 @@ TEST(MethodologyReportTest, StatisticsCountSourcesRangesAndDecisions)
         suggested(emoji, trust, CodeAssignmentStatus::pending),
     };
 
-    const Content::Statistics statistics = Content::computeStatistics(data);
+    const ReportStatistics statistics = Content::computeStatistics(data);
     EXPECT_EQ(statistics.durationString, QStringLiteral("1h 0m"));
     EXPECT_EQ(statistics.totalAssignments, 8);
     EXPECT_EQ(statistics.manualCount, 4);

@@ -30,7 +30,7 @@
 #include <design/BrevaneBanner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
-#include <home/ResearchHomeView.h>
+#include <home/ProjectDashboardView.h>
 
 #include <gmock/gmock.h>
 
@@ -284,7 +284,7 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
     window.loadProject();
     EXPECT_EQ(view.router()->currentScreenKind(), Screen::dashboard);
-    auto *home = qobject_cast<ResearchHomeView *>(view.router()->currentScreen());
+    auto *home = qobject_cast<ProjectDashboardView *>(view.router()->currentScreen());
     ASSERT_NE(home, nullptr);
     QTest::mouseClick(home->button(QStringLiteral("defineStudyFrameButton")), Qt::LeftButton);
     EXPECT_TRUE(window.isEditingStudyFrame());

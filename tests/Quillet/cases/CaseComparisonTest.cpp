@@ -4,7 +4,7 @@
 #include <cases/CaseComparisonState.h>
 #include <cases/CaseComparisonView.h>
 #include <cases/CaseRowDelegate.h>
-#include <cases/FindingComparisonPane.h>
+#include <cases/FindingCaseComparison.h>
 #include <cases/FindingComparisonState.h>
 #include <cases/QuestionCoveragePane.h>
 #include <design/BrevaneButton.h>
@@ -228,7 +228,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     host.resize(1200, 900);
     host.show();
     QuilletTest::settle(session());
-    ASSERT_TRUE(qobject_cast<FindingComparisonPane *>(view->detail()));
+    ASSERT_TRUE(qobject_cast<FindingCaseComparison *>(view->detail()));
     EXPECT_EQ(view->findingRail()->currentIndex().row(), 0);
 
     auto *ledger = view->detail()->findChild<FittedListView *>(QStringLiteral("caseLedger"));
@@ -242,7 +242,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     EXPECT_EQ(window->pendingScrollSegmentId(), wardLine.id);
 
     // The filter belongs to the pane: it survives another finding, not a trip through the question scope.
-    auto *pane = qobject_cast<FindingComparisonPane *>(view->detail());
+    auto *pane = qobject_cast<FindingCaseComparison *>(view->detail());
     QTest::mouseClick(pane->widget()->findChild<BrevaneButton *>(QStringLiteral("gapToggle")), Qt::LeftButton);
     EXPECT_TRUE(pane->state().showsOnlyGaps());
     view->state().selectFinding(older.id);
@@ -252,7 +252,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     ASSERT_TRUE(qobject_cast<QuestionCoveragePane *>(view->detail()));
     EXPECT_TRUE(view->detail()->findChild<QWidget *>(QStringLiteral("openSection")));
     view->scopeSwitch()->setCurrentIndex(0);
-    auto *fresh = qobject_cast<FindingComparisonPane *>(view->detail());
+    auto *fresh = qobject_cast<FindingCaseComparison *>(view->detail());
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->state().showsOnlyGaps());
 }

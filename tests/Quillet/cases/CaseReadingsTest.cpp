@@ -105,7 +105,7 @@ TEST(FindingComparisonReading, TheOpenCasesFilterChangesRowsNotTotals)
     pane.toggleGaps();
     EXPECT_EQ(pane.gapToggleTitle(), QStringLiteral("Show All Cases"));
     EXPECT_EQ(pane.ledgerSubtitle(), QStringLiteral("Cases not yet represented in this reading."));
-    const QList<CaseRow> open = pane.displayedRows();
+    const QList<CaseComparisonRow> open = pane.displayedRows();
     ASSERT_EQ(open.size(), 2);
     EXPECT_EQ(open[0].caseName, QStringLiteral("Clinic"));
     EXPECT_EQ(open[0].actionTitle, QStringLiteral("Open Interview"));
@@ -119,7 +119,7 @@ TEST(FindingComparisonReading, TheOpenCasesFilterChangesRowsNotTotals)
     EXPECT_TRUE(pane.showsOnlyGaps());
     EXPECT_TRUE(pane.displayedRows().isEmpty());
     EXPECT_FALSE(pane.offersGapToggle());
-    const CaseRow row = FindingComparisonState::rowFor(represented);
+    const CaseComparisonRow row = FindingComparisonState::rowFor(represented);
     EXPECT_EQ(row.actionTitle, QStringLiteral("Open Evidence"));
     EXPECT_EQ(row.segmentId, represented.firstSegmentID);
     EXPECT_EQ(row.tint, CaseNaming::Tint::danger);
@@ -184,12 +184,12 @@ TEST(QuestionCoverageReading, CasesSortIntoCounterRepresentedAndOpenGroups)
               QStringLiteral("2 exact excerpts currently complicate a finding under this question."));
     EXPECT_EQ(reading.openTitle(), QStringLiteral("1 cases have no linked evidence for this question yet."));
 
-    const QList<CaseRow> counter = reading.counterRows();
+    const QList<CaseComparisonRow> counter = reading.counterRows();
     ASSERT_EQ(counter.size(), 1);
     EXPECT_EQ(counter[0].actionTitle, QStringLiteral("Open Limiting Material"));
     EXPECT_EQ(counter[0].segmentId, both.firstComplicationSegmentID);
-    EXPECT_EQ(counter[0].actionTint, CaseRow::ActionTint::danger);
-    const QList<CaseRow> ledger = reading.ledgerRows();
+    EXPECT_EQ(counter[0].actionTint, CaseComparisonRow::ActionTint::danger);
+    const QList<CaseComparisonRow> ledger = reading.ledgerRows();
     EXPECT_EQ(ledger[0].actionTitle, QStringLiteral("Open Material"));
     EXPECT_EQ(ledger[0].segmentId, both.firstSegmentID);
     EXPECT_EQ(ledger[3].actionTitle, QStringLiteral("Open Interview"));

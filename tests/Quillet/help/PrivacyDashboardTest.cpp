@@ -20,7 +20,7 @@ void writeFile(const QString &path, qint64 bytes)
 
 TEST(PrivacyDashboardTest, EndpointsAndChecksComeInTheirOrderAndNameThisBuild)
 {
-    const QList<PrivacyDashboard::NetworkEndpoint> endpoints = PrivacyDashboard::networkEndpoints();
+    const QList<PrivacyDashboard::NetworkEndpointRow> endpoints = PrivacyDashboard::networkEndpoints();
     ASSERT_EQ(endpoints.size(), 3);
     EXPECT_EQ(endpoints[0].endpoint, QStringLiteral("127.0.0.1:11434"));
     EXPECT_EQ(endpoints[1].endpoint, QStringLiteral("brevane.org"));

@@ -49,14 +49,14 @@
 #include <findings/FindingsView.h>
 #include <findings/FindingsWorkspaceState.h>
 #include <findings/SegmentedControl.h>
+#include <home/ProjectDashboardView.h>
 #include <home/ResearchHomeState.h>
-#include <home/ResearchHomeView.h>
 #include <memos/MemoEditorView.h>
 #include <memos/MemoTitleField.h>
 #include <design/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
-#include <questions/QuestionDetailView.h>
+#include <questions/ResearchQuestionDetail.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
@@ -438,7 +438,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     // 1 (continued). The study frame, which Research Home asks for once there is something to study.
     go(ProjectSidebarItem::researchHome());
-    auto *home = screen<ResearchHomeView>();
+    auto *home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     ASSERT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Define Study Frame"));
     QTest::mouseClick(home->button(QStringLiteral("nextStepButton")), Qt::LeftButton);
@@ -450,7 +450,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QTest::mouseClick(frameSheet->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windowState().isEditingStudyFrame(); }));
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
-    home = screen<ResearchHomeView>();
+    home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Build your codebook"));
 
@@ -992,7 +992,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::researchHome());
     // Its statistics are counted off the window's thread; the page follows when they arrive.
     settle();
-    home = screen<ResearchHomeView>();
+    home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Review your findings"));
     EXPECT_EQ(home->state().stats().findingCount, 1);
@@ -1005,7 +1005,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     auto *exportsView = screen<ExportsView>();
     ASSERT_NE(exportsView, nullptr);
     saveUnderSuggestedNames(exportsView->state().writer());
-    const auto showSection = [&](ExportsState::Section section) {
+    const auto showSection = [&](ExportsState::ReportSection section) {
         const int tab = int(ExportsState::sections().indexOf(section));
         QTest::mouseClick(exportsView->sectionBar(), Qt::LeftButton, {},
                           exportsView->sectionBar()->tabRect(tab).center());
@@ -1017,7 +1017,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         return exported(suggestedFiles.value(suggestedFiles.size() - 1));
     };
 
-    showSection(ExportsState::Section::transcripts);
+    showSection(ExportsState::ReportSection::transcripts);
     BrevaneButton *saveNurse = nullptr;
     for (BrevaneButton *button : exportsView->findChildren<BrevaneButton *>()) {
         if (button->accessibleName() == QStringLiteral("Save Ward night interview as") && button->isVisible())
@@ -1033,11 +1033,11 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_THAT(QFileInfo(transcriptDocx).fileName().toStdString(), HasSubstr("Ward night interview"));
     EXPECT_TRUE(transcriptSrt.endsWith(QStringLiteral(".srt")));
 
-    showSection(ExportsState::Section::codebook);
+    showSection(ExportsState::ReportSection::codebook);
     QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Word")), Qt::LeftButton);
     const QString codebookDocx = lastExport();
 
-    showSection(ExportsState::Section::methodology);
+    showSection(ExportsState::ReportSection::methodology);
     MethodologyReportView *report = exportsView->methodologyView();
     ASSERT_NE(report, nullptr);
     ASSERT_TRUE(
@@ -1049,7 +1049,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     actionLabelled(report->saveMenu(), QStringLiteral("Word (.docx)"))->trigger();
     const QString reportDocx = lastExport();
 
-    showSection(ExportsState::Section::fullPackage);
+    showSection(ExportsState::ReportSection::fullPackage);
     QTest::mouseClick(buttonLabelled(exportsView, QStringLiteral("Export Full Package")), Qt::LeftButton);
     const QString packageZip = lastExport();
     EXPECT_TRUE(packageZip.endsWith(QStringLiteral(".zip")));
@@ -1113,7 +1113,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     go(ProjectSidebarItem::researchHome());
     settle();
-    EXPECT_EQ(screen<ResearchHomeView>()->button(QStringLiteral("nextStepButton"))->text(),
+    EXPECT_EQ(screen<ProjectDashboardView>()->button(QStringLiteral("nextStepButton"))->text(),
               QStringLiteral("Review your findings"));
     go(ProjectSidebarItem::recording(nurseRecording.id));
     editor = screen<TranscriptEditorView>();

@@ -6,7 +6,7 @@
 #include <design/BrevaneText.h>
 #include <design/RailEmptyState.h>
 #include <questions/InquiryRailModel.h>
-#include <questions/QuestionDetailView.h>
+#include <questions/ResearchQuestionDetail.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsState.h>
 #include <questions/ResearchQuestionsView.h>

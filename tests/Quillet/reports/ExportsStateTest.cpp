@@ -31,7 +31,7 @@ protected:
 
 TEST_F(ExportsStateTest, AnEmptyProjectOffersOnlyWhatItCanExport)
 {
-    EXPECT_EQ(exports.selectedSection(), ExportsState::Section::matrices);
+    EXPECT_EQ(exports.selectedSection(), ExportsState::ReportSection::matrices);
     EXPECT_TRUE(exports.includeUnusedCodes());
     EXPECT_TRUE(exports.includeUncodedSources());
     EXPECT_EQ(exports.projectTitle(), QStringLiteral("Quillet"));

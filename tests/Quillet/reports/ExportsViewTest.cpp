@@ -78,7 +78,7 @@ TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
 
     view.sectionBar()->setCurrentIndex(0);
     QApplication::processEvents();
-    EXPECT_EQ(view.state().selectedSection(), ExportsState::Section::transcripts);
+    EXPECT_EQ(view.state().selectedSection(), ExportsState::ReportSection::transcripts);
     EXPECT_TRUE(view.findChildren<QCheckBox *>().isEmpty() || !view.findChildren<QCheckBox *>()[0]->isVisibleTo(&view));
     EXPECT_TRUE(showsText(&view, QStringLiteral("Interview")));
     EXPECT_EQ(buttons(&view, QStringLiteral("Save As")).size(), 1);

@@ -16,13 +16,14 @@ class ThreadPanel;
 
 // The selected question as an inquiry thread: its autosaved text and focus, its thread reading, synthesis, and
 // the findings and memos that carry it. Draws the questions state and forwards input.
-class QuestionDetailView : public QWidget
+class ResearchQuestionDetail : public QWidget
 {
     Q_OBJECT
 
 public:
-    QuestionDetailView(ResearchQuestionsState &state, std::function<void()> onSynthesize, QWidget *parent = nullptr);
-    ~QuestionDetailView() override;
+    ResearchQuestionDetail(ResearchQuestionsState &state, std::function<void()> onSynthesize,
+                           QWidget *parent = nullptr);
+    ~ResearchQuestionDetail() override;
 
     QPlainTextEdit *questionEditor() const { return m_question; }
     QPlainTextEdit *focusEditor() const { return m_focus; }

@@ -10,12 +10,12 @@ class QUuid;
 
 // One finding across every interview: the hero, the reading of the terrain and the case ledger whose rows open
 // each case's cited excerpt. Draws its state and forwards presses; rebuilt whenever the state changes.
-class FindingComparisonPane : public QScrollArea
+class FindingCaseComparison : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    FindingComparisonPane(FindingComparisonState &state,
+    FindingCaseComparison(FindingComparisonState &state,
                           std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
                           QWidget *parent = nullptr);
 

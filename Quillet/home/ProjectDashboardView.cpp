@@ -1,4 +1,4 @@
-#include "ResearchHomeView.h"
+#include "ProjectDashboardView.h"
 
 #include "QuestionPulseDelegate.h"
 #include "QuestionPulseListModel.h"
@@ -116,7 +116,7 @@ using HomePage = PaperSurface<QWidget>;
 
 } // namespace
 
-ResearchHomeView::ResearchHomeView(ResearchHomeState &state, QWidget *parent)
+ProjectDashboardView::ProjectDashboardView(ResearchHomeState &state, QWidget *parent)
     : QScrollArea(parent)
     , m_state(state)
 {
@@ -124,23 +124,23 @@ ResearchHomeView::ResearchHomeView(ResearchHomeState &state, QWidget *parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&m_state, &ResearchHomeState::changed, this, &ResearchHomeView::rebuild);
+    connect(&m_state, &ResearchHomeState::changed, this, &ProjectDashboardView::rebuild);
     rebuild();
 }
 
-BrevaneButton *ResearchHomeView::button(const QString &objectName) const
+BrevaneButton *ProjectDashboardView::button(const QString &objectName) const
 {
     return widget() ? widget()->findChild<BrevaneButton *>(objectName) : nullptr;
 }
 
-void ResearchHomeView::changeEvent(QEvent *event)
+void ProjectDashboardView::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::ApplicationPaletteChange)
         rebuild();
 }
 
-void ResearchHomeView::rebuild()
+void ProjectDashboardView::rebuild()
 {
     const int scrolled = verticalScrollBar()->value();
     auto *page = new HomePage;
@@ -175,7 +175,7 @@ void ResearchHomeView::rebuild()
     verticalScrollBar()->setValue(scrolled);
 }
 
-QWidget *ResearchHomeView::buildHero(QWidget *parent)
+QWidget *ProjectDashboardView::buildHero(QWidget *parent)
 {
     auto *hero
         = new BrevaneSurface(BrevaneColor::paperRaised(), BrevaneColor::accent().withOpacity(0.28), 16, 28, parent);
@@ -217,7 +217,7 @@ QWidget *ResearchHomeView::buildHero(QWidget *parent)
     return hero;
 }
 
-QWidget *ResearchHomeView::buildStudyFrameCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildStudyFrameCard(QWidget *parent)
 {
     auto *card = new BrevaneSurface(BrevaneColor::accent().withOpacity(0.055), BrevaneColor::accent().withOpacity(0.22),
                                     10, 18, parent);
@@ -268,7 +268,7 @@ QWidget *ResearchHomeView::buildStudyFrameCard(QWidget *parent)
     return card;
 }
 
-QWidget *ResearchHomeView::buildQuestionsCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildQuestionsCard(QWidget *parent)
 {
     auto *card = new BrevaneSurface(BrevaneColor::paperRaised(), BrevaneColor::paperLine(), 10, 18, parent);
     card->setObjectName(QStringLiteral("inquiryCard"));
@@ -314,7 +314,7 @@ QWidget *ResearchHomeView::buildQuestionsCard(QWidget *parent)
     return card;
 }
 
-QWidget *ResearchHomeView::buildPulseCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildPulseCard(QWidget *parent)
 {
     const BrevaneColorPair tint = colourOf(m_state.pulseTint());
     auto *card = new BrevaneSurface(tint.withOpacity(0.07), tint.withOpacity(0.28), 10, 18, parent);
@@ -405,7 +405,7 @@ QWidget *ResearchHomeView::buildPulseCard(QWidget *parent)
     return card;
 }
 
-QWidget *ResearchHomeView::buildStudyFlow(QWidget *parent)
+QWidget *ProjectDashboardView::buildStudyFlow(QWidget *parent)
 {
     auto *flow = column(parent, 12);
     flow->setObjectName(QStringLiteral("studyFlow"));
@@ -456,7 +456,7 @@ QWidget *ResearchHomeView::buildStudyFlow(QWidget *parent)
     return flow;
 }
 
-QWidget *ResearchHomeView::buildEvidenceCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildEvidenceCard(QWidget *parent)
 {
     auto *content = column(parent, 12);
     auto *layout = static_cast<QVBoxLayout *>(content->layout());
@@ -491,7 +491,7 @@ QWidget *ResearchHomeView::buildEvidenceCard(QWidget *parent)
     return card;
 }
 
-QWidget *ResearchHomeView::buildCorpusCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildCorpusCard(QWidget *parent)
 {
     auto *content = column(parent, 12);
     auto *layout = static_cast<QVBoxLayout *>(content->layout());
@@ -522,7 +522,7 @@ QWidget *ResearchHomeView::buildCorpusCard(QWidget *parent)
     return card;
 }
 
-QWidget *ResearchHomeView::buildRecentCard(QWidget *parent)
+QWidget *ProjectDashboardView::buildRecentCard(QWidget *parent)
 {
     auto *content = column(parent, 8);
     content->layout()->addWidget(new BrevaneEyebrow(tr("Recent Recordings"), content));

@@ -4,30 +4,30 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
 #include <design/FittedListView.h>
+#include <home/ProjectDashboardView.h>
 #include <home/QuestionPulseDelegate.h>
 #include <home/ResearchHomeState.h>
-#include <home/ResearchHomeView.h>
 
 #include <QTest>
 
 namespace {
 
-class ResearchHomeViewTest : public QuilletTest::StudyFixture
+class ProjectDashboardViewTest : public QuilletTest::StudyFixture
 {
 protected:
-    ResearchHomeView *buildHome(ProjectViewState &window)
+    ProjectDashboardView *buildHome(ProjectViewState &window)
     {
         QWidget *screen = ScreenFamilies::researchHome(
             ScreenContext { session(), window, ProjectSidebarItem::researchHome() }, &host);
         host.resize(1100, 900);
         host.show();
-        auto *home = qobject_cast<ResearchHomeView *>(screen);
+        auto *home = qobject_cast<ProjectDashboardView *>(screen);
         home->resize(host.size());
         home->show();
         return home;
     }
 
-    QString textOf(ResearchHomeView *home, const char *name)
+    QString textOf(ProjectDashboardView *home, const char *name)
     {
         auto *label = home->widget()->findChild<BrevaneText *>(QString::fromLatin1(name));
         return label ? label->text() : QStringLiteral("<missing>");
@@ -36,12 +36,12 @@ protected:
     QWidget host;
 };
 
-TEST_F(ResearchHomeViewTest, TheCodedSampleLeadsToTheStudyFrameThenToAFirstFinding)
+TEST_F(ProjectDashboardViewTest, TheCodedSampleLeadsToTheStudyFrameThenToAFirstFinding)
 {
     auto window = openWindow();
     window->seedSampleProject();
     settle();
-    ResearchHomeView *home = buildHome(*window);
+    ProjectDashboardView *home = buildHome(*window);
     ASSERT_TRUE(home->button(QStringLiteral("nextStepButton")));
     EXPECT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Define Study Frame"));
     EXPECT_EQ(textOf(home, "stageCount"), QStringLiteral("3/4"));
@@ -68,7 +68,7 @@ TEST_F(ResearchHomeViewTest, TheCodedSampleLeadsToTheStudyFrameThenToAFirstFindi
     EXPECT_EQ(window->selection(), ProjectSidebarItem::findings());
 }
 
-TEST_F(ResearchHomeViewTest, RowsOfThreadsAndRecordingsOpenWhatTheyName)
+TEST_F(ProjectDashboardViewTest, RowsOfThreadsAndRecordingsOpenWhatTheyName)
 {
     const Recording ward = addRecording(QStringLiteral("Ward"), RecordingStatus::transcribed, 1);
     addRecording(QStringLiteral("Clinic"), RecordingStatus::transcribed, 5);
@@ -76,7 +76,7 @@ TEST_F(ResearchHomeViewTest, RowsOfThreadsAndRecordingsOpenWhatTheyName)
     const Finding finding = addFinding(QStringLiteral("Lists travel"), question.id);
     addQuestion(QStringLiteral("Who decides?"), 1);
     auto window = openWindow();
-    ResearchHomeView *home = buildHome(*window);
+    ProjectDashboardView *home = buildHome(*window);
 
     auto *threads = home->widget()->findChild<FittedListView *>(QStringLiteral("questionList"));
     ASSERT_TRUE(threads);

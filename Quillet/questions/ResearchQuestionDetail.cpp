@@ -1,4 +1,4 @@
-#include "QuestionDetailView.h"
+#include "ResearchQuestionDetail.h"
 
 #include "QuestionRailDelegate.h"
 #include "ResearchQuestionsState.h"
@@ -155,8 +155,8 @@ QHBoxLayout *sectionHeading(const QString &title, const QString &subtitle, Breva
 
 } // namespace
 
-QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::function<void()> onSynthesize,
-                                       QWidget *parent)
+ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, std::function<void()> onSynthesize,
+                                               QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_onSynthesize(std::move(onSynthesize))
@@ -335,18 +335,18 @@ QuestionDetailView::QuestionDetailView(ResearchQuestionsState &state, std::funct
             navigation().onOpenMemo(m_memoCards->row(index.row()).id);
     });
     connect(m_memoList, &QListView::clicked, m_memoList, &QListView::activated);
-    connect(&m_state.detail(), &QuestionDetailState::questionReplaced, this, &QuestionDetailView::showQuestion);
+    connect(&m_state.detail(), &QuestionDetailState::questionReplaced, this, &ResearchQuestionDetail::showQuestion);
     connect(&m_state.detail(), &QuestionDetailState::statusChanged, m_status, &AutosaveStatusLabel::setStatus);
-    connect(&m_state, &ResearchQuestionsState::dataChanged, this, &QuestionDetailView::refresh);
-    connect(&m_state, &ResearchQuestionsState::selectionChanged, this, &QuestionDetailView::refresh);
-    connect(&m_state, &ResearchQuestionsState::readingChanged, this, &QuestionDetailView::refresh);
-    connect(&m_state, &ResearchQuestionsState::aiEnvironmentChanged, this, &QuestionDetailView::refresh);
+    connect(&m_state, &ResearchQuestionsState::dataChanged, this, &ResearchQuestionDetail::refresh);
+    connect(&m_state, &ResearchQuestionsState::selectionChanged, this, &ResearchQuestionDetail::refresh);
+    connect(&m_state, &ResearchQuestionsState::readingChanged, this, &ResearchQuestionDetail::refresh);
+    connect(&m_state, &ResearchQuestionsState::aiEnvironmentChanged, this, &ResearchQuestionDetail::refresh);
     showQuestion();
 }
 
-QuestionDetailView::~QuestionDetailView() = default;
+ResearchQuestionDetail::~ResearchQuestionDetail() = default;
 
-void QuestionDetailView::fitQuestionHeight()
+void ResearchQuestionDetail::fitQuestionHeight()
 {
     // The question grows with its text from two lines to five, then scrolls.
     const int lineSpacing = QFontMetrics(m_question->font()).lineSpacing();
@@ -354,13 +354,13 @@ void QuestionDetailView::fitQuestionHeight()
     m_question->setFixedHeight(lines * lineSpacing + 2 * int(m_question->document()->documentMargin()) + 6);
 }
 
-void QuestionDetailView::resizeEvent(QResizeEvent *event)
+void ResearchQuestionDetail::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitQuestionHeight();
 }
 
-void QuestionDetailView::showQuestion()
+void ResearchQuestionDetail::showQuestion()
 {
     m_isFilling = true;
     const QuestionDetailState &detail = m_state.detail();
@@ -373,7 +373,7 @@ void QuestionDetailView::showQuestion()
     refresh();
 }
 
-void QuestionDetailView::refresh()
+void ResearchQuestionDetail::refresh()
 {
     const std::optional<ResearchQuestion> question = m_state.selectedQuestion();
     if (!question)

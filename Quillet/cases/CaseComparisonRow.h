@@ -9,7 +9,7 @@
 
 // One row of a case ledger as it is drawn: the case's names, its role counts, and the one action of the row with
 // the line it opens. Represented cases are drawn solid, open cases faded on a dashed outline.
-struct CaseRow
+struct CaseComparisonRow
 {
     enum class ActionTint { accent = 1, danger, inkSoft };
 
@@ -35,11 +35,11 @@ struct CaseRow
     // "2 supports, 0 complications, 1 context excerpts": plural nouns whatever the counts.
     QString accessibleCounts() const;
 
-    friend bool operator==(const CaseRow &, const CaseRow &) = default;
+    friend bool operator==(const CaseComparisonRow &, const CaseComparisonRow &) = default;
 };
 
 // Rows are keyed by their interview.
-inline QUuid rowKey(const CaseRow &row)
+inline QUuid rowKey(const CaseComparisonRow &row)
 {
     return row.id();
 }

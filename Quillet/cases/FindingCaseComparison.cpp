@@ -1,4 +1,4 @@
-#include "FindingComparisonPane.h"
+#include "FindingCaseComparison.h"
 
 #include "CaseViewParts.h"
 #include "FindingComparisonState.h"
@@ -40,7 +40,7 @@ BrevaneColorPair iconColour(ComparisonCoverage::IconTint tint)
 
 } // namespace
 
-FindingComparisonPane::FindingComparisonPane(
+FindingCaseComparison::FindingCaseComparison(
     FindingComparisonState &state, std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
     QWidget *parent)
     : QScrollArea(parent)
@@ -51,11 +51,11 @@ FindingComparisonPane::FindingComparisonPane(
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&m_state, &FindingComparisonState::changed, this, &FindingComparisonPane::rebuild);
+    connect(&m_state, &FindingComparisonState::changed, this, &FindingCaseComparison::rebuild);
     rebuild();
 }
 
-void FindingComparisonPane::rebuild()
+void FindingCaseComparison::rebuild()
 {
     const int scrolled = verticalScrollBar()->value();
     const ComparisonCoverage coverage = m_state.coverage();
@@ -161,7 +161,7 @@ void FindingComparisonPane::rebuild()
                                             std::nullopt, {}, ledger);
         empty->setMinimumHeight(260);
         ledgerColumn->addWidget(empty);
-    } else if (const QList<CaseRow> rows = m_state.displayedRows(); rows.isEmpty()) {
+    } else if (const QList<CaseComparisonRow> rows = m_state.displayedRows(); rows.isEmpty()) {
         auto *all
             = text(tr("Every current case has at least one attached excerpt for this finding."),
                    BrevaneFont::system(13), BrevaneColor::inkSoft(), ledger, true, QStringLiteral("allRepresented"));
@@ -169,7 +169,7 @@ void FindingComparisonPane::rebuild()
         ledgerColumn->addWidget(all);
     } else {
         ledgerColumn->addWidget(caseList(
-            rows, [this](const CaseRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
+            rows, [this](const CaseComparisonRow &row) { m_onOpenMaterial(row.recordingId, row.segmentId); }, ledger,
             QStringLiteral("caseLedger")));
     }
     parts->addWidget(ledger);

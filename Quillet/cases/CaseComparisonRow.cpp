@@ -1,8 +1,8 @@
-#include "CaseRow.h"
+#include "CaseComparisonRow.h"
 
 #include <QCoreApplication>
 
-QString CaseRow::countText(int role) const
+QString CaseComparisonRow::countText(int role) const
 {
     switch (role) {
     case 0:
@@ -14,7 +14,7 @@ QString CaseRow::countText(int role) const
     }
 }
 
-QString CaseRow::accessibleCounts() const
+QString CaseComparisonRow::accessibleCounts() const
 {
     return QCoreApplication::translate("CaseComparison", "%1 supports, %2 complications, %3 context excerpts")
         .arg(supportCount)

@@ -8,12 +8,12 @@ class ResearchHomeState;
 // Research Home on screen: the hero with the next step, the study frame, the inquiry threads, the research pulse,
 // the study flow, the evidence and corpus cards and the recent recordings. It draws the state and forwards every
 // press to it; it is rebuilt from the state whenever the state says something changed.
-class ResearchHomeView : public QScrollArea
+class ProjectDashboardView : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    explicit ResearchHomeView(ResearchHomeState &state, QWidget *parent = nullptr);
+    explicit ProjectDashboardView(ResearchHomeState &state, QWidget *parent = nullptr);
 
     ResearchHomeState &state() const { return m_state; }
     // A control of the page by its object name ("nextStepButton", "compareCasesButton", ...), for tests.
