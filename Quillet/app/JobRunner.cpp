@@ -1,5 +1,6 @@
 #include "JobRunner.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -20,6 +21,16 @@ void JobDetail::Shared::post(std::function<void(Job &)> delivery)
     Job *target = job;
     QMetaObject::invokeMethod(
         target, [target, delivery = std::move(delivery)]() mutable { delivery(*target); }, Qt::QueuedConnection);
+}
+
+void JobDetail::Shared::postFailure(std::exception_ptr error)
+{
+    post([error = std::move(error)](Job &done) { done.finishFailed(error); });
+}
+
+void JobDetail::Shared::postCancelled()
+{
+    post([](Job &done) { done.finishCancelled(); });
 }
 
 void JobContext::reportProgress(double fraction, const QString &text) const
@@ -67,14 +78,17 @@ void Job::deliverProgress()
         emit progressed(m_fraction, m_progressText);
 }
 
+void Job::finishCancelled()
+{
+    m_isRunning = false;
+    emit cancelled();
+    end();
+}
+
 void Job::finishSucceeded(const std::function<void()> &onSucceeded)
 {
-    if (m_shared->cancellation.isCancelled()) {
-        m_isRunning = false;
-        emit cancelled();
-        end();
-        return;
-    }
+    if (m_shared->cancellation.isCancelled())
+        return finishCancelled();
     m_isRunning = false;
     // The callback may destroy the owner, and this job with it.
     const QPointer<Job> alive(this);
@@ -88,12 +102,9 @@ void Job::finishSucceeded(const std::function<void()> &onSucceeded)
 
 void Job::finishFailed(std::exception_ptr error)
 {
+    if (m_shared->cancellation.isCancelled())
+        return finishCancelled();
     m_isRunning = false;
-    if (m_shared->cancellation.isCancelled()) {
-        emit cancelled();
-        end();
-        return;
-    }
     m_error = error;
     try {
         std::rethrow_exception(error);
@@ -119,24 +130,38 @@ void Job::end()
 JobRunner::JobRunner(QObject *parent)
     : QObject(parent)
     , m_pool(std::make_unique<QThreadPool>())
+    , m_requestThread(std::make_unique<QThread>())
+    , m_requestContext(std::make_unique<QObject>())
 {
     // Transcription runs hold a worker for minutes; keep room for the short jobs beside them.
     m_pool->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+    m_requestThread->setObjectName(QStringLiteral("Model requests"));
+    m_requestContext->moveToThread(m_requestThread.get());
+    m_requestThread->start();
 }
 
 JobRunner::~JobRunner()
 {
     cancelAll();
-    if (!m_pool->waitForDone(shutdownWaitMilliseconds)) {
+    // Cancelled requests end as soon as the request thread has aborted them; their last stages may still start
+    // work on the pool, so the requests are waited for first.
+    const bool idle = waitForIdle(shutdownWaitMilliseconds);
+    m_requestThread->quit();
+    // The thread deletes what its ended exchanges left behind before it finishes.
+    const bool requestThreadEnded = m_requestThread->wait(QDeadlineTimer(shutdownWaitMilliseconds));
+    if (!idle || !requestThreadEnded) {
         // Work that does not notice its cancel in time is left to end with the process: waiting longer would
         // hang the quit, and the work writes nothing once it is cancelled.
         (void)m_pool.release();
+        (void)m_requestContext.release();
+        (void)m_requestThread.release();
     }
 }
 
 int JobRunner::activeCount() const
 {
-    return m_pool->activeThreadCount();
+    const QMutexLocker lock(&m_mutex);
+    return m_pool->activeThreadCount() + m_outstandingRequests;
 }
 
 void JobRunner::cancelAll()
@@ -150,7 +175,22 @@ void JobRunner::cancelAll()
 
 bool JobRunner::waitForIdle(int milliseconds)
 {
-    return m_pool->waitForDone(milliseconds);
+    const QDeadlineTimer deadline(milliseconds);
+    // A request's stages hand over to each other, worker to request thread and back, and each is counted before
+    // the one before it ends: idle is when both are empty at once.
+    for (;;) {
+        if (!m_pool->waitForDone(int(deadline.remainingTime())))
+            return false;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_outstandingRequests > 0) {
+                if (!m_requestsEnded.wait(&m_mutex, deadline))
+                    return false;
+            }
+        }
+        if (m_pool->waitForDone(0))
+            return true;
+    }
 }
 
 Job *JobRunner::createJob(QObject *owner)
@@ -165,4 +205,20 @@ Job *JobRunner::createJob(QObject *owner)
 void JobRunner::launch(std::function<void()> task)
 {
     m_pool->start(std::move(task));
+}
+
+void JobRunner::launchRequest(std::function<void()> task)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        ++m_outstandingRequests;
+    }
+    QMetaObject::invokeMethod(m_requestContext.get(), std::move(task), Qt::QueuedConnection);
+}
+
+void JobRunner::requestEnded()
+{
+    const QMutexLocker lock(&m_mutex);
+    if (--m_outstandingRequests == 0)
+        m_requestsEnded.wakeAll();
 }

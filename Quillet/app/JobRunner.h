@@ -2,14 +2,19 @@
 
 #include <BrevaneModel/CancellationToken.h>
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class Job;
@@ -31,6 +36,20 @@ struct Shared
 
     // Runs `delivery` on the Job's thread, unless the Job is gone by then.
     void post(std::function<void(Job &)> delivery);
+    void postFailure(std::exception_ptr error);
+    void postCancelled();
+};
+
+// Thrown for a model future that ended with neither an answer nor an error while its job still ran: the client
+// gave the request up, which the job reports as a failure rather than ending silently.
+struct AbandonedRequest
+{
+};
+
+template<typename> struct FutureValue;
+template<typename T> struct FutureValue<QFuture<T>>
+{
+    using Type = T;
 };
 
 } // namespace JobDetail
@@ -84,10 +103,12 @@ signals:
 private:
     friend class JobRunner;
     friend class JobContext;
+    friend struct JobDetail::Shared;
 
     explicit Job(QObject *owner);
 
     void deliverProgress();
+    void finishCancelled();
     void finishSucceeded(const std::function<void()> &onSucceeded);
     void finishFailed(std::exception_ptr error);
     void end();
@@ -122,18 +143,47 @@ public:
         return start(owner, std::move(work), [](auto &&...) {});
     }
 
+    // Work that waits on the local model, in stages so that no thread sits waiting for the network:
+    // `read(context)` on a worker gathers what the request needs; `ask(input, context)` on the runner's request
+    // thread, whose event loop carries the model client's exchanges, returns the client's QFuture;
+    // `finish(input, answer, context)` on a worker makes the outcome that goes to `onSucceeded` on the owner's
+    // thread. Cancelling the job cancels the future at once, which aborts the request; a failed future fails the
+    // job with the client's error.
+    template<typename Read, typename Ask, typename Finish, typename OnSucceeded>
+    Job *startRequest(QObject *owner, Read read, Ask ask, Finish finish, OnSucceeded onSucceeded);
+    // A request that needs nothing read first and whose answer is the outcome.
+    template<typename Ask, typename OnSucceeded> Job *startRequest(QObject *owner, Ask ask, OnSucceeded onSucceeded)
+    {
+        return startRequest(
+            owner, [](const JobContext &) { return 0; },
+            [ask = std::move(ask)](int, const JobContext &context) { return ask(context); },
+            [](int, auto answer, const JobContext &) { return answer; }, std::move(onSucceeded));
+    }
+
     int activeCount() const;
     void cancelAll();
-    // Waits for every worker to return, up to the time given; true when none is left. For quitting and tests.
+    // Waits for every worker to return and every request to be answered, up to the time given; true when none is
+    // left. For quitting and tests.
     bool waitForIdle(int milliseconds);
 
 private:
     Job *createJob(QObject *owner);
     void launch(std::function<void()> task);
+    // Runs `task` on the request thread, counted as outstanding until `requestEnded()`.
+    void launchRequest(std::function<void()> task);
+    void requestEnded();
+    template<typename Input, typename Ask, typename Finish, typename OnSucceeded>
+    void askOnRequestThread(const std::shared_ptr<JobDetail::Shared> &shared, std::shared_ptr<Input> input, Ask ask,
+                            Finish finish, OnSucceeded onSucceeded);
 
     std::unique_ptr<QThreadPool> m_pool;
     mutable QMutex m_mutex;
     QList<std::weak_ptr<JobDetail::Shared>> m_jobs;
+    std::unique_ptr<QThread> m_requestThread;
+    // Lives on the request thread: the target of its tasks and the parent of the futures' watchers.
+    std::unique_ptr<QObject> m_requestContext;
+    QWaitCondition m_requestsEnded;
+    int m_outstandingRequests = 0;
 };
 
 template<typename Work, typename OnSucceeded> Job *JobRunner::start(QObject *owner, Work work, OnSucceeded onSucceeded)
@@ -160,4 +210,99 @@ template<typename Work, typename OnSucceeded> Job *JobRunner::start(QObject *own
         }
     });
     return job;
+}
+
+template<typename Read, typename Ask, typename Finish, typename OnSucceeded>
+Job *JobRunner::startRequest(QObject *owner, Read read, Ask ask, Finish finish, OnSucceeded onSucceeded)
+{
+    using Input = std::invoke_result_t<Read, const JobContext &>;
+    Job *job = createJob(owner);
+    std::shared_ptr<JobDetail::Shared> shared = job->m_shared;
+    launch([this, shared, read = std::move(read), ask = std::move(ask), finish = std::move(finish),
+            onSucceeded = std::move(onSucceeded)]() mutable {
+        const JobContext context(shared);
+        std::shared_ptr<Input> input;
+        try {
+            input = std::make_shared<Input>(read(context));
+        } catch (...) {
+            shared->postFailure(std::current_exception());
+            return;
+        }
+        if (context.isCancelled()) {
+            shared->postCancelled();
+            return;
+        }
+        launchRequest([this, shared, input, ask = std::move(ask), finish = std::move(finish),
+                       onSucceeded = std::move(onSucceeded)]() mutable {
+            askOnRequestThread(shared, input, std::move(ask), std::move(finish), std::move(onSucceeded));
+        });
+    });
+    return job;
+}
+
+template<typename Input, typename Ask, typename Finish, typename OnSucceeded>
+void JobRunner::askOnRequestThread(const std::shared_ptr<JobDetail::Shared> &shared, std::shared_ptr<Input> input,
+                                   Ask ask, Finish finish, OnSucceeded onSucceeded)
+{
+    using Answer = typename JobDetail::FutureValue<std::invoke_result_t<Ask, const Input &, const JobContext &>>::Type;
+    const JobContext context(shared);
+    if (context.isCancelled()) {
+        shared->postCancelled();
+        return requestEnded();
+    }
+    QFuture<Answer> future;
+    try {
+        future = ask(std::as_const(*input), context);
+    } catch (...) {
+        shared->postFailure(std::current_exception());
+        return requestEnded();
+    }
+    auto *watcher = new QFutureWatcher<Answer>(m_requestContext.get());
+    // The cancel is posted to the watcher rather than made under the token's lock; it reaches the request thread
+    // at once, as the thread only ever waits for events.
+    auto subscription = std::make_shared<CancellationToken::Subscription>(
+        shared->cancellation.onCancelled([watcher, future]() mutable {
+            QMetaObject::invokeMethod(
+                watcher, [future]() mutable { future.cancel(); }, Qt::QueuedConnection);
+        }));
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, watcher,
+        [this, watcher, shared, input, future, subscription, finish = std::move(finish),
+         onSucceeded = std::move(onSucceeded)]() mutable {
+            watcher->deleteLater();
+            *subscription = {};
+            std::optional<Answer> answer;
+            if (shared->cancellation.isCancelled()) {
+                shared->postCancelled();
+            } else {
+                try {
+                    // Rethrows the client's error when the future failed.
+                    future.waitForFinished();
+                    if (future.isCanceled() || future.resultCount() == 0)
+                        throw JobDetail::AbandonedRequest();
+                    answer.emplace(future.takeResult());
+                } catch (...) {
+                    shared->postFailure(std::current_exception());
+                }
+            }
+            if (answer) {
+                launch([shared, input, answer = std::make_shared<Answer>(std::move(*answer)),
+                        finish = std::move(finish), onSucceeded = std::move(onSucceeded)]() mutable {
+                    const JobContext finishing(shared);
+                    try {
+                        auto outcome
+                            = std::make_shared<std::invoke_result_t<Finish, Input, Answer, const JobContext &>>(
+                                finish(std::move(*input), std::move(*answer), finishing));
+                        shared->post([onSucceeded = std::move(onSucceeded), outcome](Job &done) mutable {
+                            done.finishSucceeded([&] { onSucceeded(std::move(*outcome)); });
+                        });
+                    } catch (...) {
+                        shared->postFailure(std::current_exception());
+                    }
+                });
+            }
+            // After the launch, so that waiting for idle never sees a gap between the stages.
+            requestEnded();
+        });
+    watcher->setFuture(future);
 }

@@ -1,6 +1,5 @@
 #include "ResearchQuestionsState.h"
 
-#include "ModelAnswerWait.h"
 #include "SynthesisReviewState.h"
 
 #include "app/ProjectSession.h"
@@ -192,11 +191,8 @@ void ResearchQuestionsState::probeServer()
     if (m_aiEnvironment || m_probe)
         return;
     const QUrl serverUrl = m_serverUrl;
-    m_probe = m_session.jobs().start(
-        this,
-        [serverUrl](const JobContext &context) {
-            return waitForModelAnswer(OllamaCodeSuggestionProvider::probeEnvironment(serverUrl), context);
-        },
+    m_probe = m_session.jobs().startRequest(
+        this, [serverUrl](const JobContext &) { return OllamaCodeSuggestionProvider::probeEnvironment(serverUrl); },
         [this](std::optional<OllamaEnvironment> environment) {
             m_aiEnvironment = std::move(environment);
             emit aiEnvironmentChanged();

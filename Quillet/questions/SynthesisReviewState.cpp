@@ -1,7 +1,5 @@
 #include "SynthesisReviewState.h"
 
-#include "ModelAnswerWait.h"
-
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 #include "design/CountLabel.h"
@@ -125,20 +123,20 @@ void SynthesisReviewState::startRun(bool replacePending)
     const ResearchQuestion question = m_question;
     const QString readingText = tr("Reading the evidence linked to this question…");
     const QString draftingText = m_progressText;
-    m_run = m_session.jobs().start(
+    m_run = m_session.jobs().startRequest(
         this,
-        [store, provider, question, readingText, draftingText](const JobContext &context) {
+        [store, question, readingText](const JobContext &context) {
             context.reportProgress(0.05, readingText);
-            Input input = aggregateInput(store, question);
-            if (context.isCancelled())
-                throw std::runtime_error("The run was cancelled.");
+            return aggregateInput(store, question);
+        },
+        [provider, draftingText](const Input &input, const JobContext &context) {
             if (!input.hasSufficientMaterial())
-                return RunOutcome { input,
-                                    EvidenceSynthesisResult::insufficientMaterial(
-                                        SynthesisReviewState::insufficientMaterialMessage(input)) };
+                return QtFuture::makeReadyFuture(EvidenceSynthesisResult::insufficientMaterial(
+                    SynthesisReviewState::insufficientMaterialMessage(input)));
             context.reportProgress(0.2, draftingText);
-            EvidenceSynthesisResult result
-                = waitForModelAnswer(provider.synthesizeFindings(input, maxCandidates), context);
+            return provider.synthesizeFindings(input, maxCandidates);
+        },
+        [](Input input, EvidenceSynthesisResult result, const JobContext &) {
             return RunOutcome { std::move(input), std::move(result) };
         },
         [this, replacePending](RunOutcome outcome) {

@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QHash>
 
 #include <cmath>
@@ -20,33 +18,13 @@ namespace {
 
 const QString fallbackChatModel = QStringLiteral("qwen2.5:3b");
 
-// Runs one search to its end on this worker thread: the provider answers through this thread's event loop, and a
-// cancel of the job cancels the search from that same thread.
-SemanticSearchResponse runSearchHere(const SemanticSearchProvider &provider, const QString &query,
-                                     const QList<Segment> &segments, const QStringList &installedModels,
-                                     const QString &cacheFilePath, const JobContext &context)
+// What a search reads before it asks the model, and shows its results with.
+struct StudyText
 {
-    QEventLoop loop;
-    QFutureWatcher<SemanticSearchResponse> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    QFuture<SemanticSearchResponse> future
-        = provider.search(query, segments, installedModels, cacheFilePath, [&context](const SemanticSearchProgress &p) {
-              const double fraction = p.total > 0 ? double(p.completed) / p.total : 0.0;
-              context.reportProgress(fraction, SemanticSearchState::describe(p));
-          });
-    watcher.setFuture(future);
-    const CancellationToken::Subscription onCancel = context.cancellation().onCancelled([&watcher] {
-        QMetaObject::invokeMethod(
-            &watcher, [&watcher] { watcher.cancel(); }, Qt::QueuedConnection);
-    });
-    if (!future.isFinished())
-        loop.exec();
-    // A failed search throws its error here; a cancelled one throws QUnhandledException or has no result, and the
-    // job counts as cancelled either way because its token is set.
-    if (context.isCancelled())
-        return {};
-    return future.result();
-}
+    QList<Segment> segments;
+    QList<Recording> recordings;
+    QList<Speaker> speakers;
+};
 
 } // namespace
 
@@ -165,15 +143,21 @@ void SemanticSearchState::runSearch()
     const QStringList installedModels = m_environment->installedModels();
     const QString cachePath = cacheFilePath(m_session.rootURL());
     BrevaneDatabase store = m_session.storeForJobs();
-    m_searchJob = m_session.jobs().start(
+    m_searchJob = m_session.jobs().startRequest(
         this,
-        [store, provider, query, installedModels, cachePath](const JobContext &context) -> Outcome {
-            const QList<Segment> segments = store.fetchAllSegments();
-            const QList<Recording> recordings = store.fetchAllRecordings();
-            const QList<Speaker> speakers = store.fetchAllSpeakers();
-            const SemanticSearchResponse response
-                = runSearchHere(provider, query, segments, installedModels, cachePath, context);
-            return { display(response.results, segments, recordings, speakers), coverageNote(response.strategy) };
+        [store](const JobContext &) {
+            return StudyText { store.fetchAllSegments(), store.fetchAllRecordings(), store.fetchAllSpeakers() };
+        },
+        [provider, query, installedModels, cachePath](const StudyText &study, const JobContext &context) {
+            return provider.search(
+                query, study.segments, installedModels, cachePath, [context](const SemanticSearchProgress &progress) {
+                    const double fraction = progress.total > 0 ? double(progress.completed) / progress.total : 0.0;
+                    context.reportProgress(fraction, describe(progress));
+                });
+        },
+        [](const StudyText &study, const SemanticSearchResponse &response, const JobContext &) -> Outcome {
+            return { display(response.results, study.segments, study.recordings, study.speakers),
+                     coverageNote(response.strategy) };
         },
         [this](Outcome outcome) {
             m_results = std::move(outcome.rows);
