@@ -1,6 +1,5 @@
 #include "CancellationToken.h"
 
-
 #include <atomic>
 
 CancellationToken::Subscription::Subscription(Subscription &&other) noexcept

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-// A shared cancel flag, for any long work (a transcription, a read on the job runner): copies observe the same flag, so the owner of a run keeps one copy to cancel with and
-// hands others to the workers, which test it at their checkpoints. Code that waits for something else (a network
-// reply, an event loop) subscribes instead of polling, and is woken the moment the flag is set.
+// A shared cancel flag, for any long work (a transcription, a read on the job runner): copies observe the same flag, so
+// the owner of a run keeps one copy to cancel with and hands others to the workers, which test it at their checkpoints.
+// Code that waits for something else (a network reply, an event loop) subscribes instead of polling, and is woken the
+// moment the flag is set.
 class CancellationToken
 {
     struct State;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <BrevaneModel/CancellationToken.h>
 #include "SpeakerDiarizerConfiguration.h"
 #include "SpeakerSpan.h"
+#include <BrevaneModel/CancellationToken.h>
 
 #include <QList>
 
@@ -25,5 +25,5 @@ public:
     virtual QList<SpeakerSpan> process(std::span<const float> samples, const CancellationToken &cancellation) const = 0;
 };
 
-using SpeakerDiarizerFactory =
-    std::function<std::unique_ptr<SpeakerDiarizer>(const SpeakerDiarizerConfiguration &configuration)>;
+using SpeakerDiarizerFactory
+    = std::function<std::unique_ptr<SpeakerDiarizer>(const SpeakerDiarizerConfiguration &configuration)>;

@@ -2,8 +2,7 @@
 
 TranscriptionCancelled::TranscriptionCancelled()
     : TranscriptionError(QStringLiteral("The transcription was cancelled."))
-{
-}
+{ }
 
 void throwIfCancelled(const CancellationToken &token)
 {

@@ -3,8 +3,7 @@
 Navigator::Navigator(ProjectSession &session, QObject *parent)
     : ProjectOverview(parent)
     , m_session(session)
-{
-}
+{ }
 
 void Navigator::setSelection(const std::optional<ProjectSidebarItem> &selection)
 {

@@ -3,8 +3,7 @@
 ProjectOverview::ProjectOverview(QObject *parent)
     : QObject(parent)
     , m_projectTitle(tr("Untitled Project"))
-{
-}
+{ }
 
 std::optional<Recording> ProjectOverview::recording(const QUuid &id) const
 {

@@ -1,7 +1,7 @@
 #include "CaseComparisonState.h"
 
-#include "app/ProjectSession.h"
 #include "app/Navigator.h"
+#include "app/ProjectSession.h"
 #include "design/CountLabel.h"
 
 #include <BrevaneModel/TextService.h>

@@ -1,12 +1,11 @@
 #include "InterviewProfilesState.h"
 
-#include "app/ProjectSession.h"
 #include "app/Navigator.h"
+#include "app/ProjectSession.h"
 
 #include <QCoreApplication>
 
-InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer,
-                                               QObject *parent)
+InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_editor([this](const InterviewProfile &profile) { return saveProfile(profile); }, std::move(timer))

@@ -24,8 +24,7 @@ class InterviewProfilesState : public QObject
     Q_OBJECT
 
 public:
-    InterviewProfilesState(Navigator &window,
-                           std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
+    InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                            QObject *parent = nullptr);
 
     // Each time the screen comes on screen: reads everything, then shows the selected interview's stored case file.

@@ -4,10 +4,9 @@
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorView.h"
 
-#include "app/ProjectSession.h"
 #include "app/Navigator.h"
+#include "app/ProjectSession.h"
 #include "app/ScreenFamilies.h"
-
 
 QWidget *ScreenFamilies::transcriptEditor(const ScreenContext &context, QWidget *parent)
 {

@@ -19,8 +19,8 @@
 #include "TranscriptSearchBar.h"
 
 #include "app/JobRunner.h"
-#include "app/ProjectSession.h"
 #include "app/Navigator.h"
+#include "app/ProjectSession.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"

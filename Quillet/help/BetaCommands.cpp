@@ -1,8 +1,8 @@
 #include "BetaCommands.h"
 
 #include "CheckForUpdatesMenuItem.h"
-#include "services/DesktopHandOff.h"
 #include "QuilletVersion.h"
+#include "services/DesktopHandOff.h"
 #include "services/UpdateChecker.h"
 
 #include <QMenu>

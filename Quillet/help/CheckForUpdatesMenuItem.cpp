@@ -1,7 +1,7 @@
 #include "CheckForUpdatesMenuItem.h"
 
-#include "services/DesktopHandOff.h"
 #include "design/BrevaneAlert.h"
+#include "services/DesktopHandOff.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,5 @@
 #include "PrivacyDashboardView.h"
 
-#include "services/DesktopHandOff.h"
-#include "services/UpdateChecker.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"
@@ -11,6 +9,8 @@
 #include "design/BrevaneScrollPage.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "services/DesktopHandOff.h"
+#include "services/UpdateChecker.h"
 
 #include <BrevaneAI/OllamaServer.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>

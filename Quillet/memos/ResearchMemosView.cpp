@@ -3,7 +3,6 @@
 #include "MemoEditorView.h"
 #include "MemoRailDelegate.h"
 #include "MemoTitleField.h"
-#include "design/RailEmptyState.h"
 #include "ResearchMemosState.h"
 #include "design/BrevaneAlert.h"
 #include "design/BrevaneButton.h"
@@ -14,6 +13,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/RailEmptyState.h"
 #include "questions/InquirySymbols.h"
 
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 #include "TranscriptionRun.h"
 
 #include <BrevaneData/QProjectBundle.h>
-#include <BrevaneModel/Recording.h>
 #include <BrevaneModel/CancellationToken.h>
+#include <BrevaneModel/Recording.h>
 
 #include <QList>
 #include <QObject>

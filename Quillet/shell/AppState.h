@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppAlertError.h"
 #include "ProjectCommand.h"
+#include "app/AppAlertError.h"
 
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneModel/RecentProjects.h>

@@ -96,7 +96,8 @@ QList<DestinationTable::Destination> DestinationTable::numbered()
     return numbered;
 }
 
-DestinationTable::Screen DestinationTable::screenFor(const ProjectOverview &window, const ProjectSidebarItem &destination)
+DestinationTable::Screen DestinationTable::screenFor(const ProjectOverview &window,
+                                                     const ProjectSidebarItem &destination)
 {
     if (destination.kind() == ProjectSidebarItem::Kind::researchHome)
         return window.recordings().isEmpty() ? Screen::guide : Screen::dashboard;

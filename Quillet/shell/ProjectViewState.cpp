@@ -110,7 +110,6 @@ void ProjectViewState::loadProject()
     emit statusOverridesChanged();
 }
 
-
 void ProjectViewState::dismissLoadError()
 {
     if (!m_loadError)

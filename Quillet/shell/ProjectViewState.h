@@ -62,7 +62,6 @@ public:
     // Live progress of a run, kept by the transcription flow while it runs.
     void setActiveProgress(const QUuid &recordingId, const std::optional<RecordingStatusOverride> &progress);
 
-
     void requestImport() override;
     // Research Home's statistics are read again, off the GUI thread; dashboardStatsChanged() follows once they
     // are in. A newer request supersedes one still running. A store error empties them (one diagnostic line).

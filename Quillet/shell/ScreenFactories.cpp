@@ -1,10 +1,10 @@
 // The screen of every destination: the router's dispatch to each screen family's builder.
 #include "app/ScreenFamilies.h"
 
-#include "app/ProjectSession.h"
 #include "DestinationTable.h"
 #include "ProjectViewState.h"
 #include "WelcomeGuideView.h"
+#include "app/ProjectSession.h"
 #include "design/BrevaneEmptyState.h"
 
 #include <QCoreApplication>

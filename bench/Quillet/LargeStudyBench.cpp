@@ -20,8 +20,8 @@
 #include "StepRunner.h"
 #include "StudyFacts.h"
 
-#include <shell/AppState.h>
 #include <app/JobRunner.h>
+#include <shell/AppState.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectSidebarView.h>
 #include <shell/ProjectView.h>

@@ -1,10 +1,10 @@
 // A second semantic search over 10,000 cached lines: only the query is embedded, then the screen's job reads the
 // project, loads the cache, ranks every line and builds its rows. Reported beside the time the local test server
 // takes to answer one embedding request on its own, which is what the search adds to the model server's reply.
-#include <shell/AppState.h>
 #include <app/JobRunner.h>
 #include <app/ProjectSession.h>
 #include <search/SemanticSearchState.h>
+#include <shell/AppState.h>
 #include <support/TemporaryFolder.h>
 #include <support/http/FakeOllamaServer.h>
 

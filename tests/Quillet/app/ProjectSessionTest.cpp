@@ -1,8 +1,11 @@
 #include "AppTestSupport.h"
 
+#include <app/ProjectSession.h>
+#include <design/BrevaneText.h>
+#include <models/CodeTreeModel.h>
+#include <models/ProjectListModels.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
-#include <app/ProjectSession.h>
 #include <shell/ProjectSidebarModel.h>
 #include <shell/ProjectSidebarView.h>
 #include <shell/ProjectView.h>
@@ -11,9 +14,6 @@
 #include <shell/RootView.h>
 #include <shell/ScreenRouter.h>
 #include <shell/WelcomeView.h>
-#include <design/BrevaneText.h>
-#include <models/CodeTreeModel.h>
-#include <models/ProjectListModels.h>
 
 #include <QMenu>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
+#include <design/BrevaneButton.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectSavePanel.h>
 #include <shell/RecentProjectRow.h>
 #include <shell/WelcomeView.h>
-#include <design/BrevaneButton.h>
 
 #include <BrevaneData/QProjectBundle.h>
 

@@ -1,13 +1,13 @@
 #include "Quillet/StudyFixture.h"
 
-#include <shell/MainWindow.h>
-#include <shell/ProjectView.h>
-#include <shell/RootView.h>
-#include <shell/ScreenRouter.h>
 #include <cases/InterviewProfileEditorState.h>
 #include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>
 #include <cases/InterviewProfilesView.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectView.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
 
 #include <QLineEdit>
 #include <QMessageBox>

@@ -1,6 +1,5 @@
 #include "CodebookFixture.h"
 
-#include <shell/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
 #include <codebook/CodeBrowserView.h>
 #include <codebook/CodeFormSheet.h>
@@ -15,6 +14,7 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <models/CodeTreeModel.h>
+#include <shell/ProjectViewState.h>
 #include <support/http/FakeOllamaServer.h>
 
 #include <QApplication>

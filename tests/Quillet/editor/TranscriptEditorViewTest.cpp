@@ -1,9 +1,6 @@
 #include "EditorTestSupport.h"
 
 #include <app/ProjectSidebarItem.h>
-#include <shell/ProjectView.h>
-#include <shell/ProjectViewState.h>
-#include <shell/ScreenRouter.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>
@@ -14,6 +11,9 @@
 #include <editor/TranscriptLineDelegate.h>
 #include <editor/TranscriptSearch.h>
 #include <editor/TranscriptShortcutReferenceSheet.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,8 +1,6 @@
 // The findings screen and its sheets with real widgets over a real package, reached as the window reaches them.
 #include "FindingsFixture.h"
 
-#include <shell/ProjectViewState.h>
-#include <shell/ScreenRouter.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <findings/AttachEvidenceSheet.h>
@@ -14,6 +12,8 @@
 #include <findings/FindingsView.h>
 #include <findings/FindingsWorkspaceState.h>
 #include <models/ProjectListModels.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include <design/BrevaneButton.h>
 #include <help/BetaCommands.h>
-#include <services/DesktopHandOff.h>
 #include <help/PrivacyDashboardView.h>
+#include <services/DesktopHandOff.h>
 
 #include <QAction>
 #include <QApplication>

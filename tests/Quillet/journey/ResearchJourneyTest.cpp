@@ -7,19 +7,8 @@
 
 #include <DialogueFixture.h>
 
-#include <shell/AppState.h>
 #include <app/JobRunner.h>
-#include <shell/MainWindow.h>
 #include <app/ProjectSession.h>
-#include <shell/ProjectSidebarView.h>
-#include <shell/ProjectView.h>
-#include <shell/ProjectViewState.h>
-#include <shell/RecentProjectRow.h>
-#include <shell/RootView.h>
-#include <shell/ScreenRouter.h>
-#include <shell/StudyFrameEditorSheet.h>
-#include <shell/WelcomeGuideView.h>
-#include <shell/WelcomeView.h>
 #include <cases/InterviewCaseRow.h>
 #include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>
@@ -33,6 +22,7 @@
 #include <design/AutosaveStatusLabel.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/RailEmptyState.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>
 #include <editor/QuickCodePanel.h>
@@ -53,14 +43,12 @@
 #include <home/ResearchHomeState.h>
 #include <memos/MemoEditorView.h>
 #include <memos/MemoTitleField.h>
-#include <design/RailEmptyState.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
 #include <questions/ResearchQuestionDetail.h>
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
-#include <services/TranscriptionCoordinator.h>
 #include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 #include <reports/ExportsView.h>
@@ -68,6 +56,18 @@
 #include <reports/MethodologyReportView.h>
 #include <search/SemanticSearchState.h>
 #include <search/SemanticSearchView.h>
+#include <services/TranscriptionCoordinator.h>
+#include <shell/AppState.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RecentProjectRow.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+#include <shell/StudyFrameEditorSheet.h>
+#include <shell/WelcomeGuideView.h>
+#include <shell/WelcomeView.h>
 
 #include <BrevaneModel/GraphemeText.h>
 #include <BrevaneTranscription/PocketsphinxRecognizerProvider.h>

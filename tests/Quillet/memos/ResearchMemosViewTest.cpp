@@ -4,10 +4,10 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneText.h>
+#include <design/RailEmptyState.h>
 #include <memos/MemoCaseChip.h>
 #include <memos/MemoEditorView.h>
 #include <memos/MemoTitleField.h>
-#include <design/RailEmptyState.h>
 #include <memos/ResearchMemosState.h>
 #include <memos/ResearchMemosView.h>
 

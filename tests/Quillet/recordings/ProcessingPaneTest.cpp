@@ -1,7 +1,5 @@
 #include "RecordingTestSupport.h"
 
-#include <shell/ProjectSidebarModel.h>
-#include <shell/ProjectView.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneScreenTitle.h>
@@ -12,6 +10,8 @@
 #include <recordings/RecordingProcessingDetailView.h>
 #include <recordings/RetranscriptionSheet.h>
 #include <services/TranscriptionPhaseDisplay.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectView.h>
 
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
 
@@ -251,9 +251,8 @@ TEST_F(ProcessingPaneTest, TheSidebarRowShowsAPillUnlessTranscribedAndIdle)
     database().updateRecordingStatus(cutOff.id, RecordingStatus::transcribing);
     auto window = newWindow();
     ProjectSidebarModel sidebar(*window);
-    const auto row = [&](const Recording &recording) {
-        return sidebar.indexOf(ProjectSidebarItem::recording(recording.id));
-    };
+    const auto row
+        = [&](const Recording &recording) { return sidebar.indexOf(ProjectSidebarItem::recording(recording.id)); };
     const auto pill = [&](const Recording &recording) {
         const QModelIndex index = row(recording);
         return RecordingStatusPill::labelFor(

@@ -3,8 +3,8 @@
 #include "Quillet/app/AppTestSupport.h"
 
 #include <app/ProjectSession.h>
-#include <shell/ProjectViewState.h>
 #include <services/TranscriptionCoordinator.h>
+#include <shell/ProjectViewState.h>
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
 

@@ -1,9 +1,9 @@
 #include "RecordingTestSupport.h"
 
-#include <shell/DestinationTable.h>
 #include <recordings/RecordingProcessingDetailView.h>
 #include <services/TranscriptionCoordinatorError.h>
 #include <services/TranscriptionPhaseDisplay.h>
+#include <shell/DestinationTable.h>
 
 #include <BrevaneTranscription/ModelDownloadError.h>
 

@@ -1,9 +1,6 @@
 #include "ReportsTestSupport.h"
 
 #include <app/JobRunner.h>
-#include <shell/ProjectView.h>
-#include <shell/ProjectViewState.h>
-#include <shell/ScreenRouter.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
 #include <reports/ExportProgressBar.h>
@@ -11,6 +8,9 @@
 #include <reports/ExportsView.h>
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/ScreenRouter.h>
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,6 @@
 #include "../editor/EditorTestSupport.h"
 #include "SuggestTestSupport.h"
 
-#include <shell/ProjectViewState.h>
 #include <app/ScreenFamilies.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>
@@ -9,6 +8,7 @@
 #include <editor/SuggestionState.h>
 #include <editor/TranscriptEditorView.h>
 #include <editor/TranscriptLineDelegate.h>
+#include <shell/ProjectViewState.h>
 
 #include <BrevaneModel/GraphemeText.h>
 #include <support/http/FakeOllamaServer.h>
