@@ -23,8 +23,10 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
     // first time, within the screen it opens on (a small laptop screen gets a window that fits it).
     if (!restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray())) {
         QSize size(1180, 760);
+        // The size set is the inside of the window: the window manager's title bar and borders come on top, so
+        // a window as tall as the screen would put its bottom edge (the export strip) below it.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableSize());
+            size = size.boundedTo(screen->availableSize() - QSize(16, 48));
         resize(size);
     }
     m_rootView = new RootView(m_appState, this);
