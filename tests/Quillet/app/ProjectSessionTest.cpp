@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "AppTestSupport.h"
 
 #include <app/MainWindow.h>
@@ -22,7 +23,8 @@
 
 namespace {
 
-// Counts what a model tells its views, to check that a change is told once and as narrowly as it can be.
+// Counts what a model tells its views, to check that a change is told once and as narrowly as it can be; Qt's
+// model tester checks that what it tells agrees with its rows.
 struct ModelSpies
 {
     explicit ModelSpies(QAbstractItemModel *model)
@@ -30,7 +32,9 @@ struct ModelSpies
         , inserted(model, &QAbstractItemModel::rowsInserted)
         , removed(model, &QAbstractItemModel::rowsRemoved)
         , reset(model, &QAbstractItemModel::modelReset)
-    { }
+    {
+        QuilletTest::checkModel(model);
+    }
 
     // {dataChanged, rowsInserted, rowsRemoved, modelReset} since the last look.
     std::array<qsizetype, 4> take()

@@ -1,5 +1,6 @@
 // The evidence review queue and the attach sheet against a real package: which excerpts wait, in which order, and
 // what a decision writes.
+#include "../ModelChecks.h"
 #include "FindingsFixture.h"
 
 #include <findings/AttachEvidenceState.h>
@@ -79,6 +80,7 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     const Finding older = addFinding(QStringLiteral("Older"), 30);
     const Finding latest = addFinding(QStringLiteral("Latest"), 5);
     EvidenceReviewQueueState queue(session());
+    QuilletTest::checkModel(&queue.itemsModel());
     queue.loadData();
     QuilletTest::settle(session());
     ASSERT_EQ(queue.items().size(), 4);

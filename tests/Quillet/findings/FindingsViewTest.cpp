@@ -1,4 +1,5 @@
 // The findings screen and its sheets with real widgets over a real package, reached as the window reaches them.
+#include "../ModelChecks.h"
 #include "FindingsFixture.h"
 
 #include <app/ProjectViewState.h>
@@ -30,9 +31,12 @@ protected:
     FindingsView *openFindings(ProjectViewState &window, ScreenRouter &router)
     {
         window.setSelection(ProjectSidebarItem::findings());
+        auto *view = qobject_cast<FindingsView *>(router.currentScreen());
+        if (view)
+            QuilletTest::checkModelsUnder(view);
         router.show();
         QuilletTest::settle(session());
-        return qobject_cast<FindingsView *>(router.currentScreen());
+        return view;
     }
 };
 
@@ -181,6 +185,7 @@ TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
     QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
     auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
     ASSERT_NE(picker, nullptr);
+    QuilletTest::checkModelsUnder(picker);
     EXPECT_TRUE(picker->state().isWaitingForOptions());
     EXPECT_FALSE(picker->emptyState()->isVisible()) << "no \"No Matching Material\" while the options are read";
 

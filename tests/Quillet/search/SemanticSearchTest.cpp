@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "../app/AppTestSupport.h"
 
 #include <app/ProjectSession.h>
@@ -263,6 +264,7 @@ TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
     SemanticSearchView view(session(), [this](const QUuid &recording, const QUuid &segment) {
         opened.append({ recording, segment });
     });
+    QuilletTest::checkModelsUnder(&view);
     view.state().setServer(server.baseUrl());
     view.resize(900, 600);
     view.show();
