@@ -44,7 +44,7 @@ TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenF
 {
     const Finding older = addFinding(QStringLiteral("Older"), 30);
     addFinding(QStringLiteral("Latest"), 5);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     window.openFinding(older.id);
     FindingsView *view = qobject_cast<FindingsView *>(router.currentScreen());
@@ -80,7 +80,7 @@ TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheF
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     addFinding(QStringLiteral("Second"), 30);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -103,7 +103,7 @@ TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMove
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     const Finding second = addFinding(QStringLiteral("Second"), 30);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -138,7 +138,7 @@ TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMove
 TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
 {
     const Finding finding = addFinding(QStringLiteral("Kept"));
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -155,7 +155,7 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
     const QList<CodeAssignment> coded = acceptedSampleCoding();
     addLink(finding.id, coded[0].id);
     addLink(finding.id, coded[1].id);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     router.resize(1180, 760);
     FindingsView *view = openFindings(window, router);
@@ -178,7 +178,7 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
 TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
 {
     addFinding(QStringLiteral("Export friction"));
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
