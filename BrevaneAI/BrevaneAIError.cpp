@@ -3,8 +3,7 @@
 BrevaneAIError::BrevaneAIError(const QString &message)
     : m_message(message)
     , m_utf8Message(message.toUtf8())
-{
-}
+{ }
 
 const char *BrevaneAIError::what() const noexcept
 {

@@ -23,8 +23,7 @@ class ChunkedJsonReader
 public:
     explicit ChunkedJsonReader(QIODevice &device)
         : m_device(device)
-    {
-    }
+    { }
 
     // The next byte without taking it; -1 at the end of the document or on a read error.
     int peek()
@@ -403,10 +402,7 @@ public:
 
     QByteArray &buffer() { return m_buffer; }
 
-    bool flushIfFull()
-    {
-        return m_buffer.size() < chunkBytes || flush();
-    }
+    bool flushIfFull() { return m_buffer.size() < chunkBytes || flush(); }
 
     bool flush()
     {
@@ -449,8 +445,7 @@ private:
 EmbeddingCacheFile::EmbeddingCacheFile(const QString &model, const QHash<QString, Entry> &entries)
     : m_model(model)
     , m_entries(entries)
-{
-}
+{ }
 
 std::optional<EmbeddingCacheFile> EmbeddingCacheFile::decode(QIODevice &device)
 {
@@ -496,8 +491,7 @@ std::optional<EmbeddingCacheFile> EmbeddingCacheFile::read(const QString &filePa
     return decode(file);
 }
 
-QHash<QString, EmbeddingCacheFile::Entry> EmbeddingCacheFile::loadEntries(const QString &filePath,
-                                                                          const QString &model)
+QHash<QString, EmbeddingCacheFile::Entry> EmbeddingCacheFile::loadEntries(const QString &filePath, const QString &model)
 {
     if (filePath.isEmpty())
         return {};

@@ -28,8 +28,7 @@ double squaredNorm(const double *values, qsizetype count)
 
 // Scores four vectors in one pass over the query. Each vector's sums still run in index order, so the scores
 // are bit for bit those of one vector at a time; the four independent chains only keep the processor busy.
-void scoreFour(const double *const vectors[4], const double *query, qsizetype count, double queryNorm,
-               double *scores)
+void scoreFour(const double *const vectors[4], const double *query, qsizetype count, double queryNorm, double *scores)
 {
     double dot0 = 0, dot1 = 0, dot2 = 0, dot3 = 0;
     double norm0 = 0, norm1 = 0, norm2 = 0, norm3 = 0;
@@ -109,8 +108,8 @@ QList<SemanticSearchResult> bestMatches(const QList<QUuid> &segmentIds, const QL
     // slices give exactly the scores of one pass.
     const qsizetype workload = total * std::max<qsizetype>(count, 1);
     const unsigned hardwareThreads = std::max(1u, std::thread::hardware_concurrency());
-    const qsizetype sliceCount =
-        workload < 4'000'000 ? 1 : std::min<qsizetype>(4, static_cast<qsizetype>(hardwareThreads));
+    const qsizetype sliceCount
+        = workload < 4'000'000 ? 1 : std::min<qsizetype>(4, static_cast<qsizetype>(hardwareThreads));
     std::vector<std::thread> workers;
     const qsizetype sliceSize = (total + sliceCount - 1) / sliceCount;
     for (qsizetype slice = 1; slice < sliceCount; ++slice) {
@@ -135,7 +134,8 @@ QList<SemanticSearchResult> bestMatches(const QList<QUuid> &segmentIds, const QL
     results.reserve(kept);
     for (std::ptrdiff_t k = 0; k < kept; ++k) {
         const qsizetype position = order[static_cast<size_t>(k)];
-        results.append({segmentIds[position], SemanticSearchResult::Relevance::similarity(scores[static_cast<size_t>(position)])});
+        results.append({ segmentIds[position],
+                         SemanticSearchResult::Relevance::similarity(scores[static_cast<size_t>(position)]) });
     }
     return results;
 }

@@ -10,20 +10,23 @@ struct EvidenceSynthesisResult
 {
     enum class Kind {
         InsufficientMaterial = 1, // `message` says why, for the researcher
-        Candidates,               // at least one usable draft, with the run's audit trail
-        NoTrustworthyCandidates,  // the server answered, but nothing usable came of it
+        Candidates, // at least one usable draft, with the run's audit trail
+        NoTrustworthyCandidates, // the server answered, but nothing usable came of it
     };
 
     static EvidenceSynthesisResult insufficientMaterial(const QString &message)
     {
-        return {Kind::InsufficientMaterial, message, {}, {}, {}};
+        return { Kind::InsufficientMaterial, message, {}, {}, {} };
     }
     static EvidenceSynthesisResult candidates(const QList<EvidenceSynthesisCandidateDraft> &drafts,
                                               const QString &rawResponse, const QString &promptHash)
     {
-        return {Kind::Candidates, {}, drafts, rawResponse, promptHash};
+        return { Kind::Candidates, {}, drafts, rawResponse, promptHash };
     }
-    static EvidenceSynthesisResult noTrustworthyCandidates() { return {Kind::NoTrustworthyCandidates, {}, {}, {}, {}}; }
+    static EvidenceSynthesisResult noTrustworthyCandidates()
+    {
+        return { Kind::NoTrustworthyCandidates, {}, {}, {}, {} };
+    }
 
     Kind kind = Kind::NoTrustworthyCandidates;
     QString message;

@@ -17,8 +17,7 @@ constexpr qsizetype maximumExampleQuotes = 6;
 OllamaCodeDefinitionDrafter::OllamaCodeDefinitionDrafter(const QString &model, const QUrl &baseUrl)
     : m_model(model)
     , m_baseUrl(baseUrl)
-{
-}
+{ }
 
 OllamaCodeDefinitionDrafter OllamaCodeDefinitionDrafter::withRequestTimeout(std::chrono::milliseconds timeout) const
 {
@@ -28,7 +27,7 @@ OllamaCodeDefinitionDrafter OllamaCodeDefinitionDrafter::withRequestTimeout(std:
 }
 
 QFuture<std::optional<QString>> OllamaCodeDefinitionDrafter::draftDefinition(const QString &codeName,
-                                                                              const QStringList &exampleQuotes) const
+                                                                             const QStringList &exampleQuotes) const
 {
     const QUrl url = OllamaServer::endpointUrl(m_baseUrl, QStringLiteral("api/generate"));
     const QByteArray body = OllamaWire::generateRequestBody(m_model, buildPrompt(codeName, exampleQuotes));
@@ -57,22 +56,21 @@ QString OllamaCodeDefinitionDrafter::buildPrompt(const QString &codeName, const 
         if (exampleLines.size() == maximumExampleQuotes)
             break;
     }
-    const QString examples =
-        exampleLines.isEmpty()
-            ? QStringLiteral("No example quotes are available yet \u2014 write the definition from the code name alone.")
-            : QStringLiteral("Example transcript quotes already coded with this code:\n")
-                  + exampleLines.join(QLatin1Char('\n'));
+    const QString examples = exampleLines.isEmpty()
+        ? QStringLiteral("No example quotes are available yet \u2014 write the definition from the code name alone.")
+        : QStringLiteral("Example transcript quotes already coded with this code:\n")
+            + exampleLines.join(QLatin1Char('\n'));
 
     return QStringLiteral("You are assisting qualitative data analysis. Write a clear, academic-style codebook "
                           "definition for the code named \"")
-           + codeName
-           + QStringLiteral("\". The definition must be one to two sentences a researcher could apply consistently "
-                            "\u2014 describe what a transcript segment must express to belong to this code. Do not "
-                            "restate the code name as the whole definition, and do not add examples or "
-                            "commentary.\n\n")
-           + examples
-           + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
-                            "{\"definition\": \"<one to two sentences>\"}");
+        + codeName
+        + QStringLiteral("\". The definition must be one to two sentences a researcher could apply consistently "
+                         "\u2014 describe what a transcript segment must express to belong to this code. Do not "
+                         "restate the code name as the whole definition, and do not add examples or "
+                         "commentary.\n\n")
+        + examples
+        + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
+                         "{\"definition\": \"<one to two sentences>\"}");
 }
 
 QString OllamaCodeDefinitionDrafter::stripCodeFence(const QString &text)

@@ -33,5 +33,5 @@ public:
 private:
     QString m_model;
     QUrl m_baseUrl;
-    std::chrono::milliseconds m_requestTimeout{60'000};
+    std::chrono::milliseconds m_requestTimeout { 60'000 };
 };

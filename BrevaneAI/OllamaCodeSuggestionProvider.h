@@ -18,7 +18,7 @@
 class OllamaCodeSuggestionProvider
 {
 public:
-    static constexpr std::chrono::milliseconds probeTimeout{2'000};
+    static constexpr std::chrono::milliseconds probeTimeout { 2'000 };
 
     OllamaCodeSuggestionProvider(const QString &model, const QUrl &baseUrl);
 
@@ -47,5 +47,5 @@ public:
 private:
     QString m_model;
     QUrl m_baseUrl;
-    std::chrono::milliseconds m_requestTimeout{60'000};
+    std::chrono::milliseconds m_requestTimeout { 60'000 };
 };

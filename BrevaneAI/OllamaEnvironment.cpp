@@ -2,8 +2,7 @@
 
 OllamaEnvironment::OllamaEnvironment(const QStringList &installedModels)
     : m_installedModels(installedModels)
-{
-}
+{ }
 
 std::optional<QString> OllamaEnvironment::preferredSuggestionModel() const
 {

@@ -76,14 +76,14 @@ std::optional<SynthesisPayload> decodePayload(const QString &json)
         const QJsonValue uncertainty = candidate.value(QLatin1String("uncertainty"));
         if (!claim.isString() || !evidence.isArray() || !isOptionalString(uncertainty))
             return std::nullopt;
-        CandidatePayload decoded{claim.toString(), {}, uncertainty.toString()};
+        CandidatePayload decoded { claim.toString(), {}, uncertainty.toString() };
         for (const QJsonValue &entryValue : evidence.toArray()) {
             const QJsonObject entry = entryValue.toObject();
             const QJsonValue id = entry.value(QLatin1String("id"));
             const QJsonValue role = entry.value(QLatin1String("role"));
             if (!entryValue.isObject() || !id.isString() || !role.isString())
                 return std::nullopt;
-            decoded.evidence.append({id.toString(), role.toString()});
+            decoded.evidence.append({ id.toString(), role.toString() });
         }
         payload.candidates.append(decoded);
     }
@@ -98,9 +98,8 @@ std::optional<QUuid> parseCanonicalUuid(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i].unicode();
         const bool valid = (i == 8 || i == 13 || i == 18 || i == 23)
-                               ? unit == u'-'
-                               : (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f')
-                                     || (unit >= u'A' && unit <= u'F');
+            ? unit == u'-'
+            : (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
         if (!valid)
             return std::nullopt;
     }
@@ -112,19 +111,19 @@ std::optional<QUuid> parseCanonicalUuid(const QString &text)
 OllamaEvidenceSynthesisProvider::OllamaEvidenceSynthesisProvider(const QString &model, const QUrl &baseUrl)
     : m_model(model)
     , m_baseUrl(baseUrl)
-{
-}
+{ }
 
-OllamaEvidenceSynthesisProvider OllamaEvidenceSynthesisProvider::withRequestTimeout(
-    std::chrono::milliseconds timeout) const
+OllamaEvidenceSynthesisProvider
+OllamaEvidenceSynthesisProvider::withRequestTimeout(std::chrono::milliseconds timeout) const
 {
     OllamaEvidenceSynthesisProvider provider = *this;
     provider.m_requestTimeout = timeout;
     return provider;
 }
 
-QFuture<EvidenceSynthesisResult> OllamaEvidenceSynthesisProvider::synthesizeFindings(
-    const ResearchQuestionEvidenceSynthesisInput &input, int maxCandidates) const
+QFuture<EvidenceSynthesisResult>
+OllamaEvidenceSynthesisProvider::synthesizeFindings(const ResearchQuestionEvidenceSynthesisInput &input,
+                                                    int maxCandidates) const
 {
     if (!input.hasSufficientMaterial()) {
         return OllamaFuture::ready(EvidenceSynthesisResult::insufficientMaterial(
@@ -169,8 +168,8 @@ QFuture<EvidenceSynthesisResult> OllamaEvidenceSynthesisProvider::synthesizeFind
         });
 }
 
-QList<OllamaEvidenceSynthesisProvider::EvidenceExcerpt> OllamaEvidenceSynthesisProvider::selectExcerpts(
-    const QList<EvidenceExcerpt> &excerpts)
+QList<OllamaEvidenceSynthesisProvider::EvidenceExcerpt>
+OllamaEvidenceSynthesisProvider::selectExcerpts(const QList<EvidenceExcerpt> &excerpts)
 {
     // One case per recording, in order of first appearance.
     QList<QUuid> caseOrder;
@@ -209,53 +208,52 @@ QString OllamaEvidenceSynthesisProvider::buildPrompt(const ResearchQuestionEvide
     Q_UNUSED(maxCandidates)
     const QString question = PromptText::cut(input.researchQuestion.question, 600, truncationMark);
     const QString trimmedFocus = input.researchQuestion.focus.trimmed();
-    const QString focus =
-        trimmedFocus.isEmpty() ? QStringLiteral("(none provided)") : PromptText::cut(trimmedFocus, 500, truncationMark);
+    const QString focus = trimmedFocus.isEmpty() ? QStringLiteral("(none provided)")
+                                                 : PromptText::cut(trimmedFocus, 500, truncationMark);
 
     QStringList findingLines;
     for (const Finding &finding : input.findings) {
         findingLines.append(QStringLiteral("- ") + finding.title + QStringLiteral(": ")
                             + PromptText::cut(finding.claim, 360, truncationMark));
     }
-    const QString findings =
-        findingLines.isEmpty() ? QStringLiteral("(none yet)") : findingLines.join(QLatin1Char('\n'));
+    const QString findings
+        = findingLines.isEmpty() ? QStringLiteral("(none yet)") : findingLines.join(QLatin1Char('\n'));
 
     QStringList excerptBlocks;
     for (const EvidenceExcerpt &excerpt : selectExcerpts(input.excerpts)) {
-        excerptBlocks.append(
-            QStringLiteral("[ID: ") + excerpt.assignmentId.toString(QUuid::WithoutBraces).toUpper()
-            + QStringLiteral("]\nRole in current finding: ") + rawValue(excerpt.role) + QStringLiteral("\nCase: ")
-            + excerpt.caseLabel.value_or(excerpt.recordingName) + QStringLiteral("\nCode: ") + excerpt.codeName
-            + QStringLiteral("\nExcerpt: \"") + PromptText::cut(excerpt.excerpt, 420, truncationMark)
-            + QLatin1Char('"'));
+        excerptBlocks.append(QStringLiteral("[ID: ") + excerpt.assignmentId.toString(QUuid::WithoutBraces).toUpper()
+                             + QStringLiteral("]\nRole in current finding: ") + rawValue(excerpt.role)
+                             + QStringLiteral("\nCase: ") + excerpt.caseLabel.value_or(excerpt.recordingName)
+                             + QStringLiteral("\nCode: ") + excerpt.codeName + QStringLiteral("\nExcerpt: \"")
+                             + PromptText::cut(excerpt.excerpt, 420, truncationMark) + QLatin1Char('"'));
     }
 
     return QStringLiteral("You are assisting qualitative research synthesis inside a local-first app.\n"
                           "You do not decide findings. You draft candidates for the researcher to review.\n\n"
                           "Research question:\n")
-           + question + QStringLiteral("\n\nResearch focus:\n") + focus
-           + QStringLiteral("\n\nRules:\n"
-                            "- Use ONLY the evidence excerpts listed below.\n"
-                            "- Every candidate must cite 1-4 evidence IDs from the list, copied exactly.\n"
-                            "- A candidate that merely restates an existing finding is not useful; draft\n"
-                            "  claims that are new, sharper, or better bounded.\n"
-                            "- Preserve complications and uncertainty; do not smooth them away.\n"
-                            "- Do not invent participants, cases, quotes, causes, or evidence IDs.\n"
-                            "- If the material is insufficient for any trustworthy candidate, return an\n"
-                            "  empty candidates array and explain in insufficient_material.\n"
-                            "- Respond with ONLY the JSON object described below, no other text.\n\n"
-                            "Existing findings under this question (do not repeat):\n")
-           + findings + QStringLiteral("\n\nEvidence excerpts:\n") + excerptBlocks.join(QStringLiteral("\n\n"))
-           + QStringLiteral("\n\nOpen cases not represented by current evidence: ")
-           + QString::number(input.openCaseCount)
-           + QStringLiteral("\n\nRespond with ONLY:\n"
-                            "{\"candidates\":[{\"claim\":\"...\",\"evidence\":[{\"id\":\"<assignment UUID>\","
-                            "\"role\":\"supports|complicates\"}],\"uncertainty\":\"...\"}],"
-                            "\"insufficient_material\":null}");
+        + question + QStringLiteral("\n\nResearch focus:\n") + focus
+        + QStringLiteral("\n\nRules:\n"
+                         "- Use ONLY the evidence excerpts listed below.\n"
+                         "- Every candidate must cite 1-4 evidence IDs from the list, copied exactly.\n"
+                         "- A candidate that merely restates an existing finding is not useful; draft\n"
+                         "  claims that are new, sharper, or better bounded.\n"
+                         "- Preserve complications and uncertainty; do not smooth them away.\n"
+                         "- Do not invent participants, cases, quotes, causes, or evidence IDs.\n"
+                         "- If the material is insufficient for any trustworthy candidate, return an\n"
+                         "  empty candidates array and explain in insufficient_material.\n"
+                         "- Respond with ONLY the JSON object described below, no other text.\n\n"
+                         "Existing findings under this question (do not repeat):\n")
+        + findings + QStringLiteral("\n\nEvidence excerpts:\n") + excerptBlocks.join(QStringLiteral("\n\n"))
+        + QStringLiteral("\n\nOpen cases not represented by current evidence: ") + QString::number(input.openCaseCount)
+        + QStringLiteral("\n\nRespond with ONLY:\n"
+                         "{\"candidates\":[{\"claim\":\"...\",\"evidence\":[{\"id\":\"<assignment UUID>\","
+                         "\"role\":\"supports|complicates\"}],\"uncertainty\":\"...\"}],"
+                         "\"insufficient_material\":null}");
 }
 
-QList<EvidenceSynthesisCandidateDraft> OllamaEvidenceSynthesisProvider::resolveCandidates(
-    const QString &modelResponseJson, const QSet<QUuid> &allowedAssignmentIds, int maxCandidates)
+QList<EvidenceSynthesisCandidateDraft>
+OllamaEvidenceSynthesisProvider::resolveCandidates(const QString &modelResponseJson,
+                                                   const QSet<QUuid> &allowedAssignmentIds, int maxCandidates)
 {
     QList<EvidenceSynthesisCandidateDraft> drafts;
     const std::optional<SynthesisPayload> payload = decodePayload(modelResponseJson);
@@ -280,9 +278,9 @@ QList<EvidenceSynthesisCandidateDraft> OllamaEvidenceSynthesisProvider::resolveC
                 continue;
             const QString role = entry.role.trimmed().toLower();
             if (role == QLatin1String("supports"))
-                citations.append({*id, SynthesisCandidate::EvidenceRole::supports});
+                citations.append({ *id, SynthesisCandidate::EvidenceRole::supports });
             else if (role == QLatin1String("complicates"))
-                citations.append({*id, SynthesisCandidate::EvidenceRole::complicates});
+                citations.append({ *id, SynthesisCandidate::EvidenceRole::complicates });
             else
                 continue;
             if (citations.size() == 4)
@@ -295,7 +293,7 @@ QList<EvidenceSynthesisCandidateDraft> OllamaEvidenceSynthesisProvider::resolveC
         if (normalised.isEmpty() || acceptedClaims.contains(normalised))
             continue;
         acceptedClaims.insert(normalised);
-        drafts.append({QUuid::createUuid(), claim, uncertainty, citations});
+        drafts.append({ QUuid::createUuid(), claim, uncertainty, citations });
         if (drafts.size() == maxCandidates)
             break;
     }

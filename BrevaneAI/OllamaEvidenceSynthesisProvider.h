@@ -39,13 +39,12 @@ public:
     static QList<EvidenceExcerpt> selectExcerpts(const QList<EvidenceExcerpt> &excerpts);
     // `maxCandidates` is accepted for symmetry; the prompt never asks for a number of candidates.
     static QString buildPrompt(const ResearchQuestionEvidenceSynthesisInput &input, int maxCandidates);
-    static QList<EvidenceSynthesisCandidateDraft> resolveCandidates(const QString &modelResponseJson,
-                                                                    const QSet<QUuid> &allowedAssignmentIds,
-                                                                    int maxCandidates);
+    static QList<EvidenceSynthesisCandidateDraft>
+    resolveCandidates(const QString &modelResponseJson, const QSet<QUuid> &allowedAssignmentIds, int maxCandidates);
     static QString promptHash(const QString &prompt);
 
 private:
     QString m_model;
     QUrl m_baseUrl;
-    std::chrono::milliseconds m_requestTimeout{120'000};
+    std::chrono::milliseconds m_requestTimeout { 120'000 };
 };

@@ -41,7 +41,7 @@ std::optional<QList<ThemePayload>> decodeThemes(const QString &json)
         const QJsonValue quote = theme.value(QLatin1String("quote"));
         if (!name.isString() || !definition.isString() || !(quote.isString() || quote.isNull() || quote.isUndefined()))
             return std::nullopt;
-        decoded.append({name.toString(), definition.toString(), quote.toString()});
+        decoded.append({ name.toString(), definition.toString(), quote.toString() });
     }
     return decoded;
 }
@@ -51,8 +51,7 @@ std::optional<QList<ThemePayload>> decodeThemes(const QString &json)
 OllamaThemeDiscoveryProvider::OllamaThemeDiscoveryProvider(const QString &model, const QUrl &baseUrl)
     : m_model(model)
     , m_baseUrl(baseUrl)
-{
-}
+{ }
 
 OllamaThemeDiscoveryProvider OllamaThemeDiscoveryProvider::withRequestTimeout(std::chrono::milliseconds timeout) const
 {
@@ -70,8 +69,7 @@ QFuture<QList<ThemeCandidate>> OllamaThemeDiscoveryProvider::discoverThemes(cons
         return OllamaFuture::ready(QList<ThemeCandidate>());
 
     const QUrl url = OllamaServer::endpointUrl(m_baseUrl, QStringLiteral("api/generate"));
-    const QByteArray body =
-        OllamaWire::generateRequestBody(m_model, buildPrompt(sample, existingCodes, maxThemes));
+    const QByteArray body = OllamaWire::generateRequestBody(m_model, buildPrompt(sample, existingCodes, maxThemes));
     const std::chrono::milliseconds timeout = m_requestTimeout;
     return OllamaFuture::resolve<QList<ThemeCandidate>>(
         [&](OllamaExchange::Handler handler) { return OllamaExchange::post(url, body, timeout, std::move(handler)); },
@@ -122,20 +120,19 @@ QString OllamaThemeDiscoveryProvider::buildPrompt(const QStringList &sample, con
     return QStringLiteral("You are assisting inductive qualitative analysis. Below are numbered excerpts from an "
                           "interview transcript, and a list of codes the researcher already has.\n\n"
                           "Your task: propose up to ")
-           + QString::number(maxThemes)
-           + QStringLiteral(" NEW recurring themes present in the excerpts. Do NOT repeat or trivially rephrase any "
-                            "existing code. Each theme needs a short name (2-5 words), a one-to-two sentence "
-                            "definition a researcher could apply consistently, and one short quote from the excerpts "
-                            "that illustrates it.\n\nExisting codes (do not duplicate):\n")
-           + codes + QStringLiteral("\n\nTranscript excerpts:\n") + excerptLines.join(QLatin1Char('\n'))
-           + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
-                            "{\"themes\": [{\"name\": \"<short name>\", \"definition\": \"<1-2 sentences>\", "
-                            "\"quote\": \"<short supporting quote>\"}]}");
+        + QString::number(maxThemes)
+        + QStringLiteral(" NEW recurring themes present in the excerpts. Do NOT repeat or trivially rephrase any "
+                         "existing code. Each theme needs a short name (2-5 words), a one-to-two sentence "
+                         "definition a researcher could apply consistently, and one short quote from the excerpts "
+                         "that illustrates it.\n\nExisting codes (do not duplicate):\n")
+        + codes + QStringLiteral("\n\nTranscript excerpts:\n") + excerptLines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
+                         "{\"themes\": [{\"name\": \"<short name>\", \"definition\": \"<1-2 sentences>\", "
+                         "\"quote\": \"<short supporting quote>\"}]}");
 }
 
 QList<ThemeCandidate> OllamaThemeDiscoveryProvider::resolveCandidates(const QString &modelResponseJson,
-                                                                      const QList<Code> &existingCodes,
-                                                                      int maxThemes)
+                                                                      const QList<Code> &existingCodes, int maxThemes)
 {
     const std::optional<QList<ThemePayload>> themes = decodeThemes(modelResponseJson);
     if (!themes || maxThemes < 1)
@@ -155,7 +152,7 @@ QList<ThemeCandidate> OllamaThemeDiscoveryProvider::resolveCandidates(const QStr
         if (normalised.isEmpty() || existingNames.contains(normalised) || keptNames.contains(normalised))
             continue;
         keptNames.insert(normalised);
-        candidates.append({QUuid::createUuid(), name, definition, theme.quote.trimmed()});
+        candidates.append({ QUuid::createUuid(), name, definition, theme.quote.trimmed() });
         if (candidates.size() == maxThemes)
             break;
     }

@@ -40,5 +40,5 @@ public:
 private:
     QString m_model;
     QUrl m_baseUrl;
-    std::chrono::milliseconds m_requestTimeout{120'000};
+    std::chrono::milliseconds m_requestTimeout { 120'000 };
 };

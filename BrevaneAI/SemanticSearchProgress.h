@@ -5,11 +5,11 @@ struct SemanticSearchProgress
 {
     enum class Kind {
         Indexing = 1, // segments that have a vector, of all segments passed in
-        Screening,    // sampled segments screened, of the sample's size
+        Screening, // sampled segments screened, of the sample's size
     };
 
-    static SemanticSearchProgress indexing(int completed, int total) { return {Kind::Indexing, completed, total}; }
-    static SemanticSearchProgress screening(int completed, int total) { return {Kind::Screening, completed, total}; }
+    static SemanticSearchProgress indexing(int completed, int total) { return { Kind::Indexing, completed, total }; }
+    static SemanticSearchProgress screening(int completed, int total) { return { Kind::Screening, completed, total }; }
 
     Kind kind = Kind::Indexing;
     int completed = 0;

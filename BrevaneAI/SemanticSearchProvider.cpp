@@ -15,8 +15,7 @@
 SemanticSearchProvider::SemanticSearchProvider(const QString &chatModel, const QUrl &baseUrl)
     : m_chatModel(chatModel)
     , m_baseUrl(baseUrl)
-{
-}
+{ }
 
 SemanticSearchProvider SemanticSearchProvider::withRequestTimeouts(std::chrono::milliseconds embedding,
                                                                    std::chrono::milliseconds screening) const
@@ -36,13 +35,13 @@ QFuture<SemanticSearchResponse> SemanticSearchProvider::search(const QString &qu
     const std::optional<QString> model = embeddingModel(installedModels);
     if (trimmedQuery.isEmpty() || segments.isEmpty()) {
         // Nothing to rank: answer with the way a search would have gone, without touching server or cache.
-        const SemanticSearchStrategy strategy =
-            model ? SemanticSearchStrategy::embedding(*model)
-                  : SemanticSearchStrategy::llmScreening(m_chatModel, 0, static_cast<int>(segments.size()));
-        return OllamaFuture::ready(SemanticSearchResponse{{}, strategy});
+        const SemanticSearchStrategy strategy = model
+            ? SemanticSearchStrategy::embedding(*model)
+            : SemanticSearchStrategy::llmScreening(m_chatModel, 0, static_cast<int>(segments.size()));
+        return OllamaFuture::ready(SemanticSearchResponse { {}, strategy });
     }
-    const SemanticSearchRun::Settings settings{m_chatModel, m_baseUrl, m_embeddingRequestTimeout,
-                                               m_screeningRequestTimeout};
+    const SemanticSearchRun::Settings settings { m_chatModel, m_baseUrl, m_embeddingRequestTimeout,
+                                                 m_screeningRequestTimeout };
     if (model) {
         return SemanticSearchRun::startEmbeddingSearch(settings, trimmedQuery, segments, *model, cacheFilePath,
                                                        std::move(onProgress));
@@ -100,15 +99,15 @@ QString SemanticSearchProvider::buildScreeningPrompt(const QString &query, const
     return QStringLiteral("You are assisting qualitative data analysis. A researcher is searching for transcript "
                           "segments that relate to a topic \u2014 by MEANING, not just exact words.\n\n"
                           "Search topic: \"")
-           + query
-           + QStringLiteral("\"\n\nBelow are numbered transcript segments. Return the numbers of the segments that "
-                            "are semantically relevant to the search topic. Judge by meaning: a segment about "
-                            "struggling to pay bills is relevant to \"economic pressure\" even if it never uses "
-                            "those words. Include a number only if the segment genuinely relates; return an empty "
-                            "list if none do.\n\nSegments:\n")
-           + lines.join(QLatin1Char('\n'))
-           + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
-                            "{\"relevant\": [<segment numbers that are relevant>]}");
+        + query
+        + QStringLiteral("\"\n\nBelow are numbered transcript segments. Return the numbers of the segments that "
+                         "are semantically relevant to the search topic. Judge by meaning: a segment about "
+                         "struggling to pay bills is relevant to \"economic pressure\" even if it never uses "
+                         "those words. Include a number only if the segment genuinely relates; return an empty "
+                         "list if none do.\n\nSegments:\n")
+        + lines.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\nRespond with ONLY a JSON object of this exact shape, no other text:\n"
+                         "{\"relevant\": [<segment numbers that are relevant>]}");
 }
 
 QList<int> SemanticSearchProvider::parseRelevantIndices(const QString &modelResponseJson, int batchSize)
@@ -125,11 +124,11 @@ QList<int> SemanticSearchProvider::parseRelevantIndices(const QString &modelResp
             return {};
         const double number = value.toDouble();
         const bool integral = value.toVariant().typeId() == QMetaType::LongLong
-                              || (std::trunc(number) == number && std::abs(number) < 9.0e15);
+            || (std::trunc(number) == number && std::abs(number) < 9.0e15);
         if (!integral)
             return {};
         numbers.append(value.toVariant().typeId() == QMetaType::LongLong ? value.toInteger()
-                                                                          : static_cast<qint64>(number));
+                                                                         : static_cast<qint64>(number));
     }
     QList<int> kept;
     for (const qint64 number : numbers) {

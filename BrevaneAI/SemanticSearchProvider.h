@@ -60,6 +60,6 @@ public:
 private:
     QString m_chatModel;
     QUrl m_baseUrl;
-    std::chrono::milliseconds m_embeddingRequestTimeout{60'000};
-    std::chrono::milliseconds m_screeningRequestTimeout{120'000};
+    std::chrono::milliseconds m_embeddingRequestTimeout { 60'000 };
+    std::chrono::milliseconds m_screeningRequestTimeout { 120'000 };
 };

@@ -9,11 +9,11 @@ struct SemanticSearchResult
     {
         enum class Kind {
             Similarity = 1, // cosine similarity of the segment's vector to the query's
-            Matched,        // named relevant by the chat model; no score
+            Matched, // named relevant by the chat model; no score
         };
 
-        static Relevance similarity(double score) { return {Kind::Similarity, score}; }
-        static Relevance matched() { return {Kind::Matched, 0}; }
+        static Relevance similarity(double score) { return { Kind::Similarity, score }; }
+        static Relevance matched() { return { Kind::Matched, 0 }; }
 
         Kind kind = Kind::Matched;
         // Unclamped, 0 when it cannot be computed; only meaningful for Kind::Similarity.

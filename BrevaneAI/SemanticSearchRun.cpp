@@ -6,9 +6,10 @@
 
 #include <QTimer>
 
-QFuture<SemanticSearchResponse> SemanticSearchRun::startEmbeddingSearch(
-    const Settings &settings, const QString &query, const QList<Segment> &segments, const QString &embeddingModel,
-    const QString &cacheFilePath, SemanticSearchProvider::ProgressHandler onProgress)
+QFuture<SemanticSearchResponse>
+SemanticSearchRun::startEmbeddingSearch(const Settings &settings, const QString &query, const QList<Segment> &segments,
+                                        const QString &embeddingModel, const QString &cacheFilePath,
+                                        SemanticSearchProvider::ProgressHandler onProgress)
 {
     auto *run = new SemanticSearchRun(settings, query, segments, std::move(onProgress));
     run->m_embeddingModel = embeddingModel;
@@ -71,7 +72,7 @@ void SemanticSearchRun::indexRemainingSegments()
         const QString hash = SemanticSearchProvider::textHash(segment.text);
         const QUuid segmentId = segment.id;
         auto keep = [this, key, hash, segmentId](const QList<double> &vector) {
-            m_entriesToWrite.insert(key, {hash, vector});
+            m_entriesToWrite.insert(key, { hash, vector });
             m_rankedIds.append(segmentId);
             m_rankedVectors.append(vector);
             ++m_nextSegment;
@@ -102,9 +103,9 @@ void SemanticSearchRun::indexRemainingSegments()
 
 void SemanticSearchRun::rankAgainstQuery(const QList<double> &queryVector)
 {
-    succeed({EmbeddingRanking::bestMatches(m_rankedIds, m_rankedVectors, queryVector,
-                                           SemanticSearchProvider::embeddingResultLimit),
-             SemanticSearchStrategy::embedding(m_embeddingModel)});
+    succeed({ EmbeddingRanking::bestMatches(m_rankedIds, m_rankedVectors, queryVector,
+                                            SemanticSearchProvider::embeddingResultLimit),
+              SemanticSearchStrategy::embedding(m_embeddingModel) });
 }
 
 void SemanticSearchRun::embed(const QString &text, VectorHandler then)
@@ -118,7 +119,8 @@ void SemanticSearchRun::embed(const QString &text, VectorHandler then)
                 return;
             const std::optional<QList<double>> vector = OllamaWire::embedding(outcome.body);
             if (!vector || vector->isEmpty())
-                return fail(OllamaCodeSuggestionError::invalidResponse(QStringLiteral("Embedding response had no vector")));
+                return fail(
+                    OllamaCodeSuggestionError::invalidResponse(QStringLiteral("Embedding response had no vector")));
             then(*vector);
         });
 }
@@ -134,7 +136,7 @@ void SemanticSearchRun::beginScreening()
         m_sample.append(m_segments[position]);
     if (m_sample.isEmpty()) {
         report(SemanticSearchProgress::screening(0, 0));
-        return succeed({{}, SemanticSearchStrategy::llmScreening(m_settings.chatModel, 0, total)});
+        return succeed({ {}, SemanticSearchStrategy::llmScreening(m_settings.chatModel, 0, total) });
     }
     screenNextBatch();
 }
@@ -144,8 +146,9 @@ void SemanticSearchRun::screenNextBatch()
     const auto sampled = static_cast<int>(m_sample.size());
     if (m_nextBatchStart >= sampled) {
         report(SemanticSearchProgress::screening(sampled, sampled));
-        return succeed({m_matches, SemanticSearchStrategy::llmScreening(m_settings.chatModel, sampled,
-                                                                        static_cast<int>(m_segments.size()))});
+        return succeed({ m_matches,
+                         SemanticSearchStrategy::llmScreening(m_settings.chatModel, sampled,
+                                                              static_cast<int>(m_segments.size())) });
     }
     if (m_promise.isCanceled())
         return endCancelled();
@@ -166,7 +169,7 @@ void SemanticSearchRun::screenNextBatch()
             if (const std::optional<QString> answer = OllamaWire::generatedText(outcome.body)) {
                 const auto batchSize = static_cast<int>(batch.size());
                 for (const int number : SemanticSearchProvider::parseRelevantIndices(*answer, batchSize))
-                    m_matches.append({batch[number - 1].id, SemanticSearchResult::Relevance::matched()});
+                    m_matches.append({ batch[number - 1].id, SemanticSearchResult::Relevance::matched() });
             }
             m_nextBatchStart += SemanticSearchProvider::llmBatchSize;
             screenNextBatch();

@@ -10,10 +10,10 @@ struct SemanticSearchStrategy
         LlmScreening,
     };
 
-    static SemanticSearchStrategy embedding(const QString &model) { return {Kind::Embedding, model, 0, 0}; }
+    static SemanticSearchStrategy embedding(const QString &model) { return { Kind::Embedding, model, 0, 0 }; }
     static SemanticSearchStrategy llmScreening(const QString &model, int scannedSegments, int totalSegments)
     {
-        return {Kind::LlmScreening, model, scannedSegments, totalSegments};
+        return { Kind::LlmScreening, model, scannedSegments, totalSegments };
     }
 
     Kind kind = Kind::Embedding;

@@ -2,8 +2,7 @@
 
 BrevaneDataError::BrevaneDataError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 QString BrevaneDataError::message() const
 {

@@ -40,8 +40,7 @@ QList<QUuid> segmentIdsOf(SqliteConnection &db, const QUuid &recordingId)
 
 void deleteRowsOfRecording(SqliteConnection &db, const char *table, const QUuid &recordingId)
 {
-    SqliteStatement statement =
-        db.prepare(QByteArray("DELETE FROM \"") + table + "\" WHERE \"recordingId\" = ?");
+    SqliteStatement statement = db.prepare(QByteArray("DELETE FROM \"") + table + "\" WHERE \"recordingId\" = ?");
     statement.bind(1, ColumnText::uuid(recordingId));
     statement.execute();
 }
@@ -93,13 +92,11 @@ void insertTranscript(SqliteConnection &db, const QList<Segment> &segments, cons
 
 BrevaneDatabase::BrevaneDatabase(const QString &path)
     : m_dbQueue(migrated(std::make_shared<DatabaseQueue>(path)))
-{
-}
+{ }
 
 BrevaneDatabase::BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue)
     : m_dbQueue(migrated(std::move(dbQueue)))
-{
-}
+{ }
 
 DatabaseMigrator BrevaneDatabase::migrator()
 {

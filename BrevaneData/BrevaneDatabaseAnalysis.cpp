@@ -62,8 +62,8 @@ bool BrevaneDatabase::addFindingEvidence(const FindingEvidence &link) const
             throw FindingError::findingNotFound(link.findingId);
         if (!RecordTable<CodeAssignmentRecord>::exists(db, link.assignmentId))
             throw FindingError::assignmentNotFound(link.assignmentId);
-        CachedStatement linked =
-            db.cached(R"(SELECT count(*) FROM "finding_evidence" WHERE "findingId" = ? AND "assignmentId" = ?)");
+        CachedStatement linked
+            = db.cached(R"(SELECT count(*) FROM "finding_evidence" WHERE "findingId" = ? AND "assignmentId" = ?)");
         linked->bind(1, ColumnText::uuid(link.findingId)).bind(2, ColumnText::uuid(link.assignmentId));
         linked->step();
         if (linked->integer(0) > 0)

@@ -6,8 +6,7 @@ BrevaneDatabaseError::BrevaneDatabaseError(Case errorCase, const QString &messag
     : BrevaneDataError(message)
     , m_case(errorCase)
     , m_id(id)
-{
-}
+{ }
 
 BrevaneDatabaseError BrevaneDatabaseError::recordingNotFound(const QUuid &id)
 {

@@ -49,13 +49,14 @@ QList<SynthesisCandidate> BrevaneDatabase::fetchSynthesisCandidates(const QUuid 
     QList<SynthesisCandidate> candidates = m_dbQueue->read([&](SqliteConnection &db) {
         return Candidates::fetch(db, "WHERE \"researchQuestionId\" = ?", forResearchQuestionId);
     });
-    std::stable_sort(candidates.begin(), candidates.end(), [](const SynthesisCandidate &a, const SynthesisCandidate &b) {
-        const bool aPending = a.status == SynthesisCandidate::Status::pending;
-        const bool bPending = b.status == SynthesisCandidate::Status::pending;
-        if (aPending != bPending)
-            return aPending;
-        return a.createdAt > b.createdAt;
-    });
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const SynthesisCandidate &a, const SynthesisCandidate &b) {
+                         const bool aPending = a.status == SynthesisCandidate::Status::pending;
+                         const bool bPending = b.status == SynthesisCandidate::Status::pending;
+                         if (aPending != bPending)
+                             return aPending;
+                         return a.createdAt > b.createdAt;
+                     });
     return candidates;
 }
 
@@ -68,8 +69,8 @@ namespace {
 
 int deletePending(SqliteConnection &db, const QUuid &forResearchQuestionId)
 {
-    SqliteStatement remove =
-        db.prepare(R"(DELETE FROM "synthesis_candidate" WHERE "researchQuestionId" = ? AND "status" = 'pending')");
+    SqliteStatement remove
+        = db.prepare(R"(DELETE FROM "synthesis_candidate" WHERE "researchQuestionId" = ? AND "status" = 'pending')");
     remove.bind(1, ColumnText::uuid(forResearchQuestionId));
     remove.execute();
     return int(db.changes());
@@ -108,8 +109,8 @@ Finding BrevaneDatabase::acceptSynthesisCandidate(const QUuid &id, const QString
         if (candidate.evidenceLinks.isEmpty())
             throw SynthesisCandidateError(SynthesisCandidateError::Case::candidateHasNoEvidence, id);
         for (const SynthesisCandidate::EvidenceLink &cited : candidate.evidenceLinks) {
-            const std::optional<CodeAssignment> excerpt =
-                RecordTable<CodeAssignmentRecord>::fetchOne(db, cited.assignmentId);
+            const std::optional<CodeAssignment> excerpt
+                = RecordTable<CodeAssignmentRecord>::fetchOne(db, cited.assignmentId);
             if (!excerpt)
                 throw SynthesisCandidateError(SynthesisCandidateError::Case::citedAssignmentUnavailable,
                                               cited.assignmentId);
@@ -118,8 +119,13 @@ Finding BrevaneDatabase::acceptSynthesisCandidate(const QUuid &id, const QString
                                               cited.assignmentId);
         }
 
-        const Finding finding{QUuid::createUuid(), title,      editedClaim.value_or(candidate.claim),
-                              candidate.researchQuestionId, Finding::Status::developing, acceptedAt, acceptedAt};
+        const Finding finding { QUuid::createUuid(),
+                                title,
+                                editedClaim.value_or(candidate.claim),
+                                candidate.researchQuestionId,
+                                Finding::Status::developing,
+                                acceptedAt,
+                                acceptedAt };
         RecordTable<FindingRecord>::insert(db, finding);
         // A model may cite one excerpt twice; a finding links an excerpt at most once, with the first citation's
         // role.
@@ -130,10 +136,10 @@ Finding BrevaneDatabase::acceptSynthesisCandidate(const QUuid &id, const QString
                 continue;
             linked.insert(cited.assignmentId);
             const FindingEvidence::Role role = cited.role == SynthesisCandidate::EvidenceRole::supports
-                                                   ? FindingEvidence::Role::supports
-                                                   : FindingEvidence::Role::complicates;
+                ? FindingEvidence::Role::supports
+                : FindingEvidence::Role::complicates;
             RecordTable<FindingEvidenceRecord>::insert(
-                db, FindingEvidence{QUuid::createUuid(), finding.id, cited.assignmentId, role, note, acceptedAt});
+                db, FindingEvidence { QUuid::createUuid(), finding.id, cited.assignmentId, role, note, acceptedAt });
         }
 
         candidate.status = SynthesisCandidate::Status::accepted;

@@ -35,8 +35,8 @@ CodeAssignment CodeAssignmentRecord::read(RowReader &row)
 void CodeAssignmentRecord::deleteForSegments(SqliteConnection &db, const QList<QUuid> &segmentIds)
 {
     SqlList::forEachChunk(segmentIds, [&](const QList<QUuid> &chunk) {
-        SqliteStatement statement =
-            db.prepare("DELETE FROM \"code_assignment\" WHERE \"segmentId\" IN (" + SqlList::placeholders(chunk.size()) + ")");
+        SqliteStatement statement = db.prepare("DELETE FROM \"code_assignment\" WHERE \"segmentId\" IN ("
+                                               + SqlList::placeholders(chunk.size()) + ")");
         SqlList::bindIdentifiers(statement, 1, chunk);
         statement.execute();
     });

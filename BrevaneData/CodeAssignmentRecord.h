@@ -11,9 +11,9 @@ struct CodeAssignmentRecord
 {
     using Value = CodeAssignment;
     static constexpr const char *table = "code_assignment";
-    static constexpr std::array<const char *, 10> columns{"id", "segmentId", "codeId", "source", "status",
-                                                          "aiRationale", "rangeStart", "rangeEnd", "createdAt",
-                                                          "updatedAt"};
+    static constexpr std::array<const char *, 10> columns { "id",        "segmentId",   "codeId",     "source",
+                                                            "status",    "aiRationale", "rangeStart", "rangeEnd",
+                                                            "createdAt", "updatedAt" };
 
     static void write(RowWriter &row, const CodeAssignment &assignment);
     static CodeAssignment read(RowReader &row);

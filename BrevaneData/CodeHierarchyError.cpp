@@ -3,5 +3,4 @@
 CodeHierarchyError::CodeHierarchyError(Case errorCase)
     : BrevaneDataError(genericMessage())
     , m_case(errorCase)
-{
-}
+{ }

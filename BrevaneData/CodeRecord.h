@@ -11,8 +11,8 @@ struct CodeRecord
 {
     using Value = Code;
     static constexpr const char *table = "code";
-    static constexpr std::array<const char *, 8> columns{"id", "projectId", "name", "colorHex", "definition",
-                                                         "parentId", "createdAt", "updatedAt"};
+    static constexpr std::array<const char *, 8> columns { "id",         "projectId", "name",      "colorHex",
+                                                           "definition", "parentId",  "createdAt", "updatedAt" };
 
     static void write(RowWriter &row, const Code &code);
     static Code read(RowReader &row);

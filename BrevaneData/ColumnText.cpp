@@ -1,6 +1,5 @@
 #include "ColumnText.h"
 
-
 namespace {
 
 constexpr qint64 millisecondsPerDay = 86400000;
@@ -36,7 +35,7 @@ bool isLeapYear(qint64 year)
 
 unsigned daysInMonth(qint64 year, unsigned month)
 {
-    static constexpr unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr unsigned lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
@@ -139,18 +138,17 @@ std::optional<QByteArray> ColumnText::date(const QDateTime &instant)
 
 std::optional<QDateTime> ColumnText::date(std::string_view text)
 {
-    if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
-        || text[16] != ':' || text[19] != '.')
+    if (text.size() != 23 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':'
+        || text[19] != '.')
         return std::nullopt;
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day)
         || !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute) || !readDigits(text, 17, 2, second)
         || !readDigits(text, 20, 3, millisecond))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     const qint64 milliseconds = daysFromCivil(year, month, day) * millisecondsPerDay
-                                + ((qint64(hour) * 60 + minute) * 60 + second) * 1000 + millisecond;
+        + ((qint64(hour) * 60 + minute) * 60 + second) * 1000 + millisecond;
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }

@@ -3,8 +3,7 @@
 DataConversionError::DataConversionError(Direction direction, const QString &message)
     : BrevaneDataError(message)
     , m_direction(direction)
-{
-}
+{ }
 
 DataConversionError DataConversionError::decoding(const QString &message)
 {

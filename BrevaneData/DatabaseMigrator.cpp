@@ -35,7 +35,7 @@ void DatabaseMigrator::registerMigration(const QString &identifier, Step step)
         if (migration.identifier == identifier)
             throw std::logic_error("A migration is registered twice.");
     }
-    m_migrations.push_back({identifier, std::move(step)});
+    m_migrations.push_back({ identifier, std::move(step) });
 }
 
 QStringList DatabaseMigrator::identifiers() const

@@ -7,8 +7,7 @@
 
 DatabaseQueue::DatabaseQueue(const QString &path, SqliteConnection::OpenMode mode)
     : m_connection(path, mode)
-{
-}
+{ }
 
 DatabaseQueue::~DatabaseQueue()
 {

@@ -47,16 +47,14 @@ public:
     QString path() const { return m_connection.path(); }
 
     // Runs body(SqliteConnection &) in one read-only transaction and returns its result.
-    template <typename Body>
-    auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
+    template<typename Body> auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         return inTransaction(SqliteTransaction::Kind::Read, std::forward<Body>(body));
     }
 
     // Runs body(SqliteConnection &) in one write transaction: committed when the body returns, rolled back
     // as a whole when it throws. A database that cannot be written refuses with ProjectReadOnlyError.
-    template <typename Body>
-    auto write(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
+    template<typename Body> auto write(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         ChangeReport report(*this);
         try {
@@ -69,8 +67,7 @@ public:
 
     // Runs body(SqliteConnection &) under the lock without a transaction; the body manages its own (the
     // migrator runs each migration in a transaction of its own).
-    template <typename Body>
-    auto inDatabase(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
+    template<typename Body> auto inDatabase(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         try {
             Guard guard(*this);
@@ -123,7 +120,7 @@ private:
         bool m_committed = false;
     };
 
-    template <typename Body>
+    template<typename Body>
     auto inTransaction(SqliteTransaction::Kind kind, Body &&body, ChangeReport *report = nullptr)
         -> std::invoke_result_t<Body, SqliteConnection &>
     {

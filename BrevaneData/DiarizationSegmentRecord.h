@@ -11,7 +11,7 @@ struct DiarizationSegmentRecord
 {
     using Value = DiarizationSegment;
     static constexpr const char *table = "diarization_segment";
-    static constexpr std::array<const char *, 5> columns{"id", "recordingId", "clusterLabel", "start", "end"};
+    static constexpr std::array<const char *, 5> columns { "id", "recordingId", "clusterLabel", "start", "end" };
 
     static void write(RowWriter &row, const DiarizationSegment &turn);
     static DiarizationSegment read(RowReader &row);

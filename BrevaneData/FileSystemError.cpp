@@ -3,5 +3,4 @@
 FileSystemError::FileSystemError(const QString &message, const QString &path)
     : BrevaneDataError(message)
     , m_path(path)
-{
-}
+{ }

@@ -4,8 +4,7 @@ FindingError::FindingError(Case errorCase, const QString &message, const QUuid &
     : BrevaneDataError(message)
     , m_case(errorCase)
     , m_id(id)
-{
-}
+{ }
 
 FindingError FindingError::findingNotFound(const QUuid &id)
 {

@@ -33,8 +33,8 @@ void FindingEvidenceRecord::repointLinks(const QUuid &from, const QUuid &to, Sql
     using Table = RecordTable<FindingEvidenceRecord>;
     const QList<FindingEvidence> moved = Table::fetch(db, "WHERE \"assignmentId\" = ?", from);
     for (FindingEvidence link : moved) {
-        const QList<FindingEvidence> kept =
-            Table::fetch(db, "WHERE \"findingId\" = ? AND \"assignmentId\" = ?", link.findingId, to);
+        const QList<FindingEvidence> kept
+            = Table::fetch(db, "WHERE \"findingId\" = ? AND \"assignmentId\" = ?", link.findingId, to);
         if (kept.isEmpty()) {
             link.assignmentId = to;
             Table::update(db, link);
@@ -43,8 +43,8 @@ void FindingEvidenceRecord::repointLinks(const QUuid &from, const QUuid &to, Sql
         // The kept link's role wins; the moved link's stance survives only as a line of the note.
         FindingEvidence survivor = kept.first();
         if (link.role != survivor.role) {
-            const QString stance =
-                QStringLiteral("Merged duplicate evidence stance: ") + displayName(link.role) + QLatin1Char('.');
+            const QString stance
+                = QStringLiteral("Merged duplicate evidence stance: ") + displayName(link.role) + QLatin1Char('.');
             survivor.note = survivor.note.isEmpty() ? stance : survivor.note + QStringLiteral("\n\n") + stance;
         }
         if (survivor.note.isEmpty())

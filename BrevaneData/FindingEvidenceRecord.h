@@ -12,8 +12,8 @@ struct FindingEvidenceRecord
 {
     using Value = FindingEvidence;
     static constexpr const char *table = "finding_evidence";
-    static constexpr std::array<const char *, 6> columns{"id", "findingId", "assignmentId", "role", "note",
-                                                         "createdAt"};
+    static constexpr std::array<const char *, 6> columns { "id",   "findingId", "assignmentId",
+                                                           "role", "note",      "createdAt" };
 
     static void write(RowWriter &row, const FindingEvidence &link);
     static FindingEvidence read(RowReader &row);

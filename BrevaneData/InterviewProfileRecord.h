@@ -12,8 +12,8 @@ struct InterviewProfileRecord
 {
     using Value = InterviewProfile;
     static constexpr const char *table = "interview_profile";
-    static constexpr std::array<const char *, 5> columns{"recordingId", "caseLabel", "context", "attributesJSON",
-                                                         "updatedAt"};
+    static constexpr std::array<const char *, 5> columns { "recordingId", "caseLabel", "context", "attributesJSON",
+                                                           "updatedAt" };
 
     static void write(RowWriter &row, const InterviewProfile &profile);
     static InterviewProfile read(RowReader &row);

@@ -8,8 +8,7 @@ QProjectBundleError::QProjectBundleError(Case errorCase, const QString &message,
     , m_reason(reason)
     , m_found(found)
     , m_supported(supported)
-{
-}
+{ }
 
 QProjectBundleError QProjectBundleError::bundleAlreadyExists(const QString &path)
 {
@@ -20,9 +19,9 @@ QProjectBundleError QProjectBundleError::bundleAlreadyExists(const QString &path
 
 QProjectBundleError QProjectBundleError::metaFileMissing(const QString &path)
 {
-    return QProjectBundleError(Case::metaFileMissing,
-                               path + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."),
-                               path, {}, 0, 0);
+    return QProjectBundleError(
+        Case::metaFileMissing,
+        path + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."), path, {}, 0, 0);
 }
 
 QProjectBundleError QProjectBundleError::metaFileCorrupt(const QString &path, const QString &reason)
@@ -102,5 +101,5 @@ QProjectBundleError QProjectBundleError::openElsewhere(const QString &path, cons
 bool operator==(const QProjectBundleError &left, const QProjectBundleError &right)
 {
     return left.m_case == right.m_case && left.m_path == right.m_path && left.m_reason == right.m_reason
-           && left.m_found == right.m_found && left.m_supported == right.m_supported;
+        && left.m_found == right.m_found && left.m_supported == right.m_supported;
 }

@@ -28,9 +28,9 @@ QJsonValue member(const QJsonObject &object, const QString &key)
 
 QByteArray QProjectMeta::fileText() const
 {
-    return "{\n  \"appVersion\" : " + JsonWriter::escapedString(appVersion) + ",\n  \"createdAt\" : "
-           + JsonWriter::escapedString(internetDateTime(createdAt)) + ",\n  \"schemaVersion\" : "
-           + QByteArray::number(schemaVersion) + "\n}";
+    return "{\n  \"appVersion\" : " + JsonWriter::escapedString(appVersion)
+        + ",\n  \"createdAt\" : " + JsonWriter::escapedString(internetDateTime(createdAt))
+        + ",\n  \"schemaVersion\" : " + QByteArray::number(schemaVersion) + "\n}";
 }
 
 QProjectMeta QProjectMeta::fromFileText(const QByteArray &text)
@@ -38,7 +38,9 @@ QProjectMeta QProjectMeta::fromFileText(const QByteArray &text)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        fail(QStringLiteral("it is not valid JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+        fail(QStringLiteral("it is not valid JSON: %1 at offset %2")
+                 .arg(parseError.errorString())
+                 .arg(parseError.offset));
     if (!document.isObject())
         fail(QStringLiteral("it does not hold a JSON object"));
     const QJsonObject object = document.object();
@@ -56,8 +58,8 @@ QProjectMeta QProjectMeta::fromFileText(const QByteArray &text)
     meta.appVersion = appVersion.toString();
 
     const QJsonValue createdAt = member(object, QStringLiteral("createdAt"));
-    const std::optional<QDateTime> instant =
-        createdAt.isString() ? fromInternetDateTime(createdAt.toString()) : std::nullopt;
+    const std::optional<QDateTime> instant
+        = createdAt.isString() ? fromInternetDateTime(createdAt.toString()) : std::nullopt;
     if (!instant)
         fail(QStringLiteral("the member \"createdAt\" is not a date such as 2024-05-01T09:30:00Z"));
     meta.createdAt = *instant;
@@ -71,8 +73,8 @@ QString QProjectMeta::internetDateTime(const QDateTime &instant)
 
 std::optional<QDateTime> QProjectMeta::fromInternetDateTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(?:([Zz])|([+-])(\d{2}):(\d{2}))$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;

@@ -33,6 +33,6 @@ struct QProjectMeta
     friend bool operator==(const QProjectMeta &left, const QProjectMeta &right)
     {
         return left.schemaVersion == right.schemaVersion && left.appVersion == right.appVersion
-               && left.createdAt == right.createdAt;
+            && left.createdAt == right.createdAt;
     }
 };

@@ -24,8 +24,7 @@
 //   };
 // Every statement runs on the caller's connection inside the caller's transaction; identifiers are compared
 // with the key column as their upper-case text.
-template <typename Record>
-class RecordTable
+template<typename Record> class RecordTable
 {
 public:
     using Value = typename Record::Value;
@@ -42,7 +41,7 @@ public:
     static QList<Value> fetchAll(SqliteConnection &db) { return fetch(db, QByteArray()); }
 
     // Rows matching a WHERE (and optionally ORDER BY) clause with `?` placeholders bound from the arguments.
-    template <typename... Arguments>
+    template<typename... Arguments>
     static QList<Value> fetch(SqliteConnection &db, const QByteArray &clause, const Arguments &...arguments)
     {
         CachedStatement statement = db.cached(clause.isEmpty() ? selectSql() : selectSql() + ' ' + clause);
@@ -68,8 +67,8 @@ public:
 
     static bool exists(SqliteConnection &db, const QUuid &key)
     {
-        static const QByteArray sql = QByteArray("SELECT 1 FROM ") + quoted(Record::table) + " WHERE "
-                                      + quoted(Record::columns[0]) + " = ?";
+        static const QByteArray sql
+            = QByteArray("SELECT 1 FROM ") + quoted(Record::table) + " WHERE " + quoted(Record::columns[0]) + " = ?";
         CachedStatement statement = db.cached(sql);
         statement->bind(1, ColumnText::uuid(key));
         return statement->step();
@@ -91,8 +90,8 @@ public:
 
     static bool deleteOne(SqliteConnection &db, const QUuid &key)
     {
-        static const QByteArray sql = QByteArray("DELETE FROM ") + quoted(Record::table) + " WHERE "
-                                      + quoted(Record::columns[0]) + " = ?";
+        static const QByteArray sql
+            = QByteArray("DELETE FROM ") + quoted(Record::table) + " WHERE " + quoted(Record::columns[0]) + " = ?";
         CachedStatement statement = db.cached(sql);
         statement->bind(1, ColumnText::uuid(key));
         statement->execute();
@@ -130,12 +129,12 @@ private:
         for (size_t index = 0; index < Record::columns.size(); ++index)
             assignments += (index ? ", " : "") + quoted(Record::columns[index]) + " = ?";
         return "UPDATE " + quoted(Record::table) + " SET " + assignments + " WHERE " + quoted(Record::columns[0])
-               + " = ?";
+            + " = ?";
     }
 
-    static void bindArguments(SqliteStatement &, int) {}
+    static void bindArguments(SqliteStatement &, int) { }
 
-    template <typename First, typename... Rest>
+    template<typename First, typename... Rest>
     static void bindArguments(SqliteStatement &statement, int index, const First &first, const Rest &...rest)
     {
         if constexpr (std::is_same_v<First, QUuid>)

@@ -11,9 +11,10 @@ struct RecordingRecord
 {
     using Value = Recording;
     static constexpr const char *table = "recording";
-    static constexpr std::array<const char *, 11> columns{"id", "projectId", "displayName", "originalRelpath",
-                                                          "durationSeconds", "sourceKind", "status", "language",
-                                                          "model", "createdAt", "updatedAt"};
+    static constexpr std::array<const char *, 11> columns {
+        "id",     "projectId", "displayName", "originalRelpath", "durationSeconds", "sourceKind",
+        "status", "language",  "model",       "createdAt",       "updatedAt"
+    };
 
     static void write(RowWriter &row, const Recording &recording);
     static Recording read(RowReader &row);

@@ -13,9 +13,9 @@ struct ResearchMemoRecord
 {
     using Value = ResearchMemo;
     static constexpr const char *table = "research_memo";
-    static constexpr std::array<const char *, 9> columns{"id", "title", "body", "kind", "researchQuestionId",
-                                                         "focusedFindingId", "caseIdsJSON", "createdAt",
-                                                         "updatedAt"};
+    static constexpr std::array<const char *, 9> columns {
+        "id", "title", "body", "kind", "researchQuestionId", "focusedFindingId", "caseIdsJSON", "createdAt", "updatedAt"
+    };
 
     static void write(RowWriter &row, const ResearchMemo &memo);
     static ResearchMemo read(RowReader &row);

@@ -2,7 +2,11 @@
 
 void ResearchQuestionRecord::write(RowWriter &row, const ResearchQuestion &question)
 {
-    row.uuid(question.id).text(question.question).text(question.focus).date(question.createdAt).date(question.updatedAt);
+    row.uuid(question.id)
+        .text(question.question)
+        .text(question.focus)
+        .date(question.createdAt)
+        .date(question.updatedAt);
 }
 
 ResearchQuestion ResearchQuestionRecord::read(RowReader &row)

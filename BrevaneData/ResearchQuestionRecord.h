@@ -11,7 +11,7 @@ struct ResearchQuestionRecord
 {
     using Value = ResearchQuestion;
     static constexpr const char *table = "research_question";
-    static constexpr std::array<const char *, 5> columns{"id", "question", "focus", "createdAt", "updatedAt"};
+    static constexpr std::array<const char *, 5> columns { "id", "question", "focus", "createdAt", "updatedAt" };
 
     static void write(RowWriter &row, const ResearchQuestion &question);
     static ResearchQuestion read(RowReader &row);

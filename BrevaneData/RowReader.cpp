@@ -6,8 +6,7 @@
 RowReader::RowReader(const SqliteStatement &statement, const char *table)
     : m_statement(statement)
     , m_table(table)
-{
-}
+{ }
 
 QUuid RowReader::uuid()
 {

@@ -47,8 +47,7 @@ public:
         }
     }
 
-    template <typename E>
-    E enumeration()
+    template<typename E> E enumeration()
     {
         const QString name = text();
         const std::optional<E> value = fromRawValue<E>(name);

@@ -6,8 +6,7 @@
 RowWriter::RowWriter(SqliteStatement &statement, int firstParameter)
     : m_statement(statement)
     , m_parameter(firstParameter)
-{
-}
+{ }
 
 RowWriter &RowWriter::uuid(const QUuid &value)
 {

@@ -30,11 +30,7 @@ public:
     RowWriter &real(double value);
     RowWriter &boolean(bool value);
 
-    template <typename E>
-    RowWriter &enumeration(E value)
-    {
-        return text(rawValue(value));
-    }
+    template<typename E> RowWriter &enumeration(E value) { return text(rawValue(value)); }
 
     int nextParameter() const { return m_parameter; }
 

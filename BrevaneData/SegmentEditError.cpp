@@ -3,5 +3,4 @@
 SegmentEditError::SegmentEditError(Case errorCase)
     : BrevaneDataError(genericMessage())
     , m_case(errorCase)
-{
-}
+{ }

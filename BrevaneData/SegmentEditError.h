@@ -7,7 +7,12 @@
 class SegmentEditError : public BrevaneDataError
 {
 public:
-    enum class Case { segmentNotFound = 1, splitOffsetOutOfBounds, segmentsNotAdjacent, segmentsFromDifferentRecordings };
+    enum class Case {
+        segmentNotFound = 1,
+        splitOffsetOutOfBounds,
+        segmentsNotAdjacent,
+        segmentsFromDifferentRecordings
+    };
 
     explicit SegmentEditError(Case errorCase);
 

@@ -11,9 +11,9 @@ struct SegmentRecord
 {
     using Value = Segment;
     static constexpr const char *table = "segment";
-    static constexpr std::array<const char *, 11> columns{"id", "recordingId", "speakerId", "start", "end",
-                                                          "text", "orderIndex", "wordsJSON", "edited",
-                                                          "createdAt", "updatedAt"};
+    static constexpr std::array<const char *, 11> columns { "id",     "recordingId", "speakerId",  "start",
+                                                            "end",    "text",        "orderIndex", "wordsJSON",
+                                                            "edited", "createdAt",   "updatedAt" };
 
     static void write(RowWriter &row, const Segment &segment);
     static Segment read(RowReader &row);

@@ -3,5 +3,4 @@
 SpeakerMergeError::SpeakerMergeError(Case errorCase)
     : BrevaneDataError(genericMessage())
     , m_case(errorCase)
-{
-}
+{ }

@@ -11,8 +11,8 @@ struct SpeakerRecord
 {
     using Value = Speaker;
     static constexpr const char *table = "speaker";
-    static constexpr std::array<const char *, 5> columns{"id", "recordingId", "clusterLabel", "displayName",
-                                                         "colorHex"};
+    static constexpr std::array<const char *, 5> columns { "id", "recordingId", "clusterLabel", "displayName",
+                                                           "colorHex" };
 
     static void write(RowWriter &row, const Speaker &speaker);
     static Speaker read(RowReader &row);

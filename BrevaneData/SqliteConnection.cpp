@@ -9,8 +9,7 @@ CachedStatement::CachedStatement(SqliteConnection &connection, QByteArray sql,
     : m_connection(&connection)
     , m_sql(std::move(sql))
     , m_statement(std::move(statement))
-{
-}
+{ }
 
 CachedStatement::~CachedStatement()
 {
@@ -26,8 +25,8 @@ SqliteConnection::SqliteConnection(const QString &path, OpenMode mode)
         flags |= SQLITE_OPEN_CREATE;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &m_handle, flags, nullptr);
     if (result != SQLITE_OK) {
-        const QString message = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle))
-                                         : QString::fromUtf8(sqlite3_errstr(result));
+        const QString message
+            = m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString::fromUtf8(sqlite3_errstr(result));
         const int extended = m_handle ? sqlite3_extended_errcode(m_handle) : result;
         sqlite3_close_v2(m_handle);
         m_handle = nullptr;

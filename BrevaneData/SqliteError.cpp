@@ -7,8 +7,7 @@ SqliteError::SqliteError(int resultCode, int extendedResultCode, const QString &
     , m_resultCode(resultCode & 0xff) // the primary code, also when SQLite reported an extended one
     , m_extendedResultCode(extendedResultCode)
     , m_sql(sql)
-{
-}
+{ }
 
 bool SqliteError::isReadOnlyRefusal() const
 {

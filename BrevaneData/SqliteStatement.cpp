@@ -27,8 +27,7 @@ SqliteStatement::~SqliteStatement()
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : m_connection(std::exchange(other.m_connection, nullptr))
     , m_statement(std::exchange(other.m_statement, nullptr))
-{
-}
+{ }
 
 SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
 {
@@ -57,8 +56,8 @@ SqliteStatement &SqliteStatement::bind(int index, const QByteArray &utf8)
 {
     // A null QByteArray is still a text value here: NULL is only ever written through bindNull.
     const char *data = utf8.isNull() ? "" : utf8.constData();
-    const int result = sqlite3_bind_text64(m_statement, index, data, sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                           SQLITE_UTF8);
+    const int result
+        = sqlite3_bind_text64(m_statement, index, data, sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (result != SQLITE_OK)
         throwError(result);
     return *this;
@@ -92,8 +91,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::execute()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void SqliteStatement::reset()

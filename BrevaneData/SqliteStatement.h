@@ -29,8 +29,7 @@ public:
     SqliteStatement &bind(int index, int value) { return bind(index, qint64(value)); }
     SqliteStatement &bind(int index, double value);
     SqliteStatement &bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
-    template <typename T>
-    SqliteStatement &bind(int index, const std::optional<T> &value)
+    template<typename T> SqliteStatement &bind(int index, const std::optional<T> &value)
     {
         return value ? bind(index, *value) : bindNull(index);
     }

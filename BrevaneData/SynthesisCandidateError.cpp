@@ -29,5 +29,4 @@ SynthesisCandidateError::SynthesisCandidateError(Case errorCase, const QUuid &id
     : BrevaneDataError(messageOf(errorCase))
     , m_case(errorCase)
     , m_id(id)
-{
-}
+{ }

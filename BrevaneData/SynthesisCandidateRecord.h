@@ -11,10 +11,11 @@ struct SynthesisCandidateRecord
 {
     using Value = SynthesisCandidate;
     static constexpr const char *table = "synthesis_candidate";
-    static constexpr std::array<const char *, 13> columns{
-        "id",          "researchQuestionId", "claim",        "uncertainty",       "evidenceLinksJSON",
-        "model",       "promptHash",         "rawResponse",  "status",            "decisionNote",
-        "acceptedFindingId", "createdAt",    "decidedAt"};
+    static constexpr std::array<const char *, 13> columns { "id",           "researchQuestionId", "claim",
+                                                            "uncertainty",  "evidenceLinksJSON",  "model",
+                                                            "promptHash",   "rawResponse",        "status",
+                                                            "decisionNote", "acceptedFindingId",  "createdAt",
+                                                            "decidedAt" };
 
     static void write(RowWriter &row, const SynthesisCandidate &candidate);
     static SynthesisCandidate read(RowReader &row);

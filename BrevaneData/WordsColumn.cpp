@@ -17,8 +17,7 @@ public:
     explicit FastWordsReader(const QByteArray &utf8)
         : m_position(utf8.constData())
         , m_end(utf8.constData() + utf8.size())
-    {
-    }
+    { }
 
     bool read(QList<Word> &words)
     {
@@ -100,15 +99,32 @@ private:
             if (m_position == m_end)
                 return false;
             switch (*m_position++) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            default: return false; // \u escapes are left to the general reader
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            default:
+                return false; // \u escapes are left to the general reader
             }
         }
         return false;
@@ -131,7 +147,8 @@ private:
 
     void skipSpace()
     {
-        while (m_position < m_end && (*m_position == ' ' || *m_position == '\n' || *m_position == '\r' || *m_position == '\t'))
+        while (m_position < m_end
+               && (*m_position == ' ' || *m_position == '\n' || *m_position == '\r' || *m_position == '\t'))
             ++m_position;
     }
 

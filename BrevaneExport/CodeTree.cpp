@@ -52,7 +52,7 @@ QList<CodeTreeRow> CodeTree::flattened(const QList<Code> &codes)
     rows.reserve(unique.size());
     QList<Level> stack;
     sortByName(roots);
-    stack.append(Level{roots, 0});
+    stack.append(Level { roots, 0 });
     while (!stack.isEmpty()) {
         Level &level = stack.last();
         if (level.next >= level.siblings.size()) {
@@ -60,12 +60,12 @@ QList<CodeTreeRow> CodeTree::flattened(const QList<Code> &codes)
             continue;
         }
         const Code *code = level.siblings.at(level.next++);
-        rows.append(CodeTreeRow{*code, int(stack.size() - 1)});
+        rows.append(CodeTreeRow { *code, int(stack.size() - 1) });
         const auto found = children.constFind(code->id);
         if (found != children.constEnd()) {
             QList<const Code *> subcodes = found.value();
             sortByName(subcodes);
-            stack.append(Level{std::move(subcodes), 0});
+            stack.append(Level { std::move(subcodes), 0 });
         }
     }
     return rows;

@@ -11,10 +11,10 @@ struct CodedQuoteRow
     QString codeName;
     QString quoteText;
     QString recordingName; // "Unknown Recording" when the recording is not known to the builder
-    QString timecode;      // the short timecode of the segment's start
-    QString speakerName;   // empty without a known speaker
-    QString status;        // "accepted", "rejected" or "pending"
-    QString source;        // "manual", "aiSuggested", or empty for rows built from accepted quotations
+    QString timecode; // the short timecode of the segment's start
+    QString speakerName; // empty without a known speaker
+    QString status; // "accepted", "rejected" or "pending"
+    QString source; // "manual", "aiSuggested", or empty for rows built from accepted quotations
     std::optional<QString> aiRationale;
 
     bool operator==(const CodedQuoteRow &) const = default;

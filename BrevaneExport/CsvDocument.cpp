@@ -17,12 +17,11 @@ bool needsQuoting(QStringView value)
 
 CsvDocument::CsvDocument(const QString &headerLine)
     : m_text(headerLine)
-{
-}
+{ }
 
 CsvDocument CsvDocument::withHeaderFields(const QStringList &fields)
 {
-    CsvDocument document{QString()};
+    CsvDocument document { QString() };
     document.appendFields(fields);
     return document;
 }

@@ -2,8 +2,7 @@
 
 ExportError::ExportError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 QString ExportError::message() const
 {

@@ -53,8 +53,7 @@ QByteArray QuoteTableFormatter::docx(const QString &projectTitle, const QList<Co
                                      const QList<Recording> &recordings, const QList<Speaker> &speakers)
 {
     const QHash<QUuid, const Segment *> segmentById = CodedSegments::index(segments, assignments);
-    const auto recordingName =
-        indexFirst<QString>(recordings, [](const Recording &item) { return item.displayName; });
+    const auto recordingName = indexFirst<QString>(recordings, [](const Recording &item) { return item.displayName; });
     const auto speakerName = indexFirst<QString>(speakers, [](const Speaker &item) { return item.displayName; });
 
     QHash<QUuid, QList<ResolvedQuote>> quotesByCode;
@@ -66,7 +65,7 @@ QByteArray QuoteTableFormatter::docx(const QString &projectTitle, const QList<Co
         if (!segment) {
             continue;
         }
-        quotesByCode[assignment.codeId].append(ResolvedQuote{
+        quotesByCode[assignment.codeId].append(ResolvedQuote {
             assignment.quotedText(segment->text),
             segment->speakerId ? speakerName.value(*segment->speakerId) : QString(),
             recordingName.value(segment->recordingId, QStringLiteral("Unknown Recording")),

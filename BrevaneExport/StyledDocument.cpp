@@ -2,7 +2,7 @@
 
 void StyledDocument::append(const QString &text, const TextAttributes &attributes)
 {
-    m_runs.append(StyledRun{text, attributes});
+    m_runs.append(StyledRun { text, attributes });
 }
 
 const QList<StyledRun> &StyledDocument::runs() const

@@ -9,7 +9,7 @@ struct TextAttributes
     std::optional<double> pointSize; // absent: the writer's default font
     bool bold = false;
     bool italic = false;
-    std::optional<double> greyLevel;    // 0 black … 1 white; absent: the default text colour
+    std::optional<double> greyLevel; // 0 black … 1 white; absent: the default text colour
     std::optional<double> indentPoints; // head and first-line indent of the run's paragraph
 
     static TextAttributes systemFont(double pointSize);

@@ -3,8 +3,7 @@
 namespace {
 
 // Calls consume(QStringView piece) for every run of characters XML allows, skipping the rest.
-template<typename Consume>
-void forEachAllowedRun(QStringView text, Consume consume)
+template<typename Consume> void forEachAllowedRun(QStringView text, Consume consume)
 {
     const qsizetype length = text.size();
     qsizetype runStart = 0;

@@ -15,8 +15,7 @@
 //
 // Lives on the GUI thread: the save function runs inside flush(), so no edit or load can interleave with a save.
 // Destroying the controller stops its countdown and saves nothing, which is why editors flush() when they close.
-template <typename Value>
-class AutosaveController : public AutosaveControllerBase
+template<typename Value> class AutosaveController : public AutosaveControllerBase
 {
 public:
     using SaveFunction = std::function<bool(const Value &)>;
@@ -27,8 +26,7 @@ public:
         : AutosaveControllerBase(parent)
         , m_delay(delay)
         , m_timer(std::move(timer))
-    {
-    }
+    { }
 
     std::chrono::milliseconds delay() const { return m_delay; }
 

@@ -2,8 +2,7 @@
 
 AutosaveControllerBase::AutosaveControllerBase(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 void AutosaveControllerBase::setStatus(AutosaveStatus status)
 {

@@ -14,7 +14,7 @@ class AutosaveControllerBase : public QObject
 
 public:
     // The quiet period every self-saving editor uses.
-    static constexpr std::chrono::milliseconds editorDelay{1000};
+    static constexpr std::chrono::milliseconds editorDelay { 1000 };
 
     explicit AutosaveControllerBase(QObject *parent = nullptr);
 

@@ -8,10 +8,10 @@ namespace {
 
 std::chrono::milliseconds bootClockNow()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::nanoseconds(now.tv_nsec));
+    return std::chrono::seconds(now.tv_sec)
+        + std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(now.tv_nsec));
 }
 
 // Qt's timers run on CLOCK_MONOTONIC, which stops during a suspend. Checking the boot clock in short steps lets a
@@ -41,7 +41,7 @@ public:
     bool isActive() const override { return m_timer.isActive(); }
 
 private:
-    static constexpr std::chrono::milliseconds maximumStep{250};
+    static constexpr std::chrono::milliseconds maximumStep { 250 };
 
     void check()
     {
@@ -59,7 +59,7 @@ private:
     }
 
     QTimer m_timer;
-    std::chrono::milliseconds m_deadline{0};
+    std::chrono::milliseconds m_deadline { 0 };
     std::function<void()> m_timeout;
 };
 

@@ -2,8 +2,7 @@
 
 BrevaneModelError::BrevaneModelError(const QString &message)
     : m_message(message.toStdString())
-{
-}
+{ }
 
 const char *BrevaneModelError::what() const noexcept
 {

@@ -16,16 +16,16 @@ bool CodeAssignment::isWholeSegment(qint64 segmentTextLength) const
 
 QJsonObject CodeAssignment::toJson() const
 {
-    QJsonObject json{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("segmentId"), StoredForm::uuidText(segmentId)},
-        {QStringLiteral("codeId"), StoredForm::uuidText(codeId)},
-        {QStringLiteral("source"), rawValue(source)},
-        {QStringLiteral("status"), rawValue(status)},
-        {QStringLiteral("rangeStart"), rangeStart},
-        {QStringLiteral("rangeEnd"), rangeEnd},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
-        {QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt)},
+    QJsonObject json {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("segmentId"), StoredForm::uuidText(segmentId) },
+        { QStringLiteral("codeId"), StoredForm::uuidText(codeId) },
+        { QStringLiteral("source"), rawValue(source) },
+        { QStringLiteral("status"), rawValue(status) },
+        { QStringLiteral("rangeStart"), rangeStart },
+        { QStringLiteral("rangeEnd"), rangeEnd },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
+        { QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt) },
     };
     if (aiRationale)
         json.insert(QStringLiteral("aiRationale"), *aiRationale);
@@ -35,7 +35,7 @@ QJsonObject CodeAssignment::toJson() const
 CodeAssignment CodeAssignment::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return CodeAssignment{
+    return CodeAssignment {
         reader.uuid(QStringLiteral("id")),
         reader.uuid(QStringLiteral("segmentId")),
         reader.uuid(QStringLiteral("codeId")),
@@ -52,8 +52,7 @@ CodeAssignment CodeAssignment::fromJson(const QJsonValue &json)
 bool operator==(const CodeAssignment &left, const CodeAssignment &right)
 {
     return left.id == right.id && left.segmentId == right.segmentId && left.codeId == right.codeId
-           && left.source == right.source && left.status == right.status
-           && TextService::canonicallyEqual(left.aiRationale, right.aiRationale)
-           && left.rangeStart == right.rangeStart && left.rangeEnd == right.rangeEnd
-           && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
+        && left.source == right.source && left.status == right.status
+        && TextService::canonicallyEqual(left.aiRationale, right.aiRationale) && left.rangeStart == right.rangeStart
+        && left.rangeEnd == right.rangeEnd && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
 }

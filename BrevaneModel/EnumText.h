@@ -14,11 +14,9 @@
 //   rawValue(Finding::Status::needsMoreEvidence) == "needsMoreEvidence"
 //   fromRawValue<Finding::Status>("Needs evidence") == std::nullopt
 //   allCases<Finding::Status>() lists the cases in declaration order
-template <typename E>
-struct EnumCases;
+template<typename E> struct EnumCases;
 
-template <typename E>
-QString rawValue(E value)
+template<typename E> QString rawValue(E value)
 {
     for (const auto &[candidate, name] : EnumCases<E>::table) {
         if (candidate == value)
@@ -27,8 +25,7 @@ QString rawValue(E value)
     return {};
 }
 
-template <typename E>
-std::optional<E> fromRawValue(const QString &text)
+template<typename E> std::optional<E> fromRawValue(const QString &text)
 {
     for (const auto &[candidate, name] : EnumCases<E>::table) {
         if (text == QLatin1String(name.data(), qsizetype(name.size())))
@@ -37,8 +34,7 @@ std::optional<E> fromRawValue(const QString &text)
     return std::nullopt;
 }
 
-template <typename E>
-QList<E> allCases()
+template<typename E> QList<E> allCases()
 {
     QList<E> cases;
     for (const auto &entry : EnumCases<E>::table)

@@ -19,13 +19,13 @@ QString displayName(Finding::Status status)
 
 QJsonObject Finding::toJson() const
 {
-    QJsonObject json{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("claim"), claim},
-        {QStringLiteral("status"), rawValue(status)},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
-        {QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt)},
+    QJsonObject json {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("claim"), claim },
+        { QStringLiteral("status"), rawValue(status) },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
+        { QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt) },
     };
     if (researchQuestionId)
         json.insert(QStringLiteral("researchQuestionId"), StoredForm::uuidText(*researchQuestionId));
@@ -35,7 +35,7 @@ QJsonObject Finding::toJson() const
 Finding Finding::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return Finding{
+    return Finding {
         reader.uuid(QStringLiteral("id")),
         reader.string(QStringLiteral("title")),
         reader.string(QStringLiteral("claim")),
@@ -49,7 +49,6 @@ Finding Finding::fromJson(const QJsonValue &json)
 bool operator==(const Finding &left, const Finding &right)
 {
     return left.id == right.id && TextService::canonicallyEqual(left.title, right.title)
-           && TextService::canonicallyEqual(left.claim, right.claim)
-           && left.researchQuestionId == right.researchQuestionId && left.status == right.status
-           && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
+        && TextService::canonicallyEqual(left.claim, right.claim) && left.researchQuestionId == right.researchQuestionId
+        && left.status == right.status && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
 }

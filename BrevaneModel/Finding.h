@@ -29,14 +29,13 @@ struct Finding
     friend bool operator==(const Finding &left, const Finding &right);
 };
 
-template <>
-struct EnumCases<Finding::Status>
+template<> struct EnumCases<Finding::Status>
 {
-    static constexpr std::array<std::pair<Finding::Status, std::string_view>, 3> table{{
-        {Finding::Status::developing, "developing"},
-        {Finding::Status::supported, "supported"},
-        {Finding::Status::needsMoreEvidence, "needsMoreEvidence"},
-    }};
+    static constexpr std::array<std::pair<Finding::Status, std::string_view>, 3> table { {
+        { Finding::Status::developing, "developing" },
+        { Finding::Status::supported, "supported" },
+        { Finding::Status::needsMoreEvidence, "needsMoreEvidence" },
+    } };
 };
 
 // "Developing", "Supported", "Needs evidence". Shown only; never stored.

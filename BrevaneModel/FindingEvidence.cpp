@@ -45,32 +45,29 @@ int readingPriority(FindingEvidence::Role role)
 
 QJsonObject FindingEvidence::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("findingId"), StoredForm::uuidText(findingId)},
-        {QStringLiteral("assignmentId"), StoredForm::uuidText(assignmentId)},
-        {QStringLiteral("role"), rawValue(role)},
-        {QStringLiteral("note"), note},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
+    return QJsonObject {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("findingId"), StoredForm::uuidText(findingId) },
+        { QStringLiteral("assignmentId"), StoredForm::uuidText(assignmentId) },
+        { QStringLiteral("role"), rawValue(role) },
+        { QStringLiteral("note"), note },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
     };
 }
 
 FindingEvidence FindingEvidence::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return FindingEvidence{
-        reader.uuid(QStringLiteral("id")),
-        reader.uuid(QStringLiteral("findingId")),
-        reader.uuid(QStringLiteral("assignmentId")),
-        reader.enumeration<Role>(QStringLiteral("role")),
-        reader.string(QStringLiteral("note")),
-        reader.date(QStringLiteral("createdAt")),
+    return FindingEvidence {
+        reader.uuid(QStringLiteral("id")),           reader.uuid(QStringLiteral("findingId")),
+        reader.uuid(QStringLiteral("assignmentId")), reader.enumeration<Role>(QStringLiteral("role")),
+        reader.string(QStringLiteral("note")),       reader.date(QStringLiteral("createdAt")),
     };
 }
 
 bool operator==(const FindingEvidence &left, const FindingEvidence &right)
 {
     return left.id == right.id && left.findingId == right.findingId && left.assignmentId == right.assignmentId
-           && left.role == right.role && TextService::canonicallyEqual(left.note, right.note)
-           && left.createdAt == right.createdAt;
+        && left.role == right.role && TextService::canonicallyEqual(left.note, right.note)
+        && left.createdAt == right.createdAt;
 }

@@ -27,14 +27,13 @@ struct FindingEvidence
     friend bool operator==(const FindingEvidence &left, const FindingEvidence &right);
 };
 
-template <>
-struct EnumCases<FindingEvidence::Role>
+template<> struct EnumCases<FindingEvidence::Role>
 {
-    static constexpr std::array<std::pair<FindingEvidence::Role, std::string_view>, 3> table{{
-        {FindingEvidence::Role::supports, "supports"},
-        {FindingEvidence::Role::complicates, "complicates"},
-        {FindingEvidence::Role::context, "context"},
-    }};
+    static constexpr std::array<std::pair<FindingEvidence::Role, std::string_view>, 3> table { {
+        { FindingEvidence::Role::supports, "supports" },
+        { FindingEvidence::Role::complicates, "complicates" },
+        { FindingEvidence::Role::context, "context" },
+    } };
 };
 
 // "Supports", "Complicates", "Adds context". The stored name of `context` differs from its display name.

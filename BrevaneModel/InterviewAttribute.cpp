@@ -7,18 +7,18 @@
 
 QJsonObject InterviewAttribute::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("key"), key},
-        {QStringLiteral("value"), value},
+    return QJsonObject {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("key"), key },
+        { QStringLiteral("value"), value },
     };
 }
 
 InterviewAttribute InterviewAttribute::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return InterviewAttribute{reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("key")),
-                              reader.string(QStringLiteral("value"))};
+    return InterviewAttribute { reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("key")),
+                                reader.string(QStringLiteral("value")) };
 }
 
 QByteArray InterviewAttribute::encodeList(const QList<InterviewAttribute> &attributes)
@@ -52,5 +52,5 @@ QList<InterviewAttribute> InterviewAttribute::decodeList(const QByteArray &utf8)
 bool operator==(const InterviewAttribute &left, const InterviewAttribute &right)
 {
     return left.id == right.id && TextService::canonicallyEqual(left.key, right.key)
-           && TextService::canonicallyEqual(left.value, right.value);
+        && TextService::canonicallyEqual(left.value, right.value);
 }

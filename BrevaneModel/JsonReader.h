@@ -37,8 +37,7 @@ public:
     std::optional<QUuid> optionalUuid(const QString &key) const;
     std::optional<QDateTime> optionalDate(const QString &key) const;
 
-    template <typename E>
-    E enumeration(const QString &key) const
+    template<typename E> E enumeration(const QString &key) const
     {
         const QString name = string(key);
         if (const std::optional<E> value = fromRawValue<E>(name))

@@ -21,14 +21,12 @@ bool precedesInCodePointOrder(const QString &left, const QString &right)
 } // namespace
 
 JsonWriter::JsonWriter()
-    : JsonWriter(Options{})
-{
-}
+    : JsonWriter(Options {})
+{ }
 
 JsonWriter::JsonWriter(Options options)
     : m_options(options)
-{
-}
+{ }
 
 void JsonWriter::beginObject()
 {
@@ -63,7 +61,7 @@ void JsonWriter::endObject()
 
 void JsonWriter::beginArray()
 {
-    m_frames.push_back(Frame{});
+    m_frames.push_back(Frame {});
 }
 
 void JsonWriter::endArray()

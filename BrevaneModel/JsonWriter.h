@@ -39,9 +39,10 @@ public:
     void value(double number);
     void value(qint64 number);
     // Any other integer type (int, qsizetype, …) without ambiguity between the overloads.
-    template <typename Integer>
-        requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, qint64>)
-    void value(Integer number)
+    template<typename Integer>
+    requires(
+        std::is_integral_v<
+            Integer> && !std::is_same_v<Integer, bool> && !std::is_same_v<Integer, qint64>) void value(Integer number)
     {
         value(qint64(number));
     }

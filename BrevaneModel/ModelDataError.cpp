@@ -23,5 +23,4 @@ ModelDataError::ModelDataError(Kind kind, const QString &key, const QString &det
     , m_kind(kind)
     , m_key(key)
     , m_detail(detail)
-{
-}
+{ }

@@ -23,7 +23,7 @@ QList<QList<qsizetype>> PassageGrouping::group(const QList<Item> &items)
         const Item &a = items.at(left);
         const Item &b = items.at(right);
         return std::tuple(recordingRank.value(a.recordingId), a.lineNumber, left)
-               < std::tuple(recordingRank.value(b.recordingId), b.lineNumber, right);
+            < std::tuple(recordingRank.value(b.recordingId), b.lineNumber, right);
     });
 
     struct OpenPassage
@@ -36,7 +36,7 @@ QList<QList<qsizetype>> PassageGrouping::group(const QList<Item> &items)
     for (const qsizetype position : positions) {
         const Item &item = items.at(position);
         if (!item.isWholeSegment) {
-            groups.append(QList<qsizetype>{position});
+            groups.append(QList<qsizetype> { position });
             continue;
         }
         const std::pair key(item.recordingId, item.codeId);
@@ -47,8 +47,8 @@ QList<QList<qsizetype>> PassageGrouping::group(const QList<Item> &items)
         } else if (found != open.end() && found->lastOrder == item.lineNumber) {
             groups[found->group].append(position);
         } else {
-            groups.append(QList<qsizetype>{position});
-            open.insert(key, OpenPassage{groups.size() - 1, item.lineNumber});
+            groups.append(QList<qsizetype> { position });
+            open.insert(key, OpenPassage { groups.size() - 1, item.lineNumber });
         }
     }
     return groups;
@@ -59,7 +59,7 @@ QString PassageGrouping::joinedText(const QList<Part> &parts)
     QList<Part> trimmed;
     QStringList distinctSpeakers;
     for (const Part &part : parts) {
-        trimmed.append(Part{part.speaker, TextService::trimmed(part.text)});
+        trimmed.append(Part { part.speaker, TextService::trimmed(part.text) });
         const bool known = std::any_of(distinctSpeakers.begin(), distinctSpeakers.end(), [&](const QString &name) {
             return TextService::canonicallyEqual(name, part.speaker);
         });

@@ -39,8 +39,8 @@ QMap<QString, QString> composed(const QMap<QString, QString> &settings)
 
 StudyFrame Project::studyFrame() const
 {
-    return StudyFrame{settings.value(StudyFrame::researchQuestionKey), settings.value(StudyFrame::scopeKey),
-                      settings.value(StudyFrame::workingLensKey)};
+    return StudyFrame { settings.value(StudyFrame::researchQuestionKey), settings.value(StudyFrame::scopeKey),
+                        settings.value(StudyFrame::workingLensKey) };
 }
 
 void Project::setStudyFrame(const StudyFrame &frame)
@@ -55,24 +55,24 @@ QJsonObject Project::toJson() const
     QJsonObject settingsObject;
     for (auto it = settings.begin(); it != settings.end(); ++it)
         settingsObject.insert(it.key(), it.value());
-    return QJsonObject{
-        {QStringLiteral("title"), title},
-        {QStringLiteral("notes"), notes},
-        {QStringLiteral("settings"), settingsObject},
+    return QJsonObject {
+        { QStringLiteral("title"), title },
+        { QStringLiteral("notes"), notes },
+        { QStringLiteral("settings"), settingsObject },
     };
 }
 
 Project Project::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    Project project{reader.string(QStringLiteral("title")), reader.string(QStringLiteral("notes")), {}};
+    Project project { reader.string(QStringLiteral("title")), reader.string(QStringLiteral("notes")), {} };
     project.settings = settingsFrom(reader.object(QStringLiteral("settings")), QStringLiteral("settings"));
     return project;
 }
 
 QByteArray Project::encodeSettings(const QMap<QString, QString> &settings)
 {
-    JsonWriter writer({.sortedKeys = true, .escapeSlashes = true});
+    JsonWriter writer({ .sortedKeys = true, .escapeSlashes = true });
     writer.beginObject();
     for (auto it = settings.begin(); it != settings.end(); ++it) {
         writer.key(it.key());

@@ -12,7 +12,7 @@ bool isWordCharacter(char32_t codePoint)
     // Letters, marks and numbers make up words; every other character separates them.
     const QChar::Category category = QChar::category(codePoint);
     return QChar::isLetterOrNumber(codePoint) || category == QChar::Mark_NonSpacing
-           || category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
+        || category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
 }
 
 bool someWordStartsWith(const QString &text, const QString &needle)
@@ -45,7 +45,7 @@ bool someWordStartsWith(const QString &text, const QString &needle)
 
 } // namespace
 
-const std::array<QString, 10> QuickCode::newCodePalette{
+const std::array<QString, 10> QuickCode::newCodePalette {
     QStringLiteral("#7a93c4"), QStringLiteral("#7fae8e"), QStringLiteral("#e0975f"), QStringLiteral("#b08fc7"),
     QStringLiteral("#6fb3b8"), QStringLiteral("#d17a7a"), QStringLiteral("#c9b458"), QStringLiteral("#c98aa8"),
     QStringLiteral("#9aa56a"), QStringLiteral("#8c97a8"),
@@ -104,7 +104,7 @@ QList<QuickCode::Item> QuickCode::items(const QString &query, const QList<Code> 
     }
     rows = prefixMatches + wordMatches + otherMatches;
     if (!exactMatch)
-        rows.append(Create{trimmedQuery});
+        rows.append(Create { trimmedQuery });
     return rows;
 }
 

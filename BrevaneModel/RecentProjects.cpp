@@ -45,7 +45,7 @@ void RecentProjects::recordOpened(const QUrl &url, const QDateTime &at)
 {
     const QString path = key(url);
     entries.removeIf([&](const Entry &entry) { return entry.path == path; });
-    entries.prepend(Entry{path, at});
+    entries.prepend(Entry { path, at });
     if (entries.size() > storedLimit)
         entries.resize(storedLimit);
     reopenPath = path;
@@ -121,8 +121,8 @@ RecentProjects RecentProjects::fromJson(const QByteArray &utf8)
     const QJsonArray array = reader.array(QStringLiteral("entries"));
     for (qsizetype index = 0; index < array.size(); ++index) {
         const JsonReader entry(array.at(index), QStringLiteral("entries[%1]").arg(index));
-        recent.entries.append(Entry{entry.string(QStringLiteral("path")),
-                                    StoredForm::fromReferenceDateSeconds(entry.number(QStringLiteral("openedAt")))});
+        recent.entries.append(Entry { entry.string(QStringLiteral("path")),
+                                      StoredForm::fromReferenceDateSeconds(entry.number(QStringLiteral("openedAt"))) });
     }
     recent.reopenPath = reader.optionalString(QStringLiteral("reopenPath"));
     return recent;

@@ -38,14 +38,14 @@ QJsonObject ResearchMemo::toJson() const
     QJsonArray caseArray;
     for (const QUuid &caseId : caseIds)
         caseArray.append(StoredForm::uuidText(caseId));
-    QJsonObject json{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("body"), body},
-        {QStringLiteral("kind"), rawValue(kind)},
-        {QStringLiteral("caseIds"), caseArray},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
-        {QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt)},
+    QJsonObject json {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("body"), body },
+        { QStringLiteral("kind"), rawValue(kind) },
+        { QStringLiteral("caseIds"), caseArray },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
+        { QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt) },
     };
     if (researchQuestionId)
         json.insert(QStringLiteral("researchQuestionId"), StoredForm::uuidText(*researchQuestionId));
@@ -57,7 +57,7 @@ QJsonObject ResearchMemo::toJson() const
 ResearchMemo ResearchMemo::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    ResearchMemo memo{
+    ResearchMemo memo {
         reader.uuid(QStringLiteral("id")),
         reader.string(QStringLiteral("title")),
         reader.string(QStringLiteral("body")),
@@ -96,7 +96,7 @@ QList<QUuid> ResearchMemo::decodeCaseIds(const QByteArray &utf8)
 bool operator==(const ResearchMemo &left, const ResearchMemo &right)
 {
     return left.id == right.id && TextService::canonicallyEqual(left.title, right.title)
-           && TextService::canonicallyEqual(left.body, right.body) && left.kind == right.kind
-           && left.researchQuestionId == right.researchQuestionId && left.focusedFindingId == right.focusedFindingId
-           && left.caseIds == right.caseIds && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
+        && TextService::canonicallyEqual(left.body, right.body) && left.kind == right.kind
+        && left.researchQuestionId == right.researchQuestionId && left.focusedFindingId == right.focusedFindingId
+        && left.caseIds == right.caseIds && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
 }

@@ -38,14 +38,13 @@ struct ResearchMemo
     friend bool operator==(const ResearchMemo &left, const ResearchMemo &right);
 };
 
-template <>
-struct EnumCases<ResearchMemo::Kind>
+template<> struct EnumCases<ResearchMemo::Kind>
 {
-    static constexpr std::array<std::pair<ResearchMemo::Kind, std::string_view>, 3> table{{
-        {ResearchMemo::Kind::analytic, "analytic"},
-        {ResearchMemo::Kind::reflexive, "reflexive"},
-        {ResearchMemo::Kind::methodological, "methodological"},
-    }};
+    static constexpr std::array<std::pair<ResearchMemo::Kind, std::string_view>, 3> table { {
+        { ResearchMemo::Kind::analytic, "analytic" },
+        { ResearchMemo::Kind::reflexive, "reflexive" },
+        { ResearchMemo::Kind::methodological, "methodological" },
+    } };
 };
 
 // "Analytic", "Reflexive", "Methodological".

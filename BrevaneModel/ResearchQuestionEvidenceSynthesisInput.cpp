@@ -10,8 +10,7 @@
 namespace {
 
 // The store never repeats an id; should a caller do so, the first row wins.
-template <typename Row, typename KeyOf>
-QHash<QUuid, const Row *> indexBy(const QList<Row> &rows, KeyOf keyOf)
+template<typename Row, typename KeyOf> QHash<QUuid, const Row *> indexBy(const QList<Row> &rows, KeyOf keyOf)
 {
     QHash<QUuid, const Row *> index;
     for (const Row &row : rows) {
@@ -21,8 +20,7 @@ QHash<QUuid, const Row *> indexBy(const QList<Row> &rows, KeyOf keyOf)
     return index;
 }
 
-template <typename Row>
-QHash<QUuid, const Row *> byId(const QList<Row> &rows)
+template<typename Row> QHash<QUuid, const Row *> byId(const QList<Row> &rows)
 {
     return indexBy(rows, [](const Row &row) { return row.id; });
 }
@@ -33,12 +31,12 @@ bool operator==(const ResearchQuestionEvidenceSynthesisInput::EvidenceExcerpt &l
                 const ResearchQuestionEvidenceSynthesisInput::EvidenceExcerpt &right)
 {
     return left.id == right.id && left.findingId == right.findingId && left.assignmentId == right.assignmentId
-           && left.role == right.role && TextService::canonicallyEqual(left.findingTitle, right.findingTitle)
-           && TextService::canonicallyEqual(left.codeName, right.codeName) && left.recordingId == right.recordingId
-           && left.segmentId == right.segmentId && TextService::canonicallyEqual(left.caseLabel, right.caseLabel)
-           && TextService::canonicallyEqual(left.recordingName, right.recordingName) && left.start == right.start
-           && TextService::canonicallyEqual(left.excerpt, right.excerpt)
-           && TextService::canonicallyEqual(left.note, right.note) && left.createdAt == right.createdAt;
+        && left.role == right.role && TextService::canonicallyEqual(left.findingTitle, right.findingTitle)
+        && TextService::canonicallyEqual(left.codeName, right.codeName) && left.recordingId == right.recordingId
+        && left.segmentId == right.segmentId && TextService::canonicallyEqual(left.caseLabel, right.caseLabel)
+        && TextService::canonicallyEqual(left.recordingName, right.recordingName) && left.start == right.start
+        && TextService::canonicallyEqual(left.excerpt, right.excerpt)
+        && TextService::canonicallyEqual(left.note, right.note) && left.createdAt == right.createdAt;
 }
 
 ResearchQuestionEvidenceSynthesisInput::ResearchQuestionEvidenceSynthesisInput(
@@ -49,8 +47,7 @@ ResearchQuestionEvidenceSynthesisInput::ResearchQuestionEvidenceSynthesisInput(
     , excerpts(excerpts)
     , representedRecordingIDs(representedRecordingIDs)
     , openCaseCount(openCaseCount)
-{
-}
+{ }
 
 ResearchQuestionEvidenceSynthesisInput::ResearchQuestionEvidenceSynthesisInput(
     const ResearchQuestion &question, const QList<Finding> &allFindings, const QList<FindingEvidence> &evidence,
@@ -74,8 +71,8 @@ ResearchQuestionEvidenceSynthesisInput::ResearchQuestionEvidenceSynthesisInput(
     const QHash<QUuid, const Code *> codeById = byId(codes);
     const QHash<QUuid, const Segment *> segmentById = byId(segments);
     const QHash<QUuid, const Recording *> recordingById = byId(recordings);
-    const QHash<QUuid, const InterviewProfile *> profileByRecording =
-        indexBy(profiles, [](const InterviewProfile &profile) { return profile.recordingId; });
+    const QHash<QUuid, const InterviewProfile *> profileByRecording
+        = indexBy(profiles, [](const InterviewProfile &profile) { return profile.recordingId; });
 
     for (const FindingEvidence &link : evidence) {
         const Finding *finding = findingById.value(link.findingId);
@@ -101,9 +98,9 @@ ResearchQuestionEvidenceSynthesisInput::ResearchQuestionEvidenceSynthesisInput(
                 caseLabel = label;
         }
         const Code *code = codeById.value(assignment->codeId);
-        excerpts.append(EvidenceExcerpt{link.id, link.findingId, assignment->id, link.role, finding->title,
-                                        code ? code->name : QString(), recording->id, segment->id, caseLabel,
-                                        recording->displayName, segment->start, quote, link.note, link.createdAt});
+        excerpts.append(EvidenceExcerpt { link.id, link.findingId, assignment->id, link.role, finding->title,
+                                          code ? code->name : QString(), recording->id, segment->id, caseLabel,
+                                          recording->displayName, segment->start, quote, link.note, link.createdAt });
     }
     std::stable_sort(excerpts.begin(), excerpts.end(), excerptOrder);
 

@@ -75,7 +75,8 @@ struct ResearchQuestionEvidenceSynthesisInput
     bool hasSufficientMaterial() const;
 
     friend bool operator==(const ResearchQuestionEvidenceSynthesisInput &left,
-                           const ResearchQuestionEvidenceSynthesisInput &right) = default;
+                           const ResearchQuestionEvidenceSynthesisInput &right)
+        = default;
 
 private:
     static bool excerptOrder(const EvidenceExcerpt &left, const EvidenceExcerpt &right);

@@ -13,17 +13,17 @@ QJsonObject Segment::toJson() const
     QJsonArray wordArray;
     for (const Word &word : words)
         wordArray.append(word.toJson());
-    QJsonObject json{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("recordingId"), StoredForm::uuidText(recordingId)},
-        {QStringLiteral("start"), start},
-        {QStringLiteral("end"), end},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("orderIndex"), orderIndex},
-        {QStringLiteral("words"), wordArray},
-        {QStringLiteral("edited"), edited},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
-        {QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt)},
+    QJsonObject json {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("recordingId"), StoredForm::uuidText(recordingId) },
+        { QStringLiteral("start"), start },
+        { QStringLiteral("end"), end },
+        { QStringLiteral("text"), text },
+        { QStringLiteral("orderIndex"), orderIndex },
+        { QStringLiteral("words"), wordArray },
+        { QStringLiteral("edited"), edited },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
+        { QStringLiteral("updatedAt"), StoredForm::dateText(updatedAt) },
     };
     if (speakerId)
         json.insert(QStringLiteral("speakerId"), StoredForm::uuidText(*speakerId));
@@ -33,7 +33,7 @@ QJsonObject Segment::toJson() const
 Segment Segment::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    Segment segment{
+    Segment segment {
         reader.uuid(QStringLiteral("id")),
         reader.uuid(QStringLiteral("recordingId")),
         reader.optionalUuid(QStringLiteral("speakerId")),
@@ -55,8 +55,8 @@ Segment Segment::fromJson(const QJsonValue &json)
 bool operator==(const Segment &left, const Segment &right)
 {
     return left.id == right.id && left.recordingId == right.recordingId && left.speakerId == right.speakerId
-           && left.start == right.start && left.end == right.end
-           && TextService::canonicallyEqual(left.text, right.text) && left.orderIndex == right.orderIndex
-           && std::equal(left.words.begin(), left.words.end(), right.words.begin(), right.words.end()) && left.edited == right.edited && left.createdAt == right.createdAt
-           && left.updatedAt == right.updatedAt;
+        && left.start == right.start && left.end == right.end && TextService::canonicallyEqual(left.text, right.text)
+        && left.orderIndex == right.orderIndex
+        && std::equal(left.words.begin(), left.words.end(), right.words.begin(), right.words.end())
+        && left.edited == right.edited && left.createdAt == right.createdAt && left.updatedAt == right.updatedAt;
 }

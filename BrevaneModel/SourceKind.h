@@ -5,11 +5,10 @@
 // The kind of media an interview was imported from; a video contributes only its audio track.
 enum class SourceKind { audio = 1, video };
 
-template <>
-struct EnumCases<SourceKind>
+template<> struct EnumCases<SourceKind>
 {
-    static constexpr std::array<std::pair<SourceKind, std::string_view>, 2> table{{
-        {SourceKind::audio, "audio"},
-        {SourceKind::video, "video"},
-    }};
+    static constexpr std::array<std::pair<SourceKind, std::string_view>, 2> table { {
+        { SourceKind::audio, "audio" },
+        { SourceKind::video, "video" },
+    } };
 };

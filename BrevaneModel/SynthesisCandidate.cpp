@@ -9,17 +9,17 @@
 
 QJsonObject SynthesisCandidate::EvidenceLink::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("assignmentId"), StoredForm::uuidText(assignmentId)},
-        {QStringLiteral("role"), rawValue(role)},
+    return QJsonObject {
+        { QStringLiteral("assignmentId"), StoredForm::uuidText(assignmentId) },
+        { QStringLiteral("role"), rawValue(role) },
     };
 }
 
 SynthesisCandidate::EvidenceLink SynthesisCandidate::EvidenceLink::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return EvidenceLink{reader.uuid(QStringLiteral("assignmentId")),
-                        reader.enumeration<EvidenceRole>(QStringLiteral("role"))};
+    return EvidenceLink { reader.uuid(QStringLiteral("assignmentId")),
+                          reader.enumeration<EvidenceRole>(QStringLiteral("role")) };
 }
 
 QJsonObject SynthesisCandidate::toJson() const
@@ -27,18 +27,18 @@ QJsonObject SynthesisCandidate::toJson() const
     QJsonArray links;
     for (const EvidenceLink &link : evidenceLinks)
         links.append(link.toJson());
-    QJsonObject json{
-        {QStringLiteral("id"), StoredForm::uuidText(id)},
-        {QStringLiteral("researchQuestionId"), StoredForm::uuidText(researchQuestionId)},
-        {QStringLiteral("claim"), claim},
-        {QStringLiteral("uncertainty"), uncertainty},
-        {QStringLiteral("evidenceLinks"), links},
-        {QStringLiteral("model"), model},
-        {QStringLiteral("promptHash"), promptHash},
-        {QStringLiteral("rawResponse"), rawResponse},
-        {QStringLiteral("status"), rawValue(status)},
-        {QStringLiteral("decisionNote"), decisionNote},
-        {QStringLiteral("createdAt"), StoredForm::dateText(createdAt)},
+    QJsonObject json {
+        { QStringLiteral("id"), StoredForm::uuidText(id) },
+        { QStringLiteral("researchQuestionId"), StoredForm::uuidText(researchQuestionId) },
+        { QStringLiteral("claim"), claim },
+        { QStringLiteral("uncertainty"), uncertainty },
+        { QStringLiteral("evidenceLinks"), links },
+        { QStringLiteral("model"), model },
+        { QStringLiteral("promptHash"), promptHash },
+        { QStringLiteral("rawResponse"), rawResponse },
+        { QStringLiteral("status"), rawValue(status) },
+        { QStringLiteral("decisionNote"), decisionNote },
+        { QStringLiteral("createdAt"), StoredForm::dateText(createdAt) },
     };
     if (acceptedFindingId)
         json.insert(QStringLiteral("acceptedFindingId"), StoredForm::uuidText(*acceptedFindingId));
@@ -50,7 +50,7 @@ QJsonObject SynthesisCandidate::toJson() const
 SynthesisCandidate SynthesisCandidate::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    SynthesisCandidate candidate{
+    SynthesisCandidate candidate {
         reader.uuid(QStringLiteral("id")),
         reader.uuid(QStringLiteral("researchQuestionId")),
         reader.string(QStringLiteral("claim")),
@@ -98,12 +98,12 @@ QList<SynthesisCandidate::EvidenceLink> SynthesisCandidate::decodeEvidenceLinks(
 bool operator==(const SynthesisCandidate &left, const SynthesisCandidate &right)
 {
     return left.id == right.id && left.researchQuestionId == right.researchQuestionId
-           && TextService::canonicallyEqual(left.claim, right.claim)
-           && TextService::canonicallyEqual(left.uncertainty, right.uncertainty)
-           && left.evidenceLinks == right.evidenceLinks && TextService::canonicallyEqual(left.model, right.model)
-           && TextService::canonicallyEqual(left.promptHash, right.promptHash)
-           && TextService::canonicallyEqual(left.rawResponse, right.rawResponse) && left.status == right.status
-           && TextService::canonicallyEqual(left.decisionNote, right.decisionNote)
-           && left.acceptedFindingId == right.acceptedFindingId && left.createdAt == right.createdAt
-           && left.decidedAt == right.decidedAt;
+        && TextService::canonicallyEqual(left.claim, right.claim)
+        && TextService::canonicallyEqual(left.uncertainty, right.uncertainty)
+        && left.evidenceLinks == right.evidenceLinks && TextService::canonicallyEqual(left.model, right.model)
+        && TextService::canonicallyEqual(left.promptHash, right.promptHash)
+        && TextService::canonicallyEqual(left.rawResponse, right.rawResponse) && left.status == right.status
+        && TextService::canonicallyEqual(left.decisionNote, right.decisionNote)
+        && left.acceptedFindingId == right.acceptedFindingId && left.createdAt == right.createdAt
+        && left.decidedAt == right.decidedAt;
 }

@@ -58,21 +58,19 @@ struct SynthesisCandidate
     friend bool operator==(const SynthesisCandidate &left, const SynthesisCandidate &right);
 };
 
-template <>
-struct EnumCases<SynthesisCandidate::Status>
+template<> struct EnumCases<SynthesisCandidate::Status>
 {
-    static constexpr std::array<std::pair<SynthesisCandidate::Status, std::string_view>, 3> table{{
-        {SynthesisCandidate::Status::pending, "pending"},
-        {SynthesisCandidate::Status::accepted, "accepted"},
-        {SynthesisCandidate::Status::dismissed, "dismissed"},
-    }};
+    static constexpr std::array<std::pair<SynthesisCandidate::Status, std::string_view>, 3> table { {
+        { SynthesisCandidate::Status::pending, "pending" },
+        { SynthesisCandidate::Status::accepted, "accepted" },
+        { SynthesisCandidate::Status::dismissed, "dismissed" },
+    } };
 };
 
-template <>
-struct EnumCases<SynthesisCandidate::EvidenceRole>
+template<> struct EnumCases<SynthesisCandidate::EvidenceRole>
 {
-    static constexpr std::array<std::pair<SynthesisCandidate::EvidenceRole, std::string_view>, 2> table{{
-        {SynthesisCandidate::EvidenceRole::supports, "supports"},
-        {SynthesisCandidate::EvidenceRole::complicates, "complicates"},
-    }};
+    static constexpr std::array<std::pair<SynthesisCandidate::EvidenceRole, std::string_view>, 2> table { {
+        { SynthesisCandidate::EvidenceRole::supports, "supports" },
+        { SynthesisCandidate::EvidenceRole::complicates, "complicates" },
+    } };
 };

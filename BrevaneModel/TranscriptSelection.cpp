@@ -38,7 +38,7 @@ void TranscriptSelection::select(const QUuid &id)
 {
     anchor = id;
     focus = id;
-    ids = {id};
+    ids = { id };
 }
 
 void TranscriptSelection::extend(const QUuid &id, const QList<QUuid> &orderedIds)
@@ -106,7 +106,7 @@ void TranscriptSelection::collapseToFocus()
     if (!focus)
         return;
     anchor = focus;
-    ids = {*focus};
+    ids = { *focus };
 }
 
 void TranscriptSelection::prune(const QSet<QUuid> &keeping)

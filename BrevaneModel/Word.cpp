@@ -6,18 +6,18 @@
 
 QJsonObject Word::toJson() const
 {
-    return QJsonObject{
-        {QStringLiteral("text"), text},
-        {QStringLiteral("start"), start},
-        {QStringLiteral("end"), end},
+    return QJsonObject {
+        { QStringLiteral("text"), text },
+        { QStringLiteral("start"), start },
+        { QStringLiteral("end"), end },
     };
 }
 
 Word Word::fromJson(const QJsonValue &json)
 {
     const JsonReader reader(json);
-    return Word{reader.string(QStringLiteral("text")), reader.number(QStringLiteral("start")),
-                reader.number(QStringLiteral("end"))};
+    return Word { reader.string(QStringLiteral("text")), reader.number(QStringLiteral("start")),
+                  reader.number(QStringLiteral("end")) };
 }
 
 QByteArray Word::encodeList(const QList<Word> &words)
@@ -55,6 +55,5 @@ QList<Word> Word::decodeList(const QByteArray &utf8)
 
 bool operator==(const Word &left, const Word &right)
 {
-    return TextService::canonicallyEqual(left.text, right.text) && left.start == right.start
-           && left.end == right.end;
+    return TextService::canonicallyEqual(left.text, right.text) && left.start == right.start && left.end == right.end;
 }

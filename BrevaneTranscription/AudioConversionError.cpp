@@ -25,8 +25,7 @@ AudioConversionError::AudioConversionError(Reason reason, const QString &path, c
     , m_reason(reason)
     , m_path(path)
     , m_nativeDescription(nativeDescription)
-{
-}
+{ }
 
 AudioConversionError::Reason AudioConversionError::reason() const
 {

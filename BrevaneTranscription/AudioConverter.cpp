@@ -51,8 +51,7 @@ public:
     Conversion(const QString &path, bool debugOutput)
         : m_path(path)
         , m_debugOutput(debugOutput)
-    {
-    }
+    { }
 
     std::vector<float> run()
     {
@@ -108,9 +107,11 @@ private:
         const AVCodec *decoder = nullptr;
         m_streamIndex = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
         if (m_streamIndex == AVERROR_STREAM_NOT_FOUND)
-            throw AudioConversionError(AudioConversionError::Reason::NoAudioTrack, m_path, QStringLiteral("no audio stream"));
+            throw AudioConversionError(AudioConversionError::Reason::NoAudioTrack, m_path,
+                                       QStringLiteral("no audio stream"));
         if (m_streamIndex < 0 || !decoder)
-            fail(AudioConversionError::Reason::Undecodable, m_streamIndex < 0 ? m_streamIndex : AVERROR_DECODER_NOT_FOUND);
+            fail(AudioConversionError::Reason::Undecodable,
+                 m_streamIndex < 0 ? m_streamIndex : AVERROR_DECODER_NOT_FOUND);
 
         m_codec.reset(avcodec_alloc_context3(decoder));
         if (!m_codec)
@@ -133,15 +134,15 @@ private:
     {
         if (m_resampler)
             return;
-        AVChannelLayout input{};
+        AVChannelLayout input {};
         if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
             av_channel_layout_copy(&input, &frame->ch_layout);
         else
             av_channel_layout_default(&input, std::max(1, frame->ch_layout.nb_channels));
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         SwrContext *resampler = nullptr;
-        const int result = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, AudioConverter::sampleRate,
-                                               &input, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        const int result = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, AudioConverter::sampleRate, &input,
+                                               AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&input);
         if (result < 0)
             fail(AudioConversionError::Reason::Undecodable, result);
@@ -203,8 +204,7 @@ private:
 
 AudioConverter::AudioConverter(bool debugOutput)
     : m_debugOutput(debugOutput)
-{
-}
+{ }
 
 std::vector<float> AudioConverter::convert(const QString &path) const
 {

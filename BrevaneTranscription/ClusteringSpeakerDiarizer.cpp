@@ -16,13 +16,13 @@ namespace {
 
 constexpr int sampleRate = AudioConverter::sampleRate;
 constexpr int hopSamples = VoiceActivityDetector::frameSamples; // 10 ms
-constexpr int windowSamples = 400;                              // 25 ms
+constexpr int windowSamples = 400; // 25 ms
 constexpr int fftSize = 512;
 constexpr int melBands = 40;
 constexpr int cepstra = 19; // c1 … c19: c0 is loudness, not voice
 constexpr int64_t maximumPieceFrames = 300; // speaker vectors over at most 3 s
 constexpr int64_t minimumClusteredPieceFrames = 80;
-constexpr int smoothingFrames = 50;     // boundaries are decided on 0.5 s of evidence
+constexpr int smoothingFrames = 50; // boundaries are decided on 0.5 s of evidence
 constexpr int minimumTurnFrames = 30;
 constexpr size_t maximumClusteringItems = 1500;
 constexpr size_t maximumSpeakers = 8;
@@ -66,7 +66,8 @@ public:
         , m_dct(cepstra, std::vector<float>(melBands))
     {
         for (int i = 0; i < windowSamples; ++i)
-            m_window[size_t(i)] = 0.54f - 0.46f * std::cos(2.0f * std::numbers::pi_v<float> * float(i) / float(windowSamples - 1));
+            m_window[size_t(i)]
+                = 0.54f - 0.46f * std::cos(2.0f * std::numbers::pi_v<float> * float(i) / float(windowSamples - 1));
         const auto mel = [](float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); };
         const auto hz = [](float m) { return 700.0f * (std::pow(10.0f, m / 2595.0f) - 1.0f); };
         const float low = mel(60.0f);
@@ -76,7 +77,8 @@ public:
             edges[size_t(i)] = hz(low + (high - low) * float(i) / float(melBands + 1)) * fftSize / sampleRate;
         for (int band = 0; band < melBands; ++band) {
             for (int bin = 0; bin <= fftSize / 2; ++bin) {
-                const float left = edges[size_t(band)], centre = edges[size_t(band + 1)], right = edges[size_t(band + 2)];
+                const float left = edges[size_t(band)], centre = edges[size_t(band + 1)],
+                            right = edges[size_t(band + 2)];
                 const auto x = float(bin);
                 float weight = 0.0f;
                 if (x > left && x <= centre)
@@ -88,22 +90,23 @@ public:
         }
         for (int c = 0; c < cepstra; ++c) {
             for (int band = 0; band < melBands; ++band)
-                m_dct[size_t(c)][size_t(band)] = std::cos(std::numbers::pi_v<float> * float(c + 1) * (float(band) + 0.5f) / melBands);
+                m_dct[size_t(c)][size_t(band)]
+                    = std::cos(std::numbers::pi_v<float> * float(c + 1) * (float(band) + 0.5f) / melBands);
         }
     }
 
     Cepstrum frame(std::span<const float> samples, int64_t start, std::vector<std::complex<float>> &buffer) const
     {
-        buffer.assign(fftSize, {0.0f, 0.0f});
+        buffer.assign(fftSize, { 0.0f, 0.0f });
         float previous = start > 0 ? samples[size_t(start - 1)] : 0.0f;
         for (int i = 0; i < windowSamples; ++i) {
             const auto index = size_t(start + i);
             const float sample = index < samples.size() ? samples[index] : 0.0f;
-            buffer[size_t(i)] = {(sample - 0.97f * previous) * m_window[size_t(i)], 0.0f};
+            buffer[size_t(i)] = { (sample - 0.97f * previous) * m_window[size_t(i)], 0.0f };
             previous = sample;
         }
         fft(buffer);
-        std::array<float, melBands> energies{};
+        std::array<float, melBands> energies {};
         for (int band = 0; band < melBands; ++band) {
             float sum = 0.0f;
             const std::vector<float> &filter = m_filters[size_t(band)];
@@ -113,7 +116,7 @@ public:
             }
             energies[size_t(band)] = std::log(sum + 1e-10f);
         }
-        Cepstrum result{};
+        Cepstrum result {};
         for (int c = 0; c < cepstra; ++c) {
             float sum = 0.0f;
             for (int band = 0; band < melBands; ++band)
@@ -187,12 +190,13 @@ std::vector<Merge> mergeOrder(std::vector<std::vector<float>> distance, const st
         for (size_t k = 0; k < n; ++k) {
             if (!alive[k] || k == bestI || k == bestJ)
                 continue;
-            const float merged = (size[bestI] * distance[bestI][k] + size[bestJ] * distance[bestJ][k]) / (size[bestI] + size[bestJ]);
+            const float merged
+                = (size[bestI] * distance[bestI][k] + size[bestJ] * distance[bestJ][k]) / (size[bestI] + size[bestJ]);
             distance[bestI][k] = distance[k][bestI] = merged;
         }
         size[bestI] += size[bestJ];
         alive[bestJ] = false;
-        merges.push_back({bestI, bestJ, best});
+        merges.push_back({ bestI, bestJ, best });
     }
     return merges;
 }
@@ -241,8 +245,7 @@ std::vector<int> clusterItems(const std::vector<std::vector<float>> &items, cons
 
 ClusteringSpeakerDiarizer::ClusteringSpeakerDiarizer(const SpeakerDiarizerConfiguration &configuration)
     : m_configuration(configuration)
-{
-}
+{ }
 
 void ClusteringSpeakerDiarizer::prepareModels(const CancellationToken &cancellation)
 {
@@ -275,13 +278,13 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
         std::vector<std::complex<float>> buffer;
         for (const VoiceActivityDetector::Region &region : regions) {
             for (int64_t start = region.startSample; start + hopSamples <= region.endSample; start += hopSamples)
-                frames.push_back({start / hopSamples, analyser.frame(samples, start, buffer)});
+                frames.push_back({ start / hopSamples, analyser.frame(samples, start, buffer) });
             cancellation.throwIfCancelled();
         }
     }
     if (frames.empty())
         return {};
-    Cepstrum mean{}, deviation{};
+    Cepstrum mean {}, deviation {};
     for (const SpeechFrame &frame : frames) {
         for (int c = 0; c < cepstra; ++c)
             mean[size_t(c)] += frame.cepstrum[size_t(c)];
@@ -315,7 +318,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
                 const int64_t first = regionFirst + length * p / pieces;
                 const int64_t end = regionFirst + length * (p + 1) / pieces;
                 if (end > first)
-                    windows.push_back({first, end, {}});
+                    windows.push_back({ first, end, {} });
             }
             regionFirst = f;
         }
@@ -331,7 +334,8 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
             vector[size_t(c)] /= count;
         for (int64_t f = window.firstFrame; f < window.endFrame; ++f) {
             for (int c = 0; c < cepstra; ++c)
-                vector[size_t(cepstra + c)] += std::pow(frames[size_t(f)].cepstrum[size_t(c)] - vector[size_t(c)], 2.0f);
+                vector[size_t(cepstra + c)]
+                    += std::pow(frames[size_t(f)].cepstrum[size_t(c)] - vector[size_t(c)], 2.0f);
         }
         for (int c = 0; c < cepstra; ++c)
             vector[size_t(cepstra + c)] = std::sqrt(vector[size_t(cepstra + c)] / count);
@@ -448,7 +452,7 @@ QList<SpeakerSpan> ClusteringSpeakerDiarizer::process(std::span<const float> sam
         if (!runs.empty() && runs.back().label == frameLabel[size_t(f)])
             runs.back().end = f + 1;
         else
-            runs.push_back({f, f + 1, frameLabel[size_t(f)]});
+            runs.push_back({ f, f + 1, frameLabel[size_t(f)] });
     }
     std::vector<Run> merged;
     for (const Run &run : runs) {

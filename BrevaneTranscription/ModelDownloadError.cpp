@@ -7,8 +7,7 @@ ModelDownloadError::ModelDownloadError(const QString &message, Domain domain, in
     , m_code(code)
     , m_nativeDescription(nativeDescription)
     , m_underlying(std::move(underlying))
-{
-}
+{ }
 
 ModelDownloadError::Domain ModelDownloadError::domain() const
 {

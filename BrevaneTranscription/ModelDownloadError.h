@@ -13,9 +13,9 @@ class ModelDownloadError : public TranscriptionError
 public:
     enum class Domain {
         Network = 1, // code: a QNetworkReply::NetworkError
-        HttpStatus,  // code: the HTTP status the server answered
-        File,        // reading a local source failed; code unused (0)
-        Incomplete,  // fewer or other bytes arrived than announced or expected; code unused (0)
+        HttpStatus, // code: the HTTP status the server answered
+        File, // reading a local source failed; code unused (0)
+        Incomplete, // fewer or other bytes arrived than announced or expected; code unused (0)
     };
 
     ModelDownloadError(const QString &message, Domain domain, int code, const QString &nativeDescription,

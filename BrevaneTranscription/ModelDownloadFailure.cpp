@@ -10,23 +10,23 @@
 namespace {
 
 // Transport failures that mean "no usable network here", as opposed to a server that answered badly.
-constexpr std::array<QNetworkReply::NetworkError, 9> unreachableNetworkErrors{
+constexpr std::array<QNetworkReply::NetworkError, 9> unreachableNetworkErrors {
     QNetworkReply::TemporaryNetworkFailureError, // not connected
-    QNetworkReply::NetworkSessionFailedError,    // not connected
-    QNetworkReply::RemoteHostClosedError,        // connection lost
-    QNetworkReply::HostNotFoundError,            // cannot find host, name lookup failed
-    QNetworkReply::ConnectionRefusedError,       // cannot connect to host
-    QNetworkReply::TimeoutError,                 // timed out
-    QNetworkReply::UnknownNetworkError,          // network unreachable at the socket layer
+    QNetworkReply::NetworkSessionFailedError, // not connected
+    QNetworkReply::RemoteHostClosedError, // connection lost
+    QNetworkReply::HostNotFoundError, // cannot find host, name lookup failed
+    QNetworkReply::ConnectionRefusedError, // cannot connect to host
+    QNetworkReply::TimeoutError, // timed out
+    QNetworkReply::UnknownNetworkError, // network unreachable at the socket layer
     QNetworkReply::BackgroundRequestNotAllowedError, // data not allowed
-    QNetworkReply::SslHandshakeFailedError,      // secure connection failed
+    QNetworkReply::SslHandshakeFailedError, // secure connection failed
 };
 
 // Phrases of system messages that say the same when an error arrives without a usable code.
-constexpr std::array<const char *, 6> messageMarkers{
-    "not connected to the internet",  "internet connection appears to be offline",
+constexpr std::array<const char *, 6> messageMarkers {
+    "not connected to the internet",   "internet connection appears to be offline",
     "could not connect to the server", "hostname could not be found",
-    "network connection was lost",    "the request timed out",
+    "network connection was lost",     "the request timed out",
 };
 
 bool hasUnreachableCode(const ModelDownloadError &error)

@@ -108,8 +108,8 @@ void copyLocalFile(const QString &sourcePath, const QString &targetPath, int fil
     }
     QFile target(targetPath);
     if (!target.open(QIODevice::WriteOnly)) {
-        throw TranscriptionError(QStringLiteral("The speech model could not be stored in %1 (%2).")
-                                     .arg(targetPath, target.errorString()));
+        throw TranscriptionError(
+            QStringLiteral("The speech model could not be stored in %1 (%2).").arg(targetPath, target.errorString()));
     }
     const qint64 total = source.size();
     qint64 copied = 0;
@@ -131,19 +131,18 @@ void copyLocalFile(const QString &sourcePath, const QString &targetPath, int fil
         progress.update(fileIndex, copied, total);
     }
     if (!target.flush()) {
-        throw TranscriptionError(QStringLiteral("The speech model could not be stored in %1 (%2).")
-                                     .arg(targetPath, target.errorString()));
+        throw TranscriptionError(
+            QStringLiteral("The speech model could not be stored in %1 (%2).").arg(targetPath, target.errorString()));
     }
 }
 
 void fetchHttpFile(QNetworkAccessManager &network, const QUrl &address, const QString &targetPath, int fileIndex,
-                   Progress &progress, const CancellationToken &cancellation,
-                   std::chrono::milliseconds transferTimeout)
+                   Progress &progress, const CancellationToken &cancellation, std::chrono::milliseconds transferTimeout)
 {
     QFile target(targetPath);
     if (!target.open(QIODevice::WriteOnly)) {
-        throw TranscriptionError(QStringLiteral("The speech model could not be stored in %1 (%2).")
-                                     .arg(targetPath, target.errorString()));
+        throw TranscriptionError(
+            QStringLiteral("The speech model could not be stored in %1 (%2).").arg(targetPath, target.errorString()));
     }
 
     QNetworkRequest request(address);
@@ -176,8 +175,8 @@ void fetchHttpFile(QNetworkAccessManager &network, const QUrl &address, const QS
     if (cancelled)
         throw TranscriptionCancelled();
     if (writeFailed) {
-        throw TranscriptionError(QStringLiteral("The speech model could not be stored in %1 (%2).")
-                                     .arg(targetPath, target.errorString()));
+        throw TranscriptionError(
+            QStringLiteral("The speech model could not be stored in %1 (%2).").arg(targetPath, target.errorString()));
     }
     QNetworkReply::NetworkError error = reply->error();
     // A transfer timeout surfaces as a cancelled operation that nobody here asked for.
@@ -192,15 +191,13 @@ void fetchHttpFile(QNetworkAccessManager &network, const QUrl &address, const QS
         throw downloadError(reply->errorString(), ModelDownloadError::Domain::Network, int(error));
     }
     if (announced >= 0 && received != announced) {
-        throw downloadError(QStringLiteral("%1: %2 of %3 bytes arrived")
-                                .arg(address.toString())
-                                .arg(received)
-                                .arg(announced),
-                            ModelDownloadError::Domain::Incomplete, 0);
+        throw downloadError(
+            QStringLiteral("%1: %2 of %3 bytes arrived").arg(address.toString()).arg(received).arg(announced),
+            ModelDownloadError::Domain::Incomplete, 0);
     }
     if (!target.flush()) {
-        throw TranscriptionError(QStringLiteral("The speech model could not be stored in %1 (%2).")
-                                     .arg(targetPath, target.errorString()));
+        throw TranscriptionError(
+            QStringLiteral("The speech model could not be stored in %1 (%2).").arg(targetPath, target.errorString()));
     }
 }
 
@@ -228,8 +225,7 @@ class StagingFolder
 public:
     explicit StagingFolder(QString path)
         : m_path(std::move(path))
-    {
-    }
+    { }
     ~StagingFolder()
     {
         if (!m_path.isEmpty())
@@ -248,7 +244,7 @@ private:
 void removeStaleStagingFolders(const QFileInfo &destination)
 {
     QDir parent = destination.dir();
-    const QStringList stale = parent.entryList({stagingPrefix(destination) + QLatin1Char('*')},
+    const QStringList stale = parent.entryList({ stagingPrefix(destination) + QLatin1Char('*') },
                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : stale)
         QDir(parent.filePath(name)).removeRecursively();
@@ -280,10 +276,11 @@ QString ModelInstaller::install(const Request &request, const FractionCallback &
     // A crash during an earlier install can leave its staging folder behind; only this process installs now.
     removeStaleStagingFolders(destination);
 
-    StagingFolder staging(destination.dir().filePath(stagingPrefix(destination)
-                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    StagingFolder staging(
+        destination.dir().filePath(stagingPrefix(destination) + QUuid::createUuid().toString(QUuid::WithoutBraces)));
     if (!QDir().mkpath(staging.path())) {
-        throw TranscriptionError(QStringLiteral("The models folder %1 could not be written.").arg(destination.absolutePath()));
+        throw TranscriptionError(
+            QStringLiteral("The models folder %1 could not be written.").arg(destination.absolutePath()));
     }
 
     const bool isLocal = request.source.isLocalFile();

@@ -30,7 +30,7 @@ public:
         QString destinationFolder;
         FolderCheck check;
         // An HTTP transfer that stays silent this long counts as timed out.
-        std::chrono::milliseconds transferTimeout{30000};
+        std::chrono::milliseconds transferTimeout { 30000 };
     };
 
     ModelInstaller() = delete;

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sphinxbase/err.h>
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,8 +70,8 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const QString &modelFolder)
     const QByteArray language = folder.filePath(QStringLiteral("en-us.lm.bin")).toUtf8();
     const QByteArray dictionary = folder.filePath(QStringLiteral("cmudict-en-us.dict")).toUtf8();
     const auto unusable = [&] {
-        return TranscriptionError(
-            QStringLiteral("The speech model in %1 is incomplete or damaged.").arg(QDir::toNativeSeparators(modelFolder)));
+        return TranscriptionError(QStringLiteral("The speech model in %1 is incomplete or damaged.")
+                                      .arg(QDir::toNativeSeparators(modelFolder)));
     };
     if (!QFileInfo(QString::fromUtf8(acoustic)).isDir() || !QFileInfo(QString::fromUtf8(language)).isFile()
         || !QFileInfo(QString::fromUtf8(dictionary)).isFile()) {
@@ -80,9 +80,9 @@ PocketsphinxRecognizer::PocketsphinxRecognizer(const QString &modelFolder)
 
     // Silence is cut by our own detector before decoding; the decoder's own removal would shift word times.
     // The library's default beams: tighter ones were measured to cost many words on synthetic voices.
-    m_decoder->config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm",
-                                    language.constData(), "-dict", dictionary.constData(), "-remove_silence",
-                                    "no", "-samprate", "16000", nullptr);
+    m_decoder->config
+        = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.constData(), "-lm", language.constData(), "-dict",
+                      dictionary.constData(), "-remove_silence", "no", "-samprate", "16000", nullptr);
     if (!m_decoder->config)
         throw unusable();
     m_decoder->decoder = ps_init(m_decoder->config);
@@ -142,7 +142,7 @@ QList<RecognitionResult> PocketsphinxRecognizer::transcribe(std::span<const floa
         std::vector<Timed> timed;
         int lastFrame = 0;
         for (ps_seg_t *segment = ps_seg_iter(m_decoder->decoder); segment; segment = ps_seg_next(segment)) {
-            Timed entry{QByteArray(ps_seg_word(segment)), 0, 0};
+            Timed entry { QByteArray(ps_seg_word(segment)), 0, 0 };
             ps_seg_frames(segment, &entry.startFrame, &entry.endFrame);
             lastFrame = std::max(lastFrame, entry.endFrame);
             timed.push_back(entry);
@@ -177,7 +177,7 @@ QList<RecognitionResult> PocketsphinxRecognizer::transcribe(std::span<const floa
     }
     if (!stopped)
         m_progress.store(1.0);
-    return {result};
+    return { result };
 }
 
 double PocketsphinxRecognizer::progressFraction() const

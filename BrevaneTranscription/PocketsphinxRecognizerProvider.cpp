@@ -15,8 +15,7 @@ const QString repository = QStringLiteral("cmusphinx");
 
 PocketsphinxRecognizerProvider::PocketsphinxRecognizerProvider(QUrl modelSource)
     : m_modelSource(std::move(modelSource))
-{
-}
+{ }
 
 QUrl PocketsphinxRecognizerProvider::defaultModelSource()
 {
@@ -26,9 +25,9 @@ QUrl PocketsphinxRecognizerProvider::defaultModelSource()
 QList<ModelFile> PocketsphinxRecognizerProvider::modelFiles()
 {
     QList<ModelFile> files;
-    for (const char *name : {"en-us/feat.params", "en-us/mdef", "en-us/means", "en-us/noisedict", "en-us/sendump",
-                             "en-us/transition_matrices", "en-us/variances", "en-us.lm.bin", "cmudict-en-us.dict"}) {
-        files.append({QString::fromLatin1(name), std::nullopt});
+    for (const char *name : { "en-us/feat.params", "en-us/mdef", "en-us/means", "en-us/noisedict", "en-us/sendump",
+                              "en-us/transition_matrices", "en-us/variances", "en-us.lm.bin", "cmudict-en-us.dict" }) {
+        files.append({ QString::fromLatin1(name), std::nullopt });
     }
     return files;
 }

@@ -26,7 +26,8 @@ public:
     SpeechRecognizerConfiguration configuration() const override;
     QString downloadModel(const QString &modelsFolder, const FractionCallback &onFraction,
                           const CancellationToken &cancellation) const override;
-    std::unique_ptr<SpeechRecognizer> createRecognizer(const SpeechRecognizerConfiguration &configuration) const override;
+    std::unique_ptr<SpeechRecognizer>
+    createRecognizer(const SpeechRecognizerConfiguration &configuration) const override;
 
 private:
     QUrl m_modelSource;

@@ -25,5 +25,5 @@ public:
     virtual QList<SpeakerSpan> process(std::span<const float> samples, const CancellationToken &cancellation) const = 0;
 };
 
-using SpeakerDiarizerFactory =
-    std::function<std::unique_ptr<SpeakerDiarizer>(const SpeakerDiarizerConfiguration &configuration)>;
+using SpeakerDiarizerFactory
+    = std::function<std::unique_ptr<SpeakerDiarizer>(const SpeakerDiarizerConfiguration &configuration)>;

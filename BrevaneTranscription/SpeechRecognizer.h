@@ -22,7 +22,8 @@ public:
     // time order, with words when the options ask for word timestamps. A stop requested by the callback returns
     // what was decoded so far and throws nothing. Throws TranscriptionError when decoding fails.
     virtual QList<RecognitionResult> transcribe(std::span<const float> samples, const DecodingOptions &options,
-                                                const WindowCallback &shouldContinue) = 0;
+                                                const WindowCallback &shouldContinue)
+        = 0;
 
     // Fraction (0 to 1) of the current or last transcribe() call completed; safe to read from any thread.
     virtual double progressFraction() const = 0;

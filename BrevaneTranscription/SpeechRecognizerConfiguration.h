@@ -8,7 +8,7 @@ struct SpeechRecognizerConfiguration
 {
     enum class LogLevel { Debug = 1, Information, Error, None };
 
-    QString model;       // the model variant
+    QString model; // the model variant
     QString modelFolder; // empty until set; the recognizer loads its model from here
     bool verbose = true;
     LogLevel logLevel = LogLevel::Information;

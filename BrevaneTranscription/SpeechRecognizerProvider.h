@@ -37,5 +37,6 @@ public:
 
     // A recognizer ready to transcribe, its model loaded from configuration.modelFolder. Throws
     // TranscriptionError when the folder holds no usable model.
-    virtual std::unique_ptr<SpeechRecognizer> createRecognizer(const SpeechRecognizerConfiguration &configuration) const = 0;
+    virtual std::unique_ptr<SpeechRecognizer>
+    createRecognizer(const SpeechRecognizerConfiguration &configuration) const = 0;
 };

@@ -2,5 +2,4 @@
 
 TranscriptionCancelled::TranscriptionCancelled()
     : TranscriptionError(QStringLiteral("The transcription was cancelled."))
-{
-}
+{ }

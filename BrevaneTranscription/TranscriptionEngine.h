@@ -108,9 +108,9 @@ public:
 private:
     struct LoadedRecognizer;
 
-    std::vector<std::shared_ptr<LoadedRecognizer>>
-    recognizerInstances(int count, const TranscriptionProgressCallback &onProgress,
-                        const CancellationToken &cancellation);
+    std::vector<std::shared_ptr<LoadedRecognizer>> recognizerInstances(int count,
+                                                                       const TranscriptionProgressCallback &onProgress,
+                                                                       const CancellationToken &cancellation);
     std::unique_ptr<SpeechRecognizer> loadRecognizerInstance(const TranscriptionProgressCallback &onProgress,
                                                              const CancellationToken &cancellation);
     std::shared_ptr<const SpeakerDiarizer> diarizerManagerInstance(std::optional<int> speakerCountHint,
@@ -122,7 +122,7 @@ private:
 
     Settings m_settings;
     mutable std::mutex m_stateMutex; // guards the two caches below
-    std::timed_mutex m_loadMutex;    // recognizers load one at a time
+    std::timed_mutex m_loadMutex; // recognizers load one at a time
     std::vector<std::shared_ptr<LoadedRecognizer>> m_recognizerInstances;
     std::shared_ptr<const SpeakerDiarizer> m_diarizerManager;
 };

@@ -2,15 +2,14 @@
 
 TranscriptionEngineError TranscriptionEngineError::audioFileNotFound(const QString &path)
 {
-    return {Kind::AudioFileNotFound, path, QStringLiteral("The recording's media file is missing.")};
+    return { Kind::AudioFileNotFound, path, QStringLiteral("The recording's media file is missing.") };
 }
 
 TranscriptionEngineError::TranscriptionEngineError(Kind kind, const QString &path, const QString &message)
     : TranscriptionError(message)
     , m_kind(kind)
     , m_path(path)
-{
-}
+{ }
 
 TranscriptionEngineError::Kind TranscriptionEngineError::kind() const
 {

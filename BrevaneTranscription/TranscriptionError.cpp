@@ -3,8 +3,7 @@
 TranscriptionError::TranscriptionError(const QString &message)
     : m_message(message)
     , m_utf8(message.toUtf8())
-{
-}
+{ }
 
 const char *TranscriptionError::what() const noexcept
 {

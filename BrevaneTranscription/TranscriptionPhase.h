@@ -8,7 +8,7 @@ class TranscriptionPhase
 public:
     enum class Kind {
         DownloadingWhisperModel = 1, // the speech model is being fetched; fraction as the downloader reports it
-        Transcribing,                // speech recognition; fraction of it completed
+        Transcribing, // speech recognition; fraction of it completed
         DecodingAudio,
         PreparingDiarizer,
         Diarizing,

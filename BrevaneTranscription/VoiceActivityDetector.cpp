@@ -36,7 +36,7 @@ void splitLongRange(const FrameRange &range, int64_t maximumFrames, const std::v
             if (energies[size_t(frame)] < energies[size_t(cut)])
                 cut = frame;
         }
-        out.push_back({rest.start, cut});
+        out.push_back({ rest.start, cut });
         rest.start = cut;
     }
     out.push_back(rest);
@@ -89,7 +89,7 @@ QList<VoiceActivityDetector::Region> VoiceActivityDetector::detect(std::span<con
         const int64_t start = frame;
         while (frame < frameCount && energies[size_t(frame)] >= threshold)
             ++frame;
-        ranges.push_back({start, frame});
+        ranges.push_back({ start, frame });
     }
 
     const auto bridgeFrames = int64_t(std::lround(settings.bridgeSeconds * framesPerSecond));
@@ -108,8 +108,8 @@ QList<VoiceActivityDetector::Region> VoiceActivityDetector::detect(std::span<con
     for (const FrameRange &range : bridged) {
         if (range.end - range.start < minimumFrames)
             continue;
-        FrameRange padded{std::max<int64_t>(0, range.start - paddingFrames),
-                          std::min(frameCount, range.end + paddingFrames)};
+        FrameRange padded { std::max<int64_t>(0, range.start - paddingFrames),
+                            std::min(frameCount, range.end + paddingFrames) };
         // Padding must not run into the previous region.
         if (!kept.empty())
             padded.start = std::max(padded.start, kept.back().end);
@@ -123,7 +123,7 @@ QList<VoiceActivityDetector::Region> VoiceActivityDetector::detect(std::span<con
     regions.reserve(qsizetype(kept.size()));
     const auto sampleCount = int64_t(samples.size());
     for (const FrameRange &range : kept) {
-        const Region region{range.start * frameSamples, std::min(sampleCount, range.end * frameSamples)};
+        const Region region { range.start * frameSamples, std::min(sampleCount, range.end * frameSamples) };
         if (region.endSample > region.startSample)
             regions.append(region);
     }

@@ -21,9 +21,9 @@ public:
 
     struct Settings
     {
-        float bridgeSeconds = 0.3f;       // pauses shorter than this stay inside a region
+        float bridgeSeconds = 0.3f; // pauses shorter than this stay inside a region
         float minimumSpeechSeconds = 0.1f;
-        float paddingSeconds = 0.1f;      // kept on each side, so word onsets and endings are not clipped
+        float paddingSeconds = 0.1f; // kept on each side, so word onsets and endings are not clipped
         float maximumRegionSeconds = 0.0f; // longer regions are split at their quietest frame; 0: never
     };
 

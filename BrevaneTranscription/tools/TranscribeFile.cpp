@@ -78,15 +78,17 @@ int main(int argc, char **argv)
         last = phase.kind();
     };
     try {
-        const TranscriptionPipelineResult result =
-            engine.transcribe(arguments[1], QUuid::createUuid(), speakerCount, onProgress);
+        const TranscriptionPipelineResult result
+            = engine.transcribe(arguments[1], QUuid::createUuid(), speakerCount, onProgress);
         std::fprintf(stderr, "%8.2f s  done\n", double(clock.elapsed()) / 1000.0);
         QHash<QUuid, QString> names;
         for (const Speaker &speaker : result.speakers)
-            names.insert(speaker.id, speaker.displayName + QStringLiteral(" (") + speaker.clusterLabel + QLatin1Char(')'));
+            names.insert(speaker.id,
+                         speaker.displayName + QStringLiteral(" (") + speaker.clusterLabel + QLatin1Char(')'));
         for (const Segment &segment : result.segments) {
             const QString name = segment.speakerId ? names.value(*segment.speakerId) : QStringLiteral("(nobody)");
-            std::printf("[%8.2f – %8.2f] %s: %s\n", segment.start, segment.end, qPrintable(name), qPrintable(segment.text));
+            std::printf("[%8.2f – %8.2f] %s: %s\n", segment.start, segment.end, qPrintable(name),
+                        qPrintable(segment.text));
             if (showWords) {
                 for (const Word &word : segment.words)
                     std::printf("      %8.2f %8.2f %s\n", word.start, word.end, qPrintable(word.text));

@@ -67,27 +67,27 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
         tensors.emplace_back(name, std::move(dims));
     };
     const auto attention = [&](const std::string &prefix) {
-        for (const char *projection : {"q_proj", "k_proj", "v_proj", "out_proj"}) {
-            add(prefix + "." + projection + ".weight", {d, d});
+        for (const char *projection : { "q_proj", "k_proj", "v_proj", "out_proj" }) {
+            add(prefix + "." + projection + ".weight", { d, d });
             if (std::string(projection) != "k_proj")
-                add(prefix + "." + projection + ".bias", {d});
+                add(prefix + "." + projection + ".bias", { d });
         }
     };
     const auto norm = [&](const std::string &name) {
-        add(name + ".weight", {d});
-        add(name + ".bias", {d});
+        add(name + ".weight", { d });
+        add(name + ".bias", { d });
     };
     const auto feedForward = [&](const std::string &prefix) {
-        add(prefix + "fc1.weight", {f, d});
-        add(prefix + "fc1.bias", {f});
-        add(prefix + "fc2.weight", {d, f});
-        add(prefix + "fc2.bias", {d});
+        add(prefix + "fc1.weight", { f, d });
+        add(prefix + "fc1.bias", { f });
+        add(prefix + "fc2.weight", { d, f });
+        add(prefix + "fc2.bias", { d });
     };
-    add("model.encoder.conv1.weight", {d, shape.melCount, 3});
-    add("model.encoder.conv1.bias", {d});
-    add("model.encoder.conv2.weight", {d, d, 3});
-    add("model.encoder.conv2.bias", {d});
-    add("model.encoder.embed_positions.weight", {1500, d});
+    add("model.encoder.conv1.weight", { d, shape.melCount, 3 });
+    add("model.encoder.conv1.bias", { d });
+    add("model.encoder.conv2.weight", { d, d, 3 });
+    add("model.encoder.conv2.bias", { d });
+    add("model.encoder.embed_positions.weight", { 1500, d });
     for (int i = 0; i < shape.encoderLayers; ++i) {
         const std::string prefix = "model.encoder.layers." + std::to_string(i) + ".";
         attention(prefix + "self_attn");
@@ -96,8 +96,8 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
         norm(prefix + "final_layer_norm");
     }
     norm("model.encoder.layer_norm");
-    add("model.decoder.embed_tokens.weight", {shape.vocabularySize, d});
-    add("model.decoder.embed_positions.weight", {448, d});
+    add("model.decoder.embed_tokens.weight", { shape.vocabularySize, d });
+    add("model.decoder.embed_positions.weight", { 448, d });
     for (int i = 0; i < shape.decoderLayers; ++i) {
         const std::string prefix = "model.decoder.layers." + std::to_string(i) + ".";
         attention(prefix + "self_attn");
@@ -110,7 +110,7 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
     norm("model.decoder.layer_norm");
 
     QJsonObject header;
-    header.insert(QStringLiteral("__metadata__"), QJsonObject{{QStringLiteral("format"), QStringLiteral("pt")}});
+    header.insert(QStringLiteral("__metadata__"), QJsonObject { { QStringLiteral("format"), QStringLiteral("pt") } });
     uint64_t offset = 0;
     for (const auto &[name, dims] : tensors) {
         uint64_t count = 1;
@@ -120,9 +120,10 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
             shapeArray.append(qint64(extent));
         }
         header.insert(QString::fromStdString(name),
-                      QJsonObject{{QStringLiteral("dtype"), QStringLiteral("F16")},
-                                  {QStringLiteral("shape"), shapeArray},
-                                  {QStringLiteral("data_offsets"), QJsonArray{qint64(offset), qint64(offset + 2 * count)}}});
+                      QJsonObject { { QStringLiteral("dtype"), QStringLiteral("F16") },
+                                    { QStringLiteral("shape"), shapeArray },
+                                    { QStringLiteral("data_offsets"),
+                                      QJsonArray { qint64(offset), qint64(offset + 2 * count) } } });
         offset += 2 * count;
     }
     QByteArray headerBytes = QJsonDocument(header).toJson(QJsonDocument::Compact);
@@ -160,23 +161,23 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
     file.close();
 
     writeJson(folder + QLatin1String("/config.json"),
-              QJsonObject{{QStringLiteral("model_type"), QStringLiteral("whisper")},
-                          {QStringLiteral("d_model"), d},
-                          {QStringLiteral("encoder_layers"), shape.encoderLayers},
-                          {QStringLiteral("decoder_layers"), shape.decoderLayers},
-                          {QStringLiteral("encoder_attention_heads"), shape.heads},
-                          {QStringLiteral("decoder_attention_heads"), shape.heads},
-                          {QStringLiteral("encoder_ffn_dim"), f},
-                          {QStringLiteral("decoder_ffn_dim"), f},
-                          {QStringLiteral("num_mel_bins"), shape.melCount},
-                          {QStringLiteral("vocab_size"), shape.vocabularySize},
-                          {QStringLiteral("max_source_positions"), 1500},
-                          {QStringLiteral("max_target_positions"), 448},
-                          {QStringLiteral("median_filter_width"), 7},
-                          {QStringLiteral("torch_dtype"), QStringLiteral("float16")}});
+              QJsonObject { { QStringLiteral("model_type"), QStringLiteral("whisper") },
+                            { QStringLiteral("d_model"), d },
+                            { QStringLiteral("encoder_layers"), shape.encoderLayers },
+                            { QStringLiteral("decoder_layers"), shape.decoderLayers },
+                            { QStringLiteral("encoder_attention_heads"), shape.heads },
+                            { QStringLiteral("decoder_attention_heads"), shape.heads },
+                            { QStringLiteral("encoder_ffn_dim"), f },
+                            { QStringLiteral("decoder_ffn_dim"), f },
+                            { QStringLiteral("num_mel_bins"), shape.melCount },
+                            { QStringLiteral("vocab_size"), shape.vocabularySize },
+                            { QStringLiteral("max_source_positions"), 1500 },
+                            { QStringLiteral("max_target_positions"), 448 },
+                            { QStringLiteral("median_filter_width"), 7 },
+                            { QStringLiteral("torch_dtype"), QStringLiteral("float16") } });
     QJsonArray alignmentHeads;
     for (int head = 0; head < std::min(3, shape.heads); ++head)
-        alignmentHeads.append(QJsonArray{shape.decoderLayers - 1, head});
+        alignmentHeads.append(QJsonArray { shape.decoderLayers - 1, head });
     QJsonObject added;
     int id = 50257;
     added.insert(QStringLiteral("<|endoftext|>"), id++);
@@ -184,7 +185,7 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
     for (int language = 0; language < languageCount; ++language)
         added.insert(language == 0 ? QStringLiteral("<|en|>") : QStringLiteral("<|l%1|>").arg(language), id++);
     const int translate = id;
-    for (const char *special : {"<|translate|>", "<|transcribe|>", "<|startoflm|>", "<|startofprev|>"})
+    for (const char *special : { "<|translate|>", "<|transcribe|>", "<|startoflm|>", "<|startofprev|>" })
         added.insert(QLatin1String(special), id++);
     added.insert(hundredLanguages ? QStringLiteral("<|nospeech|>") : QStringLiteral("<|nocaptions|>"), id++);
     added.insert(QStringLiteral("<|notimestamps|>"), id++);
@@ -194,12 +195,13 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
         throw WhisperError("The checkpoint shape's vocabulary does not fit the special tokens.");
     writeJson(folder + QLatin1String("/added_tokens.json"), added);
     writeJson(folder + QLatin1String("/generation_config.json"),
-              QJsonObject{{QStringLiteral("alignment_heads"), alignmentHeads},
-                          {QStringLiteral("suppress_tokens"), QJsonArray{1, 2, 7, 8, 9, 10, 14, 25}},
-                          {QStringLiteral("begin_suppress_tokens"), QJsonArray{220, 50257}},
-                          {QStringLiteral("task_to_id"), QJsonObject{{QStringLiteral("translate"), translate},
-                                                                     {QStringLiteral("transcribe"), translate + 1}}},
-                          {QStringLiteral("max_length"), 448}});
+              QJsonObject { { QStringLiteral("alignment_heads"), alignmentHeads },
+                            { QStringLiteral("suppress_tokens"), QJsonArray { 1, 2, 7, 8, 9, 10, 14, 25 } },
+                            { QStringLiteral("begin_suppress_tokens"), QJsonArray { 220, 50257 } },
+                            { QStringLiteral("task_to_id"),
+                              QJsonObject { { QStringLiteral("translate"), translate },
+                                            { QStringLiteral("transcribe"), translate + 1 } } },
+                            { QStringLiteral("max_length"), 448 } });
     // Ordinary tokens: the 256 bytes in their printable form, then made-up words that start with a space.
     QJsonObject vocabulary;
     std::u32string byteCharacter(256, U'\0');
@@ -215,9 +217,9 @@ void WhisperCheckpointWriter::write(const QString &folder, const Shape &shape, u
     writeJson(folder + QLatin1String("/vocab.json"), vocabulary);
     writeFile(folder + QLatin1String("/merges.txt"), QByteArray("#version: 0.2\n"));
     writeJson(folder + QLatin1String("/preprocessor_config.json"),
-              QJsonObject{{QStringLiteral("feature_size"), shape.melCount},
-                          {QStringLiteral("n_fft"), 400},
-                          {QStringLiteral("hop_length"), 160},
-                          {QStringLiteral("chunk_length"), 30},
-                          {QStringLiteral("sampling_rate"), 16000}});
+              QJsonObject { { QStringLiteral("feature_size"), shape.melCount },
+                            { QStringLiteral("n_fft"), 400 },
+                            { QStringLiteral("hop_length"), 160 },
+                            { QStringLiteral("chunk_length"), 30 },
+                            { QStringLiteral("sampling_rate"), 16000 } });
 }

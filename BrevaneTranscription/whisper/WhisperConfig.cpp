@@ -89,9 +89,9 @@ WhisperConfig WhisperConfig::fromFolder(const QString &modelFolder)
     config.noSpeech = added.contains(QLatin1String("<|nospeech|>")) ? idOf("<|nospeech|>") : idOf("<|nocaptions|>");
     config.noTimestamps = idOf("<|notimestamps|>");
     config.timestampBegin = idOf("<|0.00|>");
-    const int ids[] = {config.endOfText, config.startOfTranscript, config.translate, config.transcribe,
-                       config.startOfLanguageModel, config.startOfPrevious, config.noSpeech, config.noTimestamps,
-                       config.timestampBegin};
+    const int ids[] = { config.endOfText,  config.startOfTranscript,    config.translate,
+                        config.transcribe, config.startOfLanguageModel, config.startOfPrevious,
+                        config.noSpeech,   config.noTimestamps,         config.timestampBegin };
     for (const int id : ids)
         if (id < 0 || id >= config.vocabularySize)
             throw WhisperError("The speech model's special tokens are incomplete.");

@@ -12,7 +12,7 @@ struct WhisperDecodingOptions
     std::string language = "en"; // empty: detected from the first 30 s
     bool translate = false;
     // Tried in order while a window's result fails the thresholds; a single 0.0 means no fallback.
-    std::vector<double> temperatures = {0.0};
+    std::vector<double> temperatures = { 0.0 };
     int sampleLength = 224;
     // Sampling above temperature 0 draws from this many most likely tokens, from a generator seeded anew for
     // every transcription so that the same audio always gives the same text.

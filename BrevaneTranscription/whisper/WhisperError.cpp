@@ -4,5 +4,4 @@
 
 WhisperError::WhisperError(const std::string &message)
     : TranscriptionError(QString::fromStdString(message))
-{
-}
+{ }

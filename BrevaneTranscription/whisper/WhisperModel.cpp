@@ -138,7 +138,7 @@ struct ReadAhead
 // `store(row, value)`. A thread asks for the row two ahead while it works on this one: the processor's own
 // prefetcher alone keeps too few of the memory's requests in flight for one thread to reach its share of
 // the bandwidth.
-template <typename Store>
+template<typename Store>
 void dotRows(const uint16_t *weights, int inputs, int begin, int end, const float *input, const Store &store)
 {
     constexpr int kAhead = 2;
@@ -699,8 +699,8 @@ void WhisperModel::decodeStep(DecoderState &state, float *x, float *logits) cons
         const auto aheadOf = [&](std::initializer_list<const Linear *> parts) {
             std::array<ReadAhead, 3> ahead {};
             const Linear &first = **parts.begin();
-            const auto [begin, end] = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread,
-                                              threads);
+            const auto [begin, end]
+                = shareOf(fixedRows(first.outputs * int(parts.size()), first.inputs), thread, threads);
             size_t used = 0;
             int offset = 0;
             for (const Linear *part : parts) {

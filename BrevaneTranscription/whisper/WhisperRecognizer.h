@@ -1,7 +1,7 @@
 #pragma once
 
-#include <BrevaneTranscription/SpeechRecognizer.h>
 #include "WhisperDecodingOptions.h"
+#include <BrevaneTranscription/SpeechRecognizer.h>
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "WhisperRecognizerProvider.h"
 
+#include "WhisperModel.h"
+#include "WhisperRecognizer.h"
 #include <BrevaneTranscription/ModelDownloadError.h>
 #include <BrevaneTranscription/ModelInstaller.h>
 #include <BrevaneTranscription/ReplyWait.h>
 #include <BrevaneTranscription/TranscriptionCancelled.h>
-#include "WhisperModel.h"
-#include "WhisperRecognizer.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -37,8 +37,8 @@ std::map<QString, qint64> remoteSizes(const WhisperRecognizerProvider::Settings 
                                       const CancellationToken &cancellation)
 {
     QNetworkAccessManager network;
-    QNetworkRequest request(joined(settings.endpoint, QStringLiteral("api/models/") + settings.repository
-                                                          + QStringLiteral("/tree/main")));
+    QNetworkRequest request(
+        joined(settings.endpoint, QStringLiteral("api/models/") + settings.repository + QStringLiteral("/tree/main")));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(int(settings.transferTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
@@ -69,21 +69,19 @@ std::map<QString, qint64> remoteSizes(const WhisperRecognizerProvider::Settings 
 
 WhisperRecognizerProvider::WhisperRecognizerProvider()
     : WhisperRecognizerProvider(Settings())
-{
-}
+{ }
 
 WhisperRecognizerProvider::WhisperRecognizerProvider(Settings settings)
     : m_settings(std::move(settings))
-{
-}
+{ }
 
 QList<ModelFile> WhisperRecognizerProvider::modelFiles()
 {
     QList<ModelFile> files;
     // The small files first: a host that lacks one fails the download before the weights are fetched.
-    for (const char *name : {"config.json", "generation_config.json", "preprocessor_config.json", "added_tokens.json",
-                             "special_tokens_map.json", "vocab.json", "merges.txt", "model.safetensors"})
-        files.append({QString::fromLatin1(name), std::nullopt});
+    for (const char *name : { "config.json", "generation_config.json", "preprocessor_config.json", "added_tokens.json",
+                              "special_tokens_map.json", "vocab.json", "merges.txt", "model.safetensors" })
+        files.append({ QString::fromLatin1(name), std::nullopt });
     return files;
 }
 

@@ -19,7 +19,7 @@ public:
         QUrl endpoint = QUrl(QStringLiteral("https://huggingface.co"));
         QString repository = QStringLiteral("openai/whisper-large-v3-turbo");
         // A transfer that stays silent this long counts as timed out.
-        std::chrono::milliseconds transferTimeout{30000};
+        std::chrono::milliseconds transferTimeout { 30000 };
         // Threads each recognizer computes with; 0 leaves one core of the processor to the diarization.
         int threadCount = 0;
     };
@@ -36,7 +36,8 @@ public:
     SpeechRecognizerConfiguration configuration() const override;
     QString downloadModel(const QString &modelsFolder, const FractionCallback &onFraction,
                           const CancellationToken &cancellation) const override;
-    std::unique_ptr<SpeechRecognizer> createRecognizer(const SpeechRecognizerConfiguration &configuration) const override;
+    std::unique_ptr<SpeechRecognizer>
+    createRecognizer(const SpeechRecognizerConfiguration &configuration) const override;
 
 private:
     Settings m_settings;

@@ -26,7 +26,7 @@ double logSumExp(const float *values, int begin, int end)
 // Languages written without spaces between words are split into words at character boundaries only.
 bool splitsOnSpaces(const std::string &language)
 {
-    static const std::set<std::string> withoutSpaces = {"zh", "ja", "th", "lo", "my", "yue"};
+    static const std::set<std::string> withoutSpaces = { "zh", "ja", "th", "lo", "my", "yue" };
     return withoutSpaces.count(language) == 0;
 }
 
@@ -49,17 +49,16 @@ WhisperTranscriber::WhisperTranscriber(std::shared_ptr<const WhisperModel> model
     , m_tokenizer(m_model->folder(), m_model->config())
     , m_logMel(m_model->config().melCount)
     , m_suppressed(suppressedTokens())
-{
-}
+{ }
 
 std::vector<int> WhisperTranscriber::suppressedTokens() const
 {
     const WhisperConfig &c = m_model->config();
     std::set<int> tokens(c.suppressTokens.begin(), c.suppressTokens.end());
-    for (const int special : {c.transcribe, c.translate, c.startOfTranscript, c.startOfPrevious,
-                              c.startOfLanguageModel, c.noSpeech})
+    for (const int special :
+         { c.transcribe, c.translate, c.startOfTranscript, c.startOfPrevious, c.startOfLanguageModel, c.noSpeech })
         tokens.insert(special);
-    return {tokens.begin(), tokens.end()};
+    return { tokens.begin(), tokens.end() };
 }
 
 void WhisperTranscriber::filterLogits(float *logits, const std::vector<int> &sampled,
@@ -67,7 +66,8 @@ void WhisperTranscriber::filterLogits(float *logits, const std::vector<int> &sam
 {
     const WhisperConfig &c = m_model->config();
     const int vocabulary = c.vocabularySize, begin = c.timestampBegin;
-    const auto forbid = [logits](int from, int to) { std::fill(logits + std::max(from, 0), logits + std::max(to, 0), kForbidden); };
+    const auto forbid
+        = [logits](int from, int to) { std::fill(logits + std::max(from, 0), logits + std::max(to, 0), kForbidden); };
     if (options.suppressBlank && sampled.empty()) {
         logits[220] = kForbidden;
         logits[c.endOfText] = kForbidden;
@@ -122,7 +122,7 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
 {
     const WhisperConfig &c = m_model->config();
     const int vocabulary = c.vocabularySize;
-    std::vector<int> prefix = {c.startOfTranscript, languageToken, options.translate ? c.translate : c.transcribe};
+    std::vector<int> prefix = { c.startOfTranscript, languageToken, options.translate ? c.translate : c.transcribe };
     if (options.withoutTimestamps)
         prefix.push_back(c.noTimestamps);
     state.length = 0;
@@ -151,13 +151,15 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeAt(WhisperModel::DecoderS
             std::vector<double> weights;
             for (size_t i = 0; i < keep; ++i) {
                 const float logit = current[size_t(order[i])];
-                weights.push_back(logit == kForbidden ? 0.0 : std::exp((double(logit) - double(current[size_t(order[0])])) / temperature));
+                weights.push_back(logit == kForbidden
+                                      ? 0.0
+                                      : std::exp((double(logit) - double(current[size_t(order[0])])) / temperature));
             }
             std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
             token = order[pick(generator)];
         }
         const double logProbability = double(current[size_t(token)]) - logSumExp(current.data(), 0, vocabulary);
-        result.steps.push_back({token, logProbability});
+        result.steps.push_back({ token, logProbability });
         sum += float(logProbability);
         if (token == c.endOfText) {
             result.endedWithEndOfText = true;
@@ -180,8 +182,8 @@ WhisperTranscriber::Decoding WhisperTranscriber::decodeWithFallback(WhisperModel
                                                                     const WhisperDecodingOptions &options,
                                                                     std::mt19937_64 &generator) const
 {
-    const std::vector<double> temperatures = options.temperatures.empty() ? std::vector<double>{0.0}
-                                                                           : options.temperatures;
+    const std::vector<double> temperatures
+        = options.temperatures.empty() ? std::vector<double> { 0.0 } : options.temperatures;
     Decoding result;
     for (const double temperature : temperatures) {
         result = decodeAt(state, languageToken, options, temperature, generator);
@@ -420,8 +422,8 @@ void WhisperTranscriber::addWordTimings(std::vector<WhisperTranscription::Segmen
 
     // Alignment pass: the text without timestamps, read by the decoder in one go.
     std::vector<WhisperWordAligner::Timing> alignment;
-    std::vector<int> sequence = {c.startOfTranscript, languageToken, options.translate ? c.translate : c.transcribe,
-                                 c.noTimestamps};
+    std::vector<int> sequence
+        = { c.startOfTranscript, languageToken, options.translate ? c.translate : c.transcribe, c.noTimestamps };
     const int prefixLength = 3;
     sequence.insert(sequence.end(), textTokens.begin(), textTokens.end());
     sequence.push_back(c.endOfText);
@@ -436,12 +438,13 @@ void WhisperTranscriber::addWordTimings(std::vector<WhisperTranscription::Segmen
         std::vector<std::vector<float>> scores;
         const std::vector<float> hidden = m_model->decode(state, sequence.data(), int(sequence.size()), &scores);
         const int textCount = int(textTokens.size());
-        const std::vector<float> logits = m_model->logits(hidden.data() + size_t(prefixLength) * size_t(c.modelWidth),
-                                                          textCount, c.endOfText);
+        const std::vector<float> logits
+            = m_model->logits(hidden.data() + size_t(prefixLength) * size_t(c.modelWidth), textCount, c.endOfText);
         std::vector<double> tokenProbabilities(static_cast<size_t>(textCount));
         for (int i = 0; i < textCount; ++i) {
             const float *row = logits.data() + size_t(i) * size_t(c.endOfText);
-            tokenProbabilities[size_t(i)] = std::exp(double(row[textTokens[size_t(i)]]) - logSumExp(row, 0, c.endOfText));
+            tokenProbabilities[size_t(i)]
+                = std::exp(double(row[textTokens[size_t(i)]]) - logSumExp(row, 0, c.endOfText));
         }
         const int columns = frames / 2;
         const int rows = int(sequence.size());
@@ -457,7 +460,7 @@ void WhisperTranscriber::addWordTimings(std::vector<WhisperTranscription::Segmen
         for (size_t k = 0; k < rowIndices.size(); ++k)
             if (k == 0 || rowIndices[k] != rowIndices[k - 1])
                 jumpTimes.push_back(double(timeIndices[k]) / kAudioPositionsPerSecond);
-        std::vector<size_t> boundaries = {0};
+        std::vector<size_t> boundaries = { 0 };
         for (size_t w = 0; w + 1 < wordTokens.size(); ++w)
             boundaries.push_back(boundaries.back() + wordTokens[w].size());
         const auto jumpAt = [&jumpTimes](size_t index) {
@@ -505,8 +508,9 @@ void WhisperTranscriber::addWordTimings(std::vector<WhisperTranscription::Segmen
         while (wordIndex < alignment.size() && savedTokens < textTokensPerSegment[s].size()) {
             const WhisperWordAligner::Timing &timing = alignment[wordIndex];
             if (!timing.word.empty())
-                segmentWords.push_back({timing.word, timing.tokens, WhisperText::roundToHundredths(timeOffset + timing.start),
-                                        WhisperText::roundToHundredths(timeOffset + timing.end), timing.probability});
+                segmentWords.push_back({ timing.word, timing.tokens,
+                                         WhisperText::roundToHundredths(timeOffset + timing.start),
+                                         WhisperText::roundToHundredths(timeOffset + timing.end), timing.probability });
             savedTokens += timing.tokens.size();
             ++wordIndex;
         }

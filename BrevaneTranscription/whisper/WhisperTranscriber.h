@@ -75,5 +75,5 @@ private:
     WhisperTokenizer m_tokenizer;
     WhisperLogMel m_logMel;
     std::vector<int> m_suppressed;
-    std::atomic<double> m_progress{0.0};
+    std::atomic<double> m_progress { 0.0 };
 };

@@ -101,7 +101,7 @@ void WhisperWordAligner::medianFilter(float *row, int count, int width)
 }
 
 std::pair<std::vector<int>, std::vector<int>> WhisperWordAligner::dynamicTimeWarp(const std::vector<double> &cost,
-                                                                                   int rows, int columns)
+                                                                                  int rows, int columns)
 {
     const size_t stride = size_t(columns) + 1;
     std::vector<float> total((size_t(rows) + 1) * stride, std::numeric_limits<float>::infinity());
@@ -124,8 +124,8 @@ std::pair<std::vector<int>, std::vector<int>> WhisperWordAligner::dynamicTimeWar
                 chosen = c2;
                 step = 2;
             }
-            total[size_t(i) * stride + size_t(j)] = float(cost[size_t(i - 1) * size_t(columns) + size_t(j - 1)]
-                                                          + double(chosen));
+            total[size_t(i) * stride + size_t(j)]
+                = float(cost[size_t(i - 1) * size_t(columns) + size_t(j - 1)] + double(chosen));
             trace[size_t(i) * stride + size_t(j)] = step;
         }
     for (size_t j = 0; j < stride; ++j)
@@ -149,7 +149,7 @@ std::pair<std::vector<int>, std::vector<int>> WhisperWordAligner::dynamicTimeWar
     }
     std::reverse(rowIndices.begin(), rowIndices.end());
     std::reverse(columnIndices.begin(), columnIndices.end());
-    return {rowIndices, columnIndices};
+    return { rowIndices, columnIndices };
 }
 
 void WhisperWordAligner::splitWords(const WhisperTokenizer &tokenizer, int endOfText, const std::vector<int> &tokens,

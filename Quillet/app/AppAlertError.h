@@ -10,5 +10,5 @@ struct AppAlertError
     QUuid id = QUuid::createUuid();
     QString message;
 
-    static AppAlertError fromMessage(const QString &message) { return AppAlertError{QUuid::createUuid(), message}; }
+    static AppAlertError fromMessage(const QString &message) { return AppAlertError { QUuid::createUuid(), message }; }
 };

@@ -24,8 +24,7 @@ private:
     ProjectCommand(Kind kind, std::optional<ProjectSidebarItem> item)
         : m_kind(kind)
         , m_item(std::move(item))
-    {
-    }
+    { }
 
     Kind m_kind;
     std::optional<ProjectSidebarItem> m_item;

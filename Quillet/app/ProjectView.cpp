@@ -141,9 +141,8 @@ bool ProjectView::confirmExportStop(const QString &fileName)
             .arg(fileName),
         tr("Stop Export"), &stop);
     bool confirmed = false;
-    connect(box, &QMessageBox::buttonClicked, this, [&confirmed, stop](QAbstractButton *button) {
-        confirmed = button == stop;
-    });
+    connect(box, &QMessageBox::buttonClicked, this,
+            [&confirmed, stop](QAbstractButton *button) { confirmed = button == stop; });
     // Closing waits for the answer: the question comes while the window is being closed.
     box->exec();
     return confirmed;

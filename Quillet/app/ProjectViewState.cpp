@@ -4,8 +4,8 @@
 #include "JobRunner.h"
 #include "ProjectSession.h"
 #include "recordings/TranscriptionCoordinator.h"
-#include "reports/ExportWriter.h"
 #include "recordings/TranscriptionPhaseDisplay.h"
+#include "reports/ExportWriter.h"
 
 #include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/SampleProjectSeeder.h>

@@ -15,15 +15,15 @@ constexpr int handOverTimeoutMilliseconds = 1000;
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
     : QObject(parent)
     , m_serverName(serverName)
-{
-}
+{ }
 
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultServerName()
 {
     // Per user: the home folder identifies the account without reading the environment.
-    const QByteArray user = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray user
+        = QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return QStringLiteral("Brevane.Quillet.") + QString::fromLatin1(user);
 }
 

@@ -26,14 +26,10 @@ class FieldBox : public QWidget
 public:
     explicit FieldBox(QWidget *parent)
         : QWidget(parent)
-    {
-    }
+    { }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        BrevaneCard::paintSurface(this, 6);
-    }
+    void paintEvent(QPaintEvent *) override { BrevaneCard::paintSurface(this, 6); }
 };
 
 class FrameEditor : public QPlainTextEdit
@@ -91,11 +87,12 @@ StudyFrameEditorSheet::StudyFrameEditorSheet(const StudyFrame &frame, std::funct
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(new BrevaneEyebrow(tr("Study Frame"), this));
-    header->addWidget(new BrevaneText(tr("Give the material a question to answer."), BrevaneFont::serif(24, QFont::Medium),
-                                      BrevaneColor::ink(), this));
-    auto *note = new BrevaneText(tr("This is an editable orientation for your reading \u2014 not a conclusion. It appears "
-                                    "on Research Home and in the methodology report."),
-                                 BrevaneFont::system(12), BrevaneColor::inkSoft(), this);
+    header->addWidget(new BrevaneText(tr("Give the material a question to answer."),
+                                      BrevaneFont::serif(24, QFont::Medium), BrevaneColor::ink(), this));
+    auto *note
+        = new BrevaneText(tr("This is an editable orientation for your reading \u2014 not a conclusion. It appears "
+                             "on Research Home and in the methodology report."),
+                          BrevaneFont::system(12), BrevaneColor::inkSoft(), this);
     note->setWordWrap(true);
     header->addWidget(note);
     stack->addLayout(header);
@@ -123,7 +120,8 @@ StudyFrameEditorSheet::StudyFrameEditorSheet(const StudyFrame &frame, std::funct
     stack->addLayout(footer);
 
     // Return belongs to the multi-line editors, so the default action is Ctrl+Return.
-    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence &keys :
+         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto *shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, &StudyFrameEditorSheet::save);
     }
@@ -131,7 +129,7 @@ StudyFrameEditorSheet::StudyFrameEditorSheet(const StudyFrame &frame, std::funct
 
 StudyFrame StudyFrameEditorSheet::typedFrame() const
 {
-    return StudyFrame{m_researchQuestion->toPlainText(), m_scope->toPlainText(), m_workingLens->toPlainText()};
+    return StudyFrame { m_researchQuestion->toPlainText(), m_scope->toPlainText(), m_workingLens->toPlainText() };
 }
 
 void StudyFrameEditorSheet::save()

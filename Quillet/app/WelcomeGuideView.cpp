@@ -68,7 +68,8 @@ WelcomeGuideView::WelcomeGuideView(std::function<void()> onImport, std::function
 
     auto *heading = new QVBoxLayout;
     heading->setSpacing(8);
-    auto *title = new BrevaneText(tr("Welcome to Quillet"), BrevaneFont::serif(28, QFont::DemiBold), BrevaneColor::ink(), this);
+    auto *title
+        = new BrevaneText(tr("Welcome to Quillet"), BrevaneFont::serif(28, QFont::DemiBold), BrevaneColor::ink(), this);
     heading->addWidget(title, 0, Qt::AlignHCenter);
     auto *subtitle = new BrevaneText(tr("Transcribe, code, and analyze \u2014 everything stays on your computer."),
                                      BrevaneFont::system(15), BrevaneColor::inkSoft(), this);

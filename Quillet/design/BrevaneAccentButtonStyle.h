@@ -10,6 +10,5 @@ public:
     BrevaneAccentButtonStyle()
         : BrevaneButtonStyle(13, QMargins(12, 8, 12, 8), BrevaneColor::accent(), BrevaneColor::accentInk(),
                              Shape::filled, 0.8)
-    {
-    }
+    { }
 };

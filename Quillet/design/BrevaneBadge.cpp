@@ -20,7 +20,7 @@ void BrevaneBadge::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(BrevaneColor::accent().withOpacity(0.12).current());
     painter.drawEllipse(QRectF(rect()));
-    const QPixmap symbol = BrevaneSymbol::pixmap(m_symbolName, m_symbolPixelSize, BrevaneColor::accent().current(),
-                                                 devicePixelRatioF());
+    const QPixmap symbol
+        = BrevaneSymbol::pixmap(m_symbolName, m_symbolPixelSize, BrevaneColor::accent().current(), devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - m_symbolPixelSize) / 2.0, (height() - m_symbolPixelSize) / 2.0), symbol);
 }

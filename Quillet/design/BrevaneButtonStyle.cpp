@@ -10,8 +10,7 @@ BrevaneButtonStyle::BrevaneButtonStyle(int fontPixelSize, QMargins padding, std:
     , m_labelColour(std::move(labelColour))
     , m_shape(shape)
     , m_pressedOpacity(pressedOpacity)
-{
-}
+{ }
 
 QFont BrevaneButtonStyle::font() const
 {

@@ -27,9 +27,10 @@ BrevaneChip::BrevaneChip(const QString &text, const QColor &colour, std::functio
     if (m_onRemove) {
         m_removeButton = new QToolButton(this);
         m_removeButton->setAutoRaise(true);
-        m_removeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-        m_removeButton->setIcon(QIcon(BrevaneSymbol::pixmap(QStringLiteral("xmark.circle.fill"), removeSymbolSize,
-                                                            m_colour, 2.0)));
+        m_removeButton->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        m_removeButton->setIcon(
+            QIcon(BrevaneSymbol::pixmap(QStringLiteral("xmark.circle.fill"), removeSymbolSize, m_colour, 2.0)));
         m_removeButton->setIconSize(QSize(removeSymbolSize, removeSymbolSize));
         m_removeButton->setFixedSize(removeSymbolSize, removeSymbolSize);
         m_removeButton->setAccessibleName(tr("Remove"));
@@ -45,7 +46,7 @@ QSize BrevaneChip::sizeHint() const
     int width = horizontalPadding * 2 + int(std::ceil(metrics.horizontalAdvance(m_text))) + 1;
     if (m_removeButton)
         width += spacing + removeSymbolSize;
-    return {width, int(std::ceil(metrics.height())) + verticalPadding * 2};
+    return { width, int(std::ceil(metrics.height())) + verticalPadding * 2 };
 }
 
 QSize BrevaneChip::minimumSizeHint() const
@@ -54,7 +55,7 @@ QSize BrevaneChip::minimumSizeHint() const
     int width = horizontalPadding * 2 + metrics.horizontalAdvance(QStringLiteral("…"));
     if (m_removeButton)
         width += spacing + removeSymbolSize;
-    return {width, metrics.height() + verticalPadding * 2};
+    return { width, metrics.height() + verticalPadding * 2 };
 }
 
 QRect BrevaneChip::textRect() const
@@ -83,5 +84,6 @@ void BrevaneChip::paintEvent(QPaintEvent *)
     painter.fillPath(capsule, tint);
     painter.setPen(m_colour);
     const QRect area = textRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()));
 }

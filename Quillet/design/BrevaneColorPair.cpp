@@ -9,8 +9,7 @@ BrevaneColorPair::BrevaneColorPair(QString light, QString dark, qreal opacity)
     : m_light(std::move(light))
     , m_dark(std::move(dark))
     , m_opacity(opacity)
-{
-}
+{ }
 
 QColor BrevaneColorPair::resolved(bool dark) const
 {

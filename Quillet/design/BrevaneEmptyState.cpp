@@ -9,12 +9,11 @@
 
 #include <QFontMetricsF>
 
-#include <cmath>
 #include <QVBoxLayout>
+#include <cmath>
 
 BrevaneEmptyState::BrevaneEmptyState(const QString &icon, const QString &title, const QString &message,
-                                     std::optional<QString> actionTitle, std::function<void()> action,
-                                     QWidget *parent)
+                                     std::optional<QString> actionTitle, std::function<void()> action, QWidget *parent)
     : PaperSurface(parent)
     , m_action(std::move(action))
 {

@@ -16,8 +16,7 @@ QFont eyebrowFont()
 
 BrevaneEyebrow::BrevaneEyebrow(const QString &text, QWidget *parent)
     : BrevaneText(displayText(text), eyebrowFont(), BrevaneColor::accent(), parent)
-{
-}
+{ }
 
 QString BrevaneEyebrow::displayText(const QString &text)
 {

@@ -9,6 +9,5 @@ class BrevaneGhostButtonStyle : public BrevaneButtonStyle
 public:
     BrevaneGhostButtonStyle()
         : BrevaneButtonStyle(13, QMargins(12, 8, 12, 8), std::nullopt, BrevaneColor::ink(), Shape::outlined, 0.6)
-    {
-    }
+    { }
 };

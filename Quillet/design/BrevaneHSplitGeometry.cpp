@@ -11,8 +11,7 @@ BrevaneHSplitGeometry::BrevaneHSplitGeometry(double railMin, double railMax, dou
     , m_railMax(railMax)
     , m_detailMin(detailMin)
     , m_railWidth(initialRailWidth)
-{
-}
+{ }
 
 double BrevaneHSplitGeometry::visibleRailWidth(double totalWidth) const
 {

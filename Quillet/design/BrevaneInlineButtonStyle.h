@@ -8,6 +8,5 @@ class BrevaneInlineButtonStyle : public BrevaneButtonStyle
 public:
     explicit BrevaneInlineButtonStyle(BrevaneColorPair tint)
         : BrevaneButtonStyle(11, QMargins(), std::nullopt, std::move(tint), Shape::none, 0.6)
-    {
-    }
+    { }
 };

@@ -9,6 +9,5 @@ class BrevanePrimaryButtonStyle : public BrevaneButtonStyle
 public:
     BrevanePrimaryButtonStyle()
         : BrevaneButtonStyle(13, QMargins(12, 8, 12, 8), BrevaneColor::ink(), BrevaneColor::paper(), Shape::filled, 0.8)
-    {
-    }
+    { }
 };

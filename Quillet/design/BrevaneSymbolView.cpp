@@ -23,7 +23,7 @@ void BrevaneSymbolView::setSymbol(const QString &name, BrevaneColorPair colour)
 
 QSize BrevaneSymbolView::sizeHint() const
 {
-    return {m_pixelSize, m_pixelSize};
+    return { m_pixelSize, m_pixelSize };
 }
 
 void BrevaneSymbolView::paintEvent(QPaintEvent *)

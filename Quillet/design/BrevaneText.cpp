@@ -33,7 +33,7 @@ QSize BrevaneText::minimumSizeHint() const
 {
     if (m_elideMode == Qt::ElideNone)
         return QLabel::minimumSizeHint();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height()};
+    return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height() };
 }
 
 void BrevaneText::changeEvent(QEvent *event)

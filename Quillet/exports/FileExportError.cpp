@@ -15,8 +15,7 @@ FileExportError::FileExportError(const QString &filePath, const QString &reason)
     : std::runtime_error(sentence(filePath, reason).toStdString())
     , m_filePath(filePath)
     , m_reason(reason)
-{
-}
+{ }
 
 QString FileExportError::filePath() const
 {

@@ -2,8 +2,8 @@
 
 #include "AttachedEvidence.h"
 #include "FindingsRowsModel.h"
-#include "design/FittedListView.h"
 #include "RecordingEvidenceMapRow.h"
+#include "design/FittedListView.h"
 
 #include <QWidget>
 

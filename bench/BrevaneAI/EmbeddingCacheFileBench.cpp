@@ -24,7 +24,7 @@ EmbeddingCacheFile makeCache()
     const QString hash(64, QLatin1Char('a'));
     for (qsizetype i = 0; i < segmentCount; ++i) {
         entries.insert(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
-                       {hash, BenchVectors::randomVector(generator, dimensions)});
+                       { hash, BenchVectors::randomVector(generator, dimensions) });
     }
     return EmbeddingCacheFile(QStringLiteral("nomic-embed-text:latest"), entries);
 }
@@ -52,8 +52,7 @@ void resetPeakResident()
 // Peak resident memory above the level before `work`, in megabytes. Memory freed earlier is handed back first,
 // or it would hide what the work needs; handing it back makes the work fault its pages in afresh, so the
 // memory runs are timed apart from the speed runs.
-template <typename Work>
-double peakExtraMegabytes(Work work)
+template<typename Work> double peakExtraMegabytes(Work work)
 {
     malloc_trim(0);
     const double before = residentMegabytes("VmRSS:");
@@ -97,8 +96,8 @@ void readCache(benchmark::State &state)
     double peakExtra = 0;
     for (auto _ : state) {
         const auto read = [&] {
-            const QHash<QString, EmbeddingCacheFile::Entry> entries =
-                EmbeddingCacheFile::loadEntries(path, QStringLiteral("nomic-embed-text:latest"));
+            const QHash<QString, EmbeddingCacheFile::Entry> entries
+                = EmbeddingCacheFile::loadEntries(path, QStringLiteral("nomic-embed-text:latest"));
             if (entries.size() != segmentCount)
                 state.SkipWithError("read failed");
             benchmark::DoNotOptimize(entries);

@@ -58,19 +58,21 @@ void writeTranscriptBaseline(benchmark::State &state)
     };
     std::vector<SegmentRow> segmentRows;
     for (const Segment &segment : fixture.segments) {
-        segmentRows.push_back({ColumnText::uuid(segment.id), ColumnText::uuid(segment.recordingId),
-                               ColumnText::uuid(*segment.speakerId), segment.text.toUtf8(),
-                               WordsColumn::encode(segment.words), *ColumnText::date(segment.createdAt),
-                               *ColumnText::date(segment.updatedAt), segment.start, segment.end, segment.orderIndex});
+        segmentRows.push_back({ ColumnText::uuid(segment.id), ColumnText::uuid(segment.recordingId),
+                                ColumnText::uuid(*segment.speakerId), segment.text.toUtf8(),
+                                WordsColumn::encode(segment.words), *ColumnText::date(segment.createdAt),
+                                *ColumnText::date(segment.updatedAt), segment.start, segment.end, segment.orderIndex });
     }
     std::vector<std::array<QByteArray, 5>> speakerRows;
     for (const Speaker &speaker : fixture.speakers) {
-        speakerRows.push_back({ColumnText::uuid(speaker.id), ColumnText::uuid(speaker.recordingId),
-                               speaker.clusterLabel.toUtf8(), speaker.displayName.toUtf8(), speaker.colorHex.toUtf8()});
+        speakerRows.push_back({ ColumnText::uuid(speaker.id), ColumnText::uuid(speaker.recordingId),
+                                speaker.clusterLabel.toUtf8(), speaker.displayName.toUtf8(),
+                                speaker.colorHex.toUtf8() });
     }
     std::vector<std::array<QByteArray, 3>> turnRows;
     for (const DiarizationSegment &turn : fixture.diarizationSegments)
-        turnRows.push_back({ColumnText::uuid(turn.id), ColumnText::uuid(turn.recordingId), turn.clusterLabel.toUtf8()});
+        turnRows.push_back(
+            { ColumnText::uuid(turn.id), ColumnText::uuid(turn.recordingId), turn.clusterLabel.toUtf8() });
 
     const auto bindText = [](sqlite3_stmt *statement, int index, const QByteArray &text) {
         sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_STATIC);
@@ -80,7 +82,9 @@ void writeTranscriptBaseline(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = freshDatabasePath(folder, iteration++);
-        { const BrevaneDatabase migrated(path); }
+        {
+            const BrevaneDatabase migrated(path);
+        }
         sqlite3 *db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
         state.ResumeTiming();
@@ -157,7 +161,7 @@ void createAndMigrateNewProject(benchmark::State &state)
 {
     QTemporaryDir folder;
     int64_t iteration = 0;
-    const Project project{QStringLiteral("Study"), QString(), {}};
+    const Project project { QStringLiteral("Study"), QString(), {} };
     for (auto _ : state) {
         const QProjectBundle bundle = QProjectBundle::create(
             folder.filePath(QStringLiteral("Study-%1.qproj").arg(iteration++)), project, QStringLiteral("0.1.0"));
@@ -171,8 +175,8 @@ void openProjectWithFiftyTranscribedRecordings(benchmark::State &state)
     QTemporaryDir folder;
     const QString root = folder.filePath(QStringLiteral("Large.qproj"));
     {
-        const QProjectBundle bundle =
-            QProjectBundle::create(root, Project{QStringLiteral("Large"), QString(), {}}, QStringLiteral("0.1.0"));
+        const QProjectBundle bundle
+            = QProjectBundle::create(root, Project { QStringLiteral("Large"), QString(), {} }, QStringLiteral("0.1.0"));
         for (int index = 0; index < 50; ++index) {
             const TranscriptFixture fixture = TranscriptFixture::twoHourInterview();
             bundle.database().insertRecording(fixture.recording);
@@ -191,7 +195,7 @@ BENCHMARK(openProjectWithFiftyTranscribedRecordings)->Unit(benchmark::kMilliseco
 struct CodedInterview
 {
     QTemporaryDir folder;
-    BrevaneDatabase database{folder.filePath(QStringLiteral("coded.sqlite"))};
+    BrevaneDatabase database { folder.filePath(QStringLiteral("coded.sqlite")) };
 
     CodedInterview()
     {
@@ -204,8 +208,9 @@ struct CodedInterview
         database.dbQueue()->write([&](SqliteConnection &db) {
             for (const Segment &segment : fixture.segments) {
                 RecordTable<CodeAssignmentRecord>::insert(
-                    db, CodeAssignment{QUuid::createUuid(), segment.id, codeId, CodeAssignmentSource::manual,
-                                       CodeAssignmentStatus::accepted, std::nullopt, 0, segment.text.size(), now, now});
+                    db,
+                    CodeAssignment { QUuid::createUuid(), segment.id, codeId, CodeAssignmentSource::manual,
+                                     CodeAssignmentStatus::accepted, std::nullopt, 0, segment.text.size(), now, now });
             }
         });
     }
@@ -227,8 +232,8 @@ void mergeLine(benchmark::State &state)
     CodedInterview project;
     const TranscriptFixture &fixture = interview();
     for (auto _ : state) {
-        const SegmentMergeResult result =
-            project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
+        const SegmentMergeResult result
+            = project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
         state.PauseTiming();
         project.database.restoreStructuralSnapshot(result.snapshot);
         state.ResumeTiming();
@@ -242,8 +247,8 @@ void undoMerge(benchmark::State &state)
     const TranscriptFixture &fixture = interview();
     for (auto _ : state) {
         state.PauseTiming();
-        const SegmentMergeResult result =
-            project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
+        const SegmentMergeResult result
+            = project.database.mergeSegmentsCapturingUndo(fixture.segments[1200].id, fixture.segments[1201].id);
         state.ResumeTiming();
         project.database.restoreStructuralSnapshot(result.snapshot);
     }

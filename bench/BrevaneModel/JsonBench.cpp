@@ -13,7 +13,7 @@ QList<Word> lineOfWords()
     QList<Word> words;
     double start = 12.34;
     for (int index = 0; index < 24; ++index) {
-        words.append(Word{QStringLiteral("word%1").arg(index), start, start + 0.37});
+        words.append(Word { QStringLiteral("word%1").arg(index), start, start + 0.37 });
         start += 0.41;
     }
     return words;
@@ -33,7 +33,7 @@ void writeSortedObject(benchmark::State &state)
     for (int index = 0; index < 64; ++index)
         object.insert(QStringLiteral("key%1").arg(63 - index), index);
     for (auto _ : state)
-        benchmark::DoNotOptimize(JsonWriter::write(object, {.sortedKeys = true}));
+        benchmark::DoNotOptimize(JsonWriter::write(object, { .sortedKeys = true }));
 }
 BENCHMARK(writeSortedObject)->Unit(benchmark::kMicrosecond);
 

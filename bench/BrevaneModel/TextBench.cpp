@@ -36,8 +36,10 @@ void quotedText(benchmark::State &state)
 {
     const QString text = mixedSegment();
     // A range in the second half, so the walk passes most of the text.
-    const CodeAssignment assignment{QUuid(), QUuid(), QUuid(), CodeAssignmentSource::manual,
-                                    CodeAssignmentStatus::accepted, std::nullopt, 1200, 1700, {}, {}};
+    const CodeAssignment assignment {
+        QUuid(), QUuid(), QUuid(), CodeAssignmentSource::manual, CodeAssignmentStatus::accepted, std::nullopt, 1200,
+        1700,    {},      {}
+    };
     for (auto _ : state)
         benchmark::DoNotOptimize(assignment.quotedText(text));
 }
@@ -48,8 +50,10 @@ void quotedTextAscii(benchmark::State &state)
     QString text;
     while (text.size() < 2000)
         text += QStringLiteral("and then we talked about the clinic and the night shifts, you know. ");
-    const CodeAssignment assignment{QUuid(), QUuid(), QUuid(), CodeAssignmentSource::manual,
-                                    CodeAssignmentStatus::accepted, std::nullopt, 1200, 1700, {}, {}};
+    const CodeAssignment assignment {
+        QUuid(), QUuid(), QUuid(), CodeAssignmentSource::manual, CodeAssignmentStatus::accepted, std::nullopt, 1200,
+        1700,    {},      {}
+    };
     for (auto _ : state)
         benchmark::DoNotOptimize(assignment.quotedText(text));
 }

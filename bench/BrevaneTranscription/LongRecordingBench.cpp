@@ -62,7 +62,7 @@ void BM_LongRecording(benchmark::State &state)
         segments = result.segments.size();
         speakers = result.speakers.size();
     }
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["audio_minutes"] = minutes;
     state.counters["decode_x_realtime"] = decodeSeconds / seconds;

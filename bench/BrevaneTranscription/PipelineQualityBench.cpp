@@ -53,9 +53,9 @@ void measureDialogue(TranscriptionEngine &engine, const Dialogue &dialogue, Figu
 
     QList<TimedLabel> truth, guess;
     for (const PlacedTurn &turn : dialogue.turns)
-        truth.append({turn.voice, turn.start, turn.end});
+        truth.append({ turn.voice, turn.start, turn.end });
     for (const DiarizationSegment &span : free.diarizationSegments)
-        guess.append({span.clusterLabel, span.start, span.end});
+        guess.append({ span.clusterLabel, span.start, span.end });
     const double der = diarizationErrorRate(truth, guess);
     figures.diarizationError += der;
     const bool rightCount = free.speakers.size() == dialogue.speakerCount();
@@ -79,7 +79,8 @@ void measureDialogue(TranscriptionEngine &engine, const Dialogue &dialogue, Figu
             std::fprintf(stderr, "   turn %6.2f–%6.2f  words %6.2f–%6.2f\n", turn.start, turn.end, inside.front().start,
                          inside.back().end);
         }
-        for (const double error : {std::fabs(inside.front().start - turn.start), std::fabs(inside.back().end - turn.end)}) {
+        for (const double error :
+             { std::fabs(inside.front().start - turn.start), std::fabs(inside.back().end - turn.end) }) {
             figures.boundaryErrorSum += error;
             ++figures.boundaries;
             figures.boundariesWithin += error <= 0.1 ? 1 : 0;
@@ -108,7 +109,7 @@ void BM_DialogueQuality(benchmark::State &state)
     TranscriptionEngine engine(settings);
     Figures figures;
     for (auto _ : state) {
-        figures = Figures{};
+        figures = Figures {};
         for (const Dialogue &dialogue : std::as_const(dialogues))
             measureDialogue(engine, dialogue, figures, true);
     }
@@ -117,7 +118,8 @@ void BM_DialogueQuality(benchmark::State &state)
     state.counters["right_speaker_counts"] = figures.rightCounts;
     state.counters["dialogues"] = figures.dialogues;
     state.counters["boundary_error_ms"] = 1000.0 * figures.boundaryErrorSum / std::max(1, figures.boundaries);
-    state.counters["boundaries_within_100ms_percent"] = 100.0 * figures.boundariesWithin / std::max(1, figures.boundaries);
+    state.counters["boundaries_within_100ms_percent"]
+        = 100.0 * figures.boundariesWithin / std::max(1, figures.boundaries);
 }
 BENCHMARK(BM_DialogueQuality)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -133,15 +135,16 @@ void BM_DiarizationQuality(benchmark::State &state)
     if (dialogues.isEmpty()) {
         auto scripts = standardScripts();
         // One voice alone must stay one speaker.
-        for (const QString &voice : {QStringLiteral("slt"), QStringLiteral("rms"), QStringLiteral("awb"), QStringLiteral("kal16")}) {
+        for (const QString &voice :
+             { QStringLiteral("slt"), QStringLiteral("rms"), QStringLiteral("awb"), QStringLiteral("kal16") }) {
             QList<Turn> monologue;
             for (const Turn &turn : scripts.front().second)
-                monologue.append({voice, turn.text, turn.pauseBeforeSeconds});
-            scripts.append({QStringLiteral("alone-") + voice, monologue});
+                monologue.append({ voice, turn.text, turn.pauseBeforeSeconds });
+            scripts.append({ QStringLiteral("alone-") + voice, monologue });
         }
         for (const auto &[name, turns] : std::as_const(scripts)) {
             const Dialogue dialogue = buildDialogue(folder.path(), name, turns);
-            dialogues.append({dialogue, AudioConverter().convert(dialogue.audioPath)});
+            dialogues.append({ dialogue, AudioConverter().convert(dialogue.audioPath) });
         }
     }
     SpeakerDiarizerConfiguration configuration;
@@ -155,27 +158,30 @@ void BM_DiarizationQuality(benchmark::State &state)
         for (const auto &[dialogue, samples] : std::as_const(dialogues)) {
             QList<TimedLabel> truth;
             for (const PlacedTurn &turn : dialogue.turns)
-                truth.append({turn.voice, turn.start, turn.end});
+                truth.append({ turn.voice, turn.start, turn.end });
             const auto score = [&](const QList<SpeakerSpan> &spans) {
                 QList<TimedLabel> guess;
                 QSet<QString> labels;
                 for (const SpeakerSpan &span : spans) {
-                    guess.append({span.speakerLabel, span.start, span.end});
+                    guess.append({ span.speakerLabel, span.start, span.end });
                     labels.insert(span.speakerLabel);
                 }
                 strictError += diarizationErrorRate(truth, guess, 0.0);
                 return std::make_pair(diarizationErrorRate(truth, guess), int(labels.size()));
             };
-            const auto [freeDer, found] = score(ClusteringSpeakerDiarizer(configuration).process(samples, CancellationToken()));
+            const auto [freeDer, found]
+                = score(ClusteringSpeakerDiarizer(configuration).process(samples, CancellationToken()));
             SpeakerDiarizerConfiguration hinted = configuration;
             hinted.speakerCount = dialogue.speakerCount();
-            const auto [hintedDer, ignored] = score(ClusteringSpeakerDiarizer(hinted).process(samples, CancellationToken()));
+            const auto [hintedDer, ignored]
+                = score(ClusteringSpeakerDiarizer(hinted).process(samples, CancellationToken()));
             freeError += freeDer;
             hintedError += hintedDer;
             rightCounts += found == dialogue.speakerCount() ? 1 : 0;
             if (state.range(1))
-                std::fprintf(stderr, "%-12s DER %5.1f%% (hinted %5.1f%%) speakers %d of %d\n", qPrintable(dialogue.name),
-                             100.0 * freeDer, 100.0 * hintedDer, found, dialogue.speakerCount());
+                std::fprintf(stderr, "%-12s DER %5.1f%% (hinted %5.1f%%) speakers %d of %d\n",
+                             qPrintable(dialogue.name), 100.0 * freeDer, 100.0 * hintedDer, found,
+                             dialogue.speakerCount());
         }
     }
     state.counters["DER_percent"] = 100.0 * freeError / double(dialogues.size());
@@ -184,8 +190,11 @@ void BM_DiarizationQuality(benchmark::State &state)
     state.counters["no_collar_DER_percent"] = 100.0 * strictError / double(2 * dialogues.size());
     state.counters["right_speaker_counts"] = rightCounts;
 }
-BENCHMARK(BM_DiarizationQuality)->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DiarizationQuality)->ArgsProduct({{170, 190, 210, 230, 250}, {0}})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiarizationQuality)->Args({ 0, 1 })->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DiarizationQuality)
+    ->ArgsProduct({ { 170, 190, 210, 230, 250 }, { 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The read speech of pocketsphinx's own test data, with its reference transcription.
 void BM_ReadSpeechQuality(benchmark::State &state)
@@ -205,7 +214,7 @@ void BM_ReadSpeechQuality(benchmark::State &state)
         const QString id = text.mid(open + 1).chopped(1);
         QString words = text.left(open);
         words.remove(QStringLiteral("<s>")).remove(QStringLiteral("</s>"));
-        clips.append({folder + QLatin1Char('/') + id + QStringLiteral(".wav"), normalisedWords(words)});
+        clips.append({ folder + QLatin1Char('/') + id + QStringLiteral(".wav"), normalisedWords(words) });
     }
     QTemporaryDir models;
     TranscriptionEngine::Settings settings;

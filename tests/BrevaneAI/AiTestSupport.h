@@ -15,17 +15,15 @@
 namespace AiTest {
 
 // Long enough for a loaded machine to answer at once, short enough that a scripted hang costs little.
-constexpr std::chrono::milliseconds shortTimeout{1000};
+constexpr std::chrono::milliseconds shortTimeout { 1000 };
 
 // Spins the event loop until the future settles; the clients run on this thread, so blocking would deadlock.
-template <typename T>
-bool settle(const QFuture<T> &future, int timeoutMilliseconds = 10'000)
+template<typename T> bool settle(const QFuture<T> &future, int timeoutMilliseconds = 10'000)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMilliseconds);
 }
 
-template <typename T>
-T resultOf(QFuture<T> future)
+template<typename T> T resultOf(QFuture<T> future)
 {
     EXPECT_TRUE(settle(future));
     EXPECT_FALSE(future.isCanceled());
@@ -34,8 +32,7 @@ T resultOf(QFuture<T> future)
 }
 
 // The error the future failed with; nothing when it did not fail with one.
-template <typename T>
-std::optional<OllamaCodeSuggestionError> errorOf(QFuture<T> future)
+template<typename T> std::optional<OllamaCodeSuggestionError> errorOf(QFuture<T> future)
 {
     EXPECT_TRUE(settle(future));
     try {

@@ -38,8 +38,8 @@ QByteArray encoded(const EmbeddingCacheFile &file)
 TEST(EmbeddingCacheFileTest, writesTheDocumentLayoutAndReadsItBackExactly)
 {
     const EmbeddingCacheFile file(QStringLiteral("nomic-embed-text:latest"),
-                                  {{firstKey, {someHash, {0.1, -2.5e-300, 1.0 / 3.0, 0.0, 12345678901234567.0}}},
-                                   {secondKey, {someHash, {}}}});
+                                  { { firstKey, { someHash, { 0.1, -2.5e-300, 1.0 / 3.0, 0.0, 12345678901234567.0 } } },
+                                    { secondKey, { someHash, {} } } });
 
     const QByteArray json = encoded(file);
 
@@ -64,7 +64,8 @@ TEST(EmbeddingCacheFileTest, readsMembersInAnyOrderAndIgnoresUnknownOnes)
     const std::optional<EmbeddingCacheFile> file = decoded(json);
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->model(), QStringLiteral("bge-m3"));
-    EXPECT_EQ(file->entries().value(firstKey), (EmbeddingCacheFile::Entry{QStringLiteral("abc"), {1.0, -50.0, 0.3}}));
+    EXPECT_EQ(file->entries().value(firstKey),
+              (EmbeddingCacheFile::Entry { QStringLiteral("abc"), { 1.0, -50.0, 0.3 } }));
 }
 
 TEST(EmbeddingCacheFileTest, discardsDocumentsThatDoNotDecodeAsAWhole)
@@ -96,7 +97,7 @@ TEST(EmbeddingCacheFileTest, loadsEntriesOnlyForTheSameModel)
     const QString path = folder.filePath(EmbeddingCacheFile::fileName());
     EXPECT_TRUE(EmbeddingCacheFile::loadEntries(path, QStringLiteral("nomic-embed-text")).isEmpty());
 
-    const EmbeddingCacheFile file(QStringLiteral("nomic-embed-text"), {{firstKey, {someHash, {1.0, 2.0}}}});
+    const EmbeddingCacheFile file(QStringLiteral("nomic-embed-text"), { { firstKey, { someHash, { 1.0, 2.0 } } } });
     ASSERT_TRUE(file.write(path));
 
     EXPECT_EQ(EmbeddingCacheFile::loadEntries(path, QStringLiteral("nomic-embed-text")), file.entries());
@@ -109,11 +110,11 @@ TEST(EmbeddingCacheFileTest, aNumberJsonCannotHoldLeavesTheOldFileInPlace)
 {
     QuilletTest::TemporaryFolder folder;
     const QString path = folder.filePath(EmbeddingCacheFile::fileName());
-    const EmbeddingCacheFile old(QStringLiteral("m"), {{firstKey, {someHash, {1.0}}}});
+    const EmbeddingCacheFile old(QStringLiteral("m"), { { firstKey, { someHash, { 1.0 } } } });
     ASSERT_TRUE(old.write(path));
 
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        const EmbeddingCacheFile broken(QStringLiteral("m"), {{firstKey, {someHash, {1.0, bad}}}});
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() }) {
+        const EmbeddingCacheFile broken(QStringLiteral("m"), { { firstKey, { someHash, { 1.0, bad } } } });
         EXPECT_FALSE(broken.write(path));
     }
     EXPECT_EQ(EmbeddingCacheFile::read(path), old);
@@ -128,8 +129,8 @@ TEST(EmbeddingCacheFileTest, writingIntoAMissingFolderFailsQuietly)
 
 TEST(EmbeddingCacheFileTest, readsEscapedTextInKeysAndNames)
 {
-    const std::optional<EmbeddingCacheFile> file =
-        decoded(R"({"model":"caf\u00e9 \ud83d\ude00 \"q\"\/","entries":{}})");
+    const std::optional<EmbeddingCacheFile> file
+        = decoded(R"({"model":"caf\u00e9 \ud83d\ude00 \"q\"\/","entries":{}})");
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->model(), QStringLiteral("café 😀 \"q\"/"));
     EXPECT_EQ(decoded(encoded(*file)), file);

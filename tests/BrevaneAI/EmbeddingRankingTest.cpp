@@ -19,13 +19,8 @@ TEST(EmbeddingRankingTest, cosineSimilarityGuardsItsEdges)
         QList<double> query;
         double score;
     } rows[] = {
-        {{1, 0}, {2, 0}, 1.0},
-        {{1, 0}, {-1, 0}, -1.0},
-        {{1, 2, 3}, {1, 2}, 0.0},
-        {{}, {}, 0.0},
-        {{0, 0}, {1, 1}, 0.0},
-        {{1, 1}, {0, 0}, 0.0},
-        {{nan, 1}, {1, 1}, 0.0},
+        { { 1, 0 }, { 2, 0 }, 1.0 }, { { 1, 0 }, { -1, 0 }, -1.0 }, { { 1, 2, 3 }, { 1, 2 }, 0.0 }, { {}, {}, 0.0 },
+        { { 0, 0 }, { 1, 1 }, 0.0 }, { { 1, 1 }, { 0, 0 }, 0.0 },   { { nan, 1 }, { 1, 1 }, 0.0 },
     };
     for (const auto &row : rows)
         EXPECT_EQ(EmbeddingRanking::cosineSimilarity(row.vector, row.query), row.score);
@@ -62,7 +57,7 @@ TEST(EmbeddingRankingTest, slicedScoringEqualsOneVectorAtATime)
         return scores[static_cast<size_t>(left)] > scores[static_cast<size_t>(right)];
     });
 
-    for (const qsizetype limit : {qsizetype(30), count}) {
+    for (const qsizetype limit : { qsizetype(30), count }) {
         const QList<SemanticSearchResult> ranked = EmbeddingRanking::bestMatches(ids, vectors, query, limit);
         ASSERT_EQ(ranked.size(), limit);
         for (qsizetype k = 0; k < limit; ++k) {

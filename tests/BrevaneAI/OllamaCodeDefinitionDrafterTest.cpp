@@ -31,15 +31,20 @@ TEST(OllamaCodeDefinitionDrafterTest, promptWithoutExamplesIsTheFixedInstruction
         "{\"definition\": \"<one to two sentences>\"}");
     EXPECT_EQ(OllamaCodeDefinitionDrafter::buildPrompt(QStringLiteral("Trust in clinicians"), {}), expected);
     EXPECT_EQ(OllamaCodeDefinitionDrafter::buildPrompt(QStringLiteral("Trust in clinicians"),
-                                                       {QStringLiteral("  "), QStringLiteral("\n")}),
+                                                       { QStringLiteral("  "), QStringLiteral("\n") }),
               expected);
 }
 
 TEST(OllamaCodeDefinitionDrafterTest, promptListsTheFirstSixNonBlankQuotesTrimmed)
 {
     const QStringList quotes = {
-        QStringLiteral("  She said \"never again\"  "), QStringLiteral(" "), QStringLiteral("two"),
-        QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six"),
+        QStringLiteral("  She said \"never again\"  "),
+        QStringLiteral(" "),
+        QStringLiteral("two"),
+        QStringLiteral("three"),
+        QStringLiteral("four"),
+        QStringLiteral("five"),
+        QStringLiteral("six"),
         QStringLiteral("seven"),
     };
     const QString prompt = OllamaCodeDefinitionDrafter::buildPrompt(QStringLiteral("Cost"), quotes);
@@ -57,15 +62,15 @@ TEST(OllamaCodeDefinitionDrafterTest, resolvesTheDefinitionOfTheAnswer)
         const char *answer;
         std::optional<QString> definition;
     } rows[] = {
-        {R"({"definition": "  Talk about money.  "})", QStringLiteral("Talk about money.")},
-        {"```json\n{\"definition\": \"Fenced.\"}\n```", QStringLiteral("Fenced.")},
-        {"```{\"definition\": \"Fenced inline.\"}```", QStringLiteral("Fenced inline.")},
-        {R"({"definition": "Line one.\nLine two."})", QStringLiteral("Line one.\nLine two.")},
-        {R"({"definition": "   "})", std::nullopt},
-        {R"({"text": "Named otherwise."})", std::nullopt},
-        {R"(Here you go: {"definition": "Prose first."})", std::nullopt},
-        {R"(["definition"])", std::nullopt},
-        {R"({"definition": 5})", std::nullopt},
+        { R"({"definition": "  Talk about money.  "})", QStringLiteral("Talk about money.") },
+        { "```json\n{\"definition\": \"Fenced.\"}\n```", QStringLiteral("Fenced.") },
+        { "```{\"definition\": \"Fenced inline.\"}```", QStringLiteral("Fenced inline.") },
+        { R"({"definition": "Line one.\nLine two."})", QStringLiteral("Line one.\nLine two.") },
+        { R"({"definition": "   "})", std::nullopt },
+        { R"({"text": "Named otherwise."})", std::nullopt },
+        { R"(Here you go: {"definition": "Prose first."})", std::nullopt },
+        { R"(["definition"])", std::nullopt },
+        { R"({"definition": 5})", std::nullopt },
     };
     for (const auto &row : rows)
         EXPECT_EQ(OllamaCodeDefinitionDrafter::resolveDefinition(QString::fromUtf8(row.answer)), row.definition)
@@ -86,19 +91,20 @@ TEST(OllamaCodeDefinitionDrafterTest, sendsOneNonStreamedGenerateRequest)
     EXPECT_EQ(request.path, QStringLiteral("/api/generate"));
     EXPECT_EQ(request.header("content-type"), "application/json");
     const QJsonObject body = server.requestBodies(QStringLiteral("/api/generate")).first();
-    EXPECT_EQ(body, (QJsonObject{
-                        {QStringLiteral("model"), QStringLiteral("qwen2.5:3b")},
-                        {QStringLiteral("prompt"), OllamaCodeDefinitionDrafter::buildPrompt(QStringLiteral("Cost"), {})},
-                        {QStringLiteral("stream"), false},
-                        {QStringLiteral("format"), QStringLiteral("json")},
-                    }));
+    EXPECT_EQ(body,
+              (QJsonObject {
+                  { QStringLiteral("model"), QStringLiteral("qwen2.5:3b") },
+                  { QStringLiteral("prompt"), OllamaCodeDefinitionDrafter::buildPrompt(QStringLiteral("Cost"), {}) },
+                  { QStringLiteral("stream"), false },
+                  { QStringLiteral("format"), QStringLiteral("json") },
+              }));
 }
 
 TEST(OllamaCodeDefinitionDrafterTest, anEnvelopeWithoutUsableResponseGivesNothing)
 {
-    for (const QByteArray &envelope : {QByteArray("not json"), QByteArray(R"({"response":null})"),
-                                       QByteArray(R"({"done":true})"), QByteArray(R"({"response":7})"),
-                                       QByteArray("")}) {
+    for (const QByteArray &envelope :
+         { QByteArray("not json"), QByteArray(R"({"response":null})"), QByteArray(R"({"done":true})"),
+           QByteArray(R"({"response":7})"), QByteArray("") }) {
         FakeOllamaServer server;
         server.answerEveryGenerate(TestHttpResponse::json(envelope));
         EXPECT_EQ(AiTest::resultOf(drafterFor(server.baseUrl()).draftDefinition(QStringLiteral("Cost"), {})),
@@ -118,33 +124,35 @@ TEST(OllamaCodeDefinitionDrafterTest, mapsEveryFailureOfTheExchange)
         Kind kind;
         QString detail;
     } rows[] = {
-        {"500", TestHttpResponse::json("{}", 500), Kind::InvalidResponse, QStringLiteral("HTTP status 500")},
-        {"404 naming the model", TestHttpResponse::json(R"({"error":"model 'x' not found"})", 404),
-         Kind::InvalidResponse, QStringLiteral("HTTP status 404")},
-        {"201", TestHttpResponse::json(R"({"response":"{}"})", 201), Kind::InvalidResponse,
-         QStringLiteral("HTTP status 201")},
-        {"redirect", [] {
-             TestHttpResponse response = TestHttpResponse::json("", 307);
-             response.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://192.0.2.1/api/generate")));
-             return response;
-         }(),
-         Kind::InvalidResponse, QStringLiteral("HTTP status 307")},
-        {"hang", TestHttpResponse::hang(), Kind::TimedOut, {}},
-        {"close without answer", TestHttpResponse::closeWithoutAnswer(), Kind::OllamaNotRunning, {}},
-        {"cut short", TestHttpResponse::cutShort(R"({"response":"{\"definition\":\"x\"}"})", 10),
-         Kind::OllamaNotRunning, {}},
+        { "500", TestHttpResponse::json("{}", 500), Kind::InvalidResponse, QStringLiteral("HTTP status 500") },
+        { "404 naming the model", TestHttpResponse::json(R"({"error":"model 'x' not found"})", 404),
+          Kind::InvalidResponse, QStringLiteral("HTTP status 404") },
+        { "201", TestHttpResponse::json(R"({"response":"{}"})", 201), Kind::InvalidResponse,
+          QStringLiteral("HTTP status 201") },
+        { "redirect",
+          [] {
+              TestHttpResponse response = TestHttpResponse::json("", 307);
+              response.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://192.0.2.1/api/generate")));
+              return response;
+          }(),
+          Kind::InvalidResponse, QStringLiteral("HTTP status 307") },
+        { "hang", TestHttpResponse::hang(), Kind::TimedOut, {} },
+        { "close without answer", TestHttpResponse::closeWithoutAnswer(), Kind::OllamaNotRunning, {} },
+        { "cut short",
+          TestHttpResponse::cutShort(R"({"response":"{\"definition\":\"x\"}"})", 10),
+          Kind::OllamaNotRunning,
+          {} },
     };
     for (const auto &row : rows) {
         FakeOllamaServer server;
         server.answerEveryGenerate(row.response);
-        const auto error =
-            AiTest::errorOf(drafterFor(server.baseUrl()).draftDefinition(QStringLiteral("Cost"), {}));
+        const auto error = AiTest::errorOf(drafterFor(server.baseUrl()).draftDefinition(QStringLiteral("Cost"), {}));
         ASSERT_TRUE(error.has_value()) << row.name;
         EXPECT_EQ(error->kind(), row.kind) << row.name;
         EXPECT_EQ(error->detail(), row.detail) << row.name;
     }
 
-    for (const QUrl &unreachable : {AiTest::closedPortUrl(), QUrl(QStringLiteral("unknown://127.0.0.1:1"))}) {
+    for (const QUrl &unreachable : { AiTest::closedPortUrl(), QUrl(QStringLiteral("unknown://127.0.0.1:1")) }) {
         const auto refused = AiTest::errorOf(drafterFor(unreachable).draftDefinition(QStringLiteral("Cost"), {}));
         ASSERT_TRUE(refused.has_value());
         EXPECT_EQ(refused->kind(), Kind::OllamaNotRunning);
@@ -166,9 +174,8 @@ TEST(OllamaCodeDefinitionDrafterTest, cancellingReportsCancellationNotAnUnreacha
     FakeOllamaServer server;
     server.answerEveryGenerate(TestHttpResponse::hang());
     // The real time-out: the cancellation, not the clock, must end the request.
-    QFuture<std::optional<QString>> future =
-        OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), server.baseUrl())
-            .draftDefinition(QStringLiteral("Cost"), {});
+    QFuture<std::optional<QString>> future = OllamaCodeDefinitionDrafter(QStringLiteral("qwen2.5:3b"), server.baseUrl())
+                                                 .draftDefinition(QStringLiteral("Cost"), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 5000));
 
     future.cancel();
@@ -187,9 +194,10 @@ TEST(OllamaCodeDefinitionDrafterTest, continuationsTellFailureFromCancellation)
     QObject context;
     const auto outcomeOf = [&](QFuture<std::optional<QString>> future, bool cancel) {
         QString outcome;
-        auto chained = future.then(&context, [&](const std::optional<QString> &) { outcome = QStringLiteral("result"); })
-                           .onCanceled(&context, [&] { outcome = QStringLiteral("cancelled"); })
-                           .onFailed(&context, [&](const OllamaCodeSuggestionError &error) { outcome = error.detail(); });
+        auto chained
+            = future.then(&context, [&](const std::optional<QString> &) { outcome = QStringLiteral("result"); })
+                  .onCanceled(&context, [&] { outcome = QStringLiteral("cancelled"); })
+                  .onFailed(&context, [&](const OllamaCodeSuggestionError &error) { outcome = error.detail(); });
         if (cancel) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return server.generateCount() > 0; }, 5000));
             future.cancel();

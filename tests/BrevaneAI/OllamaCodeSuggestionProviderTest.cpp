@@ -21,8 +21,8 @@ Code makeCode(const QString &name, const QString &definition = {})
     return code;
 }
 
-const QList<Code> trustAndCost = {makeCode(QStringLiteral("Trust"), QStringLiteral("  Faith in others.  ")),
-                                  makeCode(QStringLiteral("Cost"))};
+const QList<Code> trustAndCost
+    = { makeCode(QStringLiteral("Trust"), QStringLiteral("  Faith in others.  ")), makeCode(QStringLiteral("Cost")) };
 
 OllamaCodeSuggestionProvider providerFor(const QUrl &baseUrl)
 {
@@ -36,11 +36,11 @@ TEST(OllamaEnvironmentTest, prefersTheListOrderThenQwenThenTheFirstModel)
         QStringList installed;
         std::optional<QString> preferred;
     } rows[] = {
-        {{QStringLiteral("qwen2.5:7b"), QStringLiteral("qwen2.5:3b")}, QStringLiteral("qwen2.5:3b")},
-        {{QStringLiteral("qwen2.5:14b"), QStringLiteral("qwen2.5:0.5b")}, QStringLiteral("qwen2.5:0.5b")},
-        {{QStringLiteral("llama3:8b"), QStringLiteral("qwen2:7b")}, QStringLiteral("qwen2:7b")},
-        {{QStringLiteral("llama3:8b"), QStringLiteral("Qwen2.5:3b")}, QStringLiteral("llama3:8b")},
-        {{}, std::nullopt},
+        { { QStringLiteral("qwen2.5:7b"), QStringLiteral("qwen2.5:3b") }, QStringLiteral("qwen2.5:3b") },
+        { { QStringLiteral("qwen2.5:14b"), QStringLiteral("qwen2.5:0.5b") }, QStringLiteral("qwen2.5:0.5b") },
+        { { QStringLiteral("llama3:8b"), QStringLiteral("qwen2:7b") }, QStringLiteral("qwen2:7b") },
+        { { QStringLiteral("llama3:8b"), QStringLiteral("Qwen2.5:3b") }, QStringLiteral("llama3:8b") },
+        { {}, std::nullopt },
     };
     for (const auto &row : rows)
         EXPECT_EQ(OllamaEnvironment(row.installed).preferredSuggestionModel(), row.preferred)
@@ -50,12 +50,12 @@ TEST(OllamaEnvironmentTest, prefersTheListOrderThenQwenThenTheFirstModel)
 TEST(OllamaCodeSuggestionProviderTest, probeListsTheInstalledModelsInOrder)
 {
     FakeOllamaServer server;
-    server.setInstalledModels({QStringLiteral("nomic-embed-text:latest"), QStringLiteral("qwen2.5:3b")});
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text:latest"), QStringLiteral("qwen2.5:3b") });
 
     const auto environment = AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(server.baseUrl()));
 
     EXPECT_EQ(environment,
-              OllamaEnvironment({QStringLiteral("nomic-embed-text:latest"), QStringLiteral("qwen2.5:3b")}));
+              OllamaEnvironment({ QStringLiteral("nomic-embed-text:latest"), QStringLiteral("qwen2.5:3b") }));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().first().method, "GET");
     EXPECT_EQ(server.requests().first().path, QStringLiteral("/api/tags"));
@@ -84,12 +84,12 @@ TEST(OllamaCodeSuggestionProviderTest, probeYieldsNothingWithoutAUsableServer)
     for (const TestHttpResponse &row : rows) {
         FakeOllamaServer server;
         server.setTagsResponse(row);
-        EXPECT_EQ(AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(server.baseUrl(), AiTest::shortTimeout)),
-                  std::nullopt)
+        EXPECT_EQ(
+            AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(server.baseUrl(), AiTest::shortTimeout)),
+            std::nullopt)
             << row.body.toStdString();
     }
-    EXPECT_EQ(AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(AiTest::closedPortUrl())),
-              std::nullopt);
+    EXPECT_EQ(AiTest::resultOf(OllamaCodeSuggestionProvider::probeEnvironment(AiTest::closedPortUrl())), std::nullopt);
 }
 
 TEST(OllamaCodeSuggestionProviderTest, promptNumbersTheCodebook)
@@ -114,32 +114,33 @@ TEST(OllamaCodeSuggestionProviderTest, resolvesTheModelsChoice)
         const char *answer;
         std::optional<CodeSuggestion> suggestion;
     } rows[] = {
-        {R"({"choice": 2, "rationale": "About money."})", CodeSuggestion{cost, 0.5, QStringLiteral("About money.")}},
-        {R"({"choice": "2"})", CodeSuggestion{cost, 0.5, {}}},
-        {R"({"choice": " 2 "})", CodeSuggestion{cost, 0.5, {}}},
-        {R"({"choice": 2.7})", CodeSuggestion{cost, 0.5, {}}},
-        {R"({"choice": 0, "code": "Trust"})", std::nullopt},
-        {R"({"choice": 3})", std::nullopt},
-        {R"({"choice": -1})", std::nullopt},
-        {R"({"choice": 1e300, "code": "Trust"})", std::nullopt},
-        {R"({"choice": "2.", "code": "Trust"})", CodeSuggestion{trust, 0.5, {}}},
-        {R"({"choice": "two", "code": "Trust"})", CodeSuggestion{trust, 0.5, {}}},
-        {R"({"choice": true, "code": " \"TRUST\" "})", CodeSuggestion{trust, 0.5, {}}},
-        {R"({"code": "Nothing like it"})", std::nullopt},
-        {R"({"rationale": "No choice."})", std::nullopt},
-        {R"({"choice": 1, "confidence": 1.7})", CodeSuggestion{trust, 1.0, {}}},
-        {R"({"choice": 1, "confidence": -0.2})", CodeSuggestion{trust, 0.0, {}}},
-        {R"({"choice": 1, "confidence": "0.9"})", CodeSuggestion{trust, 0.5, {}}},
-        {R"({"choice": 1, "rationale": 5})", CodeSuggestion{trust, 0.5, {}}},
-        {R"([1])", std::nullopt},
-        {"```json\n{\"choice\": 1}\n```", std::nullopt},
+        { R"({"choice": 2, "rationale": "About money."})",
+          CodeSuggestion { cost, 0.5, QStringLiteral("About money.") } },
+        { R"({"choice": "2"})", CodeSuggestion { cost, 0.5, {} } },
+        { R"({"choice": " 2 "})", CodeSuggestion { cost, 0.5, {} } },
+        { R"({"choice": 2.7})", CodeSuggestion { cost, 0.5, {} } },
+        { R"({"choice": 0, "code": "Trust"})", std::nullopt },
+        { R"({"choice": 3})", std::nullopt },
+        { R"({"choice": -1})", std::nullopt },
+        { R"({"choice": 1e300, "code": "Trust"})", std::nullopt },
+        { R"({"choice": "2.", "code": "Trust"})", CodeSuggestion { trust, 0.5, {} } },
+        { R"({"choice": "two", "code": "Trust"})", CodeSuggestion { trust, 0.5, {} } },
+        { R"({"choice": true, "code": " \"TRUST\" "})", CodeSuggestion { trust, 0.5, {} } },
+        { R"({"code": "Nothing like it"})", std::nullopt },
+        { R"({"rationale": "No choice."})", std::nullopt },
+        { R"({"choice": 1, "confidence": 1.7})", CodeSuggestion { trust, 1.0, {} } },
+        { R"({"choice": 1, "confidence": -0.2})", CodeSuggestion { trust, 0.0, {} } },
+        { R"({"choice": 1, "confidence": "0.9"})", CodeSuggestion { trust, 0.5, {} } },
+        { R"({"choice": 1, "rationale": 5})", CodeSuggestion { trust, 0.5, {} } },
+        { R"([1])", std::nullopt },
+        { "```json\n{\"choice\": 1}\n```", std::nullopt },
     };
     for (const auto &row : rows)
         EXPECT_EQ(OllamaCodeSuggestionProvider::resolveSuggestion(QString::fromUtf8(row.answer), trustAndCost),
                   row.suggestion)
             << row.answer;
 
-    const QList<Code> twins = {makeCode(QStringLiteral("Trust")), makeCode(QStringLiteral("trust"))};
+    const QList<Code> twins = { makeCode(QStringLiteral("Trust")), makeCode(QStringLiteral("trust")) };
     EXPECT_EQ(OllamaCodeSuggestionProvider::resolveSuggestion(QStringLiteral(R"({"code": "Trust"})"), twins),
               std::nullopt);
 }
@@ -151,13 +152,13 @@ TEST(OllamaCodeSuggestionProviderTest, normalisesNamesForComparison)
         QString name;
         QString normalised;
     } rows[] = {
-        {QStringLiteral("  \u201CWork   and Life\u201D  "), QStringLiteral("work and life")},
-        {QStringLiteral("\"'Trust'\""), QStringLiteral("trust")},
-        {QStringLiteral("\"\"Trust\"\""), QStringLiteral("\"trust\"")},
-        {QStringLiteral("\""), QStringLiteral("\"")},
-        {QStringLiteral("\"\u0301Trust\""), QStringLiteral("\"\u0301trust\"")},
-        {QStringLiteral("\u2018Caf\u00C9\u2019"), QStringLiteral("caf\u00E9")},
-        {QStringLiteral("Line\nbreak\u00A0here"), QStringLiteral("line break here")},
+        { QStringLiteral("  \u201CWork   and Life\u201D  "), QStringLiteral("work and life") },
+        { QStringLiteral("\"'Trust'\""), QStringLiteral("trust") },
+        { QStringLiteral("\"\"Trust\"\""), QStringLiteral("\"trust\"") },
+        { QStringLiteral("\""), QStringLiteral("\"") },
+        { QStringLiteral("\"\u0301Trust\""), QStringLiteral("\"\u0301trust\"") },
+        { QStringLiteral("\u2018Caf\u00C9\u2019"), QStringLiteral("caf\u00E9") },
+        { QStringLiteral("Line\nbreak\u00A0here"), QStringLiteral("line break here") },
     };
     for (const auto &row : rows)
         EXPECT_EQ(OllamaCodeSuggestionProvider::normalizeCodeName(row.name), row.normalised) << row.name.toStdString();
@@ -168,10 +169,10 @@ TEST(OllamaCodeSuggestionProviderTest, suggestsACodeFromTheServersAnswer)
     FakeOllamaServer server;
     server.answerEveryGenerate(QStringLiteral(R"({"choice": 1, "rationale": "Faith."})"));
 
-    const auto suggestion =
-        AiTest::resultOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("I believed her"), trustAndCost));
+    const auto suggestion
+        = AiTest::resultOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("I believed her"), trustAndCost));
 
-    EXPECT_EQ(suggestion, (CodeSuggestion{trustAndCost[0].id, 0.5, QStringLiteral("Faith.")}));
+    EXPECT_EQ(suggestion, (CodeSuggestion { trustAndCost[0].id, 0.5, QStringLiteral("Faith.") }));
     ASSERT_EQ(server.generateCount(), 1);
     EXPECT_EQ(server.generatePrompts().first(),
               OllamaCodeSuggestionProvider::buildPrompt(QStringLiteral("I believed her"), trustAndCost));
@@ -179,7 +180,7 @@ TEST(OllamaCodeSuggestionProviderTest, suggestsACodeFromTheServersAnswer)
 
 TEST(OllamaCodeSuggestionProviderTest, aMalformedEnvelopeIsNoSuggestion)
 {
-    for (const QByteArray &envelope : {QByteArray("<html>"), QByteArray(R"({"response":null})"), QByteArray("[]")}) {
+    for (const QByteArray &envelope : { QByteArray("<html>"), QByteArray(R"({"response":null})"), QByteArray("[]") }) {
         FakeOllamaServer server;
         server.answerEveryGenerate(TestHttpResponse::json(envelope));
         EXPECT_EQ(AiTest::resultOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("x"), trustAndCost)),
@@ -204,15 +205,16 @@ TEST(OllamaCodeSuggestionProviderTest, aMissingModelTellsHowToInstallIt)
         TestHttpResponse response;
         QString detail;
     } rows[] = {
-        {TestHttpResponse::json(R"({"error":"Model 'qwen2.5:3b' not found"})", 404), unavailable},
-        {TestHttpResponse::json("", 404), QStringLiteral("HTTP status 404")},
-        {TestHttpResponse::json(R"({"error":"no such route"})", 404), QStringLiteral("HTTP status 404")},
-        {TestHttpResponse::json(R"({"error":"model crashed"})", 500), QStringLiteral("HTTP status 500")},
+        { TestHttpResponse::json(R"({"error":"Model 'qwen2.5:3b' not found"})", 404), unavailable },
+        { TestHttpResponse::json("", 404), QStringLiteral("HTTP status 404") },
+        { TestHttpResponse::json(R"({"error":"no such route"})", 404), QStringLiteral("HTTP status 404") },
+        { TestHttpResponse::json(R"({"error":"model crashed"})", 500), QStringLiteral("HTTP status 500") },
     };
     for (const auto &row : rows) {
         FakeOllamaServer server;
         server.answerEveryGenerate(row.response);
-        const auto error = AiTest::errorOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("x"), trustAndCost));
+        const auto error
+            = AiTest::errorOf(providerFor(server.baseUrl()).suggestCode(QStringLiteral("x"), trustAndCost));
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(*error, OllamaCodeSuggestionError::invalidResponse(row.detail));
     }
@@ -248,7 +250,8 @@ TEST(OllamaCodeSuggestionProviderTest, serverFailuresAndCancellation)
     ASSERT_TRUE(AiTest::settle(cancelled, 5000));
     EXPECT_EQ(AiTest::errorOf(cancelled), std::nullopt);
 
-    const auto refused = AiTest::errorOf(providerFor(AiTest::closedPortUrl()).suggestCode(QStringLiteral("x"), trustAndCost));
+    const auto refused
+        = AiTest::errorOf(providerFor(AiTest::closedPortUrl()).suggestCode(QStringLiteral("x"), trustAndCost));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->kind(), OllamaCodeSuggestionError::Kind::OllamaNotRunning);
 }

@@ -39,8 +39,9 @@ ResearchQuestion makeQuestion(const QString &question, const QString &focus)
 }
 
 ResearchQuestionEvidenceSynthesisInput makeInput(const QList<Excerpt> &excerpts, const QList<Finding> &findings = {},
-                                                 const ResearchQuestion &question = makeQuestion(
-                                                     QStringLiteral("Why do families delay care?"), QStringLiteral("Cost")),
+                                                 const ResearchQuestion &question
+                                                 = makeQuestion(QStringLiteral("Why do families delay care?"),
+                                                                QStringLiteral("Cost")),
                                                  qint64 openCases = 0)
 {
     QSet<QUuid> recordings;
@@ -75,7 +76,8 @@ QString evidenceJson(const QString &id, const QString &role)
 
 OllamaEvidenceSynthesisProvider providerFor(const QUrl &baseUrl)
 {
-    return OllamaEvidenceSynthesisProvider(QStringLiteral("qwen2.5:3b"), baseUrl).withRequestTimeout(AiTest::shortTimeout);
+    return OllamaEvidenceSynthesisProvider(QStringLiteral("qwen2.5:3b"), baseUrl)
+        .withRequestTimeout(AiTest::shortTimeout);
 }
 
 TEST(OllamaEvidenceSynthesisProviderTest, selectsExcerptsRoundByRoundAcrossCases)
@@ -84,8 +86,8 @@ TEST(OllamaEvidenceSynthesisProviderTest, selectsExcerptsRoundByRoundAcrossCases
     const Excerpt a1 = makeExcerpt(a, Role::complicates), a2 = makeExcerpt(a, Role::supports),
                   a3 = makeExcerpt(a, Role::supports), b1 = makeExcerpt(b, Role::supports),
                   c1 = makeExcerpt(c, Role::context), c2 = makeExcerpt(c, Role::context);
-    EXPECT_EQ(assignmentsOf(OllamaEvidenceSynthesisProvider::selectExcerpts({a2, c1, a1, b1, a3, c2})),
-              assignmentsOf({a1, b1, a2, a3, c1, c2}));
+    EXPECT_EQ(assignmentsOf(OllamaEvidenceSynthesisProvider::selectExcerpts({ a2, c1, a1, b1, a3, c2 })),
+              assignmentsOf({ a1, b1, a2, a3, c1, c2 }));
 
     // One talkative interview: 18 shown, its complications first.
     QList<Excerpt> single;
@@ -99,7 +101,7 @@ TEST(OllamaEvidenceSynthesisProviderTest, selectsExcerptsRoundByRoundAcrossCases
 
     // Four cases of ten: four full rounds, then the first two cases once more.
     QList<Excerpt> four;
-    const QList<QUuid> cases = {a, b, c, QUuid::createUuid()};
+    const QList<QUuid> cases = { a, b, c, QUuid::createUuid() };
     for (int i = 0; i < 40; ++i)
         four.append(makeExcerpt(cases[i / 10], Role::supports));
     const QList<Excerpt> spread = OllamaEvidenceSynthesisProvider::selectExcerpts(four);
@@ -121,7 +123,8 @@ TEST(OllamaEvidenceSynthesisProviderTest, promptShowsTheQuestionFindingsAndExcer
     finding.claim = QStringLiteral("Families wait when money is short.");
 
     const QString prompt = OllamaEvidenceSynthesisProvider::buildPrompt(
-        makeInput({labelled, emptyLabel}, {finding}, makeQuestion(QStringLiteral(" Why delay? "), QStringLiteral(" \n ")), 2),
+        makeInput({ labelled, emptyLabel }, { finding },
+                  makeQuestion(QStringLiteral(" Why delay? "), QStringLiteral(" \n ")), 2),
         5);
 
     EXPECT_EQ(prompt,
@@ -151,22 +154,22 @@ TEST(OllamaEvidenceSynthesisProviderTest, promptShowsTheQuestionFindingsAndExcer
                                    "{\"candidates\":[{\"claim\":\"...\",\"evidence\":[{\"id\":\"<assignment UUID>\","
                                    "\"role\":\"supports|complicates\"}],\"uncertainty\":\"...\"}],"
                                    "\"insufficient_material\":null}"));
-    EXPECT_TRUE(OllamaEvidenceSynthesisProvider::buildPrompt(makeInput({labelled}), 5)
+    EXPECT_TRUE(OllamaEvidenceSynthesisProvider::buildPrompt(makeInput({ labelled }), 5)
                     .contains(QStringLiteral("(do not repeat):\n(none yet)\n\n")));
 }
 
 TEST(OllamaEvidenceSynthesisProviderTest, promptCutsLongTextsWithAVisibleMark)
 {
-    const auto promptFor = [](const QString &question, const QString &focus, const QString &claim,
-                              const QString &excerptText) {
-        Finding finding;
-        finding.title = QStringLiteral("T");
-        finding.claim = claim;
-        return OllamaEvidenceSynthesisProvider::buildPrompt(
-            makeInput({makeExcerpt(QUuid::createUuid(), Role::supports, excerptText)}, {finding},
-                      makeQuestion(question, focus)),
-            5);
-    };
+    const auto promptFor
+        = [](const QString &question, const QString &focus, const QString &claim, const QString &excerptText) {
+              Finding finding;
+              finding.title = QStringLiteral("T");
+              finding.claim = claim;
+              return OllamaEvidenceSynthesisProvider::buildPrompt(
+                  makeInput({ makeExcerpt(QUuid::createUuid(), Role::supports, excerptText) }, { finding },
+                            makeQuestion(question, focus)),
+                  5);
+          };
     const QString exact = promptFor(QString(600, u'q'), QString(500, u'f'), QString(360, u'c'), QString(420, u'e'));
     EXPECT_TRUE(exact.contains(QStringLiteral("question:\n") + QString(600, u'q') + QStringLiteral("\n\n")));
     EXPECT_TRUE(exact.contains(QStringLiteral("focus:\n") + QString(500, u'f') + QStringLiteral("\n\n")));
@@ -183,39 +186,42 @@ TEST(OllamaEvidenceSynthesisProviderTest, promptCutsLongTextsWithAVisibleMark)
 TEST(OllamaEvidenceSynthesisProviderTest, keepsOnlyClaimsCitingShownExcerpts)
 {
     const QUuid shown1 = QUuid::createUuid(), shown2 = QUuid::createUuid(), unseen = QUuid::createUuid();
-    const QSet<QUuid> allowed = {shown1, shown2};
+    const QSet<QUuid> allowed = { shown1, shown2 };
     const QString id1 = idText(shown1), id2 = idText(shown2);
     const QStringList candidates = {
         // Lower-case ids count; padded ids, unseen ids, context and unknown roles do not.
         candidateJson(QStringLiteral("  First claim  "),
-                      {evidenceJson(id1.toLower(), QStringLiteral(" Supports ")),
-                       evidenceJson(QStringLiteral(" ") + id2, QStringLiteral("supports")),
-                       evidenceJson(idText(unseen), QStringLiteral("supports")),
-                       evidenceJson(id2, QStringLiteral("context")), evidenceJson(id2, QStringLiteral("supporting")),
-                       evidenceJson(QStringLiteral("{") + id2 + QStringLiteral("}"), QStringLiteral("supports"))}),
-        candidateJson(QStringLiteral("Nothing valid"), {evidenceJson(idText(unseen), QStringLiteral("supports"))}),
+                      { evidenceJson(id1.toLower(), QStringLiteral(" Supports ")),
+                        evidenceJson(QStringLiteral(" ") + id2, QStringLiteral("supports")),
+                        evidenceJson(idText(unseen), QStringLiteral("supports")),
+                        evidenceJson(id2, QStringLiteral("context")), evidenceJson(id2, QStringLiteral("supporting")),
+                        evidenceJson(QStringLiteral("{") + id2 + QStringLiteral("}"), QStringLiteral("supports")) }),
+        candidateJson(QStringLiteral("Nothing valid"), { evidenceJson(idText(unseen), QStringLiteral("supports")) }),
         candidateJson(QStringLiteral("Six entries"),
-                      {evidenceJson(id1, QStringLiteral("supports")), evidenceJson(id1, QStringLiteral("complicates")),
-                       evidenceJson(id2, QStringLiteral("supports")), evidenceJson(id2, QStringLiteral("supports")),
-                       evidenceJson(id1, QStringLiteral("supports")), evidenceJson(id2, QStringLiteral("supports"))}),
-        candidateJson(QStringLiteral("\\\"first   CLAIM\\\""), {evidenceJson(id1, QStringLiteral("supports"))}),
-        QStringLiteral(R"({"claim":"No uncertainty","evidence":[%1]})").arg(evidenceJson(id2, QStringLiteral("complicates"))),
+                      { evidenceJson(id1, QStringLiteral("supports")), evidenceJson(id1, QStringLiteral("complicates")),
+                        evidenceJson(id2, QStringLiteral("supports")), evidenceJson(id2, QStringLiteral("supports")),
+                        evidenceJson(id1, QStringLiteral("supports")), evidenceJson(id2, QStringLiteral("supports")) }),
+        candidateJson(QStringLiteral("\\\"first   CLAIM\\\""), { evidenceJson(id1, QStringLiteral("supports")) }),
+        QStringLiteral(R"({"claim":"No uncertainty","evidence":[%1]})")
+            .arg(evidenceJson(id2, QStringLiteral("complicates"))),
     };
-    const QString answer = QStringLiteral(R"({"candidates":[%1],"insufficient_material":null})").arg(candidates.join(u','));
+    const QString answer
+        = QStringLiteral(R"({"candidates":[%1],"insufficient_material":null})").arg(candidates.join(u','));
 
-    const QList<EvidenceSynthesisCandidateDraft> drafts =
-        OllamaEvidenceSynthesisProvider::resolveCandidates(answer, allowed, 5);
+    const QList<EvidenceSynthesisCandidateDraft> drafts
+        = OllamaEvidenceSynthesisProvider::resolveCandidates(answer, allowed, 5);
 
     ASSERT_EQ(drafts.size(), 3);
     EXPECT_EQ(drafts[0].claim, QStringLiteral("First claim"));
     EXPECT_EQ(drafts[0].uncertainty, QStringLiteral("Unclear."));
-    EXPECT_EQ(drafts[0].citations, (QList<Citation>{Citation{shown1, SynthesisCandidate::EvidenceRole::supports}}));
+    EXPECT_EQ(drafts[0].citations,
+              (QList<Citation> { Citation { shown1, SynthesisCandidate::EvidenceRole::supports } }));
     EXPECT_EQ(drafts[1].claim, QStringLiteral("Six entries"));
     EXPECT_EQ(drafts[1].citations,
-              QList<Citation>({{shown1, SynthesisCandidate::EvidenceRole::supports},
-                               {shown1, SynthesisCandidate::EvidenceRole::complicates},
-                               {shown2, SynthesisCandidate::EvidenceRole::supports},
-                               {shown2, SynthesisCandidate::EvidenceRole::supports}}));
+              QList<Citation>({ { shown1, SynthesisCandidate::EvidenceRole::supports },
+                                { shown1, SynthesisCandidate::EvidenceRole::complicates },
+                                { shown2, SynthesisCandidate::EvidenceRole::supports },
+                                { shown2, SynthesisCandidate::EvidenceRole::supports } }));
     EXPECT_EQ(drafts[2].uncertainty, QStringLiteral("Review the cited excerpts before treating this as a finding."));
     EXPECT_NE(drafts[0].id, drafts[1].id);
 }
@@ -226,14 +232,15 @@ TEST(OllamaEvidenceSynthesisProviderTest, limitsClaimsAndDrafts)
     const QString evidence = evidenceJson(idText(shown), QStringLiteral("supports"));
     QStringList seven;
     for (int i = 0; i < 7; ++i)
-        seven.append(candidateJson(QStringLiteral("Claim %1").arg(i), {evidence}));
+        seven.append(candidateJson(QStringLiteral("Claim %1").arg(i), { evidence }));
     const QString sevenAnswer = QStringLiteral(R"({"candidates":[%1]})").arg(seven.join(u','));
-    EXPECT_EQ(OllamaEvidenceSynthesisProvider::resolveCandidates(sevenAnswer, {shown}, 5).size(), 5);
-    EXPECT_TRUE(OllamaEvidenceSynthesisProvider::resolveCandidates(sevenAnswer, {shown}, 0).isEmpty());
+    EXPECT_EQ(OllamaEvidenceSynthesisProvider::resolveCandidates(sevenAnswer, { shown }, 5).size(), 5);
+    EXPECT_TRUE(OllamaEvidenceSynthesisProvider::resolveCandidates(sevenAnswer, { shown }, 0).isEmpty());
 
-    const QString longAnswer =
-        QStringLiteral(R"({"candidates":[%1]})").arg(candidateJson(QString(901, u'x'), {evidence}));
-    EXPECT_EQ(OllamaEvidenceSynthesisProvider::resolveCandidates(longAnswer, {shown}, 5).first().claim, QString(900, u'x'));
+    const QString longAnswer
+        = QStringLiteral(R"({"candidates":[%1]})").arg(candidateJson(QString(901, u'x'), { evidence }));
+    EXPECT_EQ(OllamaEvidenceSynthesisProvider::resolveCandidates(longAnswer, { shown }, 5).first().claim,
+              QString(900, u'x'));
 
     // A required key missing anywhere spoils the whole answer.
     const char *malformed[] = {
@@ -244,7 +251,8 @@ TEST(OllamaEvidenceSynthesisProviderTest, limitsClaimsAndDrafts)
         R"([])",
     };
     for (const char *answer : malformed)
-        EXPECT_TRUE(OllamaEvidenceSynthesisProvider::resolveCandidates(QString::fromUtf8(answer), {shown}, 5).isEmpty())
+        EXPECT_TRUE(
+            OllamaEvidenceSynthesisProvider::resolveCandidates(QString::fromUtf8(answer), { shown }, 5).isEmpty())
             << answer;
 }
 
@@ -260,7 +268,7 @@ protected:
     EvidenceSynthesisRunTest()
     {
         const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
-        excerpts = {makeExcerpt(a, Role::supports), makeExcerpt(b, Role::complicates), makeExcerpt(a, Role::context)};
+        excerpts = { makeExcerpt(a, Role::supports), makeExcerpt(b, Role::complicates), makeExcerpt(a, Role::context) };
     }
 
     QFuture<EvidenceSynthesisResult> run() const
@@ -275,20 +283,21 @@ protected:
 TEST_F(EvidenceSynthesisRunTest, tooLittleMaterialAsksNothing)
 {
     const QList<Excerpt> two = excerpts.mid(0, 2);
-    const EvidenceSynthesisResult result =
-        AiTest::resultOf(providerFor(server.baseUrl()).synthesizeFindings(makeInput(two), 5));
-    EXPECT_EQ(result, EvidenceSynthesisResult::insufficientMaterial(QStringLiteral(
-                          "This question needs at least 3 accepted evidence excerpts spanning its cases before synthesis "
-                          "can run. Current: 2 excerpt(s) across 2 case(s).")));
+    const EvidenceSynthesisResult result
+        = AiTest::resultOf(providerFor(server.baseUrl()).synthesizeFindings(makeInput(two), 5));
+    EXPECT_EQ(result,
+              EvidenceSynthesisResult::insufficientMaterial(QStringLiteral(
+                  "This question needs at least 3 accepted evidence excerpts spanning its cases before synthesis "
+                  "can run. Current: 2 excerpt(s) across 2 case(s).")));
     EXPECT_EQ(server.requests().size(), 0);
 }
 
 TEST_F(EvidenceSynthesisRunTest, draftsCarryTheRawAnswerAndPromptHash)
 {
-    const QString answer =
-        QStringLiteral(" {\"candidates\":[%1]} ")
-            .arg(candidateJson(QStringLiteral("Cost delays care"),
-                               {evidenceJson(idText(excerpts[1].assignmentId), QStringLiteral("complicates"))}));
+    const QString answer
+        = QStringLiteral(" {\"candidates\":[%1]} ")
+              .arg(candidateJson(QStringLiteral("Cost delays care"),
+                                 { evidenceJson(idText(excerpts[1].assignmentId), QStringLiteral("complicates")) }));
     server.answerEveryGenerate(answer);
 
     const EvidenceSynthesisResult result = AiTest::resultOf(run());
@@ -311,16 +320,18 @@ TEST_F(EvidenceSynthesisRunTest, answersWithoutDraftsExplainOrComeUpEmpty)
         TestHttpResponse response;
         EvidenceSynthesisResult result;
     } rows[] = {
-        {FakeOllamaServer::generateAnswer(QStringLiteral(R"({"candidates":[],"insufficient_material":"  Only one case.  "})")),
-         EvidenceSynthesisResult::insufficientMaterial(QStringLiteral("Only one case."))},
-        {FakeOllamaServer::generateAnswer(QStringLiteral(R"({"candidates":[],"insufficient_material":"  "})")),
-         EvidenceSynthesisResult::noTrustworthyCandidates()},
-        {FakeOllamaServer::generateAnswer(QStringLiteral(R"({"candidates":[],"insufficient_material":null})")),
-         EvidenceSynthesisResult::noTrustworthyCandidates()},
-        {FakeOllamaServer::generateAnswer(QStringLiteral(R"({"insufficient_material":"No candidates key."})")),
-         EvidenceSynthesisResult::noTrustworthyCandidates()},
-        {FakeOllamaServer::generateAnswer(QStringLiteral("not json")), EvidenceSynthesisResult::noTrustworthyCandidates()},
-        {TestHttpResponse::json(R"({"done":true})"), EvidenceSynthesisResult::noTrustworthyCandidates()},
+        { FakeOllamaServer::generateAnswer(
+              QStringLiteral(R"({"candidates":[],"insufficient_material":"  Only one case.  "})")),
+          EvidenceSynthesisResult::insufficientMaterial(QStringLiteral("Only one case.")) },
+        { FakeOllamaServer::generateAnswer(QStringLiteral(R"({"candidates":[],"insufficient_material":"  "})")),
+          EvidenceSynthesisResult::noTrustworthyCandidates() },
+        { FakeOllamaServer::generateAnswer(QStringLiteral(R"({"candidates":[],"insufficient_material":null})")),
+          EvidenceSynthesisResult::noTrustworthyCandidates() },
+        { FakeOllamaServer::generateAnswer(QStringLiteral(R"({"insufficient_material":"No candidates key."})")),
+          EvidenceSynthesisResult::noTrustworthyCandidates() },
+        { FakeOllamaServer::generateAnswer(QStringLiteral("not json")),
+          EvidenceSynthesisResult::noTrustworthyCandidates() },
+        { TestHttpResponse::json(R"({"done":true})"), EvidenceSynthesisResult::noTrustworthyCandidates() },
     };
     for (const auto &row : rows) {
         server.answerEveryGenerate(row.response);
@@ -330,21 +341,23 @@ TEST_F(EvidenceSynthesisRunTest, answersWithoutDraftsExplainOrComeUpEmpty)
 
 TEST_F(EvidenceSynthesisRunTest, failuresAndCancellation)
 {
-    const QString pull =
-        QStringLiteral("Ollama does not have model 'qwen2.5:3b'. Run `ollama pull qwen2.5:3b` and try again.");
+    const QString pull
+        = QStringLiteral("Ollama does not have model 'qwen2.5:3b'. Run `ollama pull qwen2.5:3b` and try again.");
     const struct
     {
         TestHttpResponse response;
         OllamaCodeSuggestionError error;
     } rows[] = {
-        {TestHttpResponse::json(R"({"error":"model 'qwen2.5:3b' not found"})", 404),
-         OllamaCodeSuggestionError::invalidResponse(pull)},
-        {TestHttpResponse::json(R"({"error":"Model missing"})", 404),
-         OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 404"))},
-        {TestHttpResponse::json("", 404), OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 404"))},
-        {TestHttpResponse::json("{}", 500), OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 500"))},
-        {TestHttpResponse::hang(), OllamaCodeSuggestionError::timedOut()},
-        {TestHttpResponse::closeWithoutAnswer(), OllamaCodeSuggestionError::ollamaNotRunning()},
+        { TestHttpResponse::json(R"({"error":"model 'qwen2.5:3b' not found"})", 404),
+          OllamaCodeSuggestionError::invalidResponse(pull) },
+        { TestHttpResponse::json(R"({"error":"Model missing"})", 404),
+          OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 404")) },
+        { TestHttpResponse::json("", 404),
+          OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 404")) },
+        { TestHttpResponse::json("{}", 500),
+          OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 500")) },
+        { TestHttpResponse::hang(), OllamaCodeSuggestionError::timedOut() },
+        { TestHttpResponse::closeWithoutAnswer(), OllamaCodeSuggestionError::ollamaNotRunning() },
     };
     for (const auto &row : rows) {
         server.answerEveryGenerate(row.response);

@@ -39,24 +39,24 @@ TEST(OllamaThemeDiscoveryProviderTest, samplesAnEvenSpreadOfNonBlankTexts)
 
     const QStringList sample = OllamaThemeDiscoveryProvider::sampleSegments(numberedTexts(100));
     ASSERT_EQ(sample.size(), 40);
-    EXPECT_THAT(sample.mid(0, 5), testing::ElementsAre(QStringLiteral("text 0"), QStringLiteral("text 2"),
-                                                       QStringLiteral("text 5"), QStringLiteral("text 7"),
-                                                       QStringLiteral("text 10")));
+    EXPECT_THAT(sample.mid(0, 5),
+                testing::ElementsAre(QStringLiteral("text 0"), QStringLiteral("text 2"), QStringLiteral("text 5"),
+                                     QStringLiteral("text 7"), QStringLiteral("text 10")));
     EXPECT_EQ(sample.last(), QStringLiteral("text 97"));
 
     // Blank texts take neither a number nor a sampling position; inner line breaks stay.
     EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments(
-                  {QStringLiteral("  "), QStringLiteral("\n one\ntwo \n"), QString(), QStringLiteral("three")}),
-              QStringList({QStringLiteral("one\ntwo"), QStringLiteral("three")}));
+                  { QStringLiteral("  "), QStringLiteral("\n one\ntwo \n"), QString(), QStringLiteral("three") }),
+              QStringList({ QStringLiteral("one\ntwo"), QStringLiteral("three") }));
 
     const QString exact(240, QLatin1Char('a'));
-    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({exact}), QStringList{exact});
-    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({exact + QStringLiteral("b")}),
-              QStringList{exact + QStringLiteral("\u2026")});
+    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({ exact }), QStringList { exact });
+    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({ exact + QStringLiteral("b") }),
+              QStringList { exact + QStringLiteral("\u2026") });
     // Characters, not code units: 240 flags cut after the 240th flag, never inside one.
     const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
-    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({flag.repeated(241)}),
-              QStringList{flag.repeated(240) + QStringLiteral("\u2026")});
+    EXPECT_EQ(OllamaThemeDiscoveryProvider::sampleSegments({ flag.repeated(241) }),
+              QStringList { flag.repeated(240) + QStringLiteral("\u2026") });
 }
 
 TEST(OllamaThemeDiscoveryProviderTest, promptListsCodesAndNumberedExcerpts)
@@ -72,17 +72,17 @@ TEST(OllamaThemeDiscoveryProviderTest, promptListsCodesAndNumberedExcerpts)
         "Respond with ONLY a JSON object of this exact shape, no other text:\n"
         "{\"themes\": [{\"name\": \"<short name>\", \"definition\": \"<1-2 sentences>\", \"quote\": \"<short "
         "supporting quote>\"}]}");
-    EXPECT_EQ(OllamaThemeDiscoveryProvider::buildPrompt({QStringLiteral("first \"quoted\""), QStringLiteral("second")},
-                                                        {namedCode(QStringLiteral("Trust")), namedCode(QStringLiteral("Cost"))},
-                                                        6),
+    EXPECT_EQ(OllamaThemeDiscoveryProvider::buildPrompt(
+                  { QStringLiteral("first \"quoted\""), QStringLiteral("second") },
+                  { namedCode(QStringLiteral("Trust")), namedCode(QStringLiteral("Cost")) }, 6),
               expected);
-    EXPECT_TRUE(OllamaThemeDiscoveryProvider::buildPrompt({QStringLiteral("x")}, {}, 6)
+    EXPECT_TRUE(OllamaThemeDiscoveryProvider::buildPrompt({ QStringLiteral("x") }, {}, 6)
                     .contains(QStringLiteral("(do not duplicate):\n(none yet)\n\n")));
 }
 
 TEST(OllamaThemeDiscoveryProviderTest, keepsNewNamedDefinedThemesUpToTheLimit)
 {
-    const QList<Code> codes = {namedCode(QStringLiteral("Trust")), namedCode(QStringLiteral("Work  life"))};
+    const QList<Code> codes = { namedCode(QStringLiteral("Trust")), namedCode(QStringLiteral("Work  life")) };
     const QString answer = QStringLiteral(R"({"themes": [
         {"name": " \"TRUST\" ", "definition": "Same as a code."},
         {"name": "work life", "definition": "Same after collapsing."},
@@ -125,20 +125,22 @@ TEST(OllamaThemeDiscoveryProviderTest, discoversThemesThroughTheServer)
     server.answerEveryGenerate(QStringLiteral(R"({"themes": [{"name": "Money worries", "definition": "Bills."}]})"));
 
     const auto themes = AiTest::resultOf(
-        providerFor(server.baseUrl()).discoverThemes({QStringLiteral(" one "), QStringLiteral("two")}, {}, 6));
+        providerFor(server.baseUrl()).discoverThemes({ QStringLiteral(" one "), QStringLiteral("two") }, {}, 6));
 
     ASSERT_EQ(themes.size(), 1);
     EXPECT_EQ(themes.first().name, QStringLiteral("Money worries"));
     EXPECT_EQ(server.generatePrompts(),
-              QStringList{OllamaThemeDiscoveryProvider::buildPrompt({QStringLiteral("one"), QStringLiteral("two")}, {}, 6)});
+              QStringList {
+                  OllamaThemeDiscoveryProvider::buildPrompt({ QStringLiteral("one"), QStringLiteral("two") }, {}, 6) });
 }
 
 TEST(OllamaThemeDiscoveryProviderTest, aMalformedEnvelopeGivesNoThemes)
 {
-    for (const QByteArray &envelope : {QByteArray("<html>"), QByteArray(R"({"response":null})")}) {
+    for (const QByteArray &envelope : { QByteArray("<html>"), QByteArray(R"({"response":null})") }) {
         FakeOllamaServer server;
         server.answerEveryGenerate(TestHttpResponse::json(envelope));
-        EXPECT_TRUE(AiTest::resultOf(providerFor(server.baseUrl()).discoverThemes({QStringLiteral("x")}, {}, 6)).isEmpty())
+        EXPECT_TRUE(
+            AiTest::resultOf(providerFor(server.baseUrl()).discoverThemes({ QStringLiteral("x") }, {}, 6)).isEmpty())
             << envelope.toStdString();
     }
 }
@@ -146,8 +148,9 @@ TEST(OllamaThemeDiscoveryProviderTest, aMalformedEnvelopeGivesNoThemes)
 TEST(OllamaThemeDiscoveryProviderTest, blankTextsAskNothing)
 {
     FakeOllamaServer server;
-    EXPECT_TRUE(AiTest::resultOf(providerFor(server.baseUrl()).discoverThemes({QStringLiteral(" \n"), QString()}, {}, 6))
-                    .isEmpty());
+    EXPECT_TRUE(
+        AiTest::resultOf(providerFor(server.baseUrl()).discoverThemes({ QStringLiteral(" \n"), QString() }, {}, 6))
+            .isEmpty());
     EXPECT_EQ(server.requests().size(), 0);
 }
 
@@ -155,21 +158,21 @@ TEST(OllamaThemeDiscoveryProviderTest, failuresAndCancellation)
 {
     FakeOllamaServer server;
     server.answerEveryGenerate(TestHttpResponse::json(R"({"error":"model 'qwen2.5:3b' not found"})", 404));
-    EXPECT_EQ(AiTest::errorOf(providerFor(server.baseUrl()).discoverThemes({QStringLiteral("x")}, {}, 6)),
+    EXPECT_EQ(AiTest::errorOf(providerFor(server.baseUrl()).discoverThemes({ QStringLiteral("x") }, {}, 6)),
               OllamaCodeSuggestionError::invalidResponse(QStringLiteral("HTTP status 404")));
 
     server.answerEveryGenerate(TestHttpResponse::hang());
-    EXPECT_EQ(AiTest::errorOf(providerFor(server.baseUrl()).discoverThemes({QStringLiteral("x")}, {}, 6)),
+    EXPECT_EQ(AiTest::errorOf(providerFor(server.baseUrl()).discoverThemes({ QStringLiteral("x") }, {}, 6)),
               OllamaCodeSuggestionError::timedOut());
 
     auto cancelled = OllamaThemeDiscoveryProvider(QStringLiteral("qwen2.5:3b"), server.baseUrl())
-                         .discoverThemes({QStringLiteral("x")}, {}, 6);
+                         .discoverThemes({ QStringLiteral("x") }, {}, 6);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 3; }, 5000));
     cancelled.cancel();
     ASSERT_TRUE(AiTest::settle(cancelled, 5000));
     EXPECT_EQ(AiTest::errorOf(cancelled), std::nullopt);
 
-    EXPECT_EQ(AiTest::errorOf(providerFor(AiTest::closedPortUrl()).discoverThemes({QStringLiteral("x")}, {}, 6)),
+    EXPECT_EQ(AiTest::errorOf(providerFor(AiTest::closedPortUrl()).discoverThemes({ QStringLiteral("x") }, {}, 6)),
               OllamaCodeSuggestionError::ollamaNotRunning());
 }
 

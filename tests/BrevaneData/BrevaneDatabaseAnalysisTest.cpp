@@ -15,15 +15,15 @@ class BrevaneDatabaseAnalysisTest : public StoreFixture
 
 TEST_F(BrevaneDatabaseAnalysisTest, savingAProfileInsertsItThenOverwritesTheOneRowOfItsRecording)
 {
-    InterviewProfile profile{id(1), QStringLiteral("Case A"), QString(), {}, at(9)};
+    InterviewProfile profile { id(1), QStringLiteral("Case A"), QString(), {}, at(9) };
     m_database.saveInterviewProfile(profile);
     EXPECT_EQ(queryText("SELECT attributesJSON FROM interview_profile"), QStringLiteral("[]"));
 
     profile.caseLabel = QStringLiteral("Ward nurse");
     profile.context = QStringLiteral("Night shift, \"busy\"\nsecond line");
-    profile.attributes = {InterviewAttribute{id(11), QStringLiteral("role"), QStringLiteral("nurse")},
-                          InterviewAttribute{id(12), QStringLiteral("role"), QStringLiteral("mentor \\ \u4e2d")},
-                          InterviewAttribute{id(13), QString(), QString()}};
+    profile.attributes = { InterviewAttribute { id(11), QStringLiteral("role"), QStringLiteral("nurse") },
+                           InterviewAttribute { id(12), QStringLiteral("role"), QStringLiteral("mentor \\ \u4e2d") },
+                           InterviewAttribute { id(13), QString(), QString() } };
     profile.updatedAt = at(10);
     m_database.saveInterviewProfile(profile);
 
@@ -37,7 +37,7 @@ TEST_F(BrevaneDatabaseAnalysisTest, savingAProfileInsertsItThenOverwritesTheOneR
 
 TEST_F(BrevaneDatabaseAnalysisTest, aDamagedJsonColumnFailsTheWholeRead)
 {
-    m_database.saveInterviewProfile(InterviewProfile{id(1), QString(), QString(), {}, at(9)});
+    m_database.saveInterviewProfile(InterviewProfile { id(1), QString(), QString(), {}, at(9) });
     execute("UPDATE interview_profile SET attributesJSON = ''");
     EXPECT_THROW(m_database.fetchAllInterviewProfiles(), DataConversionError);
 
@@ -48,7 +48,7 @@ TEST_F(BrevaneDatabaseAnalysisTest, aDamagedJsonColumnFailsTheWholeRead)
 
 TEST_F(BrevaneDatabaseAnalysisTest, memosKeepTheirCaseOrderAndListNewestChangeFirst)
 {
-    const ResearchMemo older = memo(id(1), {id(21), id(20)}, at(9));
+    const ResearchMemo older = memo(id(1), { id(21), id(20) }, at(9));
     ResearchMemo newer = memo(id(2), {}, at(10));
     newer.kind = ResearchMemo::Kind::methodological;
     newer.researchQuestionId = id(30);
@@ -71,10 +71,10 @@ TEST_F(BrevaneDatabaseAnalysisTest, memosKeepTheirCaseOrderAndListNewestChangeFi
 
 TEST_F(BrevaneDatabaseAnalysisTest, removingACaseReferenceRewritesOnlyTheMemosThatListIt)
 {
-    const ResearchMemo listing = memo(id(1), {id(20), id(21), id(20)});
-    const ResearchMemo other = memo(id(2), {id(21), id(22)});
+    const ResearchMemo listing = memo(id(1), { id(20), id(21), id(20) });
+    const ResearchMemo other = memo(id(2), { id(21), id(22) });
     const ResearchMemo none = memo(id(3));
-    for (const ResearchMemo &stored : {listing, other, none})
+    for (const ResearchMemo &stored : { listing, other, none })
         m_database.insertResearchMemo(stored);
 
     m_database.dbQueue()->write([](SqliteConnection &db) { ResearchMemoRecord::removeCaseReference(id(20), db); });
@@ -89,8 +89,9 @@ TEST_F(BrevaneDatabaseAnalysisTest, removingACaseReferenceRewritesOnlyTheMemosTh
 
 TEST_F(BrevaneDatabaseAnalysisTest, deletingAQuestionUnassignsItsFindingsAndMemos)
 {
-    const ResearchQuestion question{id(1), QStringLiteral("How do nurses rest?"), QStringLiteral("Breaks"), at(9), at(9)};
-    const ResearchQuestion later{id(2), QStringLiteral("A"), QString(), at(10), at(10)};
+    const ResearchQuestion question { id(1), QStringLiteral("How do nurses rest?"), QStringLiteral("Breaks"), at(9),
+                                      at(9) };
+    const ResearchQuestion later { id(2), QStringLiteral("A"), QString(), at(10), at(10) };
     m_database.insertResearchQuestion(later);
     m_database.insertResearchQuestion(question);
     EXPECT_THAT(m_database.fetchAllResearchQuestions(), ElementsAre(question, later));
@@ -101,7 +102,7 @@ TEST_F(BrevaneDatabaseAnalysisTest, deletingAQuestionUnassignsItsFindingsAndMemo
     elsewhere.researchQuestionId = id(2);
     m_database.insertFinding(answering);
     m_database.insertFinding(elsewhere);
-    ResearchMemo memoOfQuestion = memo(id(20), {id(30)});
+    ResearchMemo memoOfQuestion = memo(id(20), { id(30) });
     memoOfQuestion.researchQuestionId = id(1);
     memoOfQuestion.focusedFindingId = id(10);
     m_database.insertResearchMemo(memoOfQuestion);

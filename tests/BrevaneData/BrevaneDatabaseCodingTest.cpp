@@ -26,9 +26,12 @@ TEST_F(BrevaneDatabaseCodingTest, codesAndAssignmentsRoundTripInTheirStoredForms
     m_database.insertCodeAssignment(suggested);
     m_database.insertCodeAssignment(manual);
 
-    EXPECT_EQ(queryText("SELECT source || status || rangeStart || rangeEnd FROM code_assignment WHERE aiRationale IS NOT NULL"),
-              QStringLiteral("aiSuggestedrejected37"));
-    EXPECT_EQ(queryText("SELECT quote(aiRationale) FROM code_assignment WHERE source = 'manual'"), QStringLiteral("NULL"));
+    EXPECT_EQ(
+        queryText(
+            "SELECT source || status || rangeStart || rangeEnd FROM code_assignment WHERE aiRationale IS NOT NULL"),
+        QStringLiteral("aiSuggestedrejected37"));
+    EXPECT_EQ(queryText("SELECT quote(aiRationale) FROM code_assignment WHERE source = 'manual'"),
+              QStringLiteral("NULL"));
     EXPECT_THAT(m_database.fetchAllCodes(), UnorderedElementsAre(parent, child));
     EXPECT_THAT(m_database.fetchCodeAssignments(id(20)), UnorderedElementsAre(suggested, manual));
     EXPECT_TRUE(m_database.fetchCodeAssignments(id(21)).isEmpty());
@@ -85,8 +88,10 @@ TEST_F(BrevaneDatabaseCodingTest, addingEvidenceChecksTheFindingTheExcerptAndThe
     m_database.insertFinding(finding(id(30)));
     m_database.insertCodeAssignment(assignment(id(10), id(20), id(1), 0, 5, CodeAssignmentStatus::pending));
 
-    EXPECT_TRUE(m_database.addFindingEvidence(link(id(40), id(30), id(10), FindingEvidence::Role::supports, QStringLiteral("first"))));
-    EXPECT_FALSE(m_database.addFindingEvidence(link(id(41), id(30), id(10), FindingEvidence::Role::context, QStringLiteral("second"))));
+    EXPECT_TRUE(m_database.addFindingEvidence(
+        link(id(40), id(30), id(10), FindingEvidence::Role::supports, QStringLiteral("first"))));
+    EXPECT_FALSE(m_database.addFindingEvidence(
+        link(id(41), id(30), id(10), FindingEvidence::Role::context, QStringLiteral("second"))));
     EXPECT_THAT(m_database.fetchEvidence(id(30)),
                 ElementsAre(link(id(40), id(30), id(10), FindingEvidence::Role::supports, QStringLiteral("first"))));
 
@@ -97,9 +102,10 @@ TEST_F(BrevaneDatabaseCodingTest, addingEvidenceChecksTheFindingTheExcerptAndThe
         FindingError expected;
         const char *message;
     };
-    for (const Case &bad : {Case{id(31), id(10), FindingError::findingNotFound(id(31)), "This finding no longer exists."},
-                            Case{id(30), id(11), FindingError::assignmentNotFound(id(11)), "This coded excerpt no longer exists."},
-                            Case{id(31), id(11), FindingError::findingNotFound(id(31)), "This finding no longer exists."}}) {
+    for (const Case &bad :
+         { Case { id(31), id(10), FindingError::findingNotFound(id(31)), "This finding no longer exists." },
+           Case { id(30), id(11), FindingError::assignmentNotFound(id(11)), "This coded excerpt no longer exists." },
+           Case { id(31), id(11), FindingError::findingNotFound(id(31)), "This finding no longer exists." } }) {
         try {
             m_database.addFindingEvidence(link(id(42), bad.findingId, bad.assignmentId));
             ADD_FAILURE() << bad.message;
@@ -154,9 +160,10 @@ TEST_F(BrevaneDatabaseCodingTest, deletingAFindingClearsEverythingThatPointsAtIt
     other.focusedFindingId = id(2);
     m_database.insertResearchMemo(focused);
     m_database.insertResearchMemo(other);
-    execute("INSERT INTO synthesis_candidate (id, researchQuestionId, claim, uncertainty, evidenceLinksJSON, model, "
-            "promptHash, rawResponse, status, acceptedFindingId, createdAt) VALUES ('K', 'Q', '', '', '[]', '', '', '', "
-            "'accepted', '00000000-0000-4000-8000-000000000001', '2024-05-01 09:00:00.000')");
+    execute(
+        "INSERT INTO synthesis_candidate (id, researchQuestionId, claim, uncertainty, evidenceLinksJSON, model, "
+        "promptHash, rawResponse, status, acceptedFindingId, createdAt) VALUES ('K', 'Q', '', '', '[]', '', '', '', "
+        "'accepted', '00000000-0000-4000-8000-000000000001', '2024-05-01 09:00:00.000')");
 
     EXPECT_TRUE(m_database.deleteFinding(id(1)));
 
@@ -169,7 +176,8 @@ TEST_F(BrevaneDatabaseCodingTest, deletingAFindingClearsEverythingThatPointsAtIt
     EXPECT_EQ(memos[0].researchQuestionId, id(70));
     EXPECT_GT(memos[0].updatedAt, focused.updatedAt);
     EXPECT_EQ(memos[1], other);
-    EXPECT_EQ(queryText("SELECT status || quote(acceptedFindingId) FROM synthesis_candidate"), QStringLiteral("acceptedNULL"));
+    EXPECT_EQ(queryText("SELECT status || quote(acceptedFindingId) FROM synthesis_candidate"),
+              QStringLiteral("acceptedNULL"));
     EXPECT_FALSE(m_database.deleteFinding(id(1)));
 }
 
@@ -217,24 +225,26 @@ TEST_F(RepointLinksTest, aDuplicateLinkIsMergedIntoTheKeptNote)
         QString expected;
     };
     const Case cases[] = {
-        {Role::supports, QStringLiteral("B"), Role::complicates, QStringLiteral("A"),
-         QStringLiteral("A\n\n") + stanceOfSupports + QStringLiteral("\n\nMerged duplicate note:\nB")},
-        {Role::supports, QString(), Role::complicates, QString(), stanceOfSupports},
-        {Role::supports, QStringLiteral("B"), Role::supports, QString(), QStringLiteral("B")},
-        {Role::supports, QStringLiteral("X"), Role::supports, QStringLiteral("X"), QStringLiteral("X")},
-        {Role::supports, QStringLiteral("X"), Role::complicates, QStringLiteral("X"),
-         QStringLiteral("X\n\n") + stanceOfSupports + QStringLiteral("\n\nMerged duplicate note:\nX")},
-        {Role::context, QStringLiteral("B"), Role::supports, QString(),
-         QStringLiteral("Merged duplicate evidence stance: Adds context.\n\nMerged duplicate note:\nB")},
+        { Role::supports, QStringLiteral("B"), Role::complicates, QStringLiteral("A"),
+          QStringLiteral("A\n\n") + stanceOfSupports + QStringLiteral("\n\nMerged duplicate note:\nB") },
+        { Role::supports, QString(), Role::complicates, QString(), stanceOfSupports },
+        { Role::supports, QStringLiteral("B"), Role::supports, QString(), QStringLiteral("B") },
+        { Role::supports, QStringLiteral("X"), Role::supports, QStringLiteral("X"), QStringLiteral("X") },
+        { Role::supports, QStringLiteral("X"), Role::complicates, QStringLiteral("X"),
+          QStringLiteral("X\n\n") + stanceOfSupports + QStringLiteral("\n\nMerged duplicate note:\nX") },
+        { Role::context, QStringLiteral("B"), Role::supports, QString(),
+          QStringLiteral("Merged duplicate evidence stance: Adds context.\n\nMerged duplicate note:\nB") },
         // Canonically equivalent notes count as the same note.
-        {Role::supports, QStringLiteral("Cafe\u0301"), Role::supports, QStringLiteral("Caf\u00e9"), QStringLiteral("Caf\u00e9")},
+        { Role::supports, QStringLiteral("Cafe\u0301"), Role::supports, QStringLiteral("Caf\u00e9"),
+          QStringLiteral("Caf\u00e9") },
     };
     for (const Case &row : cases) {
         execute("DELETE FROM finding_evidence");
         m_database.addFindingEvidence(link(id(40), id(1), id(10), row.movedRole, row.movedNote));
         m_database.addFindingEvidence(link(id(41), id(1), id(11), row.keptRole, row.keptNote));
         repoint();
-        EXPECT_THAT(m_database.fetchEvidence(id(1)), ElementsAre(link(id(41), id(1), id(11), row.keptRole, row.expected)))
+        EXPECT_THAT(m_database.fetchEvidence(id(1)),
+                    ElementsAre(link(id(41), id(1), id(11), row.keptRole, row.expected)))
             << row.expected.toStdString();
     }
 }
@@ -251,8 +261,9 @@ TEST_F(RepointLinksTest, linksForAssignmentsReadsEveryLinkOfTheGivenAssignments)
             [&](SqliteConnection &db) { return FindingEvidenceRecord::links(assignmentIds, db); });
     };
     EXPECT_TRUE(linksOf({}).isEmpty());
-    EXPECT_TRUE(linksOf({id(99)}).isEmpty());
-    EXPECT_THAT(linksOf({id(10), id(11)}), UnorderedElementsAre(link(id(40), id(1), id(10)), link(id(41), id(2), id(11))));
+    EXPECT_TRUE(linksOf({ id(99) }).isEmpty());
+    EXPECT_THAT(linksOf({ id(10), id(11) }),
+                UnorderedElementsAre(link(id(40), id(1), id(10)), link(id(41), id(2), id(11))));
 }
 
 } // namespace

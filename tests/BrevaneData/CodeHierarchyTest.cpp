@@ -22,8 +22,7 @@ protected:
 
     std::optional<QUuid> parentOf(int number) { return m_database.fetchCode(id(number))->parentId; }
 
-    template <typename Call>
-    void expectRefused(Call call, CodeHierarchyError::Case expected)
+    template<typename Call> void expectRefused(Call call, CodeHierarchyError::Case expected)
     {
         const QString before = snapshot();
         try {
@@ -39,8 +38,8 @@ protected:
     QString snapshot()
     {
         return queryText("SELECT group_concat(id || ':' || ifnull(parentId, '-') || ':' || updatedAt, ' ') FROM code")
-               + queryText("SELECT group_concat(id || codeId || rangeStart || rangeEnd, ' ') FROM code_assignment")
-               + queryText("SELECT group_concat(id || assignmentId || note, ' ') FROM finding_evidence");
+            + queryText("SELECT group_concat(id || codeId || rangeStart || rangeEnd, ' ') FROM code_assignment")
+            + queryText("SELECT group_concat(id || assignmentId || note, ' ') FROM finding_evidence");
     }
 };
 
@@ -75,13 +74,14 @@ TEST_F(CodeHierarchyTest, aLoopAlreadyStoredDoesNotHangTheWalk)
 
 TEST_F(CodeHierarchyTest, mergingFoldsDuplicateCodingAndMovesItsEvidence)
 {
-    m_database.insertCodeAssignment(assignment(id(10), id(20), id(5), 0, 10));                                  // target
-    m_database.insertCodeAssignment(assignment(id(11), id(20), id(4), 0, 10));                                  // duplicate
-    m_database.insertCodeAssignment(assignment(id(12), id(20), id(4), 0, 10, CodeAssignmentStatus::pending));   // not one
-    m_database.insertCodeAssignment(assignment(id(13), id(21), id(4), 2, 4));                                   // re-keyed
-    m_database.insertCodeAssignment(assignment(id(14), id(21), id(4), 2, 4));                                   // folded
+    m_database.insertCodeAssignment(assignment(id(10), id(20), id(5), 0, 10)); // target
+    m_database.insertCodeAssignment(assignment(id(11), id(20), id(4), 0, 10)); // duplicate
+    m_database.insertCodeAssignment(assignment(id(12), id(20), id(4), 0, 10, CodeAssignmentStatus::pending)); // not one
+    m_database.insertCodeAssignment(assignment(id(13), id(21), id(4), 2, 4)); // re-keyed
+    m_database.insertCodeAssignment(assignment(id(14), id(21), id(4), 2, 4)); // folded
     m_database.insertFinding(finding(id(30)));
-    m_database.addFindingEvidence(link(id(40), id(30), id(11), FindingEvidence::Role::complicates, QStringLiteral("n")));
+    m_database.addFindingEvidence(
+        link(id(40), id(30), id(11), FindingEvidence::Role::complicates, QStringLiteral("n")));
     m_database.addFindingEvidence(link(id(41), id(30), id(14)));
 
     m_database.mergeCode(id(4), id(5));
@@ -93,9 +93,10 @@ TEST_F(CodeHierarchyTest, mergingFoldsDuplicateCodingAndMovesItsEvidence)
     EXPECT_EQ(m_database.fetchCodeAssignment(id(10)), assignment(id(10), id(20), id(5), 0, 10));
     EXPECT_TRUE(m_database.fetchCodeAssignment(id(12)).has_value());
     EXPECT_TRUE(m_database.fetchCodeAssignment(id(13)).has_value());
-    EXPECT_THAT(m_database.fetchEvidence(id(30)),
-                UnorderedElementsAre(link(id(40), id(30), id(10), FindingEvidence::Role::complicates, QStringLiteral("n")),
-                                     link(id(41), id(30), id(13))));
+    EXPECT_THAT(
+        m_database.fetchEvidence(id(30)),
+        UnorderedElementsAre(link(id(40), id(30), id(10), FindingEvidence::Role::complicates, QStringLiteral("n")),
+                             link(id(41), id(30), id(13))));
     EXPECT_FALSE(m_database.fetchCode(id(4)).has_value());
     // Every row the merge wrote carries one time.
     EXPECT_EQ(m_database.fetchCodeAssignment(id(12))->updatedAt, m_database.fetchCode(id(5))->updatedAt);

@@ -27,8 +27,8 @@ TEST(ColumnTextTest, datesAreWrittenAndReadExactlyAsTheSharedStoredForm)
 
 TEST(ColumnTextTest, onlyTheExactDateFormReads)
 {
-    for (const char *text : {"2024-05-01 09:30:00", "2024-05-01T09:30:00.000", "2024-13-01 09:30:00.000",
-                             "2023-02-29 09:30:00.000", "2024-05-01 24:00:00.000", "2024-05-01 09:30:0x.000", ""}) {
+    for (const char *text : { "2024-05-01 09:30:00", "2024-05-01T09:30:00.000", "2024-13-01 09:30:00.000",
+                              "2023-02-29 09:30:00.000", "2024-05-01 24:00:00.000", "2024-05-01 09:30:0x.000", "" }) {
         EXPECT_FALSE(ColumnText::date(std::string_view(text)).has_value()) << text;
     }
 }
@@ -39,8 +39,8 @@ TEST(ColumnTextTest, identifiersAreUpperCaseAndReadInEitherCase)
     EXPECT_EQ(QString::fromLatin1(ColumnText::uuid(id)), StoredForm::uuidText(id));
     EXPECT_EQ(ColumnText::uuid(std::string_view("0f8fad5b-d9cb-469f-a165-70867728950e")), id);
     EXPECT_EQ(ColumnText::uuid(std::string_view("0F8FAD5B-D9CB-469F-A165-70867728950E")), id);
-    for (const char *text : {"{0F8FAD5B-D9CB-469F-A165-70867728950E}", "0F8FAD5BD9CB469FA16570867728950E",
-                             "0F8FAD5B-D9CB-469F-A165-70867728950G", "0F8FAD5B_D9CB-469F-A165-70867728950E"}) {
+    for (const char *text : { "{0F8FAD5B-D9CB-469F-A165-70867728950E}", "0F8FAD5BD9CB469FA16570867728950E",
+                              "0F8FAD5B-D9CB-469F-A165-70867728950G", "0F8FAD5B_D9CB-469F-A165-70867728950E" }) {
         EXPECT_FALSE(ColumnText::uuid(std::string_view(text)).has_value()) << text;
     }
 }

@@ -32,7 +32,7 @@ protected:
     }
 
     QuilletTest::TemporaryFolder m_folder;
-    DatabaseQueue m_queue{m_folder.filePath(QStringLiteral("queue.sqlite"))};
+    DatabaseQueue m_queue { m_folder.filePath(QStringLiteral("queue.sqlite")) };
 };
 
 TEST_F(DatabaseQueueTest, aWriteThatThrowsLeavesNothingBehind)
@@ -61,8 +61,7 @@ TEST_F(DatabaseQueueTest, aReadCannotWrite)
 
 TEST_F(DatabaseQueueTest, aStoreCallInsideAnotherTransactionIsRefusedRatherThanDeadlocking)
 {
-    EXPECT_THROW(m_queue.write([&](SqliteConnection &) { m_queue.read([](SqliteConnection &) {}); }),
-                 std::logic_error);
+    EXPECT_THROW(m_queue.write([&](SqliteConnection &) { m_queue.read([](SqliteConnection &) {}); }), std::logic_error);
     m_queue.write([](SqliteConnection &db) { db.execute("INSERT INTO item VALUES (1)"); });
     EXPECT_EQ(count(), 1);
 }

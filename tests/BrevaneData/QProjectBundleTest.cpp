@@ -27,8 +27,9 @@ namespace {
 
 Project studyProject()
 {
-    return Project{QStringLiteral("Nurses on night shifts"), QStringLiteral("Pilot study"),
-                   {{QStringLiteral("studyFrame.scope"), QStringLiteral("Two wards")}}};
+    return Project { QStringLiteral("Nurses on night shifts"),
+                     QStringLiteral("Pilot study"),
+                     { { QStringLiteral("studyFrame.scope"), QStringLiteral("Two wards") } } };
 }
 
 QByteArray readAll(const QString &path)
@@ -71,8 +72,7 @@ protected:
         return m_root;
     }
 
-    template <typename Call>
-    QProjectBundleError bundleErrorOf(Call call)
+    template<typename Call> QProjectBundleError bundleErrorOf(Call call)
     {
         try {
             call();
@@ -95,9 +95,9 @@ TEST_F(QProjectBundleTest, createMakesAPackageOfExactlyMetaDatabaseAndEmptyMedia
                 ElementsAre(".project.lock", "media", "meta.json", "project.sqlite"));
     EXPECT_TRUE(QDir(m_root + QStringLiteral("/media")).isEmpty());
     const QString metaText = QString::fromUtf8(readAll(m_root + QStringLiteral("/meta.json")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                    "^\\{\n  \"appVersion\" : \"0\\.1\\.0\",\n  \"createdAt\" : \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\","
-                    "\n  \"schemaVersion\" : 1\n\\}$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{\n  \"appVersion\" : \"0\\.1\\.0\",\n  \"createdAt\" : "
+                                                  "\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\","
+                                                  "\n  \"schemaVersion\" : 1\n\\}$"))
                     .match(metaText)
                     .hasMatch())
         << metaText.toStdString();
@@ -109,8 +109,8 @@ TEST_F(QProjectBundleTest, createMakesAPackageOfExactlyMetaDatabaseAndEmptyMedia
 TEST_F(QProjectBundleTest, createRefusesAnythingAlreadyAtThePathAndLeavesItAlone)
 {
     QDir().mkpath(m_root);
-    const QProjectBundleError error =
-        bundleErrorOf([&] { QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0")); });
+    const QProjectBundleError error
+        = bundleErrorOf([&] { QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0")); });
     EXPECT_EQ(error, QProjectBundleError::bundleAlreadyExists(m_root));
     EXPECT_EQ(error.message(), QStringLiteral("A project already exists at ") + m_root + QLatin1Char('.'));
     EXPECT_TRUE(QDir(m_root).isEmpty());
@@ -193,8 +193,9 @@ TEST_F(QProjectBundleTest, openAcceptsAnyLayoutAndExtraMembersButRefusesANewerSc
                        R"({"appVersion": "9.0", "createdAt": "2024-05-01T09:30:00Z", "schemaVersion": 2})");
     const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root); });
     EXPECT_EQ(error, QProjectBundleError::unsupportedSchemaVersion(2, 1));
-    EXPECT_EQ(error.message(), QStringLiteral("This project was created by a newer version of Brevane (schema 2) than "
-                                              "this build supports (schema 1). Update Brevane to open it."));
+    EXPECT_EQ(error.message(),
+              QStringLiteral("This project was created by a newer version of Brevane (schema 2) than "
+                             "this build supports (schema 1). Update Brevane to open it."));
 }
 
 TEST_F(QProjectBundleTest, openOfAPackageWhoseDatabaseIsMissingFailsAndCreatesNothing)
@@ -203,7 +204,8 @@ TEST_F(QProjectBundleTest, openOfAPackageWhoseDatabaseIsMissingFailsAndCreatesNo
     QFile::remove(m_root + QStringLiteral("/project.sqlite"));
     const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root); });
     EXPECT_EQ(error, QProjectBundleError::databaseFileMissing(m_root));
-    EXPECT_EQ(error.message(), m_root + QStringLiteral(" is missing project.sqlite, so it cannot be opened as a Brevane project."));
+    EXPECT_EQ(error.message(),
+              m_root + QStringLiteral(" is missing project.sqlite, so it cannot be opened as a Brevane project."));
     EXPECT_FALSE(QFile::exists(m_root + QStringLiteral("/project.sqlite")));
 }
 
@@ -402,13 +404,14 @@ TEST_F(QProjectBundleTest, pathsInsideThePackage)
     EXPECT_FALSE(QFile::exists(bundle.mediaDirectory(id)));
     EXPECT_EQ(bundle.sqliteURL(), m_root + QStringLiteral("/project.sqlite"));
     EXPECT_EQ(bundle.metaURL(), m_root + QStringLiteral("/meta.json"));
-    EXPECT_EQ(bundle.filePath(QStringLiteral("media/X/original.m4a")), m_root + QStringLiteral("/media/X/original.m4a"));
+    EXPECT_EQ(bundle.filePath(QStringLiteral("media/X/original.m4a")),
+              m_root + QStringLiteral("/media/X/original.m4a"));
 }
 
 TEST_F(QProjectBundleTest, aStoredRelativePathThatLeadsOutsideThePackageIsRefused)
 {
     const QProjectBundle bundle = QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0"));
-    for (const char *path : {"/etc/passwd", "../Other.qproj/media/a.m4a", "media/../../secret", "media/..", ""}) {
+    for (const char *path : { "/etc/passwd", "../Other.qproj/media/a.m4a", "media/../../secret", "media/..", "" }) {
         const QProjectBundleError error = bundleErrorOf([&] { bundle.filePath(QString::fromUtf8(path)); });
         EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::unsafeRelativePath) << path;
     }

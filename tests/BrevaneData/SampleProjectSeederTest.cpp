@@ -41,7 +41,8 @@ TEST_F(SampleProjectSeederTest, seedsTheWholeInterviewWithItsCoding)
     EXPECT_EQ(recording.displayName, QStringLiteral("Sample: UX Research Interview"));
     EXPECT_EQ(recording.originalRelpath, SampleProjectSeeder::sampleMediaRelpath(m_recordingId));
     EXPECT_EQ(recording.originalRelpath,
-              QStringLiteral("media/") + m_recordingId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("/original.m4a"));
+              QStringLiteral("media/") + m_recordingId.toString(QUuid::WithoutBraces).toUpper()
+                  + QStringLiteral("/original.m4a"));
     EXPECT_EQ(recording.durationSeconds, 182.916);
     EXPECT_EQ(recording.status, RecordingStatus::transcribed);
     EXPECT_EQ(recording.language, QStringLiteral("en"));

@@ -25,54 +25,76 @@ protected:
 
     static Recording recording(const QUuid &recordingId)
     {
-        return Recording{recordingId, id(999), QStringLiteral("Interview"), QStringLiteral("media/x/original.m4a"),
-                         125.5, SourceKind::audio, RecordingStatus::imported, std::nullopt, std::nullopt, at(9), at(9)};
+        return Recording { recordingId,
+                           id(999),
+                           QStringLiteral("Interview"),
+                           QStringLiteral("media/x/original.m4a"),
+                           125.5,
+                           SourceKind::audio,
+                           RecordingStatus::imported,
+                           std::nullopt,
+                           std::nullopt,
+                           at(9),
+                           at(9) };
     }
 
     static Segment segment(const QUuid &segmentId, const QUuid &recordingId, qint64 orderIndex,
                            const QString &text = QStringLiteral("Hello world"))
     {
-        return Segment{segmentId, recordingId, std::nullopt, double(orderIndex), double(orderIndex) + 1.0, text,
-                       orderIndex, {}, false, at(9), at(9)};
+        return Segment {
+            segmentId, recordingId, std::nullopt, double(orderIndex), double(orderIndex) + 1.0, text, orderIndex, {},
+            false,     at(9),       at(9)
+        };
     }
 
     static Speaker speaker(const QUuid &speakerId, const QUuid &recordingId)
     {
-        return Speaker{speakerId, recordingId, QStringLiteral("SPEAKER_00"), QStringLiteral("Speaker 1"),
-                       QStringLiteral("#aa3300")};
+        return Speaker { speakerId, recordingId, QStringLiteral("SPEAKER_00"), QStringLiteral("Speaker 1"),
+                         QStringLiteral("#aa3300") };
     }
 
     static Code code(const QUuid &codeId, std::optional<QUuid> parentId = std::nullopt)
     {
-        return Code{codeId, id(998), QStringLiteral("Code %1").arg(codeId.toString()), QStringLiteral("#336699"),
-                    QString(), parentId, at(9), at(9)};
+        return Code { codeId,
+                      id(998),
+                      QStringLiteral("Code %1").arg(codeId.toString()),
+                      QStringLiteral("#336699"),
+                      QString(),
+                      parentId,
+                      at(9),
+                      at(9) };
     }
 
     static CodeAssignment assignment(const QUuid &assignmentId, const QUuid &segmentId, const QUuid &codeId,
                                      qint64 rangeStart = 0, qint64 rangeEnd = 5,
                                      CodeAssignmentStatus status = CodeAssignmentStatus::accepted)
     {
-        return CodeAssignment{assignmentId, segmentId, codeId, CodeAssignmentSource::manual, status, std::nullopt,
-                              rangeStart, rangeEnd, at(9), at(9)};
+        return CodeAssignment { assignmentId, segmentId,    codeId,     CodeAssignmentSource::manual,
+                                status,       std::nullopt, rangeStart, rangeEnd,
+                                at(9),        at(9) };
     }
 
     static Finding finding(const QUuid &findingId, const QDateTime &updatedAt = at(9))
     {
-        return Finding{findingId, QStringLiteral("Title"), QStringLiteral("Claim"), std::nullopt,
-                       Finding::Status::developing, at(9), updatedAt};
+        return Finding { findingId,    QStringLiteral("Title"),     QStringLiteral("Claim"),
+                         std::nullopt, Finding::Status::developing, at(9),
+                         updatedAt };
     }
 
     static FindingEvidence link(const QUuid &linkId, const QUuid &findingId, const QUuid &assignmentId,
                                 FindingEvidence::Role role = FindingEvidence::Role::supports,
                                 const QString &note = QString(), const QDateTime &createdAt = at(9))
     {
-        return FindingEvidence{linkId, findingId, assignmentId, role, note, createdAt};
+        return FindingEvidence { linkId, findingId, assignmentId, role, note, createdAt };
     }
 
     static ResearchMemo memo(const QUuid &memoId, QList<QUuid> caseIds = {}, const QDateTime &updatedAt = at(9))
     {
-        return ResearchMemo{memoId, QStringLiteral("Memo"), QStringLiteral("Body"), ResearchMemo::Kind::analytic,
-                            std::nullopt, std::nullopt, std::move(caseIds), at(9), updatedAt};
+        return ResearchMemo {
+            memoId,       QStringLiteral("Memo"), QStringLiteral("Body"), ResearchMemo::Kind::analytic,
+            std::nullopt, std::nullopt,           std::move(caseIds),     at(9),
+            updatedAt
+        };
     }
 
     // Runs one SQL statement outside the store's operations, to plant a row or a damaged value.
@@ -98,9 +120,9 @@ protected:
     {
         return m_database.dbQueue()->read([](SqliteConnection &db) {
             QString dump;
-            for (const char *table : {"project", "recording", "speaker", "segment", "diarization_segment", "code",
-                                      "code_assignment", "finding", "finding_evidence", "interview_profile",
-                                      "research_memo", "research_question", "synthesis_candidate"}) {
+            for (const char *table : { "project", "recording", "speaker", "segment", "diarization_segment", "code",
+                                       "code_assignment", "finding", "finding_evidence", "interview_profile",
+                                       "research_memo", "research_question", "synthesis_candidate" }) {
                 SqliteStatement rows = db.prepare(QByteArray("SELECT * FROM ") + table + " ORDER BY 1");
                 dump += QLatin1String(table) + QLatin1Char('\n');
                 while (rows.step()) {
@@ -113,10 +135,7 @@ protected:
         });
     }
 
-    qint64 count(const char *table)
-    {
-        return queryText(QByteArray("SELECT count(*) FROM ") + table).toLongLong();
-    }
+    qint64 count(const char *table) { return queryText(QByteArray("SELECT count(*) FROM ") + table).toLongLong(); }
 
     // A real database file, but commits are not synced to the disk: the tests check what the store writes,
     // not the disk's durability, and syncing every commit would make the suite wait on the disk for minutes.

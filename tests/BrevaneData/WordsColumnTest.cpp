@@ -50,12 +50,12 @@ TEST(WordsColumnTest, writesExactlyTheModelsColumnForm)
 {
     const QList<Word> lists[] = {
         {},
-        {Word{QStringLiteral("a/b"), 0.5, 1.0}},
-        {Word{QStringLiteral("\"caf\u00e9\"\n\t\\"), -0.0, 1e-7}, Word{QString(), 7199.999, 1e21}},
+        { Word { QStringLiteral("a/b"), 0.5, 1.0 } },
+        { Word { QStringLiteral("\"caf\u00e9\"\n\t\\"), -0.0, 1e-7 }, Word { QString(), 7199.999, 1e21 } },
     };
     for (const QList<Word> &words : lists)
         EXPECT_EQ(WordsColumn::encode(words), Word::encodeList(words));
-    EXPECT_EQ(WordsColumn::encode({Word{QStringLiteral("a/b"), 0.5, 1.0}}),
+    EXPECT_EQ(WordsColumn::encode({ Word { QStringLiteral("a/b"), 0.5, 1.0 } }),
               QByteArray(R"([{"end":1,"start":0.5,"text":"a\/b"}])"));
 }
 

@@ -1,11 +1,10 @@
-#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/AppKitDocxEncoder.h>
 
 #include <gmock/gmock.h>
-
 
 #include <limits>
 #include <thread>

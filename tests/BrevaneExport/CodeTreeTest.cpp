@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "ExportFixtures.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/CodeTree.h>
 
@@ -31,7 +31,7 @@ TEST(CodeTreeTest, ListsDepthFirstWithSiblingsByNameCaseInsensitiveAndStable)
         code(QStringLiteral("Time"), barriers.id),
     };
     EXPECT_EQ(labels(CodeTree::flattened(codes)),
-              QStringList({"Barriers", ">Time", "Trust", ">Alpha", ">alpha", ">beta"}));
+              QStringList({ "Barriers", ">Time", "Trust", ">Alpha", ">alpha", ">beta" }));
     EXPECT_TRUE(CodeTree::flattened({}).isEmpty());
 }
 
@@ -53,7 +53,7 @@ TEST(CodeTreeTest, MissingParentMakesATopLevelCodeAndCyclesAreLeftOut)
         code(QStringLiteral("Under cycle"), second.id),
         code(QStringLiteral("Plain")),
     };
-    EXPECT_EQ(labels(CodeTree::flattened(codes)), QStringList({"Orphan", ">Under orphan", "Plain"}));
+    EXPECT_EQ(labels(CodeTree::flattened(codes)), QStringList({ "Orphan", ">Under orphan", "Plain" }));
 }
 
 TEST(CodeTreeTest, RepeatedIdentifierIsListedOnce)
@@ -61,8 +61,8 @@ TEST(CodeTreeTest, RepeatedIdentifierIsListedOnce)
     const Code parent = code(QStringLiteral("Parent"));
     Code copy = parent;
     copy.name = QStringLiteral("Parent copy");
-    const QList<Code> codes = {parent, copy, code(QStringLiteral("Child"), parent.id)};
-    EXPECT_EQ(labels(CodeTree::flattened(codes)), QStringList({"Parent", ">Child"}));
+    const QList<Code> codes = { parent, copy, code(QStringLiteral("Child"), parent.id) };
+    EXPECT_EQ(labels(CodeTree::flattened(codes)), QStringList({ "Parent", ">Child" }));
 }
 
 } // namespace

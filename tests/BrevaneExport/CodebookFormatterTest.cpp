@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "ExportFixtures.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/CodebookFormatter.h>
 
@@ -20,7 +20,7 @@ protected:
                          QStringLiteral("#ff0000"));
     Code cost = code(QStringLiteral("Cost"), barriers.id, QStringLiteral("Money, \"fees\""));
     Code fees = code(QStringLiteral("Fees"), cost.id, QStringLiteral(" \n  \n"), QStringLiteral("#00FF00"));
-    QList<Code> codes = {fees, cost, barriers};
+    QList<Code> codes = { fees, cost, barriers };
     QList<CodeAssignment> assignments = {
         assignment(line, barriers),
         assignment(line, barriers),

@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/CsvDocument.h>
 
@@ -16,14 +16,14 @@ struct FieldCase
 TEST(CsvDocumentTest, QuotesOnlyFieldsWithCommaQuoteOrLineBreak)
 {
     const QList<FieldCase> cases = {
-        {QStringLiteral("plain text"), QStringLiteral("plain text")},
-        {QStringLiteral("  spaced  "), QStringLiteral("  spaced  ")},
-        {QString(), QString()},
-        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
-        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
-        {QStringLiteral("line\nbreak"), QStringLiteral("\"line\nbreak\"")},
-        {QStringLiteral("carriage\rreturn"), QStringLiteral("\"carriage\rreturn\"")},
-        {QStringLiteral("tab\tand ; semicolon"), QStringLiteral("tab\tand ; semicolon")},
+        { QStringLiteral("plain text"), QStringLiteral("plain text") },
+        { QStringLiteral("  spaced  "), QStringLiteral("  spaced  ") },
+        { QString(), QString() },
+        { QStringLiteral("a,b"), QStringLiteral("\"a,b\"") },
+        { QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"") },
+        { QStringLiteral("line\nbreak"), QStringLiteral("\"line\nbreak\"") },
+        { QStringLiteral("carriage\rreturn"), QStringLiteral("\"carriage\rreturn\"") },
+        { QStringLiteral("tab\tand ; semicolon"), QStringLiteral("tab\tand ; semicolon") },
     };
     for (const FieldCase &row : cases) {
         EXPECT_EQ(CsvDocument::field(row.value), row.written) << row.value.toStdString();
@@ -36,15 +36,15 @@ TEST(CsvDocumentTest, LinesAreJoinedByCrLfWithNoEndingAfterTheLast)
     EXPECT_EQ(empty.text(), QStringLiteral("A,B,C"));
 
     CsvDocument document(QStringLiteral("A,B,C"));
-    document.addRecord({u"1", u"", u""});
-    document.addRecord(QStringList{QStringLiteral("x,y"), QStringLiteral("\"q\""), QStringLiteral("two\r\nlines")});
+    document.addRecord({ u"1", u"", u"" });
+    document.addRecord(QStringList { QStringLiteral("x,y"), QStringLiteral("\"q\""), QStringLiteral("two\r\nlines") });
     EXPECT_EQ(document.text(), QStringLiteral("A,B,C\r\n1,,\r\n\"x,y\",\"\"\"q\"\"\",\"two\r\nlines\""));
 }
 
 TEST(CsvDocumentTest, HeaderFieldsFromDataAreQuotedLikeRecords)
 {
-    CsvDocument document = CsvDocument::withHeaderFields({QStringLiteral("Code"), QStringLiteral("Smith, J."),
-                                                          QStringLiteral("Total")});
+    CsvDocument document = CsvDocument::withHeaderFields(
+        { QStringLiteral("Code"), QStringLiteral("Smith, J."), QStringLiteral("Total") });
     EXPECT_EQ(document.text(), QStringLiteral("Code,\"Smith, J.\",Total"));
 }
 
@@ -54,10 +54,13 @@ namespace {
 
 TEST(CsvDocumentTest, PythonCsvReaderGetsEveryFieldBack)
 {
-    const QStringList fields = {QStringLiteral("a,b"),        QStringLiteral("say \"hi\""),
-                                QStringLiteral("line\nbreak"), QStringLiteral("two\r\nlines"),
-                                QString(),                    QStringLiteral("  spaced  "),
-                                QStringLiteral("Müller — ·")};
+    const QStringList fields = { QStringLiteral("a,b"),
+                                 QStringLiteral("say \"hi\""),
+                                 QStringLiteral("line\nbreak"),
+                                 QStringLiteral("two\r\nlines"),
+                                 QString(),
+                                 QStringLiteral("  spaced  "),
+                                 QStringLiteral("Müller — ·") };
     CsvDocument document(QStringLiteral("A,B,C,D,E,F,G"));
     document.addRecord(fields);
     document.addRecord(fields);
@@ -66,7 +69,7 @@ TEST(CsvDocumentTest, PythonCsvReaderGetsEveryFieldBack)
         GTEST_SKIP() << "/usr/bin/python3 missing";
     }
     ASSERT_EQ(records->size(), 3);
-    EXPECT_EQ(records->at(0), QStringList({"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(records->at(0), QStringList({ "A", "B", "C", "D", "E", "F", "G" }));
     EXPECT_EQ(records->at(1), fields);
     EXPECT_EQ(records->at(2), fields);
 }

@@ -48,7 +48,7 @@ inline Recording recording(const QString &displayName)
 
 inline Speaker speaker(const QUuid &recordingId, const QString &displayName)
 {
-    return Speaker{newId(), recordingId, QStringLiteral("SPEAKER_00"), displayName, QStringLiteral("#aa3300")};
+    return Speaker { newId(), recordingId, QStringLiteral("SPEAKER_00"), displayName, QStringLiteral("#aa3300") };
 }
 
 inline Segment segment(const QUuid &recordingId, std::optional<QUuid> speakerId, double start, const QString &text,

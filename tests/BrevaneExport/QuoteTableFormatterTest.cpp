@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "ExportFixtures.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/QuoteTableFormatter.h>
 
@@ -40,9 +40,9 @@ TEST(QuoteTableFormatterTest, ListsAcceptedQuotationsUnderEveryCodeWithTheirSour
         assignment(inBeta, code(QStringLiteral("Not listed"))),
     };
 
-    const QByteArray docx = QuoteTableFormatter::docx(QStringLiteral("Study"), {unused, doubt, trust}, assignments,
-                                                      {inBeta, inUpper, inLower, inGone},
-                                                      {beta, upperAlpha, lowerAlpha}, {ana});
+    const QByteArray docx
+        = QuoteTableFormatter::docx(QStringLiteral("Study"), { unused, doubt, trust }, assignments,
+                                    { inBeta, inUpper, inLower, inGone }, { beta, upperAlpha, lowerAlpha }, { ana });
     const QList<DocxContent::Paragraph> paragraphs = DocxContent::paragraphs(docx);
     EXPECT_EQ(DocxContent::plainText(paragraphs),
               QStringLiteral("Study — Coded Quotations\n\n"
@@ -68,13 +68,12 @@ TEST(QuoteTableFormatterTest, NestedCodesAreIndentedAndAnEmptyCodebookGivesTheTi
     const Segment line = segment(interview.id, std::nullopt, 0, QStringLiteral("said"));
     const Code parent = code(QStringLiteral("Parent"));
     const Code child = code(QStringLiteral("Child"), parent.id, QStringLiteral("Defined"));
-    const QByteArray docx =
-        QuoteTableFormatter::docx(QStringLiteral("Study"), {child, parent}, {assignment(line, child)}, {line},
-                                  {interview}, {});
+    const QByteArray docx = QuoteTableFormatter::docx(QStringLiteral("Study"), { child, parent },
+                                                      { assignment(line, child) }, { line }, { interview }, {});
     const QList<DocxContent::Paragraph> paragraphs = DocxContent::paragraphs(docx);
     ASSERT_EQ(paragraphs.size(), 12);
     EXPECT_EQ(paragraphs[6].text(), QStringLiteral("Child"));
-    for (const int index : {6, 7, 9, 10}) {
+    for (const int index : { 6, 7, 9, 10 }) {
         EXPECT_EQ(paragraphs[index].leftIndentTwips, 400) << index;
     }
     EXPECT_EQ(paragraphs[8].leftIndentTwips, 0); // the unstyled gap

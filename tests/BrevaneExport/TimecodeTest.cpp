@@ -20,15 +20,15 @@ struct TimecodeCase
 TEST(TimecodeTest, FullFormRoundsMillisecondsAndShortFormTruncatesSeconds)
 {
     const QList<TimecodeCase> cases = {
-        {0.0, "00:00:00,000", "00:00"},
-        {0.0625, "00:00:00,063", "00:00"}, // the half millisecond goes away from zero
-        {59.9, "00:00:59,900", "00:59"},
-        {61.9996, "00:01:02,000", "01:01"},
-        {3599.9, "00:59:59,900", "59:59"},
-        {3600.0, "01:00:00,000", "1:00:00"},
-        {3725.4, "01:02:05,400", "1:02:05"},
-        {36125.0, "10:02:05,000", "10:02:05"},
-        {360000.0, "100:00:00,000", "100:00:00"}, // hours are not capped
+        { 0.0, "00:00:00,000", "00:00" },
+        { 0.0625, "00:00:00,063", "00:00" }, // the half millisecond goes away from zero
+        { 59.9, "00:00:59,900", "00:59" },
+        { 61.9996, "00:01:02,000", "01:01" },
+        { 3599.9, "00:59:59,900", "59:59" },
+        { 3600.0, "01:00:00,000", "1:00:00" },
+        { 3725.4, "01:02:05,400", "1:02:05" },
+        { 36125.0, "10:02:05,000", "10:02:05" },
+        { 360000.0, "100:00:00,000", "100:00:00" }, // hours are not capped
     };
     for (const TimecodeCase &row : cases) {
         EXPECT_EQ(Timecode::timecode(row.seconds, u','), QLatin1String(row.subRip)) << row.seconds;
@@ -40,11 +40,11 @@ TEST(TimecodeTest, FullFormRoundsMillisecondsAndShortFormTruncatesSeconds)
 TEST(TimecodeTest, TimesOutsideTheModelPrintWithoutOverflow)
 {
     const double infinity = std::numeric_limits<double>::infinity();
-    for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), -infinity, -1.5}) {
+    for (const double seconds : { std::numeric_limits<double>::quiet_NaN(), -infinity, -1.5 }) {
         EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("00:00:00,000"));
         EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("00:00"));
     }
-    for (const double seconds : {infinity, 1.0e300, std::numeric_limits<double>::max()}) {
+    for (const double seconds : { infinity, 1.0e300, std::numeric_limits<double>::max() }) {
         EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("277777777:46:40,000"));
         EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("277777777:46:40"));
     }

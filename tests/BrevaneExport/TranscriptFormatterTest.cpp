@@ -1,7 +1,7 @@
-#include "QtPrinters.h"
 #include "DocxContent.h"
 #include "ExportFixtures.h"
 #include "OutsideTools.h"
+#include "QtPrinters.h"
 
 #include <BrevaneExport/TranscriptFormatter.h>
 
@@ -126,9 +126,10 @@ TEST_F(TranscriptFormatterTest, WebVttCuesOfTimesThatAreNoNumbersStillEndAfterTh
         segment(interview.id, std::nullopt, never, QStringLiteral("Start lost"), 2, never),
     };
     const QString written = TranscriptFormatter::vtt(lost, {});
-    EXPECT_EQ(written, QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:00.001\nBoth lost\n\n"
-                                      "00:00:04.000 --> 00:00:04.001\nEnd lost\n\n"
-                                      "00:00:00.000 --> 00:00:00.001\nStart lost\n"));
+    EXPECT_EQ(written,
+              QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:00.001\nBoth lost\n\n"
+                             "00:00:04.000 --> 00:00:04.001\nEnd lost\n\n"
+                             "00:00:00.000 --> 00:00:00.001\nStart lost\n"));
     const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, QStringLiteral("vtt"));
     ASSERT_TRUE(readBack) << "ffmpeg missing";
     EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 3) << readBack->toStdString();

@@ -13,13 +13,14 @@ TEST(XmlTextTest, DropsCharactersXmlCannotCarry)
         QString text;
         QString kept;
     } cases[] = {
-        {QStringLiteral("pasted\vtab"), QStringLiteral("pastedtab")},
-        {QStringLiteral("nul") + QChar(0) + QStringLiteral(" bell\u0007 escape\u001B"), QStringLiteral("nul bell escape")},
-        {QStringLiteral("tab\tline\ncarriage\r"), QStringLiteral("tab\tline\ncarriage\r")},
-        {QStringLiteral("not") + QChar(0xFFFE) + QStringLiteral("chars") + QChar(0xFFFF), QStringLiteral("notchars")},
-        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00), QStringLiteral("ab")},
-        {QChar(0xDC00) + emoji + QChar(0xD83D), emoji},
-        {QStringLiteral("Müller — ·"), QStringLiteral("Müller — ·")},
+        { QStringLiteral("pasted\vtab"), QStringLiteral("pastedtab") },
+        { QStringLiteral("nul") + QChar(0) + QStringLiteral(" bell\u0007 escape\u001B"),
+          QStringLiteral("nul bell escape") },
+        { QStringLiteral("tab\tline\ncarriage\r"), QStringLiteral("tab\tline\ncarriage\r") },
+        { QStringLiteral("not") + QChar(0xFFFE) + QStringLiteral("chars") + QChar(0xFFFF), QStringLiteral("notchars") },
+        { QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00), QStringLiteral("ab") },
+        { QChar(0xDC00) + emoji + QChar(0xD83D), emoji },
+        { QStringLiteral("Müller — ·"), QStringLiteral("Müller — ·") },
     };
     for (const auto &row : cases) {
         EXPECT_EQ(XmlText::sanitized(row.text), row.kept) << row.text.toStdString();

@@ -30,7 +30,7 @@ public:
         timeout();
     }
 
-    std::chrono::milliseconds lastDelay{0};
+    std::chrono::milliseconds lastDelay { 0 };
     int starts = 0;
 
 private:
@@ -81,7 +81,7 @@ TEST_F(AutosaveControllerTest, EditBeforeAnyLoadSchedulesASave)
     EXPECT_EQ(m_controller->status(), AutosaveStatus::saving);
     EXPECT_EQ(m_timer->lastDelay, 1000ms);
     m_timer->fire();
-    EXPECT_EQ(m_log.saved, QStringList{QStringLiteral("a:")});
+    EXPECT_EQ(m_log.saved, QStringList { QStringLiteral("a:") });
     EXPECT_EQ(m_controller->status(), AutosaveStatus::saved);
     EXPECT_EQ(spy.count(), 2); // saving, saved
 }
@@ -103,7 +103,7 @@ TEST_F(AutosaveControllerTest, EditsWithinTheDelaySaveOnlyTheLastWithItsCallback
     m_controller->edit(QStringLiteral("b"), m_log.function(QStringLiteral("second")));
     EXPECT_EQ(m_timer->starts, 2); // the delay counts again from the second edit
     m_timer->fire();
-    EXPECT_EQ(m_log.saved, QStringList{QStringLiteral("second:b")});
+    EXPECT_EQ(m_log.saved, QStringList { QStringLiteral("second:b") });
 }
 
 TEST_F(AutosaveControllerTest, EditingBackToTheBaselineWhilePendingStillSaves)
@@ -112,7 +112,7 @@ TEST_F(AutosaveControllerTest, EditingBackToTheBaselineWhilePendingStillSaves)
     m_controller->edit(QStringLiteral("a"), m_log.function(QStringLiteral("s")));
     m_controller->edit(QStringLiteral("v"), m_log.function(QStringLiteral("s")));
     m_timer->fire();
-    EXPECT_EQ(m_log.saved, QStringList{QStringLiteral("s:v")});
+    EXPECT_EQ(m_log.saved, QStringList { QStringLiteral("s:v") });
     EXPECT_EQ(m_controller->status(), AutosaveStatus::saved);
 }
 
@@ -126,7 +126,7 @@ TEST_F(AutosaveControllerTest, FailedSaveStaysPendingUntilFlushRetries)
 
     m_log.answer = true;
     m_controller->flush();
-    EXPECT_EQ(m_log.saved, (QStringList{QStringLiteral("s:a"), QStringLiteral("s:a")}));
+    EXPECT_EQ(m_log.saved, (QStringList { QStringLiteral("s:a"), QStringLiteral("s:a") }));
     EXPECT_EQ(m_controller->status(), AutosaveStatus::saved);
     // The saved value is now the baseline.
     m_controller->edit(QStringLiteral("a"), m_log.function(QStringLiteral("s")));
@@ -149,7 +149,7 @@ TEST_F(AutosaveControllerTest, FlushDuringTheDelaySavesOnceAndStopsTheCountdown)
 {
     m_controller->edit(QStringLiteral("a"), m_log.function(QStringLiteral("s")));
     m_controller->flush();
-    EXPECT_EQ(m_log.saved, QStringList{QStringLiteral("s:a")});
+    EXPECT_EQ(m_log.saved, QStringList { QStringLiteral("s:a") });
     EXPECT_FALSE(m_timer->isActive());
 }
 

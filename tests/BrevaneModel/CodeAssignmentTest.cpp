@@ -12,8 +12,10 @@ namespace {
 
 CodeAssignment assignment(qint64 start, qint64 end)
 {
-    return CodeAssignment{id(1), id(2), id(3), CodeAssignmentSource::manual, CodeAssignmentStatus::accepted,
-                          std::nullopt, start, end, at(0), at(0)};
+    return CodeAssignment {
+        id(1), id(2), id(3), CodeAssignmentSource::manual, CodeAssignmentStatus::accepted, std::nullopt, start,
+        end,   at(0), at(0)
+    };
 }
 
 TEST(CodeAssignmentTest, QuotedTextClampsTheRange)
@@ -26,8 +28,8 @@ TEST(CodeAssignmentTest, QuotedTextClampsTheRange)
     };
     const QString text = QStringLiteral("Hello world");
     const Row rows[] = {
-        {0, 5, "Hello"}, {6, 11, "world"}, {6, 100, "world"}, {-3, 4, "Hell"},
-        {12, 20, ""},    {4, 2, ""},       {3, 3, ""},        {-5, -1, ""},
+        { 0, 5, "Hello" }, { 6, 11, "world" }, { 6, 100, "world" }, { -3, 4, "Hell" },
+        { 12, 20, "" },    { 4, 2, "" },       { 3, 3, "" },        { -5, -1, "" },
     };
     for (const Row &row : rows)
         EXPECT_EQ(assignment(row.start, row.end).quotedText(text), QLatin1String(row.expected))
@@ -61,8 +63,8 @@ TEST(CodeAssignmentTest, EnumerationsReadOnlyTheirStoredNames)
 {
     EXPECT_EQ(fromRawValue<CodeAssignmentSource>(QStringLiteral("aiSuggested")), CodeAssignmentSource::aiSuggested);
     EXPECT_EQ(fromRawValue<CodeAssignmentStatus>(QStringLiteral("pending")), CodeAssignmentStatus::pending);
-    for (const QString &other : {QStringLiteral("AiSuggested"), QStringLiteral("ai_suggested"),
-                                 QStringLiteral("aisuggested"), QStringLiteral("Pending"), QString()}) {
+    for (const QString &other : { QStringLiteral("AiSuggested"), QStringLiteral("ai_suggested"),
+                                  QStringLiteral("aisuggested"), QStringLiteral("Pending"), QString() }) {
         EXPECT_FALSE(fromRawValue<CodeAssignmentSource>(other).has_value()) << other.toStdString();
         EXPECT_FALSE(fromRawValue<CodeAssignmentStatus>(other).has_value()) << other.toStdString();
     }
@@ -70,8 +72,8 @@ TEST(CodeAssignmentTest, EnumerationsReadOnlyTheirStoredNames)
 
 TEST(CodeAssignmentTest, JsonHandlesOptionalsAndRefusesUnknownNames)
 {
-    const Code code{id(1), id(2), QStringLiteral("Trust"), QStringLiteral("#7a93c4"), QString(), std::nullopt,
-                    at(0), at(1)};
+    const Code code { id(1), id(2), QStringLiteral("Trust"), QStringLiteral("#7a93c4"), QString(), std::nullopt,
+                      at(0), at(1) };
     QJsonObject codeJson = code.toJson();
     EXPECT_FALSE(codeJson.contains(QStringLiteral("parentId")));
     EXPECT_EQ(Code::fromJson(codeJson), code);

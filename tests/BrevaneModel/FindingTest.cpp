@@ -12,12 +12,12 @@ namespace {
 
 TEST(FindingTest, StatusAndRoleTextsAndOrder)
 {
-    EXPECT_EQ(allCases<Finding::Status>(), (QList<Finding::Status>{Finding::Status::developing,
-                                                                   Finding::Status::supported,
-                                                                   Finding::Status::needsMoreEvidence}));
+    EXPECT_EQ(allCases<Finding::Status>(),
+              (QList<Finding::Status> { Finding::Status::developing, Finding::Status::supported,
+                                        Finding::Status::needsMoreEvidence }));
     EXPECT_EQ(allCases<FindingEvidence::Role>(),
-              (QList<FindingEvidence::Role>{FindingEvidence::Role::supports, FindingEvidence::Role::complicates,
-                                            FindingEvidence::Role::context}));
+              (QList<FindingEvidence::Role> { FindingEvidence::Role::supports, FindingEvidence::Role::complicates,
+                                              FindingEvidence::Role::context }));
     EXPECT_EQ(rawValue(Finding::Status::needsMoreEvidence), QStringLiteral("needsMoreEvidence"));
     EXPECT_EQ(displayName(Finding::Status::needsMoreEvidence), QStringLiteral("Needs evidence"));
     EXPECT_EQ(rawValue(FindingEvidence::Role::context), QStringLiteral("context"));
@@ -36,12 +36,13 @@ TEST(FindingTest, DisplayNamesAreNotStoredNames)
 
 TEST(FindingTest, JsonOptionalQuestionAndRequiredNote)
 {
-    const Finding finding{id(1), QStringLiteral("Trust"), QStringLiteral("People stay for trust."), std::nullopt,
-                          Finding::Status::supported, at(0), at(5)};
+    const Finding finding { id(1),        QStringLiteral("Trust"),    QStringLiteral("People stay for trust."),
+                            std::nullopt, Finding::Status::supported, at(0),
+                            at(5) };
     EXPECT_FALSE(finding.toJson().contains(QStringLiteral("researchQuestionId")));
     EXPECT_EQ(Finding::fromJson(finding.toJson()), finding);
 
-    const FindingEvidence link{id(2), id(1), id(3), FindingEvidence::Role::context, QString(), at(1)};
+    const FindingEvidence link { id(2), id(1), id(3), FindingEvidence::Role::context, QString(), at(1) };
     EXPECT_EQ(FindingEvidence::fromJson(link.toJson()), link);
     QJsonObject noNote = link.toJson();
     noNote.remove(QStringLiteral("note"));

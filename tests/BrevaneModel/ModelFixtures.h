@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <QTimeZone>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <ostream>

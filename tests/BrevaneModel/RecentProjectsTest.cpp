@@ -30,7 +30,7 @@ TEST(RecentProjectsTest, ReopeningMovesTheEntryToTheFront)
     recent.recordOpened(url(package(1)), at(1));
     recent.recordOpened(url(package(2)), at(2));
     recent.recordOpened(url(package(1)), at(3));
-    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry>{{package(1), at(3)}, {package(2), at(2)}}));
+    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry> { { package(1), at(3) }, { package(2), at(2) } }));
     EXPECT_EQ(recent.reopenPath, package(1));
 
     recent.recordClosed();
@@ -61,7 +61,7 @@ TEST(RecentProjectsTest, KeyRemovesDotsAndResolvesSymbolicLinks)
     recent.recordOpened(url(link + QStringLiteral("/Study.qproj")), at(1));
     recent.recordOpened(url(folder.filePath(QStringLiteral("real/./x/../Study.qproj/"))), at(2));
     recent.recordOpened(QUrl(QStringLiteral("file://") + link + QStringLiteral("/Study%2Eqproj")), at(3));
-    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry>{{canonical, at(3)}}));
+    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry> { { canonical, at(3) } }));
     // A package that is gone keeps its resolved parent.
     EXPECT_EQ(RecentProjects::key(url(link + QStringLiteral("/Gone.qproj"))),
               QFileInfo(folder.filePath(QStringLiteral("real"))).canonicalFilePath() + QStringLiteral("/Gone.qproj"));
@@ -69,7 +69,7 @@ TEST(RecentProjectsTest, KeyRemovesDotsAndResolvesSymbolicLinks)
 
 TEST(RecentProjectsTest, RemovePruneAndRemoveAll)
 {
-    RecentProjects recent{{{package(1), at(1)}, {package(2), at(2)}}, package(3)};
+    RecentProjects recent { { { package(1), at(1) }, { package(2), at(2) } }, package(3) };
     recent.remove(package(3)); // not an entry, but the reopen path
     EXPECT_EQ(recent.entries.size(), 2);
     EXPECT_EQ(recent.reopenPath, std::nullopt);
@@ -80,14 +80,14 @@ TEST(RecentProjectsTest, RemovePruneAndRemoveAll)
         tested.append(path);
         return path == package(1);
     });
-    EXPECT_EQ(tested, (QStringList{package(1), package(2), package(1)}));
-    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry>{{package(1), at(1)}}));
+    EXPECT_EQ(tested, (QStringList { package(1), package(2), package(1) }));
+    EXPECT_EQ(recent.entries, (QList<RecentProjects::Entry> { { package(1), at(1) } }));
     EXPECT_EQ(recent.reopenPath, package(1));
 
     recent.prune([](const QString &) { return false; });
     EXPECT_EQ(recent, RecentProjects());
 
-    RecentProjects full{{{package(1), at(1)}}, package(1)};
+    RecentProjects full { { { package(1), at(1) } }, package(1) };
     full.removeAll();
     EXPECT_EQ(full, RecentProjects());
 }
@@ -101,17 +101,18 @@ TEST(RecentProjectsTest, VisibleSkipsMissingPackagesBeforeTheLimit)
     QStringList paths;
     for (const auto &entry : shown)
         paths.append(entry.path);
-    EXPECT_EQ(paths, (QStringList{package(1), package(3), package(5), package(6), package(7)}));
+    EXPECT_EQ(paths, (QStringList { package(1), package(3), package(5), package(6), package(7) }));
     EXPECT_EQ(recent.entries.size(), 7);
 }
 
 TEST(RecentProjectsTest, StoredFormUsesReferenceDateSeconds)
 {
     const QDateTime opened(QDate(2001, 1, 1), QTime(0, 0, 10, 250), QTimeZone::utc());
-    const RecentProjects recent{{{QStringLiteral("/home/ana/Study.qproj"), opened}},
-                                QStringLiteral("/home/ana/Study.qproj")};
-    EXPECT_EQ(recent.toJson(), QByteArray(R"({"entries":[{"path":"\/home\/ana\/Study.qproj","openedAt":10.25}],)"
-                                          R"("reopenPath":"\/home\/ana\/Study.qproj"})"));
+    const RecentProjects recent { { { QStringLiteral("/home/ana/Study.qproj"), opened } },
+                                  QStringLiteral("/home/ana/Study.qproj") };
+    EXPECT_EQ(recent.toJson(),
+              QByteArray(R"({"entries":[{"path":"\/home\/ana\/Study.qproj","openedAt":10.25}],)"
+                         R"("reopenPath":"\/home\/ana\/Study.qproj"})"));
     EXPECT_EQ(RecentProjects::fromJson(recent.toJson()), recent);
 
     RecentProjects closed = recent;
@@ -120,12 +121,12 @@ TEST(RecentProjectsTest, StoredFormUsesReferenceDateSeconds)
     EXPECT_EQ(RecentProjects::fromJson(closed.toJson()), closed);
 
     // A real date round-trips through the fractional seconds to the millisecond.
-    const RecentProjects recentDate{{{package(1), at(0, 987)}}, std::nullopt};
+    const RecentProjects recentDate { { { package(1), at(0, 987) } }, std::nullopt };
     EXPECT_EQ(RecentProjects::fromJson(recentDate.toJson()), recentDate);
 
     EXPECT_EQ(RecentProjects::fromJson(R"({"reopenPath":null,"entries":[]})"), RecentProjects());
-    for (const char *bad : {R"({})", R"({"entries":[{"path":"\/a"}]})",
-                            R"({"entries":[{"path":"\/a","openedAt":"2024-01-01"}]})", R"(not json)"})
+    for (const char *bad : { R"({})", R"({"entries":[{"path":"\/a"}]})",
+                             R"({"entries":[{"path":"\/a","openedAt":"2024-01-01"}]})", R"(not json)" })
         EXPECT_THROW(RecentProjects::fromJson(bad), ModelDataError) << bad;
 }
 

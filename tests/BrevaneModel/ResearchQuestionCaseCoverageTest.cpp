@@ -16,17 +16,17 @@ using Case = ResearchQuestionCaseCoverage::Case;
 struct Study
 {
     QUuid question = id(900);
-    QList<Finding> findings{finding(1, question), finding(2, question), finding(3, id(901))};
-    QList<Recording> recordings{recording(11), recording(12)};
-    QList<Segment> segments{segment(21, 11), segment(22, 11), segment(23, 12), segment(24, 12)};
-    QList<CodeAssignment> assignments{assignment(31, 21), assignment(32, 22), assignment(33, 23),
-                                      assignment(34, 24)};
+    QList<Finding> findings { finding(1, question), finding(2, question), finding(3, id(901)) };
+    QList<Recording> recordings { recording(11), recording(12) };
+    QList<Segment> segments { segment(21, 11), segment(22, 11), segment(23, 12), segment(24, 12) };
+    QList<CodeAssignment> assignments { assignment(31, 21), assignment(32, 22), assignment(33, 23),
+                                        assignment(34, 24) };
     QList<FindingEvidence> evidence;
 
     void link(int linkNumber, int findingNumber, int assignmentNumber, Role role, qint64 createdSeconds = 0)
     {
-        evidence.append(FindingEvidence{id(linkNumber), id(findingNumber), id(assignmentNumber), role, QString(),
-                                        at(createdSeconds)});
+        evidence.append(FindingEvidence { id(linkNumber), id(findingNumber), id(assignmentNumber), role, QString(),
+                                          at(createdSeconds) });
     }
 
     ResearchQuestionCaseCoverage coverage() const
@@ -36,34 +36,47 @@ struct Study
 
     static Finding finding(int number, QUuid question)
     {
-        return Finding{id(number), QString(), QString(), question, Finding::Status::developing, at(0), at(0)};
+        return Finding { id(number), QString(), QString(), question, Finding::Status::developing, at(0), at(0) };
     }
     static Recording recording(int number)
     {
-        return Recording{id(number), id(0), QString(), QString(), 0.0, SourceKind::audio,
-                         RecordingStatus::transcribed, std::nullopt, std::nullopt, at(0), at(0)};
+        return Recording {
+            id(number),   id(0),        QString(), QString(), 0.0, SourceKind::audio, RecordingStatus::transcribed,
+            std::nullopt, std::nullopt, at(0),     at(0)
+        };
     }
     static Segment segment(int number, int recordingNumber)
     {
-        return Segment{id(number), id(recordingNumber), std::nullopt, 0.0, 1.0, QStringLiteral("text"), number,
-                       {}, false, at(0), at(0)};
+        return Segment {
+            id(number), id(recordingNumber), std::nullopt, 0.0, 1.0, QStringLiteral("text"), number, {}, false, at(0),
+            at(0)
+        };
     }
     static CodeAssignment assignment(int number, int segmentNumber)
     {
-        return CodeAssignment{id(number), id(segmentNumber), id(50), CodeAssignmentSource::manual,
-                              CodeAssignmentStatus::accepted, std::nullopt, 0, 4, at(0), at(0)};
+        return CodeAssignment { id(number),
+                                id(segmentNumber),
+                                id(50),
+                                CodeAssignmentSource::manual,
+                                CodeAssignmentStatus::accepted,
+                                std::nullopt,
+                                0,
+                                4,
+                                at(0),
+                                at(0) };
     }
 };
 
 TEST(ResearchQuestionCaseCoverageTest, QuestionWithoutFindingsLeavesEveryCaseOpen)
 {
     Study study;
-    study.findings = {Study::finding(3, id(901))};
+    study.findings = { Study::finding(3, id(901)) };
     study.link(100, 3, 31, Role::supports);
     const ResearchQuestionCaseCoverage coverage = study.coverage();
     EXPECT_EQ(coverage.findingCount, 0);
-    EXPECT_EQ(coverage.cases, (QList<Case>{Case{id(11), 0, 0, 0, std::nullopt, std::nullopt},
-                                           Case{id(12), 0, 0, 0, std::nullopt, std::nullopt}}));
+    EXPECT_EQ(coverage.cases,
+              (QList<Case> { Case { id(11), 0, 0, 0, std::nullopt, std::nullopt },
+                             Case { id(12), 0, 0, 0, std::nullopt, std::nullopt } }));
     EXPECT_EQ(coverage.representedCaseCount(), 0);
     EXPECT_EQ(coverage.openCaseCount(), 2);
 }
@@ -72,8 +85,8 @@ TEST(ResearchQuestionCaseCoverageTest, SkipsLinksThatDoNotReachAnAcceptedExcerpt
 {
     Study study;
     study.assignments[1].status = CodeAssignmentStatus::rejected; // 32
-    study.assignments[2].status = CodeAssignmentStatus::pending;  // 33
-    study.segments.removeAt(3);                                   // 24 is gone
+    study.assignments[2].status = CodeAssignmentStatus::pending; // 33
+    study.segments.removeAt(3); // 24 is gone
     study.link(100, 1, 32, Role::supports);
     study.link(101, 1, 33, Role::supports);
     study.link(102, 1, 34, Role::supports);
@@ -83,10 +96,10 @@ TEST(ResearchQuestionCaseCoverageTest, SkipsLinksThatDoNotReachAnAcceptedExcerpt
 
     // A recording that is not given gets no case and its links count nowhere.
     Study oneRecording;
-    oneRecording.recordings = {Study::recording(12)};
+    oneRecording.recordings = { Study::recording(12) };
     oneRecording.link(100, 1, 31, Role::supports);
     const ResearchQuestionCaseCoverage coverage = oneRecording.coverage();
-    EXPECT_EQ(coverage.cases, (QList<Case>{Case{id(12), 0, 0, 0, std::nullopt, std::nullopt}}));
+    EXPECT_EQ(coverage.cases, (QList<Case> { Case { id(12), 0, 0, 0, std::nullopt, std::nullopt } }));
 
     Study noRecordings;
     noRecordings.recordings.clear();
@@ -110,7 +123,7 @@ TEST(ResearchQuestionCaseCoverageTest, CountsLinksNotExcerpts)
 TEST(ResearchQuestionCaseCoverageTest, FirstSegmentPrefersCounterEvidenceThenSupportThenAge)
 {
     Study supportAndContext;
-    supportAndContext.link(100, 1, 31, Role::context, 1);  // older context link
+    supportAndContext.link(100, 1, 31, Role::context, 1); // older context link
     supportAndContext.link(101, 1, 32, Role::supports, 5);
     const Case mixed = supportAndContext.coverage().cases[0];
     EXPECT_TRUE(mixed.hasOneSidedEvidence());
@@ -136,9 +149,9 @@ TEST(ResearchQuestionCaseCoverageTest, DerivedCounts)
 {
     const ResearchQuestionCaseCoverage coverage(
         id(900), 2,
-        {Case{id(1), 1, 2, 0, id(5), id(5)}, Case{id(2), 3, 0, 1, id(6), std::nullopt},
-         Case{id(3), 0, 1, 0, id(7), id(7)}, Case{id(4), 0, 0, 0, std::nullopt, std::nullopt},
-         Case{id(5), 0, 0, 2, id(8), std::nullopt}});
+        { Case { id(1), 1, 2, 0, id(5), id(5) }, Case { id(2), 3, 0, 1, id(6), std::nullopt },
+          Case { id(3), 0, 1, 0, id(7), id(7) }, Case { id(4), 0, 0, 0, std::nullopt, std::nullopt },
+          Case { id(5), 0, 0, 2, id(8), std::nullopt } });
     EXPECT_EQ(coverage.representedCaseCount(), 4);
     EXPECT_EQ(coverage.openCaseCount(), 1);
     EXPECT_EQ(coverage.counterEvidenceCaseCount(), 2);

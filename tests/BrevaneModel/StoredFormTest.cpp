@@ -19,9 +19,9 @@ TEST(StoredFormTest, WritesUuidsAsUpperCaseCanonicalText)
     const QUuid id = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
     EXPECT_EQ(StoredForm::uuidText(id), QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
     EXPECT_EQ(StoredForm::uuidFromText(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e")), id);
-    for (const QString &bad : {QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"),
-                               QStringLiteral("0F8FAD5BD9CB469FA16570867728950E"), QStringLiteral("not a uuid"),
-                               QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950G"), QString()})
+    for (const QString &bad :
+         { QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"), QStringLiteral("0F8FAD5BD9CB469FA16570867728950E"),
+           QStringLiteral("not a uuid"), QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950G"), QString() })
         EXPECT_FALSE(StoredForm::uuidFromText(bad).has_value()) << bad.toStdString();
 }
 
@@ -30,8 +30,8 @@ TEST(StoredFormTest, WritesDatesInUtcWithMilliseconds)
     const QDateTime instant(QDate(2024, 3, 5), QTime(7, 8, 9, 45), QTimeZone(3600));
     EXPECT_EQ(StoredForm::dateText(instant), QStringLiteral("2024-03-05 06:08:09.045"));
     EXPECT_EQ(StoredForm::dateFromText(QStringLiteral("2024-03-05 06:08:09.045")), instant);
-    for (const QString &bad : {QStringLiteral("2024-03-05T06:08:09.045"), QStringLiteral("2024-03-05 06:08:09"),
-                               QStringLiteral("2024-02-30 06:08:09.045"), QString()})
+    for (const QString &bad : { QStringLiteral("2024-03-05T06:08:09.045"), QStringLiteral("2024-03-05 06:08:09"),
+                                QStringLiteral("2024-02-30 06:08:09.045"), QString() })
         EXPECT_FALSE(StoredForm::dateFromText(bad).has_value()) << bad.toStdString();
 }
 
@@ -52,11 +52,12 @@ TEST(JsonWriterTest, EscapesStringsLikeThePlatformEncoder)
         QByteArray expected;
     };
     const Row rows[] = {
-        {QStringLiteral("a/b"), R"("a\/b")"},
-        {QStringLiteral("say \"hi\"\\"), R"("say \"hi\"\\")"},
-        {QStringLiteral("\n\r\t\b\f"), R"("\n\r\t\b\f")"},
-        {QString(QChar(0x01)) + QChar(0x1F), R"("\u0001\u001f")"},
-        {QStringLiteral("\u00E9\u2028\U0001F600"), QByteArray("\"") + QStringLiteral("\u00E9\u2028\U0001F600").toUtf8() + '"'},
+        { QStringLiteral("a/b"), R"("a\/b")" },
+        { QStringLiteral("say \"hi\"\\"), R"("say \"hi\"\\")" },
+        { QStringLiteral("\n\r\t\b\f"), R"("\n\r\t\b\f")" },
+        { QString(QChar(0x01)) + QChar(0x1F), R"("\u0001\u001f")" },
+        { QStringLiteral("\u00E9\u2028\U0001F600"),
+          QByteArray("\"") + QStringLiteral("\u00E9\u2028\U0001F600").toUtf8() + '"' },
     };
     for (const Row &row : rows)
         EXPECT_EQ(JsonWriter::escapedString(row.text), row.expected) << row.expected.toStdString();
@@ -65,12 +66,12 @@ TEST(JsonWriterTest, EscapesStringsLikeThePlatformEncoder)
 
 TEST(JsonWriterTest, SortsKeysByCodePointWhenAsked)
 {
-    const QJsonObject object{{QStringLiteral("b"), 1},
-                             {QStringLiteral("a"), QJsonArray{true, QJsonValue()}},
-                             {QStringLiteral("\U0001F600"), 2},
-                             {QStringLiteral("\uFF21"), 3}};
+    const QJsonObject object { { QStringLiteral("b"), 1 },
+                               { QStringLiteral("a"), QJsonArray { true, QJsonValue() } },
+                               { QStringLiteral("\U0001F600"), 2 },
+                               { QStringLiteral("\uFF21"), 3 } };
     // U+FF21 sorts before U+1F600 by code point though its UTF-16 unit is larger than a surrogate.
-    EXPECT_EQ(JsonWriter::write(object, {.sortedKeys = true}),
+    EXPECT_EQ(JsonWriter::write(object, { .sortedKeys = true }),
               QByteArray("{\"a\":[true,null],\"b\":1,\"") + QStringLiteral("\uFF21").toUtf8() + "\":3,\""
                   + QStringLiteral("\U0001F600").toUtf8() + "\":2}");
 

@@ -8,7 +8,7 @@ namespace {
 
 const QString cafeDecomposed = QStringLiteral("Cafe\u0301 noir"); // e + combining acute
 const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // man ZWJ woman ZWJ girl
-const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");                      // two regional indicators
+const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7"); // two regional indicators
 
 TEST(TextServiceTest, CountsUserPerceivedCharacters)
 {
@@ -18,14 +18,14 @@ TEST(TextServiceTest, CountsUserPerceivedCharacters)
         qsizetype count;
     };
     const Row rows[] = {
-        {QString(), 0},
-        {QStringLiteral("Hello world"), 11},
-        {cafeDecomposed, 9},
-        {family, 1},
-        {flag + flag, 2},
-        {QStringLiteral("a\r\nb"), 3},
-        {QStringLiteral("\u1100\u1161\u11A8!"), 2},                      // conjoining Hangul jamo
-        {QStringLiteral("\U0001F44D\U0001F3FD!"), 2},                  // emoji with skin tone modifier
+        { QString(), 0 },
+        { QStringLiteral("Hello world"), 11 },
+        { cafeDecomposed, 9 },
+        { family, 1 },
+        { flag + flag, 2 },
+        { QStringLiteral("a\r\nb"), 3 },
+        { QStringLiteral("\u1100\u1161\u11A8!"), 2 }, // conjoining Hangul jamo
+        { QStringLiteral("\U0001F44D\U0001F3FD!"), 2 }, // emoji with skin tone modifier
     };
     for (const Row &row : rows)
         EXPECT_EQ(TextService::characterCount(row.text), row.count) << row.text.toStdString();
@@ -97,8 +97,8 @@ TEST_F(TextServiceLocaleTest, CaseInsensitiveCompareKeepsAccents)
 {
     EXPECT_LT(TextService::localizedCaseInsensitiveCompare(QStringLiteral("apple"), QStringLiteral("Banana")), 0);
     EXPECT_EQ(TextService::localizedCaseInsensitiveCompare(QStringLiteral("Apple"), QStringLiteral("aPPLE")), 0);
-    EXPECT_NE(TextService::localizedCaseInsensitiveCompare(QStringLiteral("resume"), QStringLiteral("r\u00E9sum\u00E9")),
-              0);
+    EXPECT_NE(
+        TextService::localizedCaseInsensitiveCompare(QStringLiteral("resume"), QStringLiteral("r\u00E9sum\u00E9")), 0);
 }
 
 TEST_F(TextServiceLocaleTest, StandardCompareOrdersNumbersByValue)
@@ -119,7 +119,8 @@ TEST(TextServiceCLocaleTest, StandardCompareStaysNumericInTheCLocale)
     const QLocale previous;
     QLocale::setDefault(QLocale::c());
     const int order = TextService::localizedStandardCompare(QStringLiteral("Case 2"), QStringLiteral("case 10"));
-    const int caseless = TextService::localizedCaseInsensitiveCompare(QStringLiteral("apple"), QStringLiteral("Banana"));
+    const int caseless
+        = TextService::localizedCaseInsensitiveCompare(QStringLiteral("apple"), QStringLiteral("Banana"));
     QLocale::setDefault(previous);
     EXPECT_LT(order, 0);
     EXPECT_LT(caseless, 0);

@@ -29,8 +29,9 @@ protected:
     {
         const QString path = m_folder.filePath(name);
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
-                                                   + arguments + QStringList{path});
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") } + arguments
+                         + QStringList { path });
         EXPECT_TRUE(ffmpeg.waitForFinished(60000));
         EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
         return path;
@@ -43,10 +44,12 @@ TEST_F(AudioConverterTest, ResamplesAndDownmixesToClampedMono)
 {
     // One second of a full-scale square wave on both channels at 44.1 kHz: downmixing adds the channels, which
     // would overshoot without the clamp.
-    const QString stereo = make(QStringLiteral("stereo.wav"),
-                                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                 QStringLiteral("aevalsrc=if(lt(mod(t\\,0.01)\\,0.005)\\,1\\,-1)|if(lt(mod(t\\,0.01)\\,0.005)\\,1\\,-1):s=44100:d=1"),
-                                 QStringLiteral("-c:a"), QStringLiteral("pcm_f32le")});
+    const QString stereo = make(
+        QStringLiteral("stereo.wav"),
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+          QStringLiteral(
+              "aevalsrc=if(lt(mod(t\\,0.01)\\,0.005)\\,1\\,-1)|if(lt(mod(t\\,0.01)\\,0.005)\\,1\\,-1):s=44100:d=1"),
+          QStringLiteral("-c:a"), QStringLiteral("pcm_f32le") });
 
     const std::vector<float> samples = AudioConverter().convert(stereo);
 
@@ -59,12 +62,13 @@ TEST_F(AudioConverterTest, ResamplesAndDownmixesToClampedMono)
 
 TEST_F(AudioConverterTest, TakesTheAudioTrackOfAVideo)
 {
-    const QString video = make(QStringLiteral("interview.mp4"),
-                               {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                QStringLiteral("testsrc=size=64x48:rate=10:duration=2"), QStringLiteral("-f"),
-                                QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"),
-                                QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-                                QStringLiteral("-shortest")});
+    const QString video
+        = make(QStringLiteral("interview.mp4"),
+               { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc=size=64x48:rate=10:duration=2"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                 QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=48000:duration=2"),
+                 QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                 QStringLiteral("-shortest") });
 
     const std::vector<float> samples = AudioConverter().convert(video);
 
@@ -80,9 +84,9 @@ TEST_F(AudioConverterTest, TakesTheAudioTrackOfAVideo)
 TEST_F(AudioConverterTest, NamesTheProblemOfFilesItCannotUse)
 {
     const QString silentVideo = make(QStringLiteral("silent.mp4"),
-                                     {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                      QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-c:v"),
-                                      QStringLiteral("mpeg4")});
+                                     { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("testsrc=size=64x48:rate=10:duration=1"), QStringLiteral("-c:v"),
+                                       QStringLiteral("mpeg4") });
     const QString text = m_folder.writeFile(QStringLiteral("notes.mp3"), "These are notes, not audio.\n");
     const QString empty = m_folder.writeFile(QStringLiteral("empty.wav"), QByteArray());
 
@@ -92,12 +96,15 @@ TEST_F(AudioConverterTest, NamesTheProblemOfFilesItCannotUse)
         AudioConversionError::Reason reason;
         QString message;
     };
-    const std::vector<Row> rows{
-        {silentVideo, AudioConversionError::Reason::NoAudioTrack, QStringLiteral("“silent.mp4” has no audio track to transcribe.")},
-        {text, AudioConversionError::Reason::Unreadable, QStringLiteral("“notes.mp3” could not be read as an audio or video file.")},
-        {empty, AudioConversionError::Reason::Unreadable, QStringLiteral("“empty.wav” could not be read as an audio or video file.")},
-        {m_folder.filePath(QStringLiteral("missing.wav")), AudioConversionError::Reason::Unreadable,
-         QStringLiteral("“missing.wav” could not be read as an audio or video file.")},
+    const std::vector<Row> rows {
+        { silentVideo, AudioConversionError::Reason::NoAudioTrack,
+          QStringLiteral("“silent.mp4” has no audio track to transcribe.") },
+        { text, AudioConversionError::Reason::Unreadable,
+          QStringLiteral("“notes.mp3” could not be read as an audio or video file.") },
+        { empty, AudioConversionError::Reason::Unreadable,
+          QStringLiteral("“empty.wav” could not be read as an audio or video file.") },
+        { m_folder.filePath(QStringLiteral("missing.wav")), AudioConversionError::Reason::Unreadable,
+          QStringLiteral("“missing.wav” could not be read as an audio or video file.") },
     };
     for (const Row &row : rows) {
         try {

@@ -48,9 +48,9 @@ TEST_F(ClusteringSpeakerDiarizerTest, FindsTheVoicesAndTheirTurnsWithoutAHint)
     EXPECT_EQ(labelsOf(spans).size(), 2);
     QList<TimedLabel> truth, guess;
     for (const PlacedTurn &turn : m_dialogue.turns)
-        truth.append({turn.voice, turn.start, turn.end});
+        truth.append({ turn.voice, turn.start, turn.end });
     for (const SpeakerSpan &span : spans)
-        guess.append({span.speakerLabel, span.start, span.end});
+        guess.append({ span.speakerLabel, span.start, span.end });
     EXPECT_LE(diarizationErrorRate(truth, guess), 0.10);
     for (qsizetype i = 1; i < spans.size(); ++i)
         EXPECT_GE(spans[i].start, spans[i - 1].end);
@@ -58,10 +58,11 @@ TEST_F(ClusteringSpeakerDiarizerTest, FindsTheVoicesAndTheirTurnsWithoutAHint)
 
 TEST_F(ClusteringSpeakerDiarizerTest, HonoursTheSpeakerCount)
 {
-    for (const int count : {1, 2, 3}) {
+    for (const int count : { 1, 2, 3 }) {
         SpeakerDiarizerConfiguration configuration;
         configuration.speakerCount = count;
-        EXPECT_EQ(labelsOf(ClusteringSpeakerDiarizer(configuration).process(m_samples, CancellationToken())).size(), count);
+        EXPECT_EQ(labelsOf(ClusteringSpeakerDiarizer(configuration).process(m_samples, CancellationToken())).size(),
+                  count);
     }
 }
 

@@ -53,7 +53,7 @@ QStringList Dialogue::referenceWords() const
 bool toolsAvailable()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty()
-           && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
+        && !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
 }
 
 QByteArray waveHeader(quint32 dataBytes)
@@ -114,17 +114,17 @@ Dialogue buildDialogue(const QString &folder, const QString &name, const QList<T
         const Turn &turn = turns[i];
         const QString raw = QDir(folder).filePath(QStringLiteral("%1-%2-raw.wav").arg(name).arg(i));
         const QString trimmed = QDir(folder).filePath(QStringLiteral("%1-%2.wav").arg(name).arg(i));
-        run(QStringLiteral("flite"), {QStringLiteral("-voice"), turn.voice, QStringLiteral("-t"), turn.text,
-                                      QStringLiteral("-o"), raw});
+        run(QStringLiteral("flite"),
+            { QStringLiteral("-voice"), turn.voice, QStringLiteral("-t"), turn.text, QStringLiteral("-o"), raw });
         // Cut the voice's own leading and trailing silence, so the turn's boundaries are where speech is.
-        run(QStringLiteral("sox"), {raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"),
-                                    QStringLiteral("1"), trimmed, QStringLiteral("silence"), QStringLiteral("1"),
-                                    QStringLiteral("0.01"), QStringLiteral("0.5%"), QStringLiteral("reverse"),
-                                    QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.01"),
-                                    QStringLiteral("0.5%"), QStringLiteral("reverse")});
+        run(QStringLiteral("sox"),
+            { raw, QStringLiteral("-r"), QStringLiteral("16000"), QStringLiteral("-c"), QStringLiteral("1"), trimmed,
+              QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.01"), QStringLiteral("0.5%"),
+              QStringLiteral("reverse"), QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.01"),
+              QStringLiteral("0.5%"), QStringLiteral("reverse") });
         const std::vector<float> speech = converter.convert(trimmed);
         timeline.resize(timeline.size() + size_t(std::lround(turn.pauseBeforeSeconds * 16000.0)), 0.0f);
-        PlacedTurn placed{turn.voice, turn.text, double(timeline.size()) / 16000.0, 0.0};
+        PlacedTurn placed { turn.voice, turn.text, double(timeline.size()) / 16000.0, 0.0 };
         timeline.insert(timeline.end(), speech.begin(), speech.end());
         placed.end = double(timeline.size()) / 16000.0;
         dialogue.turns.append(placed);
@@ -141,59 +141,61 @@ QList<QPair<QString, QList<Turn>>> standardScripts()
 {
     using T = Turn;
     return {
-        {QStringLiteral("nurse"),
-         {T{"slt", "Thank you for coming in today. Could you tell me about your work at the hospital?", 0.5},
-          T{"rms", "Sure. I have been a nurse there for twelve years, mostly on the night shift.", 0.7},
-          T{"slt", "What changed when the new manager arrived?", 0.6},
-          T{"rms", "We talked about the budget every week, and the staff felt that nobody was listening.", 0.8}}},
-        {QStringLiteral("teacher"),
-         {T{"awb", "How long have you been teaching at the school?", 0.4},
-          T{"slt", "About six years now. Before that I worked in a small office in the city.", 0.6},
-          T{"awb", "And what do you like most about the job?", 0.5},
-          T{"slt", "The children. They ask the best questions, and every day is different.", 0.7}}},
-        {QStringLiteral("farmer"),
-         {T{"kal16", "Tell me about the farm when you were young.", 0.4},
-          T{"slt", "We had cows and a few horses. My father worked from morning until night.", 0.6},
-          T{"kal16", "Did you help him?", 0.5},
-          T{"slt", "Yes, every summer. I still remember the smell of the fields after the rain.", 0.6}}},
-        {QStringLiteral("quick"),
-         {T{"rms", "Did you move here for work?", 0.3}, T{"slt", "Yes.", 0.3},
-          T{"rms", "When was that?", 0.3}, T{"slt", "In the spring of that year.", 0.3},
-          T{"rms", "Alone?", 0.3}, T{"slt", "No, with my sister and her two children.", 0.3},
-          T{"rms", "Was it hard?", 0.3}, T{"slt", "At first, very hard.", 0.3}}},
-        {QStringLiteral("clinic"),
-         {T{"slt", "What does a normal day look like for you at the clinic?", 0.5},
-          T{"awb", "I start at eight. I read the notes from the night and then I see the first patients.", 0.6},
-          T{"slt", "How many patients do you see in a day?", 0.5},
-          T{"awb", "Maybe twenty on a quiet day, and more than thirty in the winter.", 0.7}}},
-        {QStringLiteral("panel"),
-         {T{"slt", "Welcome to both of you. Let us begin with the project itself.", 0.5},
-          T{"rms", "The project started three years ago with a small group of families.", 0.6},
-          T{"awb", "And I joined a year later, when we moved to the new building.", 0.6},
-          T{"slt", "What was the biggest problem at the start?", 0.5},
-          T{"rms", "Money. We never had enough money for the work we wanted to do.", 0.6},
-          T{"awb", "I would say time. Everyone had another job as well.", 0.6}}},
-        {QStringLiteral("family"),
-         {T{"awb", "Where did your family come from?", 0.4},
-          T{"kal16", "My parents came from the north, from a town near the sea.", 0.6},
-          T{"slt", "And my family lived in the city for a very long time.", 0.6},
-          T{"awb", "How did the two of you meet?", 0.5},
-          T{"kal16", "We met at the university, in the first week.", 0.6},
-          T{"slt", "He asked me for directions to the library.", 0.5}}},
-        {QStringLiteral("market"),
-         {T{"kal16", "How is business at the market this year?", 0.4},
-          T{"awb", "Better than last year. People are buying more fresh food again.", 0.6},
-          T{"kal16", "What do you sell the most?", 0.5},
-          T{"awb", "Bread in the morning, and fruit in the afternoon.", 0.6}}},
-        {QStringLiteral("shortpanel"),
-         {T{"slt", "Who wants to start?", 0.3}, T{"rms", "I can start.", 0.3}, T{"awb", "Go ahead.", 0.3},
-          T{"rms", "We worked together for ten years.", 0.3}, T{"slt", "Both of you?", 0.3},
-          T{"awb", "Yes, in the same office.", 0.3}, T{"rms", "Until the company closed.", 0.3}}},
-        {QStringLiteral("river"),
-         {T{"rms", "What do you remember about the flood?", 0.5},
-          T{"awb", "The water came up very fast in the night. We carried everything we could to the second floor.", 0.7},
-          T{"rms", "Did anyone help you?", 0.5},
-          T{"awb", "Our neighbours did. They brought food and dry clothes the next morning.", 0.7}}},
+        { QStringLiteral("nurse"),
+          { T { "slt", "Thank you for coming in today. Could you tell me about your work at the hospital?", 0.5 },
+            T { "rms", "Sure. I have been a nurse there for twelve years, mostly on the night shift.", 0.7 },
+            T { "slt", "What changed when the new manager arrived?", 0.6 },
+            T { "rms", "We talked about the budget every week, and the staff felt that nobody was listening.",
+                0.8 } } },
+        { QStringLiteral("teacher"),
+          { T { "awb", "How long have you been teaching at the school?", 0.4 },
+            T { "slt", "About six years now. Before that I worked in a small office in the city.", 0.6 },
+            T { "awb", "And what do you like most about the job?", 0.5 },
+            T { "slt", "The children. They ask the best questions, and every day is different.", 0.7 } } },
+        { QStringLiteral("farmer"),
+          { T { "kal16", "Tell me about the farm when you were young.", 0.4 },
+            T { "slt", "We had cows and a few horses. My father worked from morning until night.", 0.6 },
+            T { "kal16", "Did you help him?", 0.5 },
+            T { "slt", "Yes, every summer. I still remember the smell of the fields after the rain.", 0.6 } } },
+        { QStringLiteral("quick"),
+          { T { "rms", "Did you move here for work?", 0.3 }, T { "slt", "Yes.", 0.3 },
+            T { "rms", "When was that?", 0.3 }, T { "slt", "In the spring of that year.", 0.3 },
+            T { "rms", "Alone?", 0.3 }, T { "slt", "No, with my sister and her two children.", 0.3 },
+            T { "rms", "Was it hard?", 0.3 }, T { "slt", "At first, very hard.", 0.3 } } },
+        { QStringLiteral("clinic"),
+          { T { "slt", "What does a normal day look like for you at the clinic?", 0.5 },
+            T { "awb", "I start at eight. I read the notes from the night and then I see the first patients.", 0.6 },
+            T { "slt", "How many patients do you see in a day?", 0.5 },
+            T { "awb", "Maybe twenty on a quiet day, and more than thirty in the winter.", 0.7 } } },
+        { QStringLiteral("panel"),
+          { T { "slt", "Welcome to both of you. Let us begin with the project itself.", 0.5 },
+            T { "rms", "The project started three years ago with a small group of families.", 0.6 },
+            T { "awb", "And I joined a year later, when we moved to the new building.", 0.6 },
+            T { "slt", "What was the biggest problem at the start?", 0.5 },
+            T { "rms", "Money. We never had enough money for the work we wanted to do.", 0.6 },
+            T { "awb", "I would say time. Everyone had another job as well.", 0.6 } } },
+        { QStringLiteral("family"),
+          { T { "awb", "Where did your family come from?", 0.4 },
+            T { "kal16", "My parents came from the north, from a town near the sea.", 0.6 },
+            T { "slt", "And my family lived in the city for a very long time.", 0.6 },
+            T { "awb", "How did the two of you meet?", 0.5 },
+            T { "kal16", "We met at the university, in the first week.", 0.6 },
+            T { "slt", "He asked me for directions to the library.", 0.5 } } },
+        { QStringLiteral("market"),
+          { T { "kal16", "How is business at the market this year?", 0.4 },
+            T { "awb", "Better than last year. People are buying more fresh food again.", 0.6 },
+            T { "kal16", "What do you sell the most?", 0.5 },
+            T { "awb", "Bread in the morning, and fruit in the afternoon.", 0.6 } } },
+        { QStringLiteral("shortpanel"),
+          { T { "slt", "Who wants to start?", 0.3 }, T { "rms", "I can start.", 0.3 }, T { "awb", "Go ahead.", 0.3 },
+            T { "rms", "We worked together for ten years.", 0.3 }, T { "slt", "Both of you?", 0.3 },
+            T { "awb", "Yes, in the same office.", 0.3 }, T { "rms", "Until the company closed.", 0.3 } } },
+        { QStringLiteral("river"),
+          { T { "rms", "What do you remember about the flood?", 0.5 },
+            T { "awb", "The water came up very fast in the night. We carried everything we could to the second floor.",
+                0.7 },
+            T { "rms", "Did anyone help you?", 0.5 },
+            T { "awb", "Our neighbours did. They brought food and dry clothes the next morning.", 0.7 } } },
     };
 }
 
@@ -239,7 +241,7 @@ double wordErrorRate(const QStringList &reference, const QStringList &hypothesis
         current[0] = i;
         for (qsizetype j = 1; j <= hypothesis.size(); ++j) {
             const qsizetype substitution = previous[size_t(j - 1)] + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
-            current[size_t(j)] = std::min({substitution, previous[size_t(j)] + 1, current[size_t(j - 1)] + 1});
+            current[size_t(j)] = std::min({ substitution, previous[size_t(j)] + 1, current[size_t(j - 1)] + 1 });
         }
         std::swap(previous, current);
     }
@@ -265,7 +267,7 @@ double diarizationErrorRate(const QList<TimedLabel> &reference, const QList<Time
         for (qsizetype f = toFrame(span.start); f < toFrame(span.end); ++f)
             truth[size_t(f)] = int(referenceLabels.indexOf(span.label));
         const auto collar = toFrame(collarSeconds);
-        for (const double boundary : {span.start, span.end}) {
+        for (const double boundary : { span.start, span.end }) {
             for (qsizetype f = std::max<qsizetype>(0, toFrame(boundary) - collar);
                  f < std::min(frames, toFrame(boundary) + collar); ++f) {
                 scored[size_t(f)] = false;

@@ -27,7 +27,7 @@ const QByteArray dictionaryBytes = "hello HH AH L OW\n";
 
 QList<ModelFile> modelFiles()
 {
-    return {{QStringLiteral("acoustic/means"), std::nullopt}, {QStringLiteral("words.dict"), std::nullopt}};
+    return { { QStringLiteral("acoustic/means"), std::nullopt }, { QStringLiteral("words.dict"), std::nullopt } };
 }
 
 QByteArray readAll(const QString &path)
@@ -75,9 +75,9 @@ TEST_F(ModelInstallerTest, InstallsFromAFolderSourceWithByteProgress)
     source.writeFile(QStringLiteral("words.dict"), dictionaryBytes);
 
     QList<double> fractions;
-    const QString installed = ModelInstaller::install(request(QUrl::fromLocalFile(source.path())),
-                                                      [&](double fraction) { fractions.append(fraction); },
-                                                      CancellationToken());
+    const QString installed = ModelInstaller::install(
+        request(QUrl::fromLocalFile(source.path())), [&](double fraction) { fractions.append(fraction); },
+        CancellationToken());
 
     EXPECT_EQ(installed, m_folder.filePath(QStringLiteral("models/repo/variant")));
     EXPECT_EQ(readAll(installed + QStringLiteral("/acoustic/means")), acousticBytes);
@@ -85,7 +85,7 @@ TEST_F(ModelInstallerTest, InstallsFromAFolderSourceWithByteProgress)
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-    EXPECT_EQ(leftovers(parentOfDestination()), QStringList{QStringLiteral("variant")});
+    EXPECT_EQ(leftovers(parentOfDestination()), QStringList { QStringLiteral("variant") });
 }
 
 TEST_F(ModelInstallerTest, InstallsFromAnHttpSource)
@@ -96,15 +96,15 @@ TEST_F(ModelInstallerTest, InstallsFromAnHttpSource)
     source.setPath(QStringLiteral("/files/en"));
 
     QList<double> fractions;
-    const QString installed = ModelInstaller::install(request(source), [&](double f) { fractions.append(f); },
-                                                      CancellationToken());
+    const QString installed = ModelInstaller::install(
+        request(source), [&](double f) { fractions.append(f); }, CancellationToken());
 
     EXPECT_EQ(readAll(installed + QStringLiteral("/acoustic/means")), acousticBytes);
     EXPECT_EQ(readAll(installed + QStringLiteral("/words.dict")), dictionaryBytes);
     EXPECT_EQ(server.requestCount(QStringLiteral("/files/en/acoustic/means")), 1);
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-    EXPECT_EQ(leftovers(parentOfDestination()), QStringList{QStringLiteral("variant")});
+    EXPECT_EQ(leftovers(parentOfDestination()), QStringList { QStringLiteral("variant") });
 }
 
 TEST_F(ModelInstallerTest, AnInstalledModelIsNotFetchedAgain)
@@ -130,18 +130,20 @@ struct FailureCase
 // Whatever goes wrong, the model folder must not exist afterwards: its presence alone means "installed".
 TEST_F(ModelInstallerTest, AFailedDownloadLeavesNothingThatCountsAsInstalled)
 {
-    const std::vector<FailureCase> cases{
-        {"server error", TestHttpResponse::json("{}", 500), ModelDownloadError::Domain::HttpStatus, false},
-        {"missing file", TestHttpResponse::json("{}", 404), ModelDownloadError::Domain::HttpStatus, false},
-        {"cut short", TestHttpResponse::cutShort(QByteArray(5000, 'd'), 1200), ModelDownloadError::Domain::Network, true},
-        {"connection dropped", TestHttpResponse::closeWithoutAnswer(), ModelDownloadError::Domain::Network, true},
-        {"server hangs", TestHttpResponse::hang(), ModelDownloadError::Domain::Network, true},
+    const std::vector<FailureCase> cases {
+        { "server error", TestHttpResponse::json("{}", 500), ModelDownloadError::Domain::HttpStatus, false },
+        { "missing file", TestHttpResponse::json("{}", 404), ModelDownloadError::Domain::HttpStatus, false },
+        { "cut short", TestHttpResponse::cutShort(QByteArray(5000, 'd'), 1200), ModelDownloadError::Domain::Network,
+          true },
+        { "connection dropped", TestHttpResponse::closeWithoutAnswer(), ModelDownloadError::Domain::Network, true },
+        { "server hangs", TestHttpResponse::hang(), ModelDownloadError::Domain::Network, true },
     };
     for (const FailureCase &row : cases) {
         SCOPED_TRACE(row.name);
         const TemporaryFolder folder;
         TestHttpServer server;
-        server.route("GET", QStringLiteral("/acoustic/means"), [](const auto &) { return TestHttpResponse::bytes(acousticBytes); });
+        server.route("GET", QStringLiteral("/acoustic/means"),
+                     [](const auto &) { return TestHttpResponse::bytes(acousticBytes); });
         server.route("GET", QStringLiteral("/words.dict"), [&](const auto &) { return row.dictionaryResponse; });
         ModelInstaller::Request failing = request(server.baseUrl());
         failing.destinationFolder = folder.filePath(QStringLiteral("models/variant"));
@@ -211,7 +213,8 @@ TEST_F(ModelInstallerTest, FilesThatFailTheirCheckAreNotInstalled)
 TEST_F(ModelInstallerTest, CancellingDuringADownloadStopsItAndLeavesNothing)
 {
     TestHttpServer server;
-    server.route("GET", QStringLiteral("/acoustic/means"), [](const auto &) { return TestHttpResponse::bytes(acousticBytes); });
+    server.route("GET", QStringLiteral("/acoustic/means"),
+                 [](const auto &) { return TestHttpResponse::bytes(acousticBytes); });
     server.route("GET", QStringLiteral("/words.dict"), [](const auto &) { return TestHttpResponse::hang(); });
     const CancellationToken cancellation;
     ModelInstaller::Request hanging = request(server.baseUrl());
@@ -244,13 +247,13 @@ TEST_F(ModelInstallerTest, ConcurrentInstallsFetchTheModelOnce)
 
     EXPECT_EQ(succeeded, 2);
     EXPECT_EQ(server.requestCount(QStringLiteral("/words.dict")), 1);
-    EXPECT_EQ(leftovers(parentOfDestination()), QStringList{QStringLiteral("variant")});
+    EXPECT_EQ(leftovers(parentOfDestination()), QStringList { QStringLiteral("variant") });
 }
 
 TEST_F(ModelInstallerTest, RefusesFileNamesThatLeaveTheModelFolder)
 {
     ModelInstaller::Request escaping = request(QUrl::fromLocalFile(m_folder.path()));
-    escaping.files = {{QStringLiteral("../outside"), std::nullopt}};
+    escaping.files = { { QStringLiteral("../outside"), std::nullopt } };
 
     EXPECT_THROW(ModelInstaller::install(escaping, {}, CancellationToken()), TranscriptionError);
 }

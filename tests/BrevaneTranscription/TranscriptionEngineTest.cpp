@@ -52,8 +52,7 @@ public:
     FakeRecognizer(std::shared_ptr<Script> script, int instance)
         : m_script(std::move(script))
         , m_instance(instance)
-    {
-    }
+    { }
 
     QList<RecognitionResult> transcribe(std::span<const float> samples, const DecodingOptions &,
                                         const WindowCallback &shouldContinue) override
@@ -77,7 +76,7 @@ public:
             throw TranscriptionError(*m_script->recognitionFailure);
         RecognitionResult result;
         result.segments = m_instance == 0 ? m_script->segments : QList<RecognizedSegment>();
-        return {result};
+        return { result };
     }
 
     double progressFraction() const override { return m_progress; }
@@ -94,8 +93,7 @@ class FakeProvider : public SpeechRecognizerProvider
 public:
     explicit FakeProvider(std::shared_ptr<Script> script)
         : m_script(std::move(script))
-    {
-    }
+    { }
 
     QString modelVariant() const override { return QStringLiteral("fake"); }
     QString localModelFolder() const override { return QStringLiteral("models/test/fake"); }
@@ -120,7 +118,8 @@ public:
         QDir().mkpath(folder);
         return folder;
     }
-    std::unique_ptr<SpeechRecognizer> createRecognizer(const SpeechRecognizerConfiguration &configuration) const override
+    std::unique_ptr<SpeechRecognizer>
+    createRecognizer(const SpeechRecognizerConfiguration &configuration) const override
     {
         {
             std::lock_guard guard(m_script->lock);
@@ -138,8 +137,7 @@ class FakeDiarizer : public SpeakerDiarizer
 public:
     explicit FakeDiarizer(std::shared_ptr<Script> script)
         : m_script(std::move(script))
-    {
-    }
+    { }
 
     void prepareModels(const CancellationToken &) override
     {
@@ -155,7 +153,7 @@ public:
         {
             Script &script;
             ~EndMark() { script.diarizationEnded = true; }
-        } mark{*m_script};
+        } mark { *m_script };
         if (m_script->diarizationWaitsForCancellation) {
             while (!cancellation.isCancelled())
                 std::this_thread::yield();
@@ -298,7 +296,8 @@ protected:
     TranscriptionPipelineResult run(const QString &path, std::optional<int> hint = std::nullopt,
                                     PhaseLog *log = nullptr, const CancellationToken &token = CancellationToken())
     {
-        return m_engine->transcribe(path, m_recordingId, hint, log ? log->callback() : TranscriptionProgressCallback(), token);
+        return m_engine->transcribe(path, m_recordingId, hint, log ? log->callback() : TranscriptionProgressCallback(),
+                                    token);
     }
 
     TemporaryFolder m_folder;
@@ -335,7 +334,7 @@ TEST_F(TranscriptionEngineTest, AnUnreadableFileFailsAfterDecodingStartsAndBefor
     PhaseLog log;
     const QString path = m_folder.writeFile(QStringLiteral("notes.txt"), "not a recording");
     EXPECT_THROW(run(path, std::nullopt, &log), AudioConversionError);
-    EXPECT_EQ(log.kinds(), QStringList({"decoding"}));
+    EXPECT_EQ(log.kinds(), QStringList({ "decoding" }));
     EXPECT_EQ(m_script->diarizersMade, 0);
 }
 
@@ -350,12 +349,13 @@ TEST_F(TranscriptionEngineTest, OnlyTheFirstRunLoadsModelsAndAHintAlwaysPrepares
     run(path, 3, &hinted);
     run(path, std::nullopt, &afterHint);
 
-    EXPECT_EQ(first.kinds(), QStringList({"decoding", "preparing", "download", "transcribing", "diarizing", "merging"}));
-    EXPECT_EQ(first.fractions(TranscriptionPhase::Kind::DownloadingWhisperModel), QList<double>({0.5, 1.0}));
-    EXPECT_EQ(second.kinds(), QStringList({"decoding", "transcribing", "diarizing", "merging"}));
-    EXPECT_EQ(hinted.kinds(), QStringList({"decoding", "preparing", "transcribing", "diarizing", "merging"}));
+    EXPECT_EQ(first.kinds(),
+              QStringList({ "decoding", "preparing", "download", "transcribing", "diarizing", "merging" }));
+    EXPECT_EQ(first.fractions(TranscriptionPhase::Kind::DownloadingWhisperModel), QList<double>({ 0.5, 1.0 }));
+    EXPECT_EQ(second.kinds(), QStringList({ "decoding", "transcribing", "diarizing", "merging" }));
+    EXPECT_EQ(hinted.kinds(), QStringList({ "decoding", "preparing", "transcribing", "diarizing", "merging" }));
     EXPECT_EQ(afterHint.kinds(), second.kinds());
-    EXPECT_EQ(m_script->diarizerSpeakerCounts, QList<std::optional<int>>({std::nullopt, 3}));
+    EXPECT_EQ(m_script->diarizerSpeakerCounts, QList<std::optional<int>>({ std::nullopt, 3 }));
     EXPECT_EQ(m_script->downloads, 1);
     EXPECT_EQ(m_script->created, 1);
     EXPECT_TRUE(m_engine->isSpeechModelCached());
@@ -368,9 +368,9 @@ TEST_F(TranscriptionEngineTest, RecordingsOf180SecondsOrMoreAreRecognisedInTwoOv
         qsizetype samples;
         QList<qsizetype> chunkLengths;
     };
-    const std::vector<Row> rows{
-        {2'879'999, {2'879'999}},
-        {2'880'000, {1'760'000, 1'440'000}},
+    const std::vector<Row> rows {
+        { 2'879'999, { 2'879'999 } },
+        { 2'880'000, { 1'760'000, 1'440'000 } },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.samples);
@@ -404,12 +404,12 @@ TEST_F(TranscriptionEngineTest, TwoChunkProgressIsWeightedByChunkLength)
 
 TEST_F(TranscriptionEngineTest, BuildsSpeakersDiarizationAndSegmentsFromBothResults)
 {
-    m_script->spans = {span("S1", 2.0f, 4.0f), span("S0", 0.0f, 2.0f), span("S9", 10.0f, 10.5f)};
+    m_script->spans = { span("S1", 2.0f, 4.0f), span("S0", 0.0f, 2.0f), span("S9", 10.0f, 10.5f) };
     m_script->segments = {
-        segment(QStringLiteral("\t Hello there. "), {word(" Hello", 0.2f, 0.8f), word(" there.", 0.8f, 1.5f)}),
-        segment(QStringLiteral(" Yes"), {word(" Yes", 2.5f, 3.0f)}),
+        segment(QStringLiteral("\t Hello there. "), { word(" Hello", 0.2f, 0.8f), word(" there.", 0.8f, 1.5f) }),
+        segment(QStringLiteral(" Yes"), { word(" Yes", 2.5f, 3.0f) }),
         segment(QStringLiteral("   "), {}),
-        segment(QStringLiteral(" Later\n"), {word(" Later", 20.0f, 21.0f)}),
+        segment(QStringLiteral(" Later\n"), { word(" Later", 20.0f, 21.0f) }),
     };
     m_script->segments[2].start = 5.0f;
     m_script->segments[2].end = 6.0f;
@@ -455,7 +455,7 @@ TEST_F(TranscriptionEngineTest, BuildsSpeakersDiarizationAndSegmentsFromBothResu
 
 TEST_F(TranscriptionEngineTest, EmptyDiarizationOrRecognitionStillGivesTheOtherHalf)
 {
-    m_script->segments = {segment(QStringLiteral(" words"), {word(" words", 0.1f, 0.5f)})};
+    m_script->segments = { segment(QStringLiteral(" words"), { word(" words", 0.1f, 0.5f) }) };
     const TranscriptionPipelineResult noSpeakers = run(silence(16000));
     EXPECT_TRUE(noSpeakers.speakers.isEmpty());
     EXPECT_TRUE(noSpeakers.diarizationSegments.isEmpty());
@@ -463,7 +463,7 @@ TEST_F(TranscriptionEngineTest, EmptyDiarizationOrRecognitionStillGivesTheOtherH
     EXPECT_FALSE(noSpeakers.segments[0].speakerId);
 
     m_script->segments.clear();
-    m_script->spans = {span("S0", 0.0f, 1.0f)};
+    m_script->spans = { span("S0", 0.0f, 1.0f) };
     const TranscriptionPipelineResult noWords = run(silence(16000));
     EXPECT_TRUE(noWords.segments.isEmpty());
     EXPECT_EQ(noWords.speakers.size(), 1);
@@ -475,11 +475,11 @@ TEST_F(TranscriptionEngineTest, EmptyDiarizationOrRecognitionStillGivesTheOtherH
 TEST_F(TranscriptionEngineTest, CancellationAtEachCheckEndsTheDiarizationFirst)
 {
     enum class Where { AfterDecoding, DuringRecognition, AfterRecognition, WhileDiarizing };
-    const std::vector<std::pair<const char *, Where>> rows{
-        {"after decoding", Where::AfterDecoding},
-        {"during recognition", Where::DuringRecognition},
-        {"after recognition", Where::AfterRecognition},
-        {"while diarizing", Where::WhileDiarizing},
+    const std::vector<std::pair<const char *, Where>> rows {
+        { "after decoding", Where::AfterDecoding },
+        { "during recognition", Where::DuringRecognition },
+        { "after recognition", Where::AfterRecognition },
+        { "while diarizing", Where::WhileDiarizing },
     };
     const QString path = silence(16000);
     for (const auto &[name, where] : rows) {
@@ -552,7 +552,8 @@ TEST_F(TranscriptionEngineTest, AnyLocalModelFolderCountsAsInstalled)
     run(silence(16000));
     EXPECT_EQ(m_script->downloads, 0);
     EXPECT_EQ(m_script->createdFromFolders,
-              QStringList({QDir(m_folder.filePath(QStringLiteral("Brevane/models"))).filePath(QStringLiteral("models/test/fake"))}));
+              QStringList({ QDir(m_folder.filePath(QStringLiteral("Brevane/models")))
+                                .filePath(QStringLiteral("models/test/fake")) }));
 }
 
 TEST_F(TranscriptionEngineTest, AFailedDownloadIsTheDownloadsErrorUnlessTheRunWasCancelled)

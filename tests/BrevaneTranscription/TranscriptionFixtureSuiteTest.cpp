@@ -74,22 +74,24 @@ TEST_F(TranscriptionFixtureSuiteTest, DialoguesAreTranscribedAndSeparatedBySpeak
     TranscriptionEngine engine(settings);
     const auto scripts = standardScripts();
     // Two voices with pauses, two voices with one-word turns, three voices with short turns.
-    const QList<Dialogue> dialogues{buildDialogue(m_folder.path(), scripts[7].first, scripts[7].second),
-                                    buildDialogue(m_folder.path(), scripts[3].first, scripts[3].second),
-                                    buildDialogue(m_folder.path(), scripts[8].first, scripts[8].second)};
+    const QList<Dialogue> dialogues { buildDialogue(m_folder.path(), scripts[7].first, scripts[7].second),
+                                      buildDialogue(m_folder.path(), scripts[3].first, scripts[3].second),
+                                      buildDialogue(m_folder.path(), scripts[8].first, scripts[8].second) };
 
     for (qsizetype d = 0; d < dialogues.size(); ++d) {
         const Dialogue &dialogue = dialogues[d];
         SCOPED_TRACE(dialogue.name.toStdString());
         Reports reports;
-        const TranscriptionPipelineResult result =
-            engine.transcribe(dialogue.audioPath, QUuid::createUuid(), std::nullopt, reports.callback());
+        const TranscriptionPipelineResult result
+            = engine.transcribe(dialogue.audioPath, QUuid::createUuid(), std::nullopt, reports.callback());
 
         // The first run installs the model from the package's folder, with progress; later runs find it.
         if (d == 0) {
             ASSERT_FALSE(reports.downloadFractions.isEmpty());
             EXPECT_DOUBLE_EQ(reports.downloadFractions.back(), 1.0);
-            EXPECT_TRUE(QFileInfo(m_folder.filePath(QStringLiteral("models/models/cmusphinx/pocketsphinx-en-us/en-us/mdef"))).isFile());
+            EXPECT_TRUE(
+                QFileInfo(m_folder.filePath(QStringLiteral("models/models/cmusphinx/pocketsphinx-en-us/en-us/mdef")))
+                    .isFile());
         } else {
             EXPECT_TRUE(reports.downloadFractions.isEmpty());
         }
@@ -100,9 +102,9 @@ TEST_F(TranscriptionFixtureSuiteTest, DialoguesAreTranscribedAndSeparatedBySpeak
 
         QList<TimedLabel> truth, guess;
         for (const PlacedTurn &turn : dialogue.turns)
-            truth.append({turn.voice, turn.start, turn.end});
+            truth.append({ turn.voice, turn.start, turn.end });
         for (const DiarizationSegment &span : result.diarizationSegments)
-            guess.append({span.clusterLabel, span.start, span.end});
+            guess.append({ span.clusterLabel, span.start, span.end });
         EXPECT_LE(diarizationErrorRate(truth, guess), 0.20);
         EXPECT_EQ(result.speakers.size(), dialogue.speakerCount());
 
@@ -144,9 +146,10 @@ TEST_F(TranscriptionFixtureSuiteTest, RealReadSpeechIsRecognised)
     settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>();
     settings.modelsFolder = m_folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
-    const TranscriptionPipelineResult result =
-        engine.transcribe(folder + QStringLiteral("/sense_and_sensibility_01_austen_64kb-0880.wav"), QUuid::createUuid(), 1);
-    const double wer = wordErrorRate(normalisedWords(QStringLiteral("he was not an ill disposed young man")), hypothesisWords(result));
+    const TranscriptionPipelineResult result = engine.transcribe(
+        folder + QStringLiteral("/sense_and_sensibility_01_austen_64kb-0880.wav"), QUuid::createUuid(), 1);
+    const double wer = wordErrorRate(normalisedWords(QStringLiteral("he was not an ill disposed young man")),
+                                     hypothesisWords(result));
     EXPECT_LE(wer, 0.6) << hypothesisWords(result).join(' ').toStdString();
     EXPECT_EQ(result.speakers.size(), 1);
 }
@@ -169,11 +172,13 @@ TEST_F(TranscriptionFixtureSuiteTest, TheModelCanComeFromAnHttpSource)
     settings.recognizerProvider = std::make_shared<PocketsphinxRecognizerProvider>(source);
     settings.modelsFolder = m_folder.filePath(QStringLiteral("models"));
     TranscriptionEngine engine(settings);
-    const Dialogue clip = buildDialogue(m_folder.path(), QStringLiteral("thanks"),
-                                        {Turn{QStringLiteral("slt"), QStringLiteral("Thank you for coming in today."), 0.3}});
+    const Dialogue clip
+        = buildDialogue(m_folder.path(), QStringLiteral("thanks"),
+                        { Turn { QStringLiteral("slt"), QStringLiteral("Thank you for coming in today."), 0.3 } });
 
     Reports reports;
-    const TranscriptionPipelineResult result = engine.transcribe(clip.audioPath, QUuid::createUuid(), 1, reports.callback());
+    const TranscriptionPipelineResult result
+        = engine.transcribe(clip.audioPath, QUuid::createUuid(), 1, reports.callback());
 
     EXPECT_FALSE(reports.downloadFractions.isEmpty());
     EXPECT_EQ(server.requestCount(QStringLiteral("/hosted/en-us/en-us.lm.bin")), 1);
@@ -193,7 +198,8 @@ TEST_F(TranscriptionFixtureSuiteTest, TheRecognizerStopsWhenTheWindowCallbackSay
     PocketsphinxRecognizer recognizer(PocketsphinxRecognizerProvider::defaultModelSource().toLocalFile());
 
     int windows = 0;
-    const QList<RecognitionResult> stopped = recognizer.transcribe(samples, DecodingOptions(), [&] { return ++windows < 3; });
+    const QList<RecognitionResult> stopped
+        = recognizer.transcribe(samples, DecodingOptions(), [&] { return ++windows < 3; });
 
     // Two utterances decoded, then nothing more: the dialogue has four turns, well apart.
     ASSERT_EQ(stopped.size(), 1);

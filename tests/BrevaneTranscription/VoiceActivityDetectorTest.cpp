@@ -28,9 +28,8 @@ TEST(VoiceActivityDetectorTest, FindsSoundBridgesShortPausesAndPads)
     settings.minimumSpeechSeconds = 0.1f;
 
     // A 0.2 s pause is bridged, a 1 s pause is not, a 50 ms click is dropped.
-    const auto samples = tones(6.0, {{1.0, 2.0}, {2.2, 3.0}, {4.0, 4.5}, {5.5, 5.55}});
-    EXPECT_EQ(VoiceActivityDetector::detect(samples, settings),
-              QList<Region>({{14400, 49600}, {62400, 73600}}));
+    const auto samples = tones(6.0, { { 1.0, 2.0 }, { 2.2, 3.0 }, { 4.0, 4.5 }, { 5.5, 5.55 } });
+    EXPECT_EQ(VoiceActivityDetector::detect(samples, settings), QList<Region>({ { 14400, 49600 }, { 62400, 73600 } }));
 }
 
 TEST(VoiceActivityDetectorTest, SplitsLongRegionsAndFindsNothingInSilence)
@@ -38,7 +37,7 @@ TEST(VoiceActivityDetectorTest, SplitsLongRegionsAndFindsNothingInSilence)
     VoiceActivityDetector::Settings settings;
     settings.paddingSeconds = 0.0f;
     settings.maximumRegionSeconds = 4.0f;
-    const QList<Region> regions = VoiceActivityDetector::detect(tones(11.0, {{0.5, 10.5}}), settings);
+    const QList<Region> regions = VoiceActivityDetector::detect(tones(11.0, { { 0.5, 10.5 } }), settings);
     ASSERT_GE(regions.size(), 3);
     EXPECT_EQ(regions.front().startSample, 8000);
     EXPECT_EQ(regions.back().endSample, 168000);

@@ -52,16 +52,18 @@ TEST(WhisperTokenizerTest, InvalidUtf8IsReplacedPerMaximalSubpart)
     };
     const std::string replacement = "\xEF\xBF\xBD";
     const Row rows[] = {
-        {"plain", "plain"},
-        {"\xC3\xA9", "\xC3\xA9"},
-        {"\xE3\x81", replacement},                           // truncated three-byte sequence: one replacement
-        {"\xE3\x81" "a", replacement + "a"},                 // broken by an ASCII byte
-        {"\xF0\x9F\x98", replacement},                       // truncated four-byte sequence
-        {"\x80\x80", replacement + replacement},             // lone continuation bytes each count
-        {"\xC0\xAF", replacement + replacement},             // overlong lead is invalid on its own
-        {"\xED\xA0\x80", replacement + replacement + replacement}, // surrogates are not UTF-8
-        {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},
-        {"\xE0\x80", replacement + replacement},
+        { "plain", "plain" },
+        { "\xC3\xA9", "\xC3\xA9" },
+        { "\xE3\x81", replacement }, // truncated three-byte sequence: one replacement
+        { "\xE3\x81"
+          "a",
+          replacement + "a" }, // broken by an ASCII byte
+        { "\xF0\x9F\x98", replacement }, // truncated four-byte sequence
+        { "\x80\x80", replacement + replacement }, // lone continuation bytes each count
+        { "\xC0\xAF", replacement + replacement }, // overlong lead is invalid on its own
+        { "\xED\xA0\x80", replacement + replacement + replacement }, // surrogates are not UTF-8
+        { "\xF4\x90\x80\x80", replacement + replacement + replacement + replacement },
+        { "\xE0\x80", replacement + replacement },
     };
     for (const Row &row : rows)
         EXPECT_EQ(WhisperTokenizer::decodeUtf8Replacing(row.bytes), row.text) << "input of " << row.bytes.size();
@@ -99,6 +101,6 @@ TEST(WhisperConfigTest, ReadsSpecialTokensOfBothVocabularies)
     EXPECT_EQ(tiny.timestampBegin, 50364);
     EXPECT_EQ(turbo.timestampBegin, 50365);
     EXPECT_EQ(tiny.languageToken("en"), 50259);
-    EXPECT_EQ(tiny.alignmentHeads, (std::vector<std::pair<int, int>>{{0, 3}, {1, 0}, {1, 2}}));
+    EXPECT_EQ(tiny.alignmentHeads, (std::vector<std::pair<int, int>> { { 0, 3 }, { 1, 0 }, { 1, 2 } }));
     EXPECT_EQ(turbo.suppressTokens.size(), 88u);
 }

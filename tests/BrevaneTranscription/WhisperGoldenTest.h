@@ -115,7 +115,9 @@ struct Case
 
 inline std::vector<Case> cases()
 {
-    return {{"tiny80", "clip06s"}, {"tiny80", "clip45s"}, {"turbo-shaped", "clip06s"}, {"turbo-shaped", "clip45s"}};
+    return {
+        { "tiny80", "clip06s" }, { "tiny80", "clip45s" }, { "turbo-shaped", "clip06s" }, { "turbo-shaped", "clip45s" }
+    };
 }
 
 // gtest prints a parameter it has no printer for as its raw bytes.

@@ -29,13 +29,14 @@ TEST_P(WhisperModelGoldenTest, EncoderAndFirstLogitsMatchGolden)
     // The decoder is fed the golden encoder output, so its error is its own.
     WhisperModel::DecoderState state = model.startDecoding(goldenEncoded);
     const WhisperConfig &config = model.config();
-    const int prefix[] = {config.startOfTranscript, config.languageToken("en"), config.transcribe};
+    const int prefix[] = { config.startOfTranscript, config.languageToken("en"), config.transcribe };
     const std::vector<float> hidden = model.decode(state, prefix, 3);
     const std::vector<float> logits = model.logits(hidden.data() + 2 * size_t(config.modelWidth), 1);
-    const Difference logitDifference = compare(logits, floats(goldenFile(GetParam().model, GetParam().clip, "logits.f32")));
+    const Difference logitDifference
+        = compare(logits, floats(goldenFile(GetParam().model, GetParam().clip, "logits.f32")));
     EXPECT_LE(logitDifference.relative, 1e-4);
-    std::cout << GetParam().model << "/" << GetParam().clip << ": encoder " << encoderDifference.relative
-              << ", logits " << logitDifference.relative << " (relative max error)\n";
+    std::cout << GetParam().model << "/" << GetParam().clip << ": encoder " << encoderDifference.relative << ", logits "
+              << logitDifference.relative << " (relative max error)\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, WhisperModelGoldenTest, testing::ValuesIn(cases()), caseName);
@@ -49,9 +50,9 @@ TEST(WhisperModelTest, StepLogitsEqualDecodeThenLogitsAndRepeat)
     const WhisperModel model(modelFolder(first.model));
     const WhisperConfig &config = model.config();
     const std::vector<float> encoded = floats(goldenFile(first.model, first.clip, "encoder.f32"));
-    const int prefix[] = {config.startOfTranscript, config.languageToken("en"), config.transcribe};
-    const int tokens[] = {config.timestampBegin, 440, 1002, 13};
-    for (const int threads : {1, 3, 8}) {
+    const int prefix[] = { config.startOfTranscript, config.languageToken("en"), config.transcribe };
+    const int tokens[] = { config.timestampBegin, 440, 1002, 13 };
+    for (const int threads : { 1, 3, 8 }) {
         WhisperKernels::useThreads(threads);
         std::vector<std::vector<float>> runs;
         for (int run = 0; run < 2; ++run) {
@@ -80,12 +81,12 @@ TEST(WhisperKernelsTest, ArgmaxFindsTheFirstLargestValue)
         std::vector<float> values;
         int expected;
     } table[] = {
-        {{1, 5, 3}, 1},
-        {{2, 9, 4, 9, 1, 0, 0, 0, 9, 0}, 1}, // ties: the first, also across vector blocks
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, 11}, // in the tail past the last full block
-        {{-inf, -inf, -inf}, 0}, // everything forbidden
-        {{-3, -1, -2, -1, -5, -6, -7, -8, -9}, 1},
-        {{}, 0},
+        { { 1, 5, 3 }, 1 },
+        { { 2, 9, 4, 9, 1, 0, 0, 0, 9, 0 }, 1 }, // ties: the first, also across vector blocks
+        { { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7 }, 11 }, // in the tail past the last full block
+        { { -inf, -inf, -inf }, 0 }, // everything forbidden
+        { { -3, -1, -2, -1, -5, -6, -7, -8, -9 }, 1 },
+        { {}, 0 },
     };
     for (const auto &row : table)
         EXPECT_EQ(WhisperKernels::argmax(row.values.data(), int(row.values.size())), row.expected);
@@ -124,10 +125,10 @@ TEST(WhisperKernelsTest, LargestKeepsTheTopValuesInOrderWithTheLowerIndexFirstAm
         int count;
         std::vector<int> expected;
     } table[] = {
-        {{0.5f, 3, 1, 3, 2, -inf, 7}, 3, {6, 1, 3}},
-        {{4, 4, 4, 4}, 2, {0, 1}},
-        {{-inf, 1, -inf}, 3, {1, 0, 2}}, // fewer finite values than asked: the forbidden ones follow
-        {{2, 1}, 5, {0, 1}},
+        { { 0.5f, 3, 1, 3, 2, -inf, 7 }, 3, { 6, 1, 3 } },
+        { { 4, 4, 4, 4 }, 2, { 0, 1 } },
+        { { -inf, 1, -inf }, 3, { 1, 0, 2 } }, // fewer finite values than asked: the forbidden ones follow
+        { { 2, 1 }, 5, { 0, 1 } },
     };
     for (const auto &row : table)
         EXPECT_EQ(WhisperKernels::largest(row.values.data(), int(row.values.size()), row.count), row.expected);

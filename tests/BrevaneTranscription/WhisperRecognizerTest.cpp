@@ -71,9 +71,9 @@ protected:
         QJsonArray listing;
         for (const ModelFile &file : WhisperRecognizerProvider::modelFiles()) {
             const QByteArray bytes = fileBytes(QDir(syntheticModelFolder()).filePath(file.relativePath));
-            listing.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("file")},
-                                       {QStringLiteral("path"), file.relativePath},
-                                       {QStringLiteral("size"), qint64(bytes.size())}});
+            listing.append(QJsonObject { { QStringLiteral("type"), QStringLiteral("file") },
+                                         { QStringLiteral("path"), file.relativePath },
+                                         { QStringLiteral("size"), qint64(bytes.size()) } });
             const TestHttpResponse response
                 = file.relativePath == brokenFile ? brokenResponse : TestHttpResponse::bytes(bytes);
             m_server.route("GET", QStringLiteral("/%1/resolve/main/%2").arg(kRepository, file.relativePath),
@@ -97,8 +97,8 @@ protected:
     QString modelsFolder() const { return m_folder.filePath(QStringLiteral("Brevane/models")); }
     QString installedFolder() const
     {
-        return QDir(modelsFolder()).filePath(QStringLiteral("models/%1/openai_whisper-large-v3-v20240930_turbo")
-                                                 .arg(kRepository));
+        return QDir(modelsFolder())
+            .filePath(QStringLiteral("models/%1/openai_whisper-large-v3-v20240930_turbo").arg(kRepository));
     }
     // Entries beside the model folder: a failed download may leave nothing there, not even a staging folder.
     QStringList leftovers() const
@@ -121,18 +121,21 @@ TEST_F(WhisperDownloadTest, DownloadsOnceWithByteProgressAndLoads)
               QStringLiteral("models/%1/openai_whisper-large-v3-v20240930_turbo").arg(kRepository));
     // Progress runs over all bytes: when the weights are asked for, everything before them is reported,
     // and that is the small files' share of the bytes, not seven eighths of the files.
-    std::atomic<double> latest{0.0};
-    std::atomic<double> atWeightsRequest{-1.0};
+    std::atomic<double> latest { 0.0 };
+    std::atomic<double> atWeightsRequest { -1.0 };
     const QByteArray weights = fileBytes(syntheticModelFolder() + QStringLiteral("/model.safetensors"));
     m_server.route("GET", QStringLiteral("/%1/resolve/main/model.safetensors").arg(kRepository), [&](const auto &) {
         atWeightsRequest = latest.load();
         return TestHttpResponse::bytes(weights);
     });
     std::vector<double> fractions;
-    const QString folder = whisper.downloadModel(modelsFolder(), [&](double f) {
-        fractions.push_back(f);
-        latest = f;
-    }, CancellationToken());
+    const QString folder = whisper.downloadModel(
+        modelsFolder(),
+        [&](double f) {
+            fractions.push_back(f);
+            latest = f;
+        },
+        CancellationToken());
     EXPECT_EQ(QFileInfo(folder).absoluteFilePath(), QFileInfo(installedFolder()).absoluteFilePath());
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/model.safetensors")), weights);
     ASSERT_FALSE(fractions.empty());
@@ -142,7 +145,7 @@ TEST_F(WhisperDownloadTest, DownloadsOnceWithByteProgressAndLoads)
     for (const ModelFile &file : WhisperRecognizerProvider::modelFiles())
         total += QFileInfo(QDir(syntheticModelFolder()).filePath(file.relativePath)).size();
     EXPECT_NEAR(atWeightsRequest.load(), double(total - weights.size()) / double(total), 1e-9);
-    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("openai_whisper-large-v3-v20240930_turbo")});
+    EXPECT_EQ(leftovers(), QStringList { QStringLiteral("openai_whisper-large-v3-v20240930_turbo") });
 
     // A second download finds the folder and fetches nothing.
     m_server.clearRequests();
@@ -167,11 +170,13 @@ TEST_F(WhisperDownloadTest, FailedCutShortOrCancelledDownloadLeavesNoModel)
     };
     const QByteArray weights = fileBytes(syntheticModelFolder() + QStringLiteral("/model.safetensors"));
     const Row rows[] = {
-        {"server error", QStringLiteral("model.safetensors"), TestHttpResponse::json("{}", 500), false},
-        {"missing file", QStringLiteral("vocab.json"), TestHttpResponse::json("{}", 404), false},
-        {"cut short", QStringLiteral("model.safetensors"), TestHttpResponse::cutShort(weights, weights.size() / 2), false},
-        {"damaged weights", QStringLiteral("model.safetensors"), TestHttpResponse::bytes(QByteArray(weights.size(), 'x')), false},
-        {"cancelled", QString(), TestHttpResponse(), true},
+        { "server error", QStringLiteral("model.safetensors"), TestHttpResponse::json("{}", 500), false },
+        { "missing file", QStringLiteral("vocab.json"), TestHttpResponse::json("{}", 404), false },
+        { "cut short", QStringLiteral("model.safetensors"), TestHttpResponse::cutShort(weights, weights.size() / 2),
+          false },
+        { "damaged weights", QStringLiteral("model.safetensors"),
+          TestHttpResponse::bytes(QByteArray(weights.size(), 'x')), false },
+        { "cancelled", QString(), TestHttpResponse(), true },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -211,7 +216,8 @@ TEST_F(WhisperDownloadTest, UnreachableHostCountsAsNoNetwork)
         port = probe.serverPort();
     }
     try {
-        provider(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))).downloadModel(modelsFolder(), {}, CancellationToken());
+        provider(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            .downloadModel(modelsFolder(), {}, CancellationToken());
         FAIL() << "the download succeeded";
     } catch (const ModelDownloadError &error) {
         EXPECT_TRUE(ModelDownloadFailure::isNetworkUnreachable(error)) << error.what();
@@ -248,7 +254,7 @@ TEST_F(WhisperDownloadTest, EngineDownloadsOnFirstRunAndTranscribesWithTheModel)
     settings.modelsFolder = modelsFolder();
     TranscriptionEngine engine(settings);
     EXPECT_FALSE(engine.isSpeechModelCached());
-    for (const bool firstRun : {true, false}) {
+    for (const bool firstRun : { true, false }) {
         SCOPED_TRACE(firstRun ? "first run" : "second run");
         std::mutex mutex;
         QList<TranscriptionPhase::Kind> kinds;
@@ -321,7 +327,8 @@ TEST(WhisperRecognizerTest, FallbackSamplingIsRepeatableEmptyAudioIsSilentAndSto
     for (qsizetype i = 1; i < first.front().segments.size(); ++i)
         EXPECT_LE(first.front().segments[i - 1].start, first.front().segments[i].start + 30.0f);
 
-    const QList<RecognitionResult> silent = recognizer.transcribe(std::span<const float>(), options, [] { return true; });
+    const QList<RecognitionResult> silent
+        = recognizer.transcribe(std::span<const float>(), options, [] { return true; });
     ASSERT_EQ(silent.size(), 1);
     EXPECT_TRUE(silent.front().segments.isEmpty());
 

@@ -37,14 +37,14 @@ std::vector<TranscribeCase> transcribeCases()
 {
     std::vector<TranscribeCase> list;
     for (const Case &c : cases())
-        for (const bool suppress : {true, false})
-            list.push_back({c, suppress});
+        for (const bool suppress : { true, false })
+            list.push_back({ c, suppress });
     return list;
 }
 
 std::string transcribeCaseName(const testing::TestParamInfo<TranscribeCase> &info)
 {
-    return caseName({info.param.golden, info.index}) + (info.param.suppress ? "" : "_nosuppress");
+    return caseName({ info.param.golden, info.index }) + (info.param.suppress ? "" : "_nosuppress");
 }
 
 } // namespace
@@ -98,8 +98,9 @@ TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
         EXPECT_EQ(QString::fromStdString(segment.text), expected.value(QLatin1String("text")).toString());
         EXPECT_NEAR(segment.start, expected.value(QLatin1String("start")).toDouble(), 0.02);
         EXPECT_NEAR(segment.end, expected.value(QLatin1String("end")).toDouble(), 0.02);
-        worstSegment = std::max({worstSegment, std::fabs(segment.start - expected.value(QLatin1String("start")).toDouble()),
-                                 std::fabs(segment.end - expected.value(QLatin1String("end")).toDouble())});
+        worstSegment
+            = std::max({ worstSegment, std::fabs(segment.start - expected.value(QLatin1String("start")).toDouble()),
+                         std::fabs(segment.end - expected.value(QLatin1String("end")).toDouble()) });
         EXPECT_EQ(segment.compressionRatio, expected.value(QLatin1String("compression_ratio")).toDouble());
         const double noSpeech = expected.value(QLatin1String("no_speech_prob")).toDouble();
         EXPECT_NEAR(segment.noSpeechProbability, noSpeech, 1e-3 * noSpeech);
@@ -111,8 +112,8 @@ TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
             EXPECT_NEAR(word.start, words[i][QLatin1String("start")].toDouble(), 0.02) << "word " << i;
             EXPECT_NEAR(word.end, words[i][QLatin1String("end")].toDouble(), 0.02) << "word " << i;
             EXPECT_NEAR(word.probability, words[i][QLatin1String("probability")].toDouble(), 1e-4) << "word " << i;
-            worstWord = std::max({worstWord, std::fabs(word.start - words[i][QLatin1String("start")].toDouble()),
-                                  std::fabs(word.end - words[i][QLatin1String("end")].toDouble())});
+            worstWord = std::max({ worstWord, std::fabs(word.start - words[i][QLatin1String("start")].toDouble()),
+                                   std::fabs(word.end - words[i][QLatin1String("end")].toDouble()) });
         }
     }
     EXPECT_EQ(QString::fromStdString(result.text), golden.value(QLatin1String("text")).toString());
@@ -121,5 +122,4 @@ TEST_P(WhisperTranscribeGoldenTest, WholeClipMatchesGolden)
               << ": largest time difference, words " << worstWord << " s, segments " << worstSegment << " s\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, WhisperTranscribeGoldenTest, testing::ValuesIn(transcribeCases()),
-                         transcribeCaseName);
+INSTANTIATE_TEST_SUITE_P(Golden, WhisperTranscribeGoldenTest, testing::ValuesIn(transcribeCases()), transcribeCaseName);

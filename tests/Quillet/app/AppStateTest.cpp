@@ -22,7 +22,8 @@ protected:
     QStringList storedPaths()
     {
         QStringList paths;
-        const QJsonObject stored = QJsonDocument::fromJson(settings->value(QStringLiteral("recentProjects.v1")).toByteArray()).object();
+        const QJsonObject stored
+            = QJsonDocument::fromJson(settings->value(QStringLiteral("recentProjects.v1")).toByteArray()).object();
         for (const QJsonValue &entry : stored.value(QStringLiteral("entries")).toArray())
             paths.append(entry.toObject().value(QStringLiteral("path")).toString());
         return paths;
@@ -66,10 +67,16 @@ TEST_F(AppStateTest, CreateThenQuitReopensTheProjectAtNextLaunch)
         EXPECT_EQ(state->currentBundle()->database().fetchProject()->title, QStringLiteral("Clinic Study"));
         EXPECT_EQ(state->currentBundle()->meta().appVersion, QStringLiteral("0.1.0"));
         const QString key = RecentProjects::key(QUrl::fromLocalFile(path));
-        EXPECT_EQ(storedPaths(), QStringList{key});
+        EXPECT_EQ(storedPaths(), QStringList { key });
         EXPECT_EQ(storedObject().value(QStringLiteral("reopenPath")).toString(), key);
         // "openedAt" is a number of seconds since 2001-01-01, as the list's JSON form has it.
-        EXPECT_TRUE(storedObject().value(QStringLiteral("entries")).toArray().first().toObject().value(QStringLiteral("openedAt")).isDouble());
+        EXPECT_TRUE(storedObject()
+                        .value(QStringLiteral("entries"))
+                        .toArray()
+                        .first()
+                        .toObject()
+                        .value(QStringLiteral("openedAt"))
+                        .isDouble());
         openedAt = state->recentProjects().entries.first().openedAt;
     }
     auto restarted = launch();
@@ -168,13 +175,13 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsSilent)
     QStringList paths;
     for (const RecentProjects::Entry &entry : restarted->recentProjects().entries)
         paths.append(entry.path);
-    EXPECT_EQ(paths, (QStringList{broken, kept}));
+    EXPECT_EQ(paths, (QStringList { broken, kept }));
 
     QSignalSpy errors(restarted.get(), &AppState::presentedErrorChanged);
     restarted->restoreLastProject();
     EXPECT_FALSE(restarted->currentBundle());
     EXPECT_EQ(errors.count(), 0);
-    EXPECT_EQ(storedPaths(), QStringList{kept});
+    EXPECT_EQ(storedPaths(), QStringList { kept });
     EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
 }
 
@@ -186,18 +193,18 @@ TEST_F(AppStateTest, UnreadableStoredListStartsEmptyAndIsReplacedByTheNextWrite)
     EXPECT_TRUE(state->recentProjects().entries.isEmpty());
     const QString key = makePackage(QStringLiteral("Fresh"));
     ASSERT_TRUE(state->openProject(key));
-    EXPECT_EQ(storedPaths(), QStringList{key});
+    EXPECT_EQ(storedPaths(), QStringList { key });
 }
 
 TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
 {
     const QString textFile = folder.writeFile(QStringLiteral("notes.txt"), "notes");
     const QString upper = folder.filePath(QStringLiteral("B.QPROJ"));
-    QProjectBundle::create(upper, Project{QStringLiteral("B"), {}, {}}, QStringLiteral("0.1.0"));
+    QProjectBundle::create(upper, Project { QStringLiteral("B"), {}, {} }, QStringLiteral("0.1.0"));
     const QString lower = makePackage(QStringLiteral("C"));
 
     auto state = launch();
-    state->handleOpenRequest({textFile, upper, lower});
+    state->handleOpenRequest({ textFile, upper, lower });
     ASSERT_TRUE(state->currentBundle());
     EXPECT_EQ(state->currentBundle()->rootURL(), upper);
 
@@ -205,14 +212,14 @@ TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
     const QString link = folder.filePath(QStringLiteral("link.qproj"));
     ASSERT_TRUE(QFile::link(upper, link));
     QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
-    state->handleOpenRequest({link});
+    state->handleOpenRequest({ link });
     EXPECT_EQ(bundleChanges.count(), 0);
-    state->handleOpenRequest({textFile});
+    state->handleOpenRequest({ textFile });
     EXPECT_EQ(bundleChanges.count(), 0);
 
     // Another package replaces the open one directly, keeping a pending command.
     state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
-    state->handleOpenRequest({lower});
+    state->handleOpenRequest({ lower });
     EXPECT_EQ(state->currentBundle()->rootURL(), lower);
     EXPECT_EQ(state->pendingCommand(), ProjectCommand::show(ProjectSidebarItem::codebook()));
     EXPECT_EQ(*state->recentProjects().reopenPath, lower);

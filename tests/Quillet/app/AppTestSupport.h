@@ -17,8 +17,7 @@ class AppStateFixture
 public:
     AppStateFixture()
         : settings(std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat))
-    {
-    }
+    { }
 
     // A new application state on the same settings, as after quitting and starting again.
     std::unique_ptr<AppState> launch() { return std::make_unique<AppState>(*settings); }

@@ -32,8 +32,10 @@ TEST(ProjectSidebarItemTest, EqualityAndHashingGoByKindAndRecording)
 
 TEST(ProjectCommandTest, ShowCommandsCompareByDestination)
 {
-    EXPECT_EQ(ProjectCommand::show(ProjectSidebarItem::codebook()), ProjectCommand::show(ProjectSidebarItem::codebook()));
-    EXPECT_NE(ProjectCommand::show(ProjectSidebarItem::codebook()), ProjectCommand::show(ProjectSidebarItem::findings()));
+    EXPECT_EQ(ProjectCommand::show(ProjectSidebarItem::codebook()),
+              ProjectCommand::show(ProjectSidebarItem::codebook()));
+    EXPECT_NE(ProjectCommand::show(ProjectSidebarItem::codebook()),
+              ProjectCommand::show(ProjectSidebarItem::findings()));
     EXPECT_NE(ProjectCommand::show(ProjectSidebarItem::codebook()), ProjectCommand::importRecording());
     EXPECT_EQ(ProjectCommand::importRecording(), ProjectCommand::importRecording());
 }

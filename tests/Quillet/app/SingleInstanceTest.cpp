@@ -14,12 +14,12 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
 {
     const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     SingleInstance second(name);
-    EXPECT_FALSE(second.forwardToRunningInstance({QStringLiteral("/nobody/listens.qproj")}));
+    EXPECT_FALSE(second.forwardToRunningInstance({ QStringLiteral("/nobody/listens.qproj") }));
 
     SingleInstance running(name);
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
-    const QStringList paths{QStringLiteral("/data/Nurses.qproj"), QStringLiteral("/data/ü and spaces.qproj")};
+    const QStringList paths { QStringLiteral("/data/Nurses.qproj"), QStringLiteral("/data/ü and spaces.qproj") };
     EXPECT_TRUE(second.forwardToRunningInstance(paths));
     ASSERT_TRUE(received.count() == 1 || received.wait(2000));
     EXPECT_EQ(received.first().first().toStringList(), paths);

@@ -35,7 +35,8 @@ TEST(WelcomeGuideViewTest, ThreeStepsInOrderWithAnArrowBetweenEachPair)
 
     QList<QWidget *> row;
     for (QWidget *child : guide.findChildren<QWidget *>()) {
-        if (child->objectName() == QStringLiteral("workflowStep") || child->objectName() == QStringLiteral("workflowArrow"))
+        if (child->objectName() == QStringLiteral("workflowStep")
+            || child->objectName() == QStringLiteral("workflowArrow"))
             row.append(child);
     }
     std::sort(row.begin(), row.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
@@ -48,9 +49,10 @@ TEST(WelcomeGuideViewTest, ThreeStepsInOrderWithAnArrowBetweenEachPair)
         sequence.append(item->findChild<QLabel *>(QStringLiteral("workflowStepTitle"))->text() + u'/'
                         + item->findChild<QLabel *>(QStringLiteral("workflowStepDescription"))->text());
     }
-    EXPECT_THAT(sequence, testing::ElementsAre(QStringLiteral("Import/Add audio or video"), QStringLiteral("→"),
-                                               QStringLiteral("Transcribe/Local AI transcription"), QStringLiteral("→"),
-                                               QStringLiteral("Code & Analyze/AI-assisted coding")));
+    EXPECT_THAT(sequence,
+                testing::ElementsAre(QStringLiteral("Import/Add audio or video"), QStringLiteral("→"),
+                                     QStringLiteral("Transcribe/Local AI transcription"), QStringLiteral("→"),
+                                     QStringLiteral("Code & Analyze/AI-assisted coding")));
 }
 
 } // namespace

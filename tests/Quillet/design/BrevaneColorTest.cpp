@@ -20,22 +20,22 @@ TEST(BrevaneHexColorTest, ReadsSixHexDigitsAndGivesGreyForEverythingElse)
 {
     const QColor grey = brevaneFallbackGrey();
     const HexCase cases[] = {
-        {u"#1B2A41", lightInk},
-        {u"#1b2a41", lightInk},
-        {u"1b2a41", lightInk},
-        {u"  #1b2a41\n", lightInk},
-        {u"##1b2a41", grey},  // only one "#" is dropped
-        {u"#fff", grey},      // no shorthand
-        {u"#1b2a41ff", grey}, // no alpha channel
-        {u"#", grey},
-        {u"", grey},
-        {u"#12345g", grey},
-        {u"+0f0f0f", grey},                               // seven characters
-        {u"+12345", QColor::fromRgb(0x01, 0x23, 0x45)},   // a plus sign and five digits
-        {u"-00000", QColor::fromRgb(0, 0, 0)},            // minus zero is zero
-        {u"-00001", grey},                                // a negative number is not a colour
-        {u"#12 345", grey},
-        {u"#e\u0301e\u0301e\u0301", grey},                // six code points but three user-perceived characters
+        { u"#1B2A41", lightInk },
+        { u"#1b2a41", lightInk },
+        { u"1b2a41", lightInk },
+        { u"  #1b2a41\n", lightInk },
+        { u"##1b2a41", grey }, // only one "#" is dropped
+        { u"#fff", grey }, // no shorthand
+        { u"#1b2a41ff", grey }, // no alpha channel
+        { u"#", grey },
+        { u"", grey },
+        { u"#12345g", grey },
+        { u"+0f0f0f", grey }, // seven characters
+        { u"+12345", QColor::fromRgb(0x01, 0x23, 0x45) }, // a plus sign and five digits
+        { u"-00000", QColor::fromRgb(0, 0, 0) }, // minus zero is zero
+        { u"-00001", grey }, // a negative number is not a colour
+        { u"#12 345", grey },
+        { u"#e\u0301e\u0301e\u0301", grey }, // six code points but three user-perceived characters
     };
     for (const HexCase &row : cases) {
         const QString text = QString::fromUtf16(row.text);
@@ -62,7 +62,7 @@ TEST(BrevaneColorTest, PairsResolveToTheirLightOrDarkValue)
 
 TEST(BrevaneColorTest, PaperLineIsInkAtSixteenPercentInEitherAppearance)
 {
-    for (const bool dark : {false, true}) {
+    for (const bool dark : { false, true }) {
         QColor line = BrevaneColor::paperLine().resolved(dark);
         EXPECT_NEAR(line.alphaF(), 0.16, 0.005);
         line.setAlphaF(1.0f);

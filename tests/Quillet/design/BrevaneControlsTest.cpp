@@ -33,11 +33,11 @@ TEST(CountLabelTest, OneIsSingularEveryOtherCountAddsAnS)
         const char *noun;
         const char *expected;
     } cases[] = {
-        {1, "excerpt", "1 excerpt"},
-        {0, "excerpt", "0 excerpts"},
-        {2, "linked excerpt", "2 linked excerpts"},
-        {-1, "finding", "-1 findings"},
-        {12000, "segment", "12000 segments"},
+        { 1, "excerpt", "1 excerpt" },
+        { 0, "excerpt", "0 excerpts" },
+        { 2, "linked excerpt", "2 linked excerpts" },
+        { -1, "finding", "-1 findings" },
+        { 12000, "segment", "12000 segments" },
     };
     for (const auto &row : cases)
         EXPECT_EQ(countLabel(row.count, QString::fromUtf8(row.noun)), QString::fromUtf8(row.expected));
@@ -58,10 +58,10 @@ TEST(BrevaneButtonStyleTest, OpacityFollowsEnabledAndPressedState)
         BrevaneButtonStyle style;
         qreal pressed;
     } styles[] = {
-        {BrevanePrimaryButtonStyle(), 0.8},
-        {BrevaneAccentButtonStyle(), 0.8},
-        {BrevaneGhostButtonStyle(), 0.6},
-        {BrevaneInlineButtonStyle(BrevaneColor::success()), 0.6},
+        { BrevanePrimaryButtonStyle(), 0.8 },
+        { BrevaneAccentButtonStyle(), 0.8 },
+        { BrevaneGhostButtonStyle(), 0.6 },
+        { BrevaneInlineButtonStyle(BrevaneColor::success()), 0.6 },
     };
     for (const auto &row : styles) {
         EXPECT_EQ(row.style.opacity(true, false), 1.0);
@@ -191,7 +191,8 @@ TEST(BrevaneEmptyStateTest, ButtonOnlyWithBothTitleAndAction)
 
 TEST(BrevaneEmptyStateTest, LongMessageWrapsWithinItsWidth)
 {
-    BrevaneEmptyState state(QStringLiteral("tag"), QStringLiteral("Nothing yet"), QString(40, u'w').append(u' ').repeated(8));
+    BrevaneEmptyState state(QStringLiteral("tag"), QStringLiteral("Nothing yet"),
+                            QString(40, u'w').append(u' ').repeated(8));
     state.resize(900, 600);
     state.show();
     auto *message = state.findChild<QLabel *>(QStringLiteral("emptyStateMessage"));
@@ -221,8 +222,9 @@ TEST(BrevaneTextTest, FollowsTheApplicationPaletteBetweenLightAndDark)
 
 TEST(BrevaneSymbolTest, EverySymbolTheComponentsUseIsInTheSet)
 {
-    for (const char *name : {"lock.shield", "doc.text.magnifyingglass", "waveform", "text.bubble", "tag", "arrow.right",
-                             "xmark.circle.fill", "checkmark.circle.fill", "exclamationmark.triangle.fill", "checkmark"}) {
+    for (const char *name :
+         { "lock.shield", "doc.text.magnifyingglass", "waveform", "text.bubble", "tag", "arrow.right",
+           "xmark.circle.fill", "checkmark.circle.fill", "exclamationmark.triangle.fill", "checkmark" }) {
         EXPECT_TRUE(BrevaneSymbol::exists(QString::fromLatin1(name))) << name;
         const QImage image = BrevaneSymbol::pixmap(QString::fromLatin1(name), 24, Qt::red).toImage();
         bool anyInk = false;

@@ -24,12 +24,8 @@ TEST(BrevaneHSplitGeometryTest, VisibleWidthIsLimitedAtLayoutNotWhenStored)
         double rail;
         double detail;
     } cases[] = {
-        {1000, 0, 270, 270, 729},
-        {700, 0, 270, 239, 460},
-        {600, 0, 270, 230, 369},
-        {1000, 200, 470, 340, 659},
-        {1000, -170, 100, 230, 769},
-        {200, 0, 270, 230, 0},
+        { 1000, 0, 270, 270, 729 },   { 700, 0, 270, 239, 460 },     { 600, 0, 270, 230, 369 },
+        { 1000, 200, 470, 340, 659 }, { 1000, -170, 100, 230, 769 }, { 200, 0, 270, 230, 0 },
     };
     for (const auto &row : cases) {
         BrevaneHSplitGeometry geometry = findingsGeometry();

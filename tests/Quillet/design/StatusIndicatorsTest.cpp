@@ -20,16 +20,16 @@ TEST(RecordingStatusPillTest, LabelIndicatorAndColourForEveryStateAndOverride)
         bool spinner;
         BrevaneColorPair colour;
     } cases[] = {
-        {RecordingStatus::imported, std::nullopt, u"Imported", false, BrevaneColor::inkFaint()},
-        {RecordingStatus::transcribing, std::nullopt, u"Transcribing\u2026", true, BrevaneColor::accent()},
-        {RecordingStatus::transcribed, std::nullopt, u"Transcribed", false, BrevaneColor::success()},
-        {RecordingStatus::failed, std::nullopt, u"Failed", false, BrevaneColor::danger()},
-        {RecordingStatus::cancelled, std::nullopt, u"Cancelled", false, BrevaneColor::inkFaint()},
-        {RecordingStatus::transcribing, Override::interrupted(), u"Interrupted", false, BrevaneColor::danger()},
+        { RecordingStatus::imported, std::nullopt, u"Imported", false, BrevaneColor::inkFaint() },
+        { RecordingStatus::transcribing, std::nullopt, u"Transcribing\u2026", true, BrevaneColor::accent() },
+        { RecordingStatus::transcribed, std::nullopt, u"Transcribed", false, BrevaneColor::success() },
+        { RecordingStatus::failed, std::nullopt, u"Failed", false, BrevaneColor::danger() },
+        { RecordingStatus::cancelled, std::nullopt, u"Cancelled", false, BrevaneColor::inkFaint() },
+        { RecordingStatus::transcribing, Override::interrupted(), u"Interrupted", false, BrevaneColor::danger() },
         // A run's progress keeps the colour of the stored status.
-        {RecordingStatus::transcribed, progress, u"Transcribing speech", true, BrevaneColor::success()},
-        {RecordingStatus::imported, progress, u"Transcribing speech", true, BrevaneColor::inkFaint()},
-        {RecordingStatus::imported, Override::progress(QString()), u"", true, BrevaneColor::inkFaint()},
+        { RecordingStatus::transcribed, progress, u"Transcribing speech", true, BrevaneColor::success() },
+        { RecordingStatus::imported, progress, u"Transcribing speech", true, BrevaneColor::inkFaint() },
+        { RecordingStatus::imported, Override::progress(QString()), u"", true, BrevaneColor::inkFaint() },
     };
     for (const auto &row : cases) {
         RecordingStatusPill pill(row.status, row.override);
@@ -56,10 +56,14 @@ TEST(RecordingStatusPillTest, SpinnerTurnsOnlyWhileShownForARun)
 
 TEST(RecordingStatusPillTest, OverridesCompareByEveryPayloadValue)
 {
-    const RecordingProgressChecklist checklist{2, 5, {QStringLiteral("Decode media")}, QStringLiteral("Prepare local models"),
-                                               {QStringLiteral("Transcribe speech"), QStringLiteral("Separate speakers"),
-                                                QStringLiteral("Build transcript")},
-                                               QStringLiteral("First run downloads the models")};
+    const RecordingProgressChecklist checklist { 2,
+                                                 5,
+                                                 { QStringLiteral("Decode media") },
+                                                 QStringLiteral("Prepare local models"),
+                                                 { QStringLiteral("Transcribe speech"),
+                                                   QStringLiteral("Separate speakers"),
+                                                   QStringLiteral("Build transcript") },
+                                                 QStringLiteral("First run downloads the models") };
     RecordingProgressChecklist otherNote = checklist;
     otherNote.note = QStringLiteral("Another note");
     const auto with = [](std::optional<double> fraction, const RecordingProgressChecklist &list) {
@@ -90,9 +94,9 @@ TEST(AutosaveStatusLabelTest, OneMarkAndOneTextPerStatus)
         const char16_t *text;
         const char *symbol;
     } cases[] = {
-        {AutosaveStatus::saved, u"Saved", "checkmark.circle.fill"},
-        {AutosaveStatus::saving, u"Saving\u2026", ""},
-        {AutosaveStatus::failed, u"Not saved", "exclamationmark.triangle.fill"},
+        { AutosaveStatus::saved, u"Saved", "checkmark.circle.fill" },
+        { AutosaveStatus::saving, u"Saving\u2026", "" },
+        { AutosaveStatus::failed, u"Not saved", "exclamationmark.triangle.fill" },
     };
     AutosaveStatusLabel label;
     label.show();

@@ -185,7 +185,8 @@ TEST_F(FileExportTest, TwoOpenPanelsEachWriteTheirOwnCapturedContent)
     FileExport::saveData(QByteArray("second"), QStringLiteral("Two"), QStringLiteral("zip"), recordErrors());
     QList<QFileDialog *> panels = openPanels();
     ASSERT_EQ(panels.size(), 2);
-    QFileDialog *first = panels[0]->selectedFiles().value(0).endsWith(QStringLiteral("One.txt")) ? panels[0] : panels[1];
+    QFileDialog *first
+        = panels[0]->selectedFiles().value(0).endsWith(QStringLiteral("One.txt")) ? panels[0] : panels[1];
     QFileDialog *second = first == panels[0] ? panels[1] : panels[0];
 
     chooseInPanel(second, m_folder.filePath(QStringLiteral("two.zip")));

@@ -251,9 +251,8 @@ TEST_F(ProcessingPaneTest, TheSidebarRowShowsAPillUnlessTranscribedAndIdle)
     database().updateRecordingStatus(cutOff.id, RecordingStatus::transcribing);
     auto window = newWindow();
     ProjectSidebarModel sidebar(*window);
-    const auto row = [&](const Recording &recording) {
-        return sidebar.indexOf(ProjectSidebarItem::recording(recording.id));
-    };
+    const auto row
+        = [&](const Recording &recording) { return sidebar.indexOf(ProjectSidebarItem::recording(recording.id)); };
     const auto pill = [&](const Recording &recording) {
         const QModelIndex index = row(recording);
         return RecordingStatusPill::labelFor(

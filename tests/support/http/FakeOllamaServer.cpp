@@ -78,9 +78,9 @@ void FakeOllamaServer::setInstalledModels(const QStringList &names)
 {
     QJsonArray models;
     for (const QString &name : names)
-        models.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("size"), 1934}});
-    setTagsResponse(TestHttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("models"), models}})
-                                               .toJson(QJsonDocument::Compact)));
+        models.append(QJsonObject { { QStringLiteral("name"), name }, { QStringLiteral("size"), 1934 } });
+    setTagsResponse(TestHttpResponse::json(
+        QJsonDocument(QJsonObject { { QStringLiteral("models"), models } }).toJson(QJsonDocument::Compact)));
 }
 
 void FakeOllamaServer::setTagsResponse(const TestHttpResponse &response)
@@ -124,12 +124,12 @@ void FakeOllamaServer::setEmbeddingScript(Script script)
 
 TestHttpResponse FakeOllamaServer::generateAnswer(const QString &responseText)
 {
-    const QJsonObject envelope{
-        {QStringLiteral("model"), QStringLiteral("qwen2.5:3b")},
-        {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
-        {QStringLiteral("response"), responseText},
-        {QStringLiteral("done"), true},
-        {QStringLiteral("total_duration"), 1200},
+    const QJsonObject envelope {
+        { QStringLiteral("model"), QStringLiteral("qwen2.5:3b") },
+        { QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z") },
+        { QStringLiteral("response"), responseText },
+        { QStringLiteral("done"), true },
+        { QStringLiteral("total_duration"), 1200 },
     };
     return TestHttpResponse::json(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
 }
@@ -140,7 +140,7 @@ TestHttpResponse FakeOllamaServer::embeddingAnswer(const QList<double> &vector)
     for (double value : vector)
         values.append(value);
     return TestHttpResponse::json(
-        QJsonDocument(QJsonObject{{QStringLiteral("embedding"), values}}).toJson(QJsonDocument::Compact));
+        QJsonDocument(QJsonObject { { QStringLiteral("embedding"), values } }).toJson(QJsonDocument::Compact));
 }
 
 QList<double> FakeOllamaServer::derivedEmbedding(const QString &text)

@@ -68,19 +68,32 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -106,7 +119,7 @@ bool parseRequest(const QByteArray &buffer, TestHttpRequest &request)
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
+        request.headers.append({ name, value });
         if (name == "content-length")
             contentLength = value.toLongLong();
     }
@@ -127,8 +140,7 @@ public:
 
     explicit TestHttpServerWorker(RequestHandler handle)
         : m_handle(std::move(handle))
-    {
-    }
+    { }
 
     quint16 listen();
     void stop();
@@ -161,7 +173,7 @@ struct TestHttpServer::Private
         {
             QMutexLocker locker(&mutex);
             requests.append(request);
-            handler = routes.value({request.method, request.path});
+            handler = routes.value({ request.method, request.path });
         }
         if (!handler)
             return TestHttpResponse::json(R"({"error":"not found"})", 404);
@@ -261,11 +273,13 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const TestHttpResponse &r
 TestHttpServer::TestHttpServer()
     : d(std::make_unique<Private>())
 {
-    d->worker = std::make_unique<TestHttpServerWorker>([this](const TestHttpRequest &request) { return d->handle(request); });
+    d->worker
+        = std::make_unique<TestHttpServerWorker>([this](const TestHttpRequest &request) { return d->handle(request); });
     d->worker->moveToThread(&d->thread);
     d->thread.start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(d->worker.get(), [&] { port = d->worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d->worker.get(), [&] { port = d->worker->listen(); }, Qt::BlockingQueuedConnection);
     if (port == 0) {
         d->thread.quit();
         d->thread.wait();
@@ -276,7 +290,8 @@ TestHttpServer::TestHttpServer()
 
 TestHttpServer::~TestHttpServer()
 {
-    QMetaObject::invokeMethod(d->worker.get(), [this] { d->worker->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        d->worker.get(), [this] { d->worker->stop(); }, Qt::BlockingQueuedConnection);
     d->thread.quit();
     d->thread.wait();
 }
@@ -294,7 +309,7 @@ quint16 TestHttpServer::port() const
 void TestHttpServer::route(const QByteArray &method, const QString &path, TestHttpHandler handler)
 {
     QMutexLocker locker(&d->mutex);
-    d->routes.insert({method, path}, std::move(handler));
+    d->routes.insert({ method, path }, std::move(handler));
 }
 
 QList<TestHttpRequest> TestHttpServer::requests() const

@@ -14,8 +14,8 @@ namespace QuilletTest {
 struct TestHttpRequest
 {
     QByteArray method;
-    QString path;   // without the query
-    QString query;  // without the leading '?'
+    QString path; // without the query
+    QString query; // without the leading '?'
     QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
     QByteArray body;
 
@@ -25,10 +25,10 @@ struct TestHttpRequest
 struct TestHttpResponse
 {
     enum class Behaviour {
-        Answer,             // status line, headers, whole body, then close
-        Hang,               // accept the request and never answer
+        Answer, // status line, headers, whole body, then close
+        Hang, // accept the request and never answer
         CloseWithoutAnswer, // drop the connection without a byte
-        CutShort,           // announce the whole body, send only cutShortAfterBytes of it, then close
+        CutShort, // announce the whole body, send only cutShortAfterBytes of it, then close
     };
 
     int status = 200;

@@ -28,7 +28,8 @@ Result fetch(const QUrl &url, const QByteArray &postBody = {}, int timeoutMillis
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    Result result{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    Result result { reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                    reply->readAll() };
     reply->deleteLater();
     return result;
 }
