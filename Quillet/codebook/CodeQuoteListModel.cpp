@@ -24,6 +24,9 @@ void CodeQuoteListModel::setContexts(const QList<CodeQuote> &quotes)
     if (m_quotes.isEmpty())
         return;
     emit dataChanged(index(0), index(int(m_quotes.size()) - 1));
+    // Heights change with the lines around each quote: the view lays the rows out again. A layout change is
+    // always announced before it happens, or views and proxies keep stale persistent indexes.
+    emit layoutAboutToBeChanged();
     emit layoutChanged();
 }
 
@@ -49,6 +52,7 @@ void CodeQuoteListModel::refreshRow(const QUuid &quoteId)
     if (changed.isValid())
         emit dataChanged(changed, changed);
     // Heights change with the context: the view lays the rows out again.
+    emit layoutAboutToBeChanged();
     emit layoutChanged();
 }
 

@@ -1,4 +1,5 @@
-#include "AppTestSupport.h"
+#include "../ModelChecks.h"
+#include "../ProjectFixture.h"
 
 #include <app/ProjectSession.h>
 #include <design/BrevaneText.h>
@@ -22,7 +23,8 @@
 
 namespace {
 
-// Counts what a model tells its views, to check that a change is told once and as narrowly as it can be.
+// Counts what a model tells its views, to check that a change is told once and as narrowly as it can be; Qt's
+// model tester checks that what it tells agrees with its rows.
 struct ModelSpies
 {
     explicit ModelSpies(QAbstractItemModel *model)
@@ -30,7 +32,9 @@ struct ModelSpies
         , inserted(model, &QAbstractItemModel::rowsInserted)
         , removed(model, &QAbstractItemModel::rowsRemoved)
         , reset(model, &QAbstractItemModel::modelReset)
-    { }
+    {
+        QuilletTest::checkModel(model);
+    }
 
     // {dataChanged, rowsInserted, rowsRemoved, modelReset} since the last look.
     std::array<qsizetype, 4> take()
@@ -55,61 +59,35 @@ constexpr Counts oneInsert { 0, 1, 0, 0 };
 constexpr Counts oneRemoval { 0, 0, 1, 0 };
 constexpr Counts nothing { 0, 0, 0, 0 };
 
-class ProjectSessionTest : public testing::Test, public QuilletTest::AppStateFixture
+class ProjectSessionTest : public testing::Test, public QuilletTest::ProjectFixture
 {
 protected:
     ProjectSessionTest()
-        : state(launch())
-    {
-        EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Nurses"))));
-    }
-
-    ProjectSession &session() const { return *state->currentSession(); }
+        : ProjectFixture(QStringLiteral("Nurses"), true)
+    { }
 
     Recording addRecording(const QString &name)
     {
-        Recording recording;
-        recording.id = QUuid::createUuid();
-        recording.displayName = name;
-        recording.originalRelpath = QStringLiteral("media/x/original.wav");
+        Recording recording = newRecording(name);
         recording.durationSeconds = 30;
-        recording.status = RecordingStatus::transcribed;
-        recording.createdAt = QDateTime::currentDateTimeUtc();
-        recording.updatedAt = recording.createdAt;
-        session().insertRecording(recording);
-        QuilletTest::settle(session());
-        return recording;
+        return add(recording);
     }
 
     QList<Segment> addLines(const Recording &recording, const QStringList &texts)
     {
-        const QList<Segment> made = lines(recording, texts);
-        session().commitTranscriptionResult(recording.id, made, {}, {});
-        QuilletTest::settle(session());
-        return made;
+        return addTranscript(recording.id, lines(recording, texts));
     }
 
+    // One second a line, each word timed across its line.
     static QList<Segment> lines(const Recording &recording, const QStringList &texts)
     {
-        QList<Segment> lines;
-        for (const QString &text : texts) {
-            Segment line;
-            line.id = QUuid::createUuid();
-            line.recordingId = recording.id;
-            line.start = double(lines.size());
-            line.end = line.start + 1;
-            line.text = text;
-            line.orderIndex = lines.size();
-            for (const QString &word : text.split(QLatin1Char(' ')))
+        QList<Segment> lines = newLines(recording.id, texts, 0, 1, 1);
+        for (Segment &line : lines) {
+            for (const QString &word : line.text.split(QLatin1Char(' ')))
                 line.words.append(Word { word, line.start, line.end });
-            line.createdAt = QDateTime::currentDateTimeUtc();
-            line.updatedAt = line.createdAt;
-            lines.append(line);
         }
         return lines;
     }
-
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheListsOnce)

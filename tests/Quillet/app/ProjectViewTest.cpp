@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "../ProjectFixture.h"
 
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
@@ -36,22 +36,19 @@
 
 namespace {
 
-class ProjectWindowTest : public testing::Test, public QuilletTest::AppStateFixture
+class ProjectWindowTest : public testing::Test, public QuilletTest::ProjectFixture
 {
 protected:
     ProjectWindowTest()
-        : state(launch())
-    {
-        EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Nurses"))));
-    }
+        : ProjectFixture(QStringLiteral("Nurses"))
+    { }
 
-    const BrevaneDatabase &database() const { return state->currentBundle()->database(); }
+    const BrevaneDatabase &database() const { return store(); }
 
+    // Stored behind the session, as an import of yesterday left it.
     Recording addRecording(const QString &name, RecordingStatus status = RecordingStatus::transcribed)
     {
-        Recording recording;
-        recording.id = QUuid::createUuid();
-        recording.displayName = name;
+        Recording recording = newRecording(name);
         recording.originalRelpath
             = QStringLiteral("media/%1/original.m4a").arg(recording.id.toString(QUuid::WithoutBraces).toUpper());
         recording.durationSeconds = 61.5;
@@ -66,8 +63,6 @@ protected:
     {
         return std::make_unique<ProjectViewState>(*state, *state->currentSession());
     }
-
-    std::unique_ptr<AppState> state;
 };
 
 TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)

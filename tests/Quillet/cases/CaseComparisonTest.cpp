@@ -1,3 +1,4 @@
+#include "Quillet/ModelChecks.h"
 #include "Quillet/StudyFixture.h"
 
 #include <app/ScreenFamilies.h>
@@ -224,10 +225,12 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
         ScreenContext { session(), *window, ProjectSidebarItem::caseComparison() }, &host);
     auto *view = qobject_cast<CaseComparisonView *>(screen);
     ASSERT_TRUE(view);
+    QuilletTest::checkModelsUnder(view);
     view->resize(1200, 900);
     host.resize(1200, 900);
     host.show();
     QuilletTest::settle(session());
+    QuilletTest::checkModelsUnder(view); // the panes the first selection opened
     ASSERT_TRUE(qobject_cast<FindingCaseComparison *>(view->detail()));
     EXPECT_EQ(view->findingRail()->currentIndex().row(), 0);
 

@@ -1,3 +1,4 @@
+#include "Quillet/ModelChecks.h"
 #include "Quillet/StudyFixture.h"
 
 #include <cases/InterviewProfileEditorState.h>
@@ -297,6 +298,8 @@ protected:
         projectView.state().setSelection(ProjectSidebarItem::interviewProfiles());
         auto *profiles = qobject_cast<InterviewProfilesView *>(projectView.router()->currentScreen());
         EXPECT_TRUE(profiles);
+        if (profiles)
+            QuilletTest::checkModelsUnder(profiles);
         // On screen, as the researcher sees it.
         QuilletTest::settle(session());
         EXPECT_TRUE(profiles->isVisible());

@@ -1,3 +1,4 @@
+#include "../LateAnswers.h"
 #include "CodebookFixture.h"
 
 #include <codebook/CodeFormState.h>
@@ -223,9 +224,9 @@ TEST_F(CodeFormStateTest, AReplyForAClosedFormIsDropped)
     form->setAiEnvironment(OllamaEnvironment({ QStringLiteral("qwen2.5:3b") }));
     form->setName(QStringLiteral("Trust"));
     form->draftDefinition();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 30'000));
     form.reset();
-    QTest::qWait(500);
+    ASSERT_TRUE(QuilletTest::waitOutLateAnswers(server, 1));
     EXPECT_TRUE(session().fetchAllCodes().isEmpty());
 }
 

@@ -2,15 +2,11 @@
 
 #include <BrevaneModel/TextService.h>
 
-#include <QProcess>
-
 namespace QuilletTest {
 
 CodebookFixture::CodebookFixture()
-    : state(launch())
-{
-    EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Codebook"))));
-}
+    : ProjectFixture(QStringLiteral("Codebook"), true)
+{ }
 
 CodebookFixture::~CodebookFixture()
 {
@@ -20,60 +16,31 @@ CodebookFixture::~CodebookFixture()
 Code CodebookFixture::addCode(const QString &name, const std::optional<QUuid> &parentId, const QString &colorHex,
                               const QString &definition)
 {
-    Code code;
-    code.id = QUuid::createUuid();
+    Code code = newCode(name, colorHex);
     code.projectId = QUuid::createUuid();
-    code.name = name;
-    code.colorHex = colorHex;
     code.definition = definition;
     code.parentId = parentId;
-    code.createdAt = QDateTime::currentDateTimeUtc();
-    code.updatedAt = code.createdAt;
-    session().insertCode(code);
-    settle(session());
-    return code;
+    return add(code);
 }
 
 Finding CodebookFixture::addFinding(const QString &title)
 {
-    Finding finding;
-    finding.id = QUuid::createUuid();
-    finding.title = title;
+    Finding finding = newFinding(title);
     finding.claim = title;
-    finding.createdAt = QDateTime::currentDateTimeUtc();
-    finding.updatedAt = finding.createdAt;
-    session().insertFinding(finding);
-    settle(session());
-    return finding;
+    return add(finding);
 }
 
 FindingEvidence CodebookFixture::addEvidence(const Finding &finding, const CodeAssignment &assignment,
                                              const QString &note)
 {
-    const FindingEvidence link { QUuid::createUuid(),
-                                 finding.id,
-                                 assignment.id,
-                                 FindingEvidence::Role::supports,
-                                 note,
-                                 QDateTime::currentDateTimeUtc() };
-    EXPECT_TRUE(session().addFindingEvidence(link));
-    settle(session());
+    const FindingEvidence link = newEvidence(finding.id, assignment.id, FindingEvidence::Role::supports, note);
+    EXPECT_TRUE(add(link));
     return link;
 }
 
 Recording CodebookFixture::addRecording(const QString &name)
 {
-    Recording recording;
-    recording.id = QUuid::createUuid();
-    recording.displayName = name;
-    recording.originalRelpath = QStringLiteral("media/x/original.wav");
-    recording.durationSeconds = 600;
-    recording.status = RecordingStatus::transcribed;
-    recording.createdAt = QDateTime::currentDateTimeUtc();
-    recording.updatedAt = recording.createdAt;
-    session().insertRecording(recording);
-    settle(session());
-    return recording;
+    return add(newRecording(name));
 }
 
 Speaker CodebookFixture::addSpeaker(const Recording &recording, const QString &name)
@@ -92,52 +59,27 @@ Speaker CodebookFixture::addSpeaker(const Recording &recording, const QString &n
 QList<Segment> CodebookFixture::addLines(const Recording &recording, const QStringList &texts,
                                          const QList<std::optional<QUuid>> &speakers)
 {
-    QList<Segment> lines;
-    for (const QString &text : texts) {
-        Segment line;
-        line.id = QUuid::createUuid();
-        line.recordingId = recording.id;
-        if (!speakers.isEmpty())
-            line.speakerId = speakers.at(lines.size() % speakers.size());
-        line.start = double(lines.size() * 10);
-        line.end = line.start + 9;
-        line.text = text;
-        line.orderIndex = lines.size();
-        line.createdAt = QDateTime::currentDateTimeUtc();
-        line.updatedAt = line.createdAt;
-        lines.append(line);
-    }
-    session().commitTranscriptionResult(recording.id, lines, {}, {});
-    settle(session());
-    return lines;
+    QList<Segment> lines = newLines(recording.id, texts, 0, 10, 9);
+    for (qsizetype index = 0; index < lines.size() && !speakers.isEmpty(); ++index)
+        lines[index].speakerId = speakers.at(index % speakers.size());
+    return addTranscript(recording.id, lines);
 }
 
 CodeAssignment CodebookFixture::addAssignment(const Segment &line, const Code &code, CodeAssignmentStatus status,
                                               std::optional<std::pair<qint64, qint64>> range,
                                               CodeAssignmentSource source, const std::optional<QString> &rationale)
 {
-    CodeAssignment assignment;
-    assignment.id = QUuid::createUuid();
-    assignment.segmentId = line.id;
-    assignment.codeId = code.id;
+    CodeAssignment assignment = newAssignment(line.id, code.id, range ? range->first : 0,
+                                              range ? range->second : TextService::characterCount(line.text), status);
     assignment.source = source;
-    assignment.status = status;
     assignment.aiRationale = rationale;
-    assignment.rangeStart = range ? range->first : 0;
-    assignment.rangeEnd = range ? range->second : TextService::characterCount(line.text);
-    assignment.createdAt = QDateTime::currentDateTimeUtc();
-    assignment.updatedAt = assignment.createdAt;
-    session().insertCodeAssignment(assignment);
-    settle(session());
-    return assignment;
+    return add(assignment);
 }
 
 void CodebookFixture::runSql(const QString &sql) const
 {
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), { session().bundle().sqliteURL(), sql });
-    ASSERT_TRUE(sqlite.waitForFinished(10000));
-    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    const std::optional<QString> error = runSqlite3(sql);
+    ASSERT_FALSE(error) << error->toStdString();
 }
 
 void CodebookFixture::blockWrites(const QString &table, const QString &operation) const

@@ -1,17 +1,8 @@
 #pragma once
 
-#include "../app/AppTestSupport.h"
+#include "../ProjectFixture.h"
 
 #include <app/JobRunner.h>
-#include <app/ProjectSession.h>
-
-#include <BrevaneModel/Code.h>
-#include <BrevaneModel/CodeAssignment.h>
-#include <BrevaneModel/Finding.h>
-#include <BrevaneModel/FindingEvidence.h>
-#include <BrevaneModel/Recording.h>
-#include <BrevaneModel/Segment.h>
-#include <BrevaneModel/Speaker.h>
 
 #include <gmock/gmock.h>
 
@@ -21,13 +12,11 @@ namespace QuilletTest {
 
 // A fresh project in a temporary folder, with builders for the rows the codebook screens read. Each builder returns
 // once the session has announced its write, so the screens a test has open show it, as in the window.
-class CodebookFixture : public testing::Test, public AppStateFixture
+class CodebookFixture : public testing::Test, public ProjectFixture
 {
 protected:
     CodebookFixture();
     ~CodebookFixture() override;
-
-    ProjectSession &session() const { return *state->currentSession(); }
 
     Code addCode(const QString &name, const std::optional<QUuid> &parentId = std::nullopt,
                  const QString &colorHex = QStringLiteral("#336699"), const QString &definition = {});
@@ -52,8 +41,6 @@ protected:
     void runSql(const QString &sql) const;
     // Every write to a table fails from now on.
     void blockWrites(const QString &table, const QString &operation) const;
-
-    std::unique_ptr<AppState> state;
 };
 
 } // namespace QuilletTest

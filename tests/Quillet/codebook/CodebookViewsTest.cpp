@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "CodebookFixture.h"
 
 #include <app/ScreenFamilies.h>
@@ -64,6 +65,7 @@ class CodebookViewsTest : public CodebookFixture
 TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConfirmation)
 {
     CodebookView view(session(), nobodyListens);
+    QuilletTest::checkModelsUnder(&view);
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -234,6 +236,7 @@ TEST_F(CodebookViewsTest, AQuoteOpensItsContextAndItsTranscriptThroughTheWindow)
     std::unique_ptr<QWidget> screen(ScreenFamilies::browseByCode(context, nullptr));
     auto *view = qobject_cast<CodeBrowserView *>(screen.get());
     ASSERT_NE(view, nullptr);
+    QuilletTest::checkModelsUnder(view);
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view));

@@ -1,3 +1,4 @@
+#include "../LateAnswers.h"
 #include "CodebookFixture.h"
 
 #include <codebook/ThemeDiscoveryState.h>
@@ -181,9 +182,9 @@ TEST_F(ThemeDiscoveryStateTest, ARunCancelledOnCloseAppliesNothing)
     server.answerEveryGenerate(slow);
     auto state = makeState();
     state->startRun();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 30'000));
     state->cancelRun();
-    QTest::qWait(700);
+    ASSERT_TRUE(QuilletTest::waitOutLateAnswers(server, 1));
     EXPECT_EQ(state->phase(), Phase::running);
     EXPECT_TRUE(state->candidates().isEmpty());
 }

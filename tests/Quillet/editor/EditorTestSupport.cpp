@@ -1,17 +1,12 @@
 #include "EditorTestSupport.h"
 
-#include <BrevaneData/SampleProjectSeeder.h>
-#include <BrevaneData/SqliteConnection.h>
-
 namespace EditorTest {
 
 EditorFixture::EditorFixture()
-    : app(launch())
+    : ProjectFixture(QStringLiteral("Editor"))
+    , recordingId(seedSample())
+    , otherRecordingId(seedSample())
 {
-    EXPECT_TRUE(app->createProject(packagePath(QStringLiteral("Editor"))));
-    const SampleProjectSeeder seeder;
-    recordingId = seeder.seed(session().bundle().database());
-    otherRecordingId = seeder.seed(session().bundle().database());
     state = openEditor(recordingId);
 }
 
@@ -27,35 +22,23 @@ std::unique_ptr<TranscriptEditorState> EditorFixture::openEditor(const QUuid &id
 
 QUuid EditorFixture::addRecording(const QList<std::pair<QString, int>> &lines)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    Recording recording;
-    recording.id = QUuid::createUuid();
-    recording.displayName = QStringLiteral("Added");
+    Recording recording = newRecording(QStringLiteral("Added"));
     recording.originalRelpath = QStringLiteral("media/added/original.wav");
-    recording.status = RecordingStatus::transcribed;
-    recording.createdAt = now;
-    recording.updatedAt = now;
-    session().insertRecording(recording);
+    recording.durationSeconds = 0;
+    add(recording);
     QList<Speaker> speakers;
     for (const char *name : { "Ana", "Ben" })
         speakers.append({ QUuid::createUuid(), recording.id, QString::fromLatin1(name), QString::fromLatin1(name),
                           QStringLiteral("#336699") });
-    QList<Segment> segments;
+    QStringList texts;
+    for (const auto &line : lines)
+        texts.append(line.first);
+    QList<Segment> segments = newLines(recording.id, texts, 0, 1, 0.9);
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        Segment segment;
-        segment.id = QUuid::createUuid();
-        segment.recordingId = recording.id;
         if (lines[index].second >= 0)
-            segment.speakerId = speakers[lines[index].second].id;
-        segment.start = double(index);
-        segment.end = double(index) + 0.9;
-        segment.text = lines[index].first;
-        segment.orderIndex = index;
-        segment.createdAt = now;
-        segment.updatedAt = now;
-        segments.append(segment);
+            segments[index].speakerId = speakers[lines[index].second].id;
     }
-    session().commitTranscriptionResult(recording.id, segments, speakers, {});
+    addTranscript(recording.id, segments, speakers);
     return recording.id;
 }
 
@@ -73,7 +56,7 @@ void EditorFixture::failWrites(const char *table, const char *operation, const Q
 {
     const QByteArray sql = QByteArray("CREATE TEMP TRIGGER fail_") + table + "_" + operation + " BEFORE " + operation
         + " ON \"" + table + "\" WHEN " + when + " BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END";
-    session().bundle().database().dbQueue()->write([&](SqliteConnection &db) { db.execute(sql); });
+    execute(sql);
 }
 
 void EditorFixture::stopFailing()

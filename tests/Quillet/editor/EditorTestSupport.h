@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../app/AppTestSupport.h"
+#include "../ProjectFixture.h"
 
 #include <app/ProjectSession.h>
 #include <editor/TranscriptEditorState.h>
@@ -16,12 +16,11 @@ namespace EditorTest {
 
 // A real package with the sample interview (20 lines, two speakers, three codes) plus a second copy of it, and
 // an editor on the first recording, loaded.
-class EditorFixture : public testing::Test, public QuilletTest::AppStateFixture
+class EditorFixture : public testing::Test, public QuilletTest::ProjectFixture
 {
 protected:
     EditorFixture();
 
-    ProjectSession &session() const { return *app->currentSession(); }
     TranscriptEditorState &editor() const { return *state; }
     // A fresh editor on a recording, loaded.
     std::unique_ptr<TranscriptEditorState> openEditor(const QUuid &recordingId);
@@ -38,7 +37,8 @@ protected:
     void stopFailing();
     QString alertMessage(TranscriptEditorState::Alert kind) const;
 
-    std::unique_ptr<AppState> app;
+    // Here `state` is the editor's; the application is `app`.
+    std::unique_ptr<AppState> &app = ProjectFixture::state;
     QUuid recordingId;
     QUuid otherRecordingId;
     std::unique_ptr<TranscriptEditorState> state;

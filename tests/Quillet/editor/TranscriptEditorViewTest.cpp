@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "EditorTestSupport.h"
 
 #include <app/ProjectSidebarItem.h>
@@ -41,6 +42,7 @@ protected:
         state = std::make_unique<TranscriptEditorState>(session(), *session().fetchRecording(recordingId));
         state->setFlashDuration(0);
         view = std::make_unique<TranscriptEditorView>(*state, nullptr);
+        QuilletTest::checkModelsUnder(view.get());
         view->resize(1000, 700);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));

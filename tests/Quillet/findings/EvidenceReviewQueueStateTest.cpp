@@ -1,5 +1,6 @@
 // The evidence review queue and the attach sheet against a real package: which excerpts wait, in which order, and
 // what a decision writes.
+#include "../ModelChecks.h"
 #include "FindingsFixture.h"
 
 #include <findings/AttachEvidenceState.h>
@@ -28,8 +29,8 @@ TEST_F(EvidenceReviewQueueStateTest, onlyAcceptedExcerptsThatNoFindingLinksWait)
     const Finding finding = addFinding(QStringLiteral("Export friction"));
     addLink(finding.id, coded[0].id, Role::context);
     // Code deleted: the excerpt no longer resolves and is left out silently.
-    executeBehindTheStore("DELETE FROM \"code\" WHERE id = '"
-                          + coded[1].codeId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "'");
+    execute("DELETE FROM \"code\" WHERE id = '" + coded[1].codeId.toString(QUuid::WithoutBraces).toUpper().toUtf8()
+            + "'");
     const Recording other = addRecording(QStringLiteral("Ward"));
     addCodedLine(other.id, 1, QStringLiteral("Pending line"), CodeAssignmentStatus::pending);
 
@@ -61,9 +62,9 @@ TEST_F(EvidenceReviewQueueStateTest, recordingsOrderByNameWhateverTheirCaseThenB
     addCodedLine(alpha.id, 10, QStringLiteral("alpha 10"));
     addCodedLine(twin.id, 20, QStringLiteral("twin 20"));
     addCodedLine(shouting.id, 30, QStringLiteral("ALPHA 30"));
-    executeBehindTheStore("DELETE FROM \"code_assignment\" WHERE segmentId IN (SELECT id FROM \"segment\" WHERE "
-                          "recordingId = '"
-                          + sampleRecordingId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "')");
+    execute("DELETE FROM \"code_assignment\" WHERE segmentId IN (SELECT id FROM \"segment\" WHERE "
+            "recordingId = '"
+            + sampleRecordingId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "')");
 
     EvidenceReviewQueueState queue(session());
     queue.loadData();
@@ -79,6 +80,7 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     const Finding older = addFinding(QStringLiteral("Older"), 30);
     const Finding latest = addFinding(QStringLiteral("Latest"), 5);
     EvidenceReviewQueueState queue(session());
+    QuilletTest::checkModel(&queue.itemsModel());
     queue.loadData();
     QuilletTest::settle(session());
     ASSERT_EQ(queue.items().size(), 4);
@@ -150,7 +152,7 @@ TEST_F(EvidenceReviewQueueStateTest, aFailedReadKeepsBothSelections)
     queue.setSelectedAssignmentID(reading);
 
     // The findings still read, what follows them no longer does; the chosen finding goes on another screen.
-    executeBehindTheStore("ALTER TABLE \"speaker\" RENAME TO \"speaker_away\"");
+    execute("ALTER TABLE \"speaker\" RENAME TO \"speaker_away\"");
     session().deleteFinding(chosen.id);
     QuilletTest::settle(session());
     queue.loadData();

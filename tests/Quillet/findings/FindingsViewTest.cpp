@@ -1,4 +1,5 @@
 // The findings screen and its sheets with real widgets over a real package, reached as the window reaches them.
+#include "../ModelChecks.h"
 #include "FindingsFixture.h"
 
 #include <design/BrevaneButton.h>
@@ -30,9 +31,12 @@ protected:
     FindingsView *openFindings(ProjectViewState &window, ScreenRouter &router)
     {
         window.setSelection(ProjectSidebarItem::findings());
+        auto *view = qobject_cast<FindingsView *>(router.currentScreen());
+        if (view)
+            QuilletTest::checkModelsUnder(view);
         router.show();
         QuilletTest::settle(session());
-        return qobject_cast<FindingsView *>(router.currentScreen());
+        return view;
     }
 };
 
@@ -40,7 +44,7 @@ TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenF
 {
     const Finding older = addFinding(QStringLiteral("Older"), 30);
     addFinding(QStringLiteral("Latest"), 5);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     window.openFinding(older.id);
     FindingsView *view = qobject_cast<FindingsView *>(router.currentScreen());
@@ -76,7 +80,7 @@ TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheF
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     addFinding(QStringLiteral("Second"), 30);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -99,7 +103,7 @@ TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMove
 {
     const Finding first = addFinding(QStringLiteral("First"), 5);
     const Finding second = addFinding(QStringLiteral("Second"), 30);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -134,7 +138,7 @@ TEST_F(FindingsViewTest, aStoreThatKeepsRefusingShowsOneAlertAndTheRailStillMove
 TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
 {
     const Finding finding = addFinding(QStringLiteral("Kept"));
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
@@ -151,7 +155,7 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
     const QList<CodeAssignment> coded = acceptedSampleCoding();
     addLink(finding.id, coded[0].id);
     addLink(finding.id, coded[1].id);
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     router.resize(1180, 760);
     FindingsView *view = openFindings(window, router);
@@ -174,13 +178,14 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
 TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
 {
     addFinding(QStringLiteral("Export friction"));
-    ProjectViewState window(*appState, session());
+    ProjectViewState window(*state, session());
     ScreenRouter router(window);
     FindingsView *view = openFindings(window, router);
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
     auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
     ASSERT_NE(picker, nullptr);
+    QuilletTest::checkModelsUnder(picker);
     EXPECT_TRUE(picker->state().isWaitingForOptions());
     EXPECT_FALSE(picker->emptyState()->isVisible()) << "no \"No Matching Material\" while the options are read";
 

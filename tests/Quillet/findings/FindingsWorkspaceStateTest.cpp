@@ -170,8 +170,8 @@ TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsR
     const Finding existing = addFinding(QStringLiteral("Existing"));
     auto workspace = makeWorkspace();
     workspace->editor().setTitle(QStringLiteral("Existing, refused"));
-    executeBehindTheStore("CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"finding\" BEGIN SELECT "
-                          "RAISE(ABORT, 'disk is full'); END");
+    execute("CREATE TRIGGER refuse_updates BEFORE UPDATE ON \"finding\" BEGIN SELECT "
+            "RAISE(ABORT, 'disk is full'); END");
 
     workspace->createFinding(QStringLiteral("Fresh"), QString(), std::nullopt, Finding::Status::developing);
     ASSERT_EQ(workspace->findings().size(), 2);
@@ -180,7 +180,7 @@ TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsR
     EXPECT_TRUE(workspace->saveError());
 
     // The draft set aside is stored as the screen goes.
-    executeBehindTheStore("DROP TRIGGER refuse_updates");
+    execute("DROP TRIGGER refuse_updates");
     workspace.reset();
     EXPECT_EQ(stored(existing.id).title, QStringLiteral("Existing, refused"));
 }
@@ -196,9 +196,9 @@ TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndW
 
     const auto workspace = makeWorkspace();
     workspace->editor().setClaim(QStringLiteral("typed before closing"));
-    appState->closeProject();
+    state->closeProject();
     EXPECT_EQ(workspace->session(), nullptr);
-    ASSERT_TRUE(appState->openProject(packagePath(QStringLiteral("Findings"))));
+    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Findings"))));
     EXPECT_EQ(stored(finding.id).claim, QStringLiteral("typed before closing"));
 }
 
@@ -225,8 +225,8 @@ TEST_F(FindingsWorkspaceStateTest, aDraftRefusedAsTheScreenGoesIsKeptForTheNextV
     next->editor().setTitle(QStringLiteral("Refused twice"));
     next.reset();
     allowWritesTo("finding");
-    appState->closeProject();
-    ASSERT_TRUE(appState->openProject(packagePath(QStringLiteral("Findings"))));
+    state->closeProject();
+    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Findings"))));
     EXPECT_EQ(stored(older.id).title, QStringLiteral("Refused twice"));
     EXPECT_EQ(stored(older.id).claim, QStringLiteral("kept through the close"));
     EXPECT_EQ(stored(latest.id).title, QStringLiteral("Latest"));
@@ -368,8 +368,8 @@ TEST_F(FindingsWorkspaceStateTest, aLinkWhoseExcerptWasDeletedStaysAsAMissingSou
     addLink(finding.id, coded[0].id);
     addLink(finding.id, coded[1].id, Role::complicates);
     // The excerpt's line is gone, but the link row is kept (as when rows were written by another version).
-    executeBehindTheStore("DELETE FROM \"segment\" WHERE id = '"
-                          + coded[1].segmentId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "'");
+    execute("DELETE FROM \"segment\" WHERE id = '"
+            + coded[1].segmentId.toString(QUuid::WithoutBraces).toUpper().toUtf8() + "'");
     const auto workspace = makeWorkspace();
 
     const QList<AttachedEvidence> attached = workspace->attachedEvidence();
@@ -395,7 +395,7 @@ TEST_F(FindingsWorkspaceStateTest, aFailedReadKeepsWhatCameBeforeIt)
                                                      std::nullopt, Finding::Status::developing, now, now });
     session().storeForJobs().insertResearchQuestion(
         ResearchQuestion { QUuid::createUuid(), QStringLiteral("Why?"), QString(), now, now });
-    executeBehindTheStore("ALTER TABLE \"research_question\" RENAME TO \"research_question_away\"");
+    execute("ALTER TABLE \"research_question\" RENAME TO \"research_question_away\"");
     workspace->loadData();
     QuilletTest::settle(session());
     ASSERT_TRUE(workspace->loadError());

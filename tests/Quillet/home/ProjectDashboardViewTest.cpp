@@ -1,3 +1,4 @@
+#include "Quillet/ModelChecks.h"
 #include "Quillet/StudyFixture.h"
 
 #include <app/ScreenFamilies.h>
@@ -22,6 +23,7 @@ protected:
         host.resize(1100, 900);
         host.show();
         auto *home = qobject_cast<ProjectDashboardView *>(screen);
+        QuilletTest::checkModelsUnder(home);
         home->resize(host.size());
         home->show();
         return home;

@@ -117,6 +117,8 @@ using testing::HasSubstr;
 namespace {
 
 constexpr int longWait = 240'000;
+// Every wait on the screens: long enough for a machine loaded several times over.
+constexpr int conditionWait = 30'000;
 
 // What a real tool makes of a file: its standard output, or the test fails.
 QString runTool(const QString &program, const QStringList &arguments)
@@ -186,11 +188,11 @@ void choose(QComboBox *combo, const QString &text)
     ASSERT_GE(index, 0) << text.toStdString();
     combo->showPopup();
     QAbstractItemView *list = combo->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, conditionWait));
     const QModelIndex item = list->model()->index(index, combo->modelColumn(), list->rootIndex());
     list->scrollTo(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, conditionWait));
     ASSERT_EQ(combo->currentIndex(), index);
 }
 
@@ -240,7 +242,7 @@ protected:
         window = std::make_unique<MainWindow>(*app);
         window->resize(1180, 760);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), conditionWait));
         app->restoreLastProject();
         QCoreApplication::processEvents();
     }
@@ -282,7 +284,8 @@ protected:
     {
         QTest::mouseClick(projectView()->sidebar()->importButton(), Qt::LeftButton);
         QFileDialog *panel = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (panel = visibleChild<QFileDialog>(projectView())) != nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (panel = visibleChild<QFileDialog>(projectView())) != nullptr; },
+                                    conditionWait));
         if (!panel)
             return {};
         panel->selectFile(path);
@@ -327,21 +330,23 @@ protected:
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, editor.list()->viewport()->mapToGlobal(point));
         QApplication::sendEvent(editor.list()->viewport(), &event);
         QMenu *menu = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return (menu = editor.findChildren<QMenu *>(QStringLiteral("lineContextMenu")).value(0)) != nullptr;
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (menu = editor.findChildren<QMenu *>(QStringLiteral("lineContextMenu")).value(0)) != nullptr;
+            },
+            conditionWait));
         return menu;
     }
     template<typename Sheet> Sheet *waitForSheet(QWidget *within) const
     {
         Sheet *sheet = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleChild<Sheet>(within)) != nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = visibleChild<Sheet>(within)) != nullptr; }, conditionWait));
         return sheet;
     }
     // Waits for the screen's autosave to reach the store.
     void waitForSaved(AutosaveStatusLabel *label) const
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("Saved"); }, 10'000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("Saved"); }, conditionWait))
             << label->text().toStdString();
     }
 
@@ -399,12 +404,13 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(window->rootView()->welcomeView()->recentProjectsList(), nullptr) << "a new user has no recent project";
     QTest::mouseClick(window->rootView()->welcomeView()->newProjectButton(), Qt::LeftButton);
     QFileDialog *newPanel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (newPanel = visibleChild<QFileDialog>(window.get())) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (newPanel = visibleChild<QFileDialog>(window.get())) != nullptr; },
+                                conditionWait));
     EXPECT_EQ(QDir(newPanel->directory()).canonicalPath(), QDir(home).canonicalPath());
     const QString package = QDir(studies).filePath(QStringLiteral("Night Shift Study.qproj"));
     newPanel->selectFile(package);
     QMetaObject::invokeMethod(newPanel, "accept");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
     EXPECT_TRUE(QFileInfo(package).isDir());
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     EXPECT_EQ(projectView()->windowTitle(), QStringLiteral("Night Shift Study"));
@@ -443,12 +449,13 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_EQ(home->button(QStringLiteral("nextStepButton"))->text(), QStringLiteral("Define Study Frame"));
     QTest::mouseClick(home->button(QStringLiteral("nextStepButton")), Qt::LeftButton);
     StudyFrameEditorSheet *frameSheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (frameSheet = projectView()->studyFrameSheet()) != nullptr; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (frameSheet = projectView()->studyFrameSheet()) != nullptr; }, conditionWait));
     QTest::keyClicks(frameSheet->researchQuestionEditor(), QStringLiteral("How do night nurses keep work going?"));
     QTest::keyClicks(frameSheet->scopeEditor(), QStringLiteral("Two interviews: a ward and a clinic"));
     QTest::keyClicks(frameSheet->workingLensEditor(), QStringLiteral("Workarounds as knowledge"));
     QTest::mouseClick(frameSheet->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowState().isEditingStudyFrame(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowState().isEditingStudyFrame(); }, conditionWait));
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
     home = screen<ProjectDashboardView>();
     ASSERT_NE(home, nullptr);
@@ -456,12 +463,12 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     // 3. The nurse's transcript in the editor.
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), conditionWait));
     go(ProjectSidebarItem::recording(nurseRecording.id));
     auto *editor = screen<TranscriptEditorView>();
     ASSERT_NE(editor, nullptr) << "a transcribed recording opens in the transcript editor";
     TranscriptEditorState &transcript = editor->state();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transcript.hasLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transcript.hasLoaded(); }, conditionWait));
     ASSERT_EQ(transcript.segments().size(), 4) << "one line per speaker turn";
     const auto line = [&](int row) { return transcript.segments().at(row); };
     const auto storedLine = [&](const QUuid &id) {
@@ -511,12 +518,12 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QAbstractButton *edit = editor->lineActions()->findChild<QAbstractButton *>(QStringLiteral("editLine"));
         ASSERT_TRUE(edit && edit->isVisible());
         QTest::mouseClick(edit, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->textEditor()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->textEditor()->isVisible(); }, conditionWait));
         EXPECT_TRUE(editor->textEditor()->hasFocus());
         editor->textEditor()->selectAll();
         QTest::keyClicks(editor->textEditor(), managerLine);
         QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveText")), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->textEditor()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->textEditor()->isVisible(); }, conditionWait));
     }
     EXPECT_EQ(line(2).text, managerLine);
     EXPECT_EQ(storedLine(line(2).id).text, managerLine);
@@ -578,7 +585,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         if (!parentName.isEmpty())
             choose(form->parentPicker(), parentName);
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return codebook->codeForm() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return codebook->codeForm() == nullptr; }, conditionWait));
         settle();
     };
     newCode(QStringLiteral("Night work"), QString());
@@ -589,7 +596,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::recording(nurseRecording.id));
     editor = screen<TranscriptEditorView>();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }, conditionWait));
     TranscriptEditorState &coding = editor->state();
     const auto codedLine = [&](int row) { return coding.segments().at(row); };
     ASSERT_EQ(coding.codebook().size(), 2) << "the editor reads the codes made in the codebook";
@@ -601,7 +608,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         ASSERT_NE(palette, nullptr);
         QTest::keyClicks(palette->searchField(), typed);
         QTest::keyClick(palette->searchField(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.quickCodePanel() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.quickCodePanel() == nullptr; }, conditionWait));
     };
     const auto digitFor = [](const TranscriptEditorState &state, const QString &name) {
         for (qsizetype index = 0; index < state.codebook().size(); ++index) {
@@ -617,7 +624,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(suggestions, nullptr);
     suggestions->setServer(server.baseUrl());
     suggestions->probeAIEnvironment();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiProbeCompleted() && suggestions->aiEnvironment(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiProbeCompleted() && suggestions->aiEnvironment(); },
+                                conditionWait));
     const qsizetype notHeardChoice = [&] {
         for (qsizetype index = 0; index < coding.codebook().size(); ++index) {
             if (coding.codebook()[index].name == QStringLiteral("Not heard"))
@@ -641,10 +649,12 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         EXPECT_EQ(suggest->text(), QStringLiteral("Suggest a Code"));
         suggest->trigger();
         delete menu;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            const std::optional<SuggestionUIState> card = suggestions->stateFor(id);
-            return card && card->kind == SuggestionUIState::Kind::suggested;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<SuggestionUIState> card = suggestions->stateFor(id);
+                return card && card->kind == SuggestionUIState::Kind::suggested;
+            },
+            conditionWait));
         editor->list()->settle();
         editor->list()->scrollTo(editor->list()->lineModel()->indexOf(id));
     };
@@ -709,7 +719,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         }
         ASSERT_NE(notHeard, nullptr);
         QTest::mouseClick(notHeard, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleChild<CodeSelectionSheet>(editor) == nullptr; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return visibleChild<CodeSelectionSheet>(editor) == nullptr; }, conditionWait));
     }
     EXPECT_EQ(phrase, QStringLiteral("new manager"));
     ASSERT_EQ(coding.acceptedAssignments(codedLine(2).id).size(), 1);
@@ -721,7 +732,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::recording(clinicRecording.id));
     auto *clinicEditor = screen<TranscriptEditorView>();
     ASSERT_NE(clinicEditor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clinicEditor->state().hasLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clinicEditor->state().hasLoaded(); }, conditionWait));
     TranscriptEditorState &clinicTranscript = clinicEditor->state();
     ASSERT_EQ(clinicTranscript.segments().size(), 4);
     ASSERT_EQ(clinicTranscript.codebook().size(), 2);
@@ -772,7 +783,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         ASSERT_NE(mergeInto, nullptr);
         actionLabelled(mergeInto, QStringLiteral("Not heard"))->trigger();
         QMessageBox *confirmation = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (confirmation = visibleMessageBox()) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (confirmation = visibleMessageBox()) != nullptr; }, conditionWait));
         EXPECT_EQ(confirmation->text(), QStringLiteral("Merge Codes?"));
         EXPECT_NE(confirmation->defaultButton()->text(), QStringLiteral("Merge")) << "Cancel is the default";
         for (QAbstractButton *button : confirmation->buttons()) {
@@ -780,7 +791,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
                 QTest::mouseClick(button, Qt::LeftButton);
         }
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }, conditionWait));
     settle();
     EXPECT_EQ(codebook->model()->rowCount(), 2) << "two top-level codes, one with a child";
     EXPECT_EQ(session().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
@@ -840,7 +851,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     // The question written a moment ago is offered.
     choose(findingForm->questionMenu(), question);
     QTest::mouseClick(findingForm->createButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }, conditionWait));
     ASSERT_EQ(session().fetchAllFindings().size(), 1);
     const Finding finding = session().fetchAllFindings().first();
     EXPECT_EQ(finding.title, findingTitle);
@@ -868,7 +879,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QTest::mouseClick(picker->roleControl()->segment(roleIndex), Qt::LeftButton);
         QTest::keyClicks(picker->noteField(), note);
         QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }, conditionWait));
     };
     attachEvidence(phraseCoding.id, 0, QStringLiteral("Names the turning point"));
     attachEvidence(clinicUnheard.id, 1, QStringLiteral("The clinic counts patients, not voices"));
@@ -934,7 +945,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QTest::keyClicks(caseFile->contextField(), QStringLiteral("Twelve years of nights"));
     ASSERT_TRUE(caseFile->addFieldButton()->isVisible() && caseFile->addFieldButton()->isEnabled());
     QTest::mouseClick(caseFile->addFieldButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !caseFile->keyFields().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !caseFile->keyFields().isEmpty(); }, conditionWait));
     EXPECT_EQ(window->focusWidget(), caseFile->keyFields().last()) << "the new field takes the keyboard";
     QTest::keyClicks(caseFile->keyFields().last(), QStringLiteral("Shift"));
     QTest::keyClicks(caseFile->valueFields().last(), QStringLiteral("Night"));
@@ -958,11 +969,11 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     auto *search = screen<SemanticSearchView>();
     ASSERT_NE(search, nullptr);
     search->state().setServer(server.baseUrl());
-    search->state().setRequestTimeouts(std::chrono::milliseconds(10'000), std::chrono::milliseconds(10'000));
+    search->state().setRequestTimeouts(std::chrono::milliseconds(30'000), std::chrono::milliseconds(30'000));
     search->state().probeAgain();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return search->state().didProbe() && search->state().content() == SemanticSearchState::Content::idle; },
-        10'000));
+        conditionWait));
     auto *searchField = search->findChild<QLineEdit *>(QStringLiteral("searchField"));
     ASSERT_NE(searchField, nullptr);
     QTest::keyClicks(searchField, searchQuery);
@@ -981,11 +992,11 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         const QRect row = results->visualRect(results->model()->index(0, 0));
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, SearchResultDelegate::openLinkRect(row).center());
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windowState().selection() == ProjectSidebarItem::recording(nurseRecording.id); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return windowState().selection() == ProjectSidebarItem::recording(nurseRecording.id); }, conditionWait));
     editor = screen<TranscriptEditorView>();
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->state().flashedSegmentId() == top.segmentId; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->state().flashedSegmentId() == top.segmentId; }, conditionWait))
         << "the transcript opens at the line found";
 
     // 7. Research Home names the step the study is at now.
@@ -1090,7 +1101,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
 
     // 9. Close Project, quit, start again: the start window lists the study, which opens with everything in it.
     QTest::mouseClick(projectView()->sidebar()->closeButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() == nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() == nullptr; }, conditionWait));
     EXPECT_TRUE(window->rootView()->welcomeView()->isVisible());
     QSignalSpy closed(window.get(), &MainWindow::closed);
     window->close();
@@ -1106,7 +1117,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(QFileInfo(recent->entry().path).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
     QTest::mouseClick(recent, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     ASSERT_EQ(windowState().recordings().size(), 2);
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
@@ -1118,7 +1129,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     go(ProjectSidebarItem::recording(nurseRecording.id));
     editor = screen<TranscriptEditorView>();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }, conditionWait));
     ASSERT_EQ(editor->state().segments().size(), 4);
     EXPECT_EQ(editor->state().segments().at(2).text, managerLine);
     EXPECT_EQ(editor->state().speakerLookup().value(interviewer).displayName, QStringLiteral("Interviewer"));

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "../app/AppTestSupport.h"
-
-#include <app/ProjectSession.h>
+#include "../ProjectFixture.h"
 
 #include <BrevaneData/DatabaseQueue.h>
-#include <BrevaneData/SampleProjectSeeder.h>
-#include <BrevaneData/SqliteConnection.h>
 #include <BrevaneModel/AutosaveTimer.h>
 
 #include <gtest/gtest.h>
@@ -34,23 +30,14 @@ private:
 
 // A real package seeded with the sample interview, plus helpers that add the inquiry material the tests need. Each
 // helper returns once the session has announced its write, so the screens a test has open show it.
-class InquiryFixture : public AppStateFixture
+class InquiryFixture : public ProjectFixture
 {
 public:
     InquiryFixture()
-        : state(launch())
-    {
-        EXPECT_TRUE(state->createProject(packagePath(QStringLiteral("Study"))));
-        sampleRecording = SampleProjectSeeder().seed(session().storeForJobs());
-        QuilletTest::settle(session());
-    }
+        : ProjectFixture(QStringLiteral("Study"), true)
+        , sampleRecording(seedSample())
+    { }
 
-    ProjectSession &session() const { return *state->currentSession(); }
-    // Runs SQL on the project's own connection: triggers that make a write fail, tables renamed to break a read.
-    void execute(const QByteArray &sql) const
-    {
-        session().storeForJobs().dbQueue()->inDatabase([&](SqliteConnection &db) { db.execute(sql); });
-    }
     // Updates of `table` fail as on a full disk, until restored.
     void failUpdatesOf(const char *table) const
     {
@@ -65,17 +52,9 @@ public:
 
     Recording addRecording(const QString &name)
     {
-        Recording recording;
-        recording.id = QUuid::createUuid();
-        recording.displayName = name;
-        recording.originalRelpath = QStringLiteral("media/x/original.wav");
+        Recording recording = newRecording(name);
         recording.durationSeconds = 60;
-        recording.status = RecordingStatus::transcribed;
-        recording.createdAt = QDateTime::currentDateTimeUtc();
-        recording.updatedAt = recording.createdAt;
-        session().insertRecording(recording);
-        settle(session());
-        return recording;
+        return add(recording);
     }
     void setCaseLabel(const QUuid &recordingId, const QString &label)
     {
@@ -87,32 +66,19 @@ public:
     }
     ResearchQuestion addQuestion(const QString &text, const QString &focus = {}, int minutes = 0)
     {
-        const ResearchQuestion question { QUuid::createUuid(), text, focus, at(minutes), at(minutes) };
-        session().insertResearchQuestion(question);
-        settle(session());
-        return question;
+        return add(ResearchQuestion { QUuid::createUuid(), text, focus, at(minutes), at(minutes) });
     }
     Finding addFinding(const QString &title, const std::optional<QUuid> &questionId = std::nullopt,
                        Finding::Status status = Finding::Status::developing, int minutes = 0)
     {
-        const Finding finding { QUuid::createUuid(), title,  QStringLiteral("Claim of ") + title,
-                                questionId,          status, at(minutes),
-                                at(minutes) };
-        session().insertFinding(finding);
-        settle(session());
-        return finding;
+        Finding finding = newFinding(title, at(minutes));
+        finding.researchQuestionId = questionId;
+        finding.status = status;
+        return add(finding);
     }
     ResearchMemo addMemo(const QString &title, int minutes, const QString &body = {})
     {
-        ResearchMemo memo;
-        memo.id = QUuid::createUuid();
-        memo.title = title;
-        memo.body = body;
-        memo.createdAt = at(minutes);
-        memo.updatedAt = at(minutes);
-        session().insertResearchMemo(memo);
-        settle(session());
-        return memo;
+        return add(newMemo(title, body, at(minutes)));
     }
     ResearchMemo storedMemo(const QUuid &id) const
     {
@@ -130,57 +96,22 @@ public:
                                             CodeAssignmentStatus status = CodeAssignmentStatus::accepted)
     {
         const Recording recording = addRecording(name);
-        QList<Segment> lines;
-        for (const QString &text : texts) {
-            Segment line;
-            line.id = QUuid::createUuid();
-            line.recordingId = recording.id;
-            line.start = 5.0 * double(lines.size() + 1);
-            line.end = line.start + 2;
-            line.text = text;
-            line.orderIndex = lines.size();
-            line.createdAt = QDateTime::currentDateTimeUtc();
-            line.updatedAt = line.createdAt;
-            lines.append(line);
-        }
-        session().commitTranscriptionResult(recording.id, lines, {}, {});
-        Code code;
-        code.id = QUuid::createUuid();
-        code.name = QStringLiteral("Code of ") + name;
-        code.colorHex = QStringLiteral("#336699");
-        code.createdAt = QDateTime::currentDateTimeUtc();
-        code.updatedAt = code.createdAt;
-        session().insertCode(code);
+        const QList<Segment> lines = addTranscript(recording.id, newLines(recording.id, texts, 5, 5, 2));
+        const Code code = add(newCode(QStringLiteral("Code of ") + name));
         QList<CodeAssignment> assignments;
-        for (const Segment &line : lines) {
-            CodeAssignment assignment;
-            assignment.id = QUuid::createUuid();
-            assignment.segmentId = line.id;
-            assignment.codeId = code.id;
-            assignment.status = status;
-            assignment.rangeStart = 0;
-            assignment.rangeEnd = line.text.size();
-            assignment.createdAt = code.createdAt;
-            assignment.updatedAt = code.createdAt;
-            session().insertCodeAssignment(assignment);
-            assignments.append(assignment);
-        }
+        for (const Segment &line : lines)
+            assignments.append(add(newAssignment(line.id, code.id, 0, line.text.size(), status)));
         lastRecording = recording;
-        settle(session());
         return assignments;
     }
     FindingEvidence link(const Finding &finding, const CodeAssignment &assignment,
                          FindingEvidence::Role role = FindingEvidence::Role::supports)
     {
-        const FindingEvidence evidence { QUuid::createUuid(), finding.id,
-                                         assignment.id,       role,
-                                         QString(),           QDateTime::currentDateTimeUtc() };
-        session().addFindingEvidence(evidence);
-        settle(session());
+        const FindingEvidence evidence = newEvidence(finding.id, assignment.id, role);
+        add(evidence);
         return evidence;
     }
 
-    std::unique_ptr<AppState> state;
     QUuid sampleRecording;
     Recording lastRecording;
 };

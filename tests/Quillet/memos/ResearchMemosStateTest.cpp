@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "InquiryFixture.h"
 
 #include <memos/ResearchMemosState.h>
@@ -20,6 +21,7 @@ protected:
         auto timer = std::make_unique<ManualTimer>();
         this->timer = timer.get();
         auto memos = std::make_unique<ResearchMemosState>(session(), initialMemoID, std::move(timer));
+        checkModel(&memos->memoModel());
         memos->loadData();
         settle(session());
         return memos;
@@ -111,10 +113,15 @@ TEST_F(ResearchMemosStateTest, ASaveMovesTheMemoToTheTopAndKeepsTheSelection)
     addMemo(QStringLiteral("First"), 3);
     auto memos = open(third.id);
     MemoEditorState &editor = memos->editor();
+    QSignalSpy moved(&memos->memoModel(), &QAbstractItemModel::rowsMoved);
 
     editor.setBodyText(QStringLiteral("A pattern across the night shifts."));
     EXPECT_EQ(editor.status(), AutosaveStatus::saving);
     timer->fire();
+    // The rail moves the one row to the top, so its view keeps the selection and scroll position.
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.first().at(1).toInt(), 2);
+    EXPECT_EQ(moved.first().at(4).toInt(), 0);
 
     EXPECT_EQ(editor.status(), AutosaveStatus::saved);
     EXPECT_EQ(railTitles(*memos),

@@ -1,3 +1,4 @@
+#include "../ModelChecks.h"
 #include "../memos/InquiryFixture.h"
 
 #include <app/JobRunner.h>
@@ -37,6 +38,7 @@ protected:
         navigation.onOpenFinding = [this](const QUuid &id) { openedFindings.append(id); };
         state->setNavigation(std::move(navigation));
         view = std::make_unique<ResearchQuestionsView>(std::move(state));
+        checkModelsUnder(view.get());
         view->resize(1200, 800);
         view->state().loadData();
         view->show();
@@ -101,6 +103,7 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
     QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
     SynthesisReviewSheet *sheet = view->synthesisSheet();
     ASSERT_TRUE(sheet);
+    checkModelsUnder(sheet);
     EXPECT_EQ(sheet->pages()->currentWidget(), sheet->runningPage());
     EXPECT_FALSE(sheet->runAgainButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor(

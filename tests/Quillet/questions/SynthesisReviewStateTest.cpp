@@ -7,7 +7,6 @@
 #include <support/http/FakeOllamaServer.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -286,10 +285,7 @@ TEST_F(SynthesisReviewStateTest, ClosingTheReviewMidRunChangesNothing)
     server.answerEveryGenerate(TestHttpResponse::hang());
     auto review = open();
     review->startRun(true);
-    QElapsedTimer waited;
-    waited.start();
-    while (server.generateCount() < 1 && waited.elapsed() < 10000)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() >= 1; }, 30'000));
     ASSERT_EQ(server.generateCount(), 1);
 
     review.reset();

@@ -103,10 +103,9 @@ TranscriptionPipelineResult ScriptedEngine::resultFor(const QUuid &recordingId, 
 }
 
 WindowFixture::WindowFixture()
-    : app(launch())
+    : ProjectFixture(QStringLiteral("Wards"))
     , engine(std::make_shared<ScriptedEngine>(folder.filePath(QStringLiteral("models"))))
 {
-    EXPECT_TRUE(app->createProject(packagePath(QStringLiteral("Wards"))));
     app->transcriptionCoordinator().useEngine(engine, QStringLiteral("models.example"));
     tonePath = writeTone(folder.filePath(QStringLiteral("tone.wav")), 1.5);
 }
@@ -143,23 +142,10 @@ Recording WindowFixture::addCodedRecording(const QString &name)
     const TranscriptionPipelineResult previous = ScriptedEngine::resultFor(recording.id, QStringLiteral("Old words"));
     database().commitTranscriptionResult(recording.id, previous.segments, previous.speakers,
                                          previous.diarizationSegments);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    Code code;
-    code.id = QUuid::createUuid();
+    Code code = newCode(QStringLiteral("Night shifts"));
     code.projectId = QUuid::createUuid();
-    code.name = QStringLiteral("Night shifts");
-    code.colorHex = QStringLiteral("#336699");
-    code.createdAt = now;
-    code.updatedAt = now;
     database().insertCode(code);
-    CodeAssignment assignment;
-    assignment.id = QUuid::createUuid();
-    assignment.segmentId = previous.segments.first().id;
-    assignment.codeId = code.id;
-    assignment.rangeEnd = 3;
-    assignment.createdAt = now;
-    assignment.updatedAt = now;
-    database().insertCodeAssignment(assignment);
+    database().insertCodeAssignment(newAssignment(previous.segments.first().id, code.id, 0, 3));
     QuilletTest::settle(session());
     return *database().fetchRecording(recording.id);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/app/AppTestSupport.h"
+#include "Quillet/ProjectFixture.h"
 
 #include <app/ProjectSession.h>
 #include <services/TranscriptionCoordinator.h>
@@ -58,14 +58,13 @@ private:
 };
 
 // A created project with one window state on it and the scripted engine in the application's coordinator.
-class WindowFixture : public testing::Test, public QuilletTest::AppStateFixture
+class WindowFixture : public testing::Test, public QuilletTest::ProjectFixture
 {
 protected:
     WindowFixture();
     ~WindowFixture() override;
 
-    ProjectSession &session() const { return *app->currentSession(); }
-    const BrevaneDatabase &database() const { return app->currentBundle()->database(); }
+    const BrevaneDatabase &database() const { return store(); }
     TranscriptionCoordinator &coordinator() const { return app->transcriptionCoordinator(); }
     std::unique_ptr<ProjectViewState> newWindow();
     // A recording as an import leaves it, with its media in place.
@@ -77,7 +76,7 @@ protected:
     QStringList mediaFolders() const;
     QStringList segmentTexts(const QUuid &recordingId) const;
 
-    std::unique_ptr<AppState> app;
+    std::unique_ptr<AppState> &app = state;
     std::shared_ptr<ScriptedEngine> engine;
     QString tonePath;
 };

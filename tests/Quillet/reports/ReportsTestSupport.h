@@ -1,9 +1,8 @@
 #pragma once
 
-#include "../app/AppTestSupport.h"
+#include "../ProjectFixture.h"
 
 #include <app/JobRunner.h>
-#include <app/ProjectSession.h>
 #include <reports/ExportWriter.h>
 
 #include <QCoreApplication>
@@ -14,16 +13,12 @@
 namespace QuilletTest {
 
 // A project of the test's own, opened as the window opens it, with helpers to fill it through the session.
-class ReportsFixture : public AppStateFixture
+class ReportsFixture : public ProjectFixture
 {
 public:
     ReportsFixture()
-        : state(launch())
-    {
-        state->createProject(packagePath(QStringLiteral("Pilot")));
-    }
-
-    ProjectSession &session() const { return *state->currentSession(); }
+        : ProjectFixture(QStringLiteral("Pilot"))
+    { }
 
     // Lets the job runner finish and delivers what it posted.
     void settle() const
@@ -36,89 +31,51 @@ public:
 
     Recording addRecording(const QString &name, double duration = 90)
     {
-        Recording recording;
-        recording.id = QUuid::createUuid();
-        recording.displayName = name;
-        recording.originalRelpath = QStringLiteral("media/x/original.wav");
+        Recording recording = newRecording(name);
         recording.durationSeconds = duration;
-        recording.status = RecordingStatus::transcribed;
-        recording.createdAt = QDateTime::currentDateTimeUtc();
-        recording.updatedAt = recording.createdAt;
-        session().insertRecording(recording);
-        return recording;
+        return add(recording);
     }
 
-    // One line per text, each by its speaker (absent for none).
+    // One line per text, each by its speaker (absent for none), a minute and a second apart.
     QList<Segment> addLines(const Recording &recording, const QList<std::pair<std::optional<QString>, QString>> &lines,
                             QList<Speaker> *speakersOut = nullptr)
     {
-        QList<Segment> segments;
+        QStringList texts;
+        for (const auto &line : lines)
+            texts.append(line.second);
+        QList<Segment> segments = newLines(recording.id, texts, 0, 61, 5);
         QList<Speaker> speakers;
-        for (const auto &[speakerName, text] : lines) {
-            Segment line;
-            line.id = QUuid::createUuid();
-            line.recordingId = recording.id;
-            if (speakerName) {
-                auto known = std::find_if(speakers.begin(), speakers.end(),
-                                          [&](const Speaker &speaker) { return speaker.displayName == *speakerName; });
-                if (known == speakers.end()) {
-                    speakers.append(Speaker { QUuid::createUuid(), recording.id,
-                                              QStringLiteral("SPEAKER_%1").arg(speakers.size()), *speakerName,
-                                              QStringLiteral("#336699") });
-                    known = speakers.end() - 1;
-                }
-                line.speakerId = known->id;
+        for (qsizetype index = 0; index < lines.size(); ++index) {
+            const std::optional<QString> &speakerName = lines[index].first;
+            if (!speakerName)
+                continue;
+            auto known = std::find_if(speakers.begin(), speakers.end(),
+                                      [&](const Speaker &speaker) { return speaker.displayName == *speakerName; });
+            if (known == speakers.end()) {
+                speakers.append(Speaker { QUuid::createUuid(), recording.id,
+                                          QStringLiteral("SPEAKER_%1").arg(speakers.size()), *speakerName,
+                                          QStringLiteral("#336699") });
+                known = speakers.end() - 1;
             }
-            line.start = 61.0 * double(segments.size());
-            line.end = line.start + 5;
-            line.text = text;
-            line.orderIndex = segments.size();
-            line.createdAt = QDateTime::currentDateTimeUtc();
-            line.updatedAt = line.createdAt;
-            segments.append(line);
+            segments[index].speakerId = known->id;
         }
-        session().commitTranscriptionResult(recording.id, segments, speakers, {});
+        addTranscript(recording.id, segments, speakers);
         if (speakersOut) {
             *speakersOut = speakers;
         }
         return segments;
     }
 
-    Code addCode(const QString &name)
-    {
-        Code code;
-        code.id = QUuid::createUuid();
-        code.name = name;
-        code.colorHex = QStringLiteral("#aa3300");
-        code.createdAt = QDateTime::currentDateTimeUtc();
-        code.updatedAt = code.createdAt;
-        session().insertCode(code);
-        return code;
-    }
+    Code addCode(const QString &name) { return add(newCode(name, QStringLiteral("#aa3300"))); }
 
     CodeAssignment code(const Segment &segment, const Code &code,
                         CodeAssignmentStatus status = CodeAssignmentStatus::accepted)
     {
-        CodeAssignment assignment;
-        assignment.id = QUuid::createUuid();
-        assignment.segmentId = segment.id;
-        assignment.codeId = code.id;
-        assignment.status = status;
-        assignment.rangeStart = 0;
-        assignment.rangeEnd = 4;
-        assignment.createdAt = QDateTime::currentDateTimeUtc();
-        assignment.updatedAt = assignment.createdAt;
-        session().insertCodeAssignment(assignment);
-        return assignment;
+        return add(newAssignment(segment.id, code.id, 0, 4, status));
     }
 
     // Runs SQL on the package's database with Debian's sqlite3, as another program touching the file would.
-    bool runSql(const QString &sql) const
-    {
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), { session().bundle().sqliteURL(), sql });
-        return sqlite.waitForFinished(10'000) && sqlite.exitCode() == 0;
-    }
+    bool runSql(const QString &sql) const { return !runSqlite3(sql); }
 
     // Answers every save panel at once with the next path, and remembers what it proposed.
     void chooseFor(ExportWriter &writer, const QString &fileName)
@@ -148,7 +105,6 @@ public:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
-    std::unique_ptr<AppState> state;
     QStringList proposed;
 };
 

@@ -1,4 +1,5 @@
-#include "../app/AppTestSupport.h"
+#include "../ModelChecks.h"
+#include "../ProjectFixture.h"
 
 #include <app/ProjectSession.h>
 #include <design/BrevaneText.h>
@@ -100,33 +101,25 @@ TEST(SemanticSearchRulesTest, RowsKeepTheProvidersOrderAndNameWhatIsKnown)
 }
 
 // A real project with two recordings, searched against the local test server.
-class SemanticSearchTest : public testing::Test, public QuilletTest::AppStateFixture
+class SemanticSearchTest : public testing::Test, public QuilletTest::ProjectFixture
 {
 protected:
     SemanticSearchTest()
-        : app(launch())
+        : ProjectFixture(QStringLiteral("Search"))
     {
-        EXPECT_TRUE(app->createProject(packagePath(QStringLiteral("Search"))));
         for (const QString &name : { QStringLiteral("Ward A"), QStringLiteral("Ward B") }) {
-            Recording recording;
-            recording.id = QUuid::createUuid();
-            recording.displayName = name;
-            recording.originalRelpath = QStringLiteral("media/x/original.wav");
-            recording.status = RecordingStatus::transcribed;
-            recording.createdAt = QDateTime::currentDateTimeUtc();
-            recording.updatedAt = recording.createdAt;
-            session().insertRecording(recording);
+            Recording recording = newRecording(name);
+            recording.durationSeconds = 0;
+            add(recording);
             QList<Segment> lines;
             for (const QString &text : { QStringLiteral("Rent went up again and money was tight."),
                                          QStringLiteral("I felt alone on the night shift."),
                                          QStringLiteral("The new rota helped a little.") })
                 lines.append(line(recording.id, std::nullopt, 30.0 * lines.size(), name + QStringLiteral(": ") + text,
                                   int(lines.size())));
-            session().commitTranscriptionResult(recording.id, lines, {}, {});
+            addTranscript(recording.id, lines);
         }
     }
-
-    ProjectSession &session() const { return *app->currentSession(); }
 
     std::unique_ptr<SemanticSearchState> makeState()
     {
@@ -154,7 +147,7 @@ protected:
     }
 
     FakeOllamaServer server;
-    std::unique_ptr<AppState> app;
+    std::unique_ptr<AppState> &app = state;
     QList<std::pair<QUuid, QUuid>> opened;
 };
 
@@ -263,6 +256,7 @@ TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
     SemanticSearchView view(session(), [this](const QUuid &recording, const QUuid &segment) {
         opened.append({ recording, segment });
     });
+    QuilletTest::checkModelsUnder(&view);
     view.state().setServer(server.baseUrl());
     view.resize(900, 600);
     view.show();

@@ -5,9 +5,11 @@
 #include <editor/TranscriptEditorView.h>
 
 #include <QAudioDevice>
+#include <QAudioOutput>
 #include <QDir>
 #include <QFile>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QTest>
 #include <QtEndian>
 
@@ -101,7 +103,14 @@ TEST_F(PlaybackControllerTest, thePlayingLineFollowsTheAudioAndATimecodeSeeks)
     playback->togglePlayback();
     EXPECT_FALSE(playback->isPlaying());
     const qint64 paused = playback->positionMilliseconds();
-    QTest::qWait(700);
+    // A second player of the same file is the clock: once it has played 700 ms, a paused position that still
+    // moved would show it.
+    QMediaPlayer clock;
+    QAudioOutput clockOutput;
+    clock.setAudioOutput(&clockOutput);
+    clock.setSource(QUrl::fromLocalFile(editor().mediaPath()));
+    clock.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.position() >= 700; }, 30'000));
     EXPECT_LT(std::abs(playback->positionMilliseconds() - paused), 200);
 
     // A timecode while paused plays from that line; leaving clears the highlight.

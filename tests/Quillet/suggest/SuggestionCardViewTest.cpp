@@ -269,22 +269,20 @@ TEST_F(SuggestionCardViewTest, theSuggestControlsFollowTheFocusLineAndTheRun)
     ASSERT_GE(coded, 0);
     ASSERT_GE(uncoded, 0);
 
+    const auto becomes = [](auto condition) { return QTest::qWaitFor(condition, 30'000); };
     editor().clickLine(line(coded).id, Qt::NoModifier);
-    QTest::qWait(10);
-    EXPECT_FALSE(suggestLine->isVisible()) << "a coded line is not offered Suggest";
+    EXPECT_TRUE(becomes([&] { return !suggestLine->isVisible(); })) << "a coded line is not offered Suggest";
     editor().clickLine(line(uncoded).id, Qt::NoModifier);
-    QTest::qWait(10);
-    ASSERT_TRUE(suggestLine->isVisible());
+    ASSERT_TRUE(becomes([&] { return suggestLine->isVisible(); }));
     EXPECT_TRUE(suggestLine->isEnabled());
     editor().setHoveredSegmentId(line(coded == 0 ? 1 : 0).id);
-    QTest::qWait(10);
-    EXPECT_FALSE(suggestLine->isVisible()) << "hovering another line shows its strip without Suggest";
+    EXPECT_TRUE(becomes([&] { return !suggestLine->isVisible(); }))
+        << "hovering another line shows its strip without Suggest";
     editor().setHoveredSegmentId(std::nullopt);
 
     editor().clickLine(line(uncoded).id, Qt::NoModifier);
     editor().clickLine(line(uncoded == 0 ? 1 : uncoded - 1).id, Qt::ShiftModifier);
-    QTest::qWait(10);
-    ASSERT_TRUE(suggestPassage->isVisible());
+    ASSERT_TRUE(becomes([&] { return suggestPassage->isVisible(); }));
     EXPECT_FALSE(suggestPassage->isEnabled()) << "no probe has found a model yet";
     suggestions->probeAIEnvironment();
     ASSERT_TRUE(QTest::qWaitFor([&] { return suggestions->aiEnvironment().has_value(); }, 5000));
@@ -297,11 +295,9 @@ TEST_F(SuggestionCardViewTest, theSuggestControlsFollowTheFocusLineAndTheRun)
     slow.delayMilliseconds = 300;
     server.answerEveryGenerate(slow);
     view->action(QStringLiteral("suggestAll"))->trigger();
-    QTest::qWait(10);
-    EXPECT_FALSE(suggestPassage->isEnabled());
+    EXPECT_TRUE(becomes([&] { return !suggestPassage->isEnabled(); }));
     editor().clickLine(line(uncoded).id, Qt::NoModifier);
-    QTest::qWait(10);
-    EXPECT_FALSE(suggestLine->isEnabled());
+    EXPECT_TRUE(becomes([&] { return !suggestLine->isEnabled(); }));
     EXPECT_EQ(suggestLine->toolTip(),
               QStringLiteral("Suggest All is running \u2014 this segment will get its suggestion in turn."));
     suggestions->cancelBatch();

@@ -1,3 +1,4 @@
+#include "../LateAnswers.h"
 #include "../editor/EditorTestSupport.h"
 #include "SuggestTestSupport.h"
 
@@ -160,11 +161,12 @@ TEST_F(SuggestionStateTest, aPhraseCardCodesExactlyItsWordsAndDiesWithTheLinesTe
         return answer;
     }());
     const Segment other = line(8);
+    const int finishedBefore = server.http().finishedCount();
     const QString otherWord = other.text.section(QLatin1Char(' '), 0, 0);
     suggestions->requestSuggestion(other.id, SuggestionExcerpt { 0, GraphemeText::count(otherWord), otherWord });
     editor().structure().performSplit(other.id, GraphemeText::count(otherWord) + 1);
     EXPECT_FALSE(suggestions->stateFor(other.id));
-    QTest::qWait(800);
+    ASSERT_TRUE(QuilletTest::waitOutLateAnswers(server, finishedBefore + 1));
     EXPECT_FALSE(suggestions->stateFor(other.id));
 }
 
@@ -315,7 +317,7 @@ TEST_F(SuggestAllTest, asksEveryUncodedLineInOrderAndCounts)
     EXPECT_TRUE(suggestions->batchHelpText().startsWith(QStringLiteral("Stop after the current segment")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle(); }, 20'000));
     EXPECT_EQ(progress, (QList<int> { 0, 1, 2, 3, 4, 5, 6, 7, -1 }));
-    EXPECT_EQ(server.generateCount(), 8);
+    EXPECT_EQ(server.generateCount(), 8) << server.generatePrompts().join(QStringLiteral("\n")).toStdString();
     for (int index = 2; index < 10; ++index) {
         EXPECT_TRUE(server.generatePrompts().at(index - 2).contains(QStringLiteral("Line number %1 ").arg(index)));
         EXPECT_EQ(suggestions->stateFor(editor().segments().at(index).id)->kind, Kind::suggested);
@@ -363,8 +365,8 @@ TEST_F(SuggestAllTest, cancelLetsTheCurrentLineFinishAndLeavingAbortsTheRequest)
     server.answerEveryGenerate(TestHttpResponse::hang());
     server.clearRequests();
     suggestions->runBatchSuggestions();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 30'000));
     state.reset();
-    QTest::qWait(300);
+    ASSERT_TRUE(QuilletTest::waitOutLateAnswers(server, server.http().finishedCount()));
     EXPECT_EQ(server.generateCount(), 1);
 }

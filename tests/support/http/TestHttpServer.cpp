@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace QuilletTest {
@@ -143,6 +144,7 @@ public:
 
     quint16 listen();
     void stop();
+    int finishedCount() const { return m_finished; }
 
 private:
     void acceptConnections();
@@ -152,6 +154,7 @@ private:
     RequestHandler m_handle;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    std::atomic<int> m_finished = 0;
 };
 
 struct TestHttpServer::Private
@@ -227,6 +230,8 @@ void TestHttpServerWorker::readFrom(QTcpSocket *socket)
         QTimer::singleShot(response.delayMilliseconds, this, [this, guarded, response] {
             if (guarded)
                 respond(guarded, response);
+            else
+                ++m_finished;
         });
         return;
     }
@@ -241,6 +246,7 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const TestHttpResponse &r
         return;
     case Behaviour::CloseWithoutAnswer:
         socket->abort();
+        ++m_finished;
         return;
     case Behaviour::Answer:
     case Behaviour::CutShort:
@@ -259,7 +265,9 @@ void TestHttpServerWorker::respond(QTcpSocket *socket, const TestHttpResponse &r
     else
         socket->write(response.body);
     // disconnectFromHost sends what is buffered first, so the client sees either all of it or the cut.
+    socket->flush();
     socket->disconnectFromHost();
+    ++m_finished;
 }
 
 TestHttpServer::TestHttpServer()
@@ -315,6 +323,11 @@ int TestHttpServer::requestCount(const QString &path) const
     QMutexLocker locker(&d->mutex);
     return int(std::count_if(d->requests.cbegin(), d->requests.cend(),
                              [&](const TestHttpRequest &request) { return request.path == path; }));
+}
+
+int TestHttpServer::finishedCount() const
+{
+    return d->worker->finishedCount();
 }
 
 void TestHttpServer::clearRequests()

@@ -69,6 +69,9 @@ public:
 
     QList<TestHttpRequest> requests() const;
     int requestCount(const QString &path) const;
+    // Requests the server is done with: answered, closed, or found their client gone by the time a delayed answer
+    // was due. A hanging request never counts. Tests wait on it before checking that a late answer changed nothing.
+    int finishedCount() const;
     void clearRequests();
 
 private:
