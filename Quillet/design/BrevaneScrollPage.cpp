@@ -6,9 +6,9 @@
 
 BrevaneScrollPage::BrevaneScrollPage(QScrollArea *scroll)
     : PaperSurface(scroll)
-    , m_scroll(scroll)
+    , m_viewport(scroll->viewport())
 {
-    m_scroll->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void BrevaneScrollPage::setPaintsPaper(bool paintsPaper)
@@ -19,7 +19,9 @@ void BrevaneScrollPage::setPaintsPaper(bool paintsPaper)
 
 void BrevaneScrollPage::fit()
 {
-    const QSize viewport = m_scroll->viewport()->size();
+    if (!m_viewport)
+        return;
+    const QSize viewport = m_viewport->size();
     const int needed = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(viewport.width())
                                                                  : minimumSizeHint().height();
     resize(viewport.width(), std::max(viewport.height(), needed));
@@ -34,7 +36,9 @@ bool BrevaneScrollPage::event(QEvent *event)
 
 bool BrevaneScrollPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+    // The viewport, not the scroll area: while the scroll area is destroyed its viewport still sends events, and
+    // the scroll area is by then no longer one.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         fit();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "PaperSurface.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
@@ -24,6 +25,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QScrollArea *m_scroll;
+    QPointer<QWidget> m_viewport;
     bool m_paintsPaper = false;
 };

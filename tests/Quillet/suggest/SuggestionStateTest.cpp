@@ -40,8 +40,9 @@ protected:
 
     QSet<QUuid> seeded; // the sample's own suggestions, older than the test
 
-    // Waits until the line has left the loading state.
-    std::optional<SuggestionUIState> settled(const QUuid &id)
+    // Waits until the line has left the loading state. The id is a copy: the editor replaces its lines (and the
+    // ids a caller took from them) whenever it reads them again.
+    std::optional<SuggestionUIState> settled(QUuid id)
     {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
