@@ -67,9 +67,7 @@ QList<Excerpt> BrevaneDatabase::fetchExcerpts(const ExcerptQuery &query) const
                 statement.bind(parameter, ColumnText::uuid(*query.recordingId));
             while (statement.step()) {
                 RowReader row(statement, "code_assignment");
-                Excerpt excerpt;
-                excerpt.assignment = CodeAssignmentRecord::read(row);
-                excerpt.line = LineRow::read(row);
+                Excerpt excerpt = LineRow::readExcerpt(row);
                 if (byCode && query.assignmentIds && !query.assignmentIds->contains(excerpt.assignment.id))
                     continue;
                 excerpts.append(excerpt);

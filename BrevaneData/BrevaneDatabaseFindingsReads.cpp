@@ -27,9 +27,7 @@ QList<Excerpt> readUncitedExcerpts(SqliteConnection &db, const std::optional<QUu
     QList<Excerpt> excerpts;
     while (statement.step()) {
         RowReader row(statement, "code_assignment");
-        Excerpt excerpt;
-        excerpt.assignment = CodeAssignmentRecord::read(row);
-        excerpt.line = LineRow::read(row);
+        Excerpt excerpt = LineRow::readExcerpt(row);
         excerpts.append(std::move(excerpt));
     }
     // The order every excerpt read gives: by recording, line, then when coded.

@@ -55,9 +55,7 @@ QuestionThread BrevaneDatabase::fetchQuestionThread(const QUuid &questionId) con
             RowReader row(*statement, "finding_evidence");
             ThreadEvidence evidence { FindingEvidenceRecord::read(row), std::nullopt };
             if (!statement->isNull(assignmentColumn) && !statement->isNull(lineColumn)) {
-                Excerpt excerpt;
-                excerpt.assignment = CodeAssignmentRecord::read(row);
-                excerpt.line = LineRow::read(row);
+                Excerpt excerpt = LineRow::readExcerpt(row);
                 evidence.excerpt = std::move(excerpt);
             }
             thread.evidence.append(std::move(evidence));

@@ -176,9 +176,7 @@ QList<Excerpt> BrevaneDatabase::fetchFirstAcceptedExcerpts(int limit) const
         QList<Excerpt> excerpts;
         while (statement.step()) {
             RowReader row(statement, "code_assignment");
-            Excerpt excerpt;
-            excerpt.assignment = CodeAssignmentRecord::read(row);
-            excerpt.line = LineRow::read(row);
+            Excerpt excerpt = LineRow::readExcerpt(row);
             excerpts.append(excerpt);
         }
         return excerpts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CodeAssignmentRecord.h"
+#include "Excerpt.h"
 #include "RowReader.h"
 
 #include <BrevaneModel/Segment.h>
@@ -26,6 +28,15 @@ inline Segment read(RowReader &row)
     line.createdAt = row.date();
     line.updatedAt = row.date();
     return line;
+}
+
+// Reads an excerpt from where `row` stands: the coding's columns, then the line's columns above.
+inline Excerpt readExcerpt(RowReader &row)
+{
+    Excerpt excerpt;
+    excerpt.assignment = CodeAssignmentRecord::read(row);
+    excerpt.line = read(row);
+    return excerpt;
 }
 
 } // namespace LineRow

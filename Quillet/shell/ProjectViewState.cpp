@@ -36,7 +36,6 @@ bool isSamePackage(const QString &left, const QString &right)
 ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, QObject *parent)
     : Navigator(session, parent)
     , m_appState(appState)
-    , m_session(session)
     , m_loadErrorTitle(tr("Couldn't Read Project"))
 {
     // Only changes made while the window exists are acted on; a command already pending is not.
@@ -50,7 +49,7 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     // research question.
     // The window's own writes read back what they changed at once.
     // Read on the job runner: a worker's long transaction never holds the window up.
-    connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+    connect(&session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         const ChangeSet others = changes.excluding(this);
         if (others.touches(StoreTable::project))
             readProjectHeaderInBackground();
@@ -60,7 +59,7 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
             refreshDashboardStats();
     });
     // The project closes before its window goes: runs go on without this window, imports stop.
-    connect(&m_session, &QObject::destroyed, this, [this] {
+    connect(&session, &QObject::destroyed, this, [this] {
         m_isSessionOpen = false;
         for (const QPointer<TranscriptionRun> &run : std::as_const(m_activeTasks)) {
             if (run)
@@ -80,7 +79,7 @@ void ProjectViewState::loadProject()
 
     QList<Recording> recordings;
     try {
-        recordings = m_session.fetchAllRecordings();
+        recordings = session().fetchAllRecordings();
     } catch (const std::exception &error) {
         showError(tr("Couldn't Read Project"), messageOf(error));
         return;
@@ -103,7 +102,7 @@ void ProjectViewState::loadProject()
     m_orphanedIDs = orphans;
     // Runs of this project that went on while no window showed it (the project was closed and opened again).
     for (TranscriptionRun *run : coordinator.runs()) {
-        if (isSamePackage(run->packagePath(), m_session.rootURL()) && !m_activeTasks.contains(run->recording().id)
+        if (isSamePackage(run->packagePath(), session().rootURL()) && !m_activeTasks.contains(run->recording().id)
             && recording(run->recording().id))
             follow(run);
     }
@@ -142,7 +141,7 @@ void ProjectViewState::importAndTranscribe(const QString &sourcePath)
         emit importProgressChanged();
     };
     Job *job = m_appState.transcriptionCoordinator().startImport(
-        this, sourcePath, m_session.bundle(), [this, forgetEndedImports](const Recording &imported) {
+        this, sourcePath, session().bundle(), [this, forgetEndedImports](const Recording &imported) {
             // The copy is done: its progress goes before the sheet comes.
             forgetEndedImports();
             if (!recording(imported.id)) {
@@ -253,7 +252,7 @@ void ProjectViewState::runTranscription(const Recording &recording, bool isRetra
     m_orphanedIDs.remove(recording.id);
     TranscriptionRun *run = nullptr;
     try {
-        run = m_appState.transcriptionCoordinator().startRun(recording, m_session.bundle(), isRetranscription,
+        run = m_appState.transcriptionCoordinator().startRun(recording, session().bundle(), isRetranscription,
                                                              speakerCountHint);
     } catch (const std::exception &error) {
         emit statusOverridesChanged();
@@ -330,11 +329,11 @@ void ProjectViewState::saveRecordingRename()
     const QString newName = m_renameRecordingText.trimmed();
     if (!newName.isEmpty() && newName != renamed.displayName) {
         try {
-            if (std::optional<Recording> stored = m_session.fetchRecording(renamed.id)) {
+            if (std::optional<Recording> stored = session().fetchRecording(renamed.id)) {
                 stored->displayName = newName;
                 stored->updatedAt = QDateTime::currentDateTimeUtc();
                 const ProjectSession::OwnWrite own(this);
-                m_session.updateRecording(*stored);
+                session().updateRecording(*stored);
                 reloadRecordings();
             }
         } catch (const std::exception &error) {
@@ -360,7 +359,7 @@ void ProjectViewState::deleteRecording(const Recording &recording)
 {
     try {
         const ProjectSession::OwnWrite own(this);
-        m_appState.transcriptionCoordinator().deleteRecording(recording, m_session);
+        m_appState.transcriptionCoordinator().deleteRecording(recording, session());
     } catch (const std::exception &error) {
         showError(tr("Couldn't Delete Recording"), messageOf(error));
         return;
@@ -397,13 +396,13 @@ void ProjectViewState::saveProjectRename()
         return;
     try {
         Project project;
-        if (const std::optional<Project> stored = m_session.fetchProject()) {
+        if (const std::optional<Project> stored = session().fetchProject()) {
             project.notes = stored->notes;
             project.settings = stored->settings;
         }
         project.title = newTitle;
         const ProjectSession::OwnWrite own(this);
-        m_session.saveProject(project);
+        session().saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Rename Project"), messageOf(error));
         return;
@@ -429,13 +428,13 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
 {
     Project project;
     try {
-        if (const std::optional<Project> stored = m_session.fetchProject())
+        if (const std::optional<Project> stored = session().fetchProject())
             project = *stored;
         else
             project.title = m_projectTitle;
         project.setStudyFrame(frame);
         const ProjectSession::OwnWrite own(this);
-        m_session.saveProject(project);
+        session().saveProject(project);
     } catch (const std::exception &error) {
         showError(tr("Couldn't Save Study Frame"), messageOf(error));
         return false;
@@ -450,7 +449,7 @@ void ProjectViewState::seedSampleProject()
     QUuid recordingId;
     try {
         const ProjectSession::OwnWrite own(this);
-        recordingId = seeder.seed(m_session.storeForJobs());
+        recordingId = seeder.seed(session().storeForJobs());
     } catch (const std::exception &error) {
         showError(tr("Couldn't Create Sample Project"), messageOf(error));
         return;
@@ -461,7 +460,7 @@ void ProjectViewState::seedSampleProject()
     const QString audio = sampleAudioPath();
     if (!audio.isEmpty() && QFileInfo::exists(audio)) {
         try {
-            seeder.installSampleMedia(audio, recordingId, m_session.rootURL());
+            seeder.installSampleMedia(audio, recordingId, session().rootURL());
         } catch (const std::exception &) { }
     }
 }
@@ -488,7 +487,7 @@ void ProjectViewState::reloadProjectHeader()
 {
     m_headerRead.cancel();
     try {
-        showProjectHeader(m_session.fetchProject());
+        showProjectHeader(session().fetchProject());
     } catch (const std::exception &) {
         // An unreadable header keeps the title and frame the window already shows.
     }
@@ -513,7 +512,7 @@ void ProjectViewState::reloadRecordings()
     // A read started for an earlier change would land after this one with older rows.
     m_recordingsRead.cancel();
     try {
-        m_recordings = m_session.fetchAllRecordings();
+        m_recordings = session().fetchAllRecordings();
     } catch (const std::exception &) {
         // The change itself succeeded; the list refreshes with the next load.
         return;
@@ -525,7 +524,7 @@ void ProjectViewState::reloadRecordings()
 void ProjectViewState::readRecordingsInBackground()
 {
     m_recordingsRead.start(
-        m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
+        session(), this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
         [this](QList<Recording> recordings) {
             m_recordings = std::move(recordings);
             emit recordingsChanged();
@@ -538,7 +537,7 @@ void ProjectViewState::readRecordingsInBackground()
 void ProjectViewState::readProjectHeaderInBackground()
 {
     m_headerRead.start(
-        m_session, this, [](const BrevaneDatabase &store) { return store.fetchProject(); },
+        session(), this, [](const BrevaneDatabase &store) { return store.fetchProject(); },
         [this](const std::optional<Project> &project) { showProjectHeader(project); },
         // An unreadable header keeps the title and frame the window already shows.
         [](const QString &) {});
@@ -549,7 +548,7 @@ void ProjectViewState::refreshDashboardStats()
     ++m_dashboardStatsLoadCount;
     if (m_dashboardStatsJob)
         m_dashboardStatsJob->cancel();
-    m_dashboardStatsJob = m_session.read(
+    m_dashboardStatsJob = session().read(
         this, [](const BrevaneDatabase &store) { return ProjectDashboardStats::compute(store); },
         [this](ProjectDashboardStats stats) {
             m_dashboardStats = std::move(stats);
@@ -577,7 +576,7 @@ void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &
 bool ProjectViewState::savePendingEdits()
 {
     // An export belongs to the window: it would be lost with the project, so the researcher decides first.
-    if (ExportWriter *exports = ExportWriter::find(m_session); exports && exports->isWriting()) {
+    if (ExportWriter *exports = ExportWriter::find(session()); exports && exports->isWriting()) {
         if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
             return false;
         exports->cancelAll();

@@ -147,7 +147,6 @@ private:
     void finishRun(TranscriptionRun *run);
 
     AppState &m_appState;
-    ProjectSession &m_session;
     std::optional<AppAlertError> m_loadError;
     QString m_loadErrorTitle;
     std::optional<Recording> m_pendingRetranscribe;
