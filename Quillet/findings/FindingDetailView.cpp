@@ -41,7 +41,9 @@ FindingDetailView::FindingDetailView(FindingsWorkspaceState &workspace, QWidget 
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page wraps to the width it is given; only a window narrower than its widest control scrolls sideways,
+    // rather than cutting the page off at the right.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new PaperPane(this);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(28, 24, 28, 28);

@@ -57,6 +57,7 @@ FindingEvidenceLens::FindingEvidenceLens(QWidget *parent)
     }
     stack->addLayout(chips);
     m_coverage = new BrevaneText(QString(), BrevaneFont::system(11), BrevaneColor::inkSoft(), this);
+    m_coverage->setWordWrap(true);
     stack->addWidget(m_coverage);
     setSummary({});
 }

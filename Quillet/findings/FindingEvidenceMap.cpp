@@ -173,8 +173,10 @@ FindingEvidenceMap::FindingEvidenceMap(FindingEditorState &editor, QWidget *pare
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new BrevaneEyebrow(tr("Evidence Map"), this));
-    titles->addWidget(new BrevaneText(tr("Where this finding appears across your interview corpus."),
-                                      BrevaneFont::system(12), BrevaneColor::inkSoft(), this));
+    auto *subtitle = new BrevaneText(tr("Where this finding appears across your interview corpus."),
+                                     BrevaneFont::system(12), BrevaneColor::inkSoft(), this);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     header->addLayout(titles, 1);
     m_count = new BrevaneText(QString(), FindingsPalette::captionFont(10, 0.6), BrevaneColor::inkFaint(), this);
     header->addWidget(m_count, 0, Qt::AlignTop);

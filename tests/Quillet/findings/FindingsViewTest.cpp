@@ -175,6 +175,23 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
     EXPECT_EQ(window.selection(), ProjectSidebarItem::recording(sampleRecordingId));
 }
 
+// At 1024 pixels the window leaves the detail page about 450 pixels beside the sidebar and the rail: the page
+// wraps to that width instead of being cut off at its right edge.
+TEST_F(FindingsViewTest, theDetailPageFitsBesideTheRailOnASmallScreen)
+{
+    const Finding finding = addFinding(QStringLiteral("Export friction"));
+    for (const CodeAssignment &coded : acceptedSampleCoding())
+        addLink(finding.id, coded.id);
+    ProjectViewState window(*state, session());
+    ScreenRouter router(window);
+    router.resize(1024 - 265, 640);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    FindingDetailView *detail = view->detail();
+    ASSERT_NE(detail->widget(), nullptr);
+    EXPECT_LE(detail->widget()->minimumSizeHint().width(), detail->viewport()->width());
+}
+
 TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
 {
     addFinding(QStringLiteral("Export friction"));
