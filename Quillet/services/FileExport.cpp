@@ -5,8 +5,29 @@
 #include <BrevaneData/FileReplacement.h>
 #include <BrevaneModel/TextService.h>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString lastFolderKey = QStringLiteral("exports/lastFolder");
+
+// Where a save panel opens: the folder the previous export went to while it still exists, else the Documents
+// folder, else home; never the folder Quillet happened to be started from.
+QString startingFolder()
+{
+    const QString last = QSettings().value(lastFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+} // namespace
 
 void FileExport::saveText(const QString &text, const QString &suggestedName, const QString &fileExtension,
                           ErrorHandler onError)
@@ -94,6 +115,7 @@ void FileExport::chooseLocation(const QString &suggestedName, const QString &fil
         panel->setMimeTypeFilters({ type.name() });
         panel->setDefaultSuffix(fileExtension);
     }
+    panel->setDirectory(startingFolder());
     panel->selectFile(proposedFileName(suggestedName, fileExtension));
 
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, onChosen = std::move(onChosen)](int result) {
@@ -101,6 +123,7 @@ void FileExport::chooseLocation(const QString &suggestedName, const QString &fil
         if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty()) {
             return;
         }
+        QSettings().setValue(lastFolderKey, QFileInfo(chosen.first()).absolutePath());
         onChosen(chosen.first());
     });
     panel->show();

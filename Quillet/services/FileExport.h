@@ -29,7 +29,8 @@ public:
                          ErrorHandler onError);
 
     // Only the panel: `onChosen` gets the confirmed location, for content that is built and written afterwards
-    // (on the job runner, with progress). Cancelling calls nothing.
+    // (on the job runner, with progress). Cancelling calls nothing. Every panel opens in the folder the previous
+    // confirmed one chose, while it exists, else in the Documents folder (else home).
     static void chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen);
 
     // The name the panel proposes: the suggested name made safe, a full stop and the extension, always appended.

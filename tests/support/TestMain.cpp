@@ -11,6 +11,9 @@ using TestApplication = QGuiApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
 
 int main(int argc, char **argv)
@@ -19,6 +22,10 @@ int main(int argc, char **argv)
     // platform that needs no display, but let a developer override it to watch a widget test.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings a test writes (panel folders, rail widths) stay with its own process, not the developer's.
+    const QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     TestApplication application(argc, argv);
     TestApplication::setOrganizationName(QStringLiteral("BrevaneTests"));
     TestApplication::setApplicationName(QStringLiteral("QuilletTests"));

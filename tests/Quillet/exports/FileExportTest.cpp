@@ -7,8 +7,11 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -162,6 +165,31 @@ TEST_F(FileExportTest, SuggestedNamesBecomeOneFileNameThatCanBeWritten)
         EXPECT_EQ(contents(m_folder.filePath(proposed)), QByteArray("quote"));
     }
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
+}
+
+TEST_F(FileExportTest, PanelOpensWhereTheLastExportWentWhileThatFolderExists)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const auto panelFolder = [] {
+        const QList<QFileDialog *> panels = openPanels();
+        return panels.size() == 1 ? panels.first()->directory().absolutePath() : QStringLiteral("<no single panel>");
+    };
+
+    FileExport::saveText(QStringLiteral("a"), QStringLiteral("First"), QStringLiteral("txt"), recordErrors());
+    EXPECT_EQ(panelFolder(), QDir(fallback).absolutePath()) << "not the folder Quillet was started from";
+    const QString chosenFolder = m_folder.filePath(QStringLiteral("Write-up"));
+    ASSERT_TRUE(QDir().mkpath(chosenFolder));
+    chooseInPanel(openPanels().first(), chosenFolder + QStringLiteral("/First.txt"));
+
+    FileExport::saveText(QStringLiteral("b"), QStringLiteral("Second"), QStringLiteral("txt"), recordErrors());
+    EXPECT_EQ(panelFolder(), QDir(chosenFolder).absolutePath());
+    static_cast<QDialog *>(openPanels().first())->done(QDialog::Rejected);
+
+    ASSERT_TRUE(QDir(chosenFolder).removeRecursively());
+    FileExport::saveText(QStringLiteral("c"), QStringLiteral("Third"), QStringLiteral("txt"), recordErrors());
+    EXPECT_EQ(panelFolder(), QDir(fallback).absolutePath());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(FileExportTest, CancellingWritesNothingAndCallsNothing)
