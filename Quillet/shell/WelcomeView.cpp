@@ -71,8 +71,9 @@ WelcomeView::WelcomeView(AppState &appState, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new BrevaneScrollPage(scroll);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // After setWidget, which turns filling on: the page would cover the paper with the toolkit's grey.
+    content->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(32, 32, 32, 32);

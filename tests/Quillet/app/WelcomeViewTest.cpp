@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include <design/BrevaneButton.h>
+#include <design/BrevaneColor.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectSavePanel.h>
 #include <shell/RecentProjectRow.h>
@@ -56,6 +57,13 @@ TEST_F(WelcomeViewTest, NoStoredProjectsMeansNoListAtAll)
     view.show();
     EXPECT_EQ(view.recentProjectsList(), nullptr);
     EXPECT_EQ(view.findChildren<RecentProjectRow *>().size(), 0);
+    // The whole window stands on the paper, not on the desktop's grey.
+    const QImage picture = view.grab().toImage();
+    const QColor paper = BrevaneColor::paper().current();
+    for (const QPoint &point : { QPoint(4, 4), QPoint(4, 380), QPoint(1170, 750), QPoint(590, 40) })
+        EXPECT_EQ(picture.pixelColor(point * picture.devicePixelRatio()).name().toStdString(),
+                  paper.name().toStdString())
+            << point.x() << "," << point.y();
 }
 
 TEST_F(WelcomeViewTest, ShowsTheFiveNewestPackagesThatStillExistAndOpensTheClickedOne)
