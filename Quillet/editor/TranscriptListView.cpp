@@ -193,8 +193,19 @@ void TranscriptListView::doItemsLayout()
     // At the top of the list the rows are laid out in steps, so a long transcript shows its first rows at once while
     // the rest are measured. Scrolled down, one pass: a layout in steps starts again from the top and would pull the
     // list back there. Measured heights are kept, so a pass measures only the lines that changed.
-    setLayoutMode(verticalScrollBar()->value() > 0 ? QListView::SinglePass : QListView::Batched);
+    const int offset = verticalScrollBar()->value();
+    if (offset == 0) {
+        setLayoutMode(QListView::Batched);
+        QListView::doItemsLayout();
+        return;
+    }
+    setLayoutMode(QListView::SinglePass);
+    // The row at the top of the viewport stays there while rows change height (a new width wraps them anew).
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int before = top.isValid() ? visualRect(top).top() : 0;
     QListView::doItemsLayout();
+    if (top.isValid())
+        verticalScrollBar()->setValue(offset + visualRect(top).top() - before);
 }
 
 void TranscriptListView::resizeEvent(QResizeEvent *event)

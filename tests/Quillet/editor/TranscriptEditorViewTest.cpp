@@ -488,8 +488,11 @@ TEST_F(EditorFixture, ALongTranscriptKeepsItsPlaceWhileItIsLaidOutAgain)
 {
     QList<std::pair<QString, int>> lines;
     for (int index = 0; index < 600; ++index)
-        lines.append({ QStringLiteral("Line %1: the night shift kept the ward going with notes on paper.").arg(index),
-                       index % 2 });
+        lines.append(
+            { QStringLiteral("Line %1: the night shift kept the ward going with notes on paper, and the day staff read "
+                             "them at handover.")
+                  .arg(index),
+              index % 2 });
     TranscriptEditorState transcript(session(), *session().fetchRecording(addRecording(lines)));
     TranscriptEditorView view(transcript, nullptr);
     view.resize(1000, 700);
@@ -515,6 +518,14 @@ TEST_F(EditorFixture, ALongTranscriptKeepsItsPlaceWhileItIsLaidOutAgain)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(list->lineModel()->index(599)).isValid(); }));
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(target)));
+
+    // A narrower window wraps the lines anew; the line at the top stays at the top.
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    view.resize(600, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->lineDelegate()->rowWidth() == list->viewport()->width(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(list->indexAt(QPoint(0, 0)), top);
+    EXPECT_NE(list->verticalScrollBar()->value(), scrolled) << "the lines wrap at the new width";
 }
 
 } // namespace
