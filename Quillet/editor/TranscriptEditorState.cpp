@@ -45,10 +45,16 @@ TranscriptEditorState::TranscriptEditorState(ProjectSession &session, Recording 
         m_environment.newId = [] { return QUuid::createUuid(); };
     connect(&m_undo, &CodingUndoManager::historyChanged, this, &TranscriptEditorState::undoStateChanged);
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (!m_loaded)
-            return;
         const ChangeSet others = changes.excluding(this);
         const bool mine = others.recordingIds().contains(m_recording.id);
+        if (!m_loaded) {
+            // The first read may have started before this write: read again so the lines shown are the stored ones.
+            if (isLoading()
+                && ((mine && others.touches(StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment))
+                    || others.touches(StoreTable::code)))
+                startLoading();
+            return;
+        }
         if (mine && others.touches(StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment))
             load();
         else if (others.touches(StoreTable::code))
@@ -76,15 +82,45 @@ bool TranscriptEditorState::hasMedia() const
     return !m_recording.originalRelpath.isEmpty() && QFileInfo(mediaPath()).isFile();
 }
 
+template<typename Store>
+TranscriptEditorState::Read TranscriptEditorState::readFrom(const Store &store, const QUuid &recordingId)
+{
+    Read read;
+    try {
+        read.transcript = store.fetchTranscript(recordingId);
+    } catch (const std::exception &error) {
+        read.transcriptError = messageOf(error);
+        return read;
+    }
+    try {
+        read.codes = store.fetchAllCodes();
+    } catch (const std::exception &error) {
+        read.codesError = messageOf(error);
+    }
+    return read;
+}
+
 void TranscriptEditorState::load()
 {
-    RecordingTranscript transcript;
-    try {
-        transcript = m_session.fetchTranscript(m_recording.id);
-    } catch (const std::exception &error) {
-        raise(Alert::read, messageOf(error));
+    // What this reads is newer than a read still on its way.
+    m_read.cancel();
+    apply(readFrom(m_session, m_recording.id));
+}
+
+void TranscriptEditorState::startLoading()
+{
+    m_read.start(
+        m_session, this, [id = m_recording.id](const BrevaneDatabase &store) { return readFrom(store, id); },
+        [this](Read read) { apply(std::move(read)); });
+}
+
+void TranscriptEditorState::apply(Read read)
+{
+    if (read.transcriptError) {
+        raise(Alert::read, *read.transcriptError);
         return;
     }
+    RecordingTranscript &transcript = read.transcript;
     std::stable_sort(transcript.segments.begin(), transcript.segments.end(),
                      [](const Segment &left, const Segment &right) { return left.orderIndex < right.orderIndex; });
     m_lines.assign(std::move(transcript.segments));
@@ -108,11 +144,11 @@ void TranscriptEditorState::load()
         assignments[assignment.segmentId].append(assignment);
     m_assignmentsBySegment = std::move(assignments);
 
-    try {
-        setCodebook(m_session.fetchAllCodes());
-    } catch (const std::exception &error) {
+    if (read.codesError) {
         setCodebook({});
-        raise(Alert::read, messageOf(error));
+        raise(Alert::read, *read.codesError);
+    } else {
+        setCodebook(std::move(read.codes));
     }
 
     const bool wasLoaded = m_loaded;

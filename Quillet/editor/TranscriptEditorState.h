@@ -4,6 +4,7 @@
 #include "TranscriptLines.h"
 
 #include "app/AppAlertError.h"
+#include "app/LatestRead.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneModel/Code.h>
@@ -70,6 +71,10 @@ public:
     // Loading. Reads only this recording's rows; a failure raises one "Couldn't Read Transcript" alert and keeps
     // what was shown.
     void load();
+    // The same read on the job runner, for the editor's first appearance: the window stays responsive while a long
+    // transcript is read, and the lines arrive with linesReset() like load()'s.
+    void startLoading();
+    bool isLoading() const { return m_read.isRunning(); }
     bool hasLoaded() const { return m_loaded; }
     // Reads again only these lines after the editor's own edit, which moved no other line: a line still stored
     // takes its new text, place and coding; a line gone leaves the caches. Reading a long recording whole would
@@ -208,6 +213,16 @@ signals:
     void undoStateChanged();
 
 private:
+    struct Read
+    {
+        RecordingTranscript transcript;
+        QList<Code> codes;
+        std::optional<QString> transcriptError;
+        std::optional<QString> codesError;
+    };
+    // Reads through the session on the GUI thread or through a job's store handle.
+    template<typename Store> static Read readFrom(const Store &store, const QUuid &recordingId);
+    void apply(Read read);
     void rebuildVisible();
     void clearFlash(const QUuid &id);
     void onCodesChanged();
@@ -222,6 +237,7 @@ private:
     std::unique_ptr<TranscriptSearch> m_search;
 
     bool m_loaded = false;
+    LatestRead m_read;
     TranscriptLines m_lines;
     QHash<QUuid, Speaker> m_speakerLookup;
     QList<Code> m_codebook;

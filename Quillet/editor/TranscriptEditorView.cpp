@@ -291,9 +291,10 @@ void TranscriptEditorView::fitTitleWidth()
 void TranscriptEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The transcript is read when the editor first comes on screen, not when the router builds it.
-    if (!m_state.hasLoaded()) {
-        m_state.load();
+    // The transcript is read when the editor first comes on screen, not when the router builds it, and on the job
+    // runner: the lines arrive a moment later while the window keeps answering.
+    if (!m_state.hasLoaded() && !m_state.isLoading()) {
+        m_state.startLoading();
         m_list->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -371,8 +372,9 @@ void TranscriptEditorView::refreshPresentation()
 
     m_searchBar->refresh();
 
-    const bool empty = m_state.visibleSegments().isEmpty();
-    m_emptyState->setVisible(empty && m_state.hasLoaded());
+    // Until the first read arrives there is nothing to say about the transcript.
+    const bool empty = m_state.visibleSegments().isEmpty() && m_state.hasLoaded();
+    m_emptyState->setVisible(empty);
     if (empty) {
         delete m_emptyState;
         m_emptyState = m_state.speakerFilter()

@@ -74,6 +74,7 @@ public:
     void forget(const QUuid &lineId);
     // The width rows are laid out at: the list's viewport.
     void setRowWidth(int width);
+    int rowWidth() const { return m_rowWidth; }
     void forgetAll();
 
 private:

@@ -40,8 +40,8 @@ TranscriptListView::TranscriptListView(TranscriptEditorState &state, QWidget *pa
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
-    setLayoutMode(QListView::Batched);
-    setBatchSize(400);
+    // Steps of a few screens: a long transcript shows its first rows at once (see doItemsLayout).
+    setBatchSize(100);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -188,10 +188,32 @@ void TranscriptListView::relayout()
     emit m_delegate->sizeHintChanged(QModelIndex());
 }
 
+void TranscriptListView::doItemsLayout()
+{
+    // At the top of the list the rows are laid out in steps, so a long transcript shows its first rows at once while
+    // the rest are measured. Scrolled down, one pass: a layout in steps starts again from the top and would pull the
+    // list back there. Measured heights are kept, so a pass measures only the lines that changed.
+    const int offset = verticalScrollBar()->value();
+    if (offset == 0) {
+        setLayoutMode(QListView::Batched);
+        QListView::doItemsLayout();
+        return;
+    }
+    setLayoutMode(QListView::SinglePass);
+    // The row at the top of the viewport stays there while rows change height (a new width wraps them anew).
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int before = top.isValid() ? visualRect(top).top() : 0;
+    QListView::doItemsLayout();
+    if (top.isValid())
+        verticalScrollBar()->setValue(offset + visualRect(top).top() - before);
+}
+
 void TranscriptListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    m_delegate->setRowWidth(viewport()->width());
+    // Rows laid out at the old width (the first ones, before the scroll bar appeared) take their new heights.
+    if (viewport()->width() != m_delegate->rowWidth())
+        relayout();
 }
 
 bool TranscriptListView::event(QEvent *event)

@@ -36,6 +36,7 @@ public:
     QString helpAt(const QPoint &position) const;
     // What the timecodes say: how to play from a line, or why they cannot.
     void setTimecodeHelp(const QString &help) { m_timecodeHelp = help; }
+    void doItemsLayout() override;
 
 signals:
     void speakerHeaderClicked(const QUuid &lineId, const QRect &headerRect);

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -48,6 +49,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return state->hasLoaded(); }));
     }
     ~TranscriptEditorViewTest() override
     {
@@ -478,6 +480,52 @@ TEST_F(TranscriptEditorViewTest, TheSpeakerPopoverStaysOnTheScreen)
     ASSERT_TRUE(popover);
     EXPECT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
     EXPECT_TRUE(screen.contains(popover->frameGeometry())) << popover->frameGeometry().y();
+}
+
+// A long transcript arrives from a read in the background and is laid out in steps; the list is empty and says
+// nothing until then. Coding a line far down lays the rows out again and the list stays where it was.
+TEST_F(EditorFixture, ALongTranscriptKeepsItsPlaceWhileItIsLaidOutAgain)
+{
+    QList<std::pair<QString, int>> lines;
+    for (int index = 0; index < 600; ++index)
+        lines.append(
+            { QStringLiteral("Line %1: the night shift kept the ward going with notes on paper, and the day staff read "
+                             "them at handover.")
+                  .arg(index),
+              index % 2 });
+    TranscriptEditorState transcript(session(), *session().fetchRecording(addRecording(lines)));
+    TranscriptEditorView view(transcript, nullptr);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TranscriptListView *list = view.list();
+    if (!transcript.hasLoaded()) {
+        EXPECT_EQ(list->model()->rowCount(), 0);
+        const auto *empty = view.findChild<QWidget *>(QStringLiteral("emptyState"));
+        EXPECT_FALSE(empty && empty->isVisible()) << "no empty transcript is claimed before the read arrives";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transcript.hasLoaded(); }));
+    EXPECT_TRUE(list->hasFocus());
+
+    const QModelIndex target = list->lineModel()->index(590);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(target).isValid(); }));
+    list->scrollTo(target, QAbstractItemView::PositionAtCenter);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    transcript.clickLine(transcript.visibleSegments().at(590).id, Qt::NoModifier);
+    QTest::keyClick(list, Qt::Key_1);
+    ASSERT_EQ(transcript.acceptedAssignments(transcript.visibleSegments().at(590).id).size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->visualRect(list->lineModel()->index(599)).isValid(); }));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(target)));
+
+    // A narrower window wraps the lines anew; the line at the top stays at the top.
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    view.resize(600, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->lineDelegate()->rowWidth() == list->viewport()->width(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(list->indexAt(QPoint(0, 0)), top);
+    EXPECT_NE(list->verticalScrollBar()->value(), scrolled) << "the lines wrap at the new width";
 }
 
 } // namespace

@@ -44,6 +44,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return state->hasLoaded(); }));
         suggestions = new SuggestionState(
             *state, { server.baseUrl(), std::chrono::milliseconds(5'000), std::chrono::milliseconds(2'000) });
         view->setSuggestions(suggestions);
