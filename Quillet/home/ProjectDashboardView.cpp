@@ -125,7 +125,11 @@ ProjectDashboardView::ProjectDashboardView(ResearchHomeState &state, QWidget *pa
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(&m_state, &ResearchHomeState::changed, this, &ProjectDashboardView::rebuild);
-    rebuild();
+    // Until the statistics are in, the bare page: the cards are built once, with them.
+    if (m_state.hasStats())
+        rebuild();
+    else
+        setWidget(new HomePage);
 }
 
 BrevaneButton *ProjectDashboardView::button(const QString &objectName) const
@@ -142,6 +146,8 @@ void ProjectDashboardView::changeEvent(QEvent *event)
 
 void ProjectDashboardView::rebuild()
 {
+    if (!m_state.hasStats())
+        return;
     const int scrolled = verticalScrollBar()->value();
     auto *page = new HomePage;
     auto *outer = new QHBoxLayout(page);

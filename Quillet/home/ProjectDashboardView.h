@@ -7,7 +7,8 @@ class ResearchHomeState;
 
 // Research Home on screen: the hero with the next step, the study frame, the inquiry threads, the research pulse,
 // the study flow, the evidence and corpus cards and the recent recordings. It draws the state and forwards every
-// press to it; it is rebuilt from the state whenever the state says something changed.
+// press to it; it is built once the statistics are in, and rebuilt from the state whenever the state says something
+// changed.
 class ProjectDashboardView : public QScrollArea
 {
     Q_OBJECT

@@ -25,7 +25,21 @@ ResearchHomeState::ResearchHomeState(Navigator &window, QObject *parent)
     connect(m_window, &Navigator::projectTitleChanged, this, &ResearchHomeState::changed);
     connect(m_window, &Navigator::studyFrameChanged, this, &ResearchHomeState::changed);
     connect(m_window, &Navigator::recordingsChanged, this, &ResearchHomeState::changed);
-    connect(m_window, &Navigator::dashboardStatsChanged, this, &ResearchHomeState::changed);
+    connect(m_window, &Navigator::dashboardStatsChanged, this, &ResearchHomeState::takeStats);
+    // The window's statistics stay empty until its first computation comes back, and one is always under way
+    // when this screen is chosen; a study whose real statistics are all empty waits for that one.
+    m_shownStats = m_window->dashboardStats();
+    m_hasStats = m_shownStats != ProjectDashboardStats::empty();
+}
+
+void ResearchHomeState::takeStats()
+{
+    // Each visit reads the statistics again; most often nothing changed meanwhile.
+    if (m_hasStats && m_window->dashboardStats() == m_shownStats)
+        return;
+    m_hasStats = true;
+    m_shownStats = m_window->dashboardStats();
+    emit changed();
 }
 
 ResearchHomeState::ResearchHomeState(Inputs inputs, QObject *parent)

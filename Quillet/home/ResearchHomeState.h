@@ -53,7 +53,8 @@ public:
         ProjectDashboardStats stats;
     };
 
-    // Follows the project window: redraws as its title, frame, recordings or statistics change.
+    // Follows the project window: redraws as its title, frame, recordings or statistics change (statistics that
+    // come back the same as those shown redraw nothing).
     explicit ResearchHomeState(Navigator &window, QObject *parent = nullptr);
     // A fixed reading of the given inputs, with no window to navigate (previews, rule checks).
     explicit ResearchHomeState(Inputs inputs, QObject *parent = nullptr);
@@ -62,6 +63,9 @@ public:
     const StudyFrame &studyFrame() const;
     const QList<Recording> &recordings() const;
     const ProjectDashboardStats &stats() const;
+    // False while the window's first statistics are still being computed: drawn before them, every count would
+    // read zero and the next step would point the wrong way, to be drawn again a moment later.
+    bool hasStats() const { return m_hasStats; }
 
     static NextStep nextStep(const QList<Recording> &recordings, const StudyFrame &frame,
                              const ProjectDashboardStats &stats);
@@ -128,6 +132,11 @@ signals:
     void changed();
 
 private:
+    void takeStats();
+
     Navigator *m_window = nullptr;
     Inputs m_inputs;
+    bool m_hasStats = true;
+    // The statistics last announced with changed().
+    ProjectDashboardStats m_shownStats;
 };

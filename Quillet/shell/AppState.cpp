@@ -209,7 +209,7 @@ bool AppState::createProject(const QString &packagePath)
         presentError(QString::fromUtf8(error.what()));
         return false;
     }
-    noteOpened(packagePath);
+    noteOpened(packagePath, project.title);
     return true;
 }
 
@@ -217,14 +217,18 @@ bool AppState::openProject(const QString &packagePath)
 {
     if (!savePendingEdits())
         return false;
+    std::optional<QString> title;
     try {
         QProjectBundle bundle = QProjectBundle::open(packagePath, m_fileSystem);
+        // Read while no screen's worker holds the connection: once the window opens, its first statistics
+        // read does, and the title would wait for it on the GUI thread.
+        title = storedTitle(bundle.database());
         setCurrentBundle(std::move(bundle));
     } catch (const std::exception &error) {
         presentError(QString::fromUtf8(error.what()));
         return false;
     }
-    noteOpened(packagePath);
+    noteOpened(packagePath, title);
     return true;
 }
 
@@ -282,24 +286,30 @@ void AppState::rememberOpenTitle()
 {
     if (!m_currentBundle)
         return;
-    const QString previous = m_recentTitles.value(resolvedPath(m_currentBundle->rootURL()));
-    noteTitle(m_currentBundle->rootURL());
-    if (m_recentTitles.value(resolvedPath(m_currentBundle->rootURL())) != previous)
+    const std::optional<QString> title = storedTitle(m_currentBundle->database());
+    if (!title)
+        return;
+    const QString key = resolvedPath(m_currentBundle->rootURL());
+    const QString previous = m_recentTitles.value(key);
+    noteTitle(key, *title);
+    m_settings.sync();
+    if (m_recentTitles.value(key) != previous)
         emit recentProjectsChanged();
 }
 
-void AppState::noteTitle(const QString &packagePath)
+std::optional<QString> AppState::storedTitle(const BrevaneDatabase &store)
 {
-    if (!m_session)
-        return;
-    QString title;
     try {
-        if (const std::optional<Project> project = m_session->fetchProject())
-            title = project->title;
+        const std::optional<Project> project = store.fetchProject();
+        return project ? project->title : QString();
     } catch (const std::exception &) {
-        return;
+        // An unreadable header keeps the title last seen.
+        return std::nullopt;
     }
-    const QString key = resolvedPath(packagePath);
+}
+
+void AppState::noteTitle(const QString &key, const QString &title)
+{
     if (title.trimmed().isEmpty())
         m_recentTitles.remove(key);
     else
@@ -311,7 +321,6 @@ void AppState::noteTitle(const QString &packagePath)
             stored.insert(entry.path, *found);
     }
     m_settings.setValue(recentTitlesKey, stored);
-    m_settings.sync();
 }
 
 void AppState::presentError(const QString &message)
@@ -320,12 +329,14 @@ void AppState::presentError(const QString &message)
     emit presentedErrorChanged();
 }
 
-void AppState::noteOpened(const QString &packagePath)
+void AppState::noteOpened(const QString &packagePath, const std::optional<QString> &title)
 {
     m_recentProjects.recordOpened(QUrl::fromLocalFile(QFileInfo(packagePath).absoluteFilePath()),
                                   QDateTime::currentDateTimeUtc());
+    if (title)
+        noteTitle(resolvedPath(packagePath), *title);
+    // One write of the settings file for the list and the title together.
     persistRecents();
-    noteTitle(packagePath);
     emit recentProjectsChanged();
 }
 

@@ -104,10 +104,14 @@ signals:
 private:
     void setCurrentBundle(std::optional<QProjectBundle> bundle);
     void presentError(const QString &message);
-    void noteOpened(const QString &packagePath);
+    // Records the package as opened, with its title when it could be read.
+    void noteOpened(const QString &packagePath, const std::optional<QString> &title);
     void persistRecents();
-    void noteTitle(const QString &packagePath);
+    // Keeps `title` for the listed package `key`; the settings file is written by the caller.
+    void noteTitle(const QString &key, const QString &title);
     void rememberOpenTitle();
+    // The project's title as stored, empty when the package has no header; nothing when it cannot be read.
+    static std::optional<QString> storedTitle(const BrevaneDatabase &store);
 
     QSettings &m_settings;
     const ProjectFileSystem &m_fileSystem;

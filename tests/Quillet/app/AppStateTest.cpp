@@ -106,6 +106,24 @@ TEST_F(AppStateTest, CloseThenQuitShowsTheWelcomeWindowWithTheProjectFirstInTheL
     EXPECT_EQ(restarted->visibleRecentProjects().first().path, key);
 }
 
+TEST_F(AppStateTest, OpeningListsTheProjectUnderItsStoredTitleAtOnceAndAfterARelaunch)
+{
+    const QString path = packagePath(QStringLiteral("ward-study"));
+    Project project;
+    project.title = QStringLiteral("Night Shift Nurses");
+    QProjectBundle::create(path, project, QStringLiteral("0.1.0"));
+    const QString key = RecentProjects::key(QUrl::fromLocalFile(path));
+    {
+        auto state = launch();
+        QSignalSpy listChanges(state.get(), &AppState::recentProjectsChanged);
+        ASSERT_TRUE(state->openProject(path));
+        EXPECT_EQ(listChanges.count(), 1);
+        EXPECT_EQ(state->recentProjectName(key), QStringLiteral("Night Shift Nurses"));
+    }
+    auto restarted = launch();
+    EXPECT_EQ(restarted->recentProjectName(key), QStringLiteral("Night Shift Nurses"));
+}
+
 TEST_F(AppStateTest, FailuresAlertAndKeepThePreviousState)
 {
     auto state = launch();

@@ -281,6 +281,10 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     EXPECT_EQ(view.router()->currentScreenKind(), Screen::dashboard);
     auto *home = qobject_cast<ProjectDashboardView *>(view.router()->currentScreen());
     ASSERT_NE(home, nullptr);
+    // The cards come with the first statistics, built once.
+    EXPECT_EQ(home->button(QStringLiteral("defineStudyFrameButton")), nullptr);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_NE(home->button(QStringLiteral("defineStudyFrameButton")), nullptr);
     QTest::mouseClick(home->button(QStringLiteral("defineStudyFrameButton")), Qt::LeftButton);
     EXPECT_TRUE(window.isEditingStudyFrame());
     ASSERT_NE(view.studyFrameSheet(), nullptr);

@@ -9,6 +9,7 @@
 #include <home/QuestionPulseDelegate.h>
 #include <home/ResearchHomeState.h>
 
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -99,6 +100,30 @@ TEST_F(ProjectDashboardViewTest, RowsOfThreadsAndRecordingsOpenWhatTheyName)
     QTest::mouseClick(recent->viewport(), Qt::LeftButton, {},
                       recent->visualRect(recent->model()->index(1, 0)).center());
     EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(ward.id));
+}
+
+TEST_F(ProjectDashboardViewTest, CardsAreBuiltOnceTheStatisticsArriveAndAgainOnlyWhenTheyChange)
+{
+    addRecording(QStringLiteral("Ward"));
+    auto window = std::make_unique<ProjectViewState>(*state, session());
+    window->loadProject();
+    ProjectDashboardView *home = buildHome(*window);
+    // Drawn before its statistics, every count would read zero.
+    EXPECT_EQ(home->button(QStringLiteral("nextStepButton")), nullptr);
+
+    settle();
+    ASSERT_TRUE(home->button(QStringLiteral("nextStepButton")));
+    EXPECT_EQ(textOf(home, "corpusCounts"), QStringLiteral("0 codes \u00b7 0 accepted excerpts"));
+    const QPointer<QWidget> page = home->widget();
+    window->refreshDashboardStats();
+    settle();
+    EXPECT_EQ(home->widget(), page.data());
+
+    addCode();
+    window->refreshDashboardStats();
+    settle();
+    EXPECT_NE(home->widget(), page.data());
+    EXPECT_EQ(textOf(home, "corpusCounts"), QStringLiteral("1 code \u00b7 0 accepted excerpts"));
 }
 
 } // namespace
