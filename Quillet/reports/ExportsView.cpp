@@ -243,19 +243,27 @@ void ExportsView::buildSection()
     m_refreshers.clear();
     if (m_content) {
         m_content->hide();
-        m_content->deleteLater();
+        // The report stays for the next visit: tearing down a long report froze the window for as long as the
+        // study was large.
+        if (m_content != m_methodologyColumn) {
+            m_content->deleteLater();
+        }
         m_content = nullptr;
-        m_methodology = nullptr;
     }
     const ExportsState::ReportSection section = m_state->selectedSection();
     if (section == ExportsState::ReportSection::methodology) {
-        auto *column = new QWidget(this);
-        auto *columnLayout = new QVBoxLayout(column);
-        columnLayout->setContentsMargins(20, 0, 20, 20);
-        m_methodology = new MethodologyReportView(m_state->session(), column);
-        columnLayout->addWidget(m_methodology);
-        m_content = column;
-        m_body->addWidget(m_content);
+        if (!m_methodologyColumn) {
+            m_methodologyColumn = new QWidget(this);
+            auto *columnLayout = new QVBoxLayout(m_methodologyColumn);
+            columnLayout->setContentsMargins(20, 0, 20, 20);
+            m_methodology = new MethodologyReportView(m_state->session(), m_methodologyColumn);
+            columnLayout->addWidget(m_methodology);
+            m_body->addWidget(m_methodologyColumn);
+        } else {
+            // Shown again, it generates the report again.
+            m_methodologyColumn->show();
+        }
+        m_content = m_methodologyColumn;
         return;
     }
 

@@ -224,6 +224,17 @@ TEST_F(ExportsViewTest, TheMethodologyTabGeneratesTheReportAndCopiesItsMarkdown)
     QTest::mouseClick(report->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), report->state().reportMarkdown());
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("# Methodology Report: Pilot\n")));
+
+    // Shown again, the report is generated again from the project as it is now.
+    addCode(QStringLiteral("Belonging"));
+    view.sectionBar()->setCurrentIndex(5);
+    QApplication::processEvents();
+    EXPECT_EQ(view.methodologyView(), nullptr);
+    view.sectionBar()->setCurrentIndex(4);
+    settle();
+    ASSERT_EQ(view.methodologyView(), report);
+    EXPECT_TRUE(report->isVisibleTo(&view));
+    EXPECT_THAT(report->reportText()->toPlainText().toStdString(), testing::HasSubstr("Belonging"));
 }
 
 // Exports belong to the project window: one started on the exports screen is written and its end shown wherever the
