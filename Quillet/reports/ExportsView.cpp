@@ -4,6 +4,7 @@
 #include "ExportWriter.h"
 #include "MethodologyReportView.h"
 #include "ReportSymbols.h"
+#include "TranscriptExportList.h"
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneAlert.h"
@@ -12,17 +13,14 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
-#include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
-
-#include <BrevaneExport/Timecode.h>
 
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -35,14 +33,76 @@
 
 namespace {
 
+// The text of a preview box. It holds only the start of the text that the box's lines can show: a matrix with a
+// column per interview has a first line of many thousands of characters, and laying all of it out would freeze
+// the window for what is never seen. A copy that reaches the end of what it holds takes the rest of the text too.
+class PreviewText : public QTextEdit
+{
+public:
+    using QTextEdit::QTextEdit;
+
+    const QString &fullText() const { return m_full; }
+    // Shows the start of `text` that `lines` lines of `width` pixels can hold, at most.
+    void showStartOf(const QString &text, int width, int lines)
+    {
+        m_full = text;
+        const QString shown = text.left(shownLength(width, lines));
+        if (shown.size() == m_shownLength && toPlainText().size() == shown.size() && toPlainText() == shown)
+            return;
+        m_shownLength = shown.size();
+        setPlainText(shown);
+    }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        if (m_shownLength >= m_full.size() || cursor.selectionEnd() < m_shownLength)
+            return QTextEdit::createMimeDataFromSelection();
+        auto *data = new QMimeData;
+        data->setText(m_full.mid(cursor.selectionStart()));
+        return data;
+    }
+
+private:
+    // An upper bound on the characters the lines can show: each block takes at least one line, and a line holds no
+    // more than twice the characters of fixed pitch that fit its width (narrower fallback glyphs and marks).
+    qsizetype shownLength(int width, int lines) const
+    {
+        const qreal pitch = std::max(1.0, QFontMetricsF(font()).horizontalAdvance(u'0'));
+        const qsizetype perLine = 2 * (qsizetype(width / pitch) + 1);
+        qsizetype position = 0;
+        for (int line = 0; line < lines && position < m_full.size();) {
+            const qsizetype blockEnd = m_full.indexOf(u'\n', position);
+            const qsizetype length = (blockEnd < 0 ? m_full.size() : blockEnd) - position;
+            const qsizetype taken = std::min(length, qsizetype(lines - line) * perLine);
+            line += int(std::max<qsizetype>(1, (taken + perLine - 1) / perLine));
+            position += taken;
+            if (taken < length || blockEnd < 0) {
+                // Never between the halves of a surrogate pair.
+                return position > 0 && position < m_full.size() && m_full.at(position - 1).isHighSurrogate()
+                    ? position - 1
+                    : position;
+            }
+            ++position; // the line break
+        }
+        return std::min(position, m_full.size());
+    }
+
+    QString m_full;
+    qsizetype m_shownLength = 0;
+};
+
 // A preview of the start of a file: monospaced, selectable, wrapped to the card's width and cut after eight
 // lines, on paper in a rounded hairline.
 class PreviewBox : public QWidget
 {
 public:
+    static constexpr int shownLines = 8;
+
     explicit PreviewBox(QWidget *parent)
         : QWidget(parent)
-        , m_text(new QTextEdit(this))
+        , m_text(new PreviewText(this))
     {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(10);
@@ -67,19 +127,23 @@ public:
 
     void setText(const QString &text)
     {
-        if (m_text->toPlainText() == text) {
+        if (m_text->fullText() == text) {
             return;
         }
-        m_text->setPlainText(text);
+        m_text->showStartOf(text, textWidth(), shownLines);
         fitHeight();
     }
 
-    QString text() const { return m_text->toPlainText(); }
+    QString text() const { return m_text->fullText(); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
+        if (event->size().width() == event->oldSize().width()) {
+            return;
+        }
+        m_text->showStartOf(m_text->fullText(), textWidth(), shownLines);
         fitHeight();
     }
 
@@ -93,16 +157,17 @@ protected:
     }
 
 private:
+    int textWidth() const { return std::max(40, width() - 16); }
+
     void fitHeight()
     {
-        const int width = std::max(40, this->width() - 16);
-        m_text->document()->setTextWidth(width);
+        m_text->document()->setTextWidth(textWidth());
         const int lineHeight = QFontMetrics(m_text->font()).lineSpacing();
         const int height = int(std::ceil(m_text->document()->size().height()));
-        m_text->setFixedHeight(std::clamp(height, lineHeight, 8 * lineHeight));
+        m_text->setFixedHeight(std::clamp(height, lineHeight, shownLines * lineHeight));
     }
 
-    QTextEdit *m_text;
+    PreviewText *m_text;
 };
 
 using Paper = PaperSurface<QWidget>;
@@ -178,19 +243,27 @@ void ExportsView::buildSection()
     m_refreshers.clear();
     if (m_content) {
         m_content->hide();
-        m_content->deleteLater();
+        // The report stays for the next visit: tearing down a long report froze the window for as long as the
+        // study was large.
+        if (m_content != m_methodologyColumn) {
+            m_content->deleteLater();
+        }
         m_content = nullptr;
-        m_methodology = nullptr;
     }
     const ExportsState::ReportSection section = m_state->selectedSection();
     if (section == ExportsState::ReportSection::methodology) {
-        auto *column = new QWidget(this);
-        auto *columnLayout = new QVBoxLayout(column);
-        columnLayout->setContentsMargins(20, 0, 20, 20);
-        m_methodology = new MethodologyReportView(m_state->session(), column);
-        columnLayout->addWidget(m_methodology);
-        m_content = column;
-        m_body->addWidget(m_content);
+        if (!m_methodologyColumn) {
+            m_methodologyColumn = new QWidget(this);
+            auto *columnLayout = new QVBoxLayout(m_methodologyColumn);
+            columnLayout->setContentsMargins(20, 0, 20, 20);
+            m_methodology = new MethodologyReportView(m_state->session(), m_methodologyColumn);
+            columnLayout->addWidget(m_methodology);
+            m_body->addWidget(m_methodologyColumn);
+        } else {
+            // Shown again, it generates the report again.
+            m_methodologyColumn->show();
+        }
+        m_content = m_methodologyColumn;
         return;
     }
 
@@ -402,75 +475,18 @@ QWidget *ExportsView::transcriptList()
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
+    auto *empty = new BrevaneText(tr("No recordings in this project yet."), BrevaneFont::system(13),
+                                  BrevaneColor::inkSoft(), holder);
+    auto *list = new TranscriptExportList(*m_state, holder);
+    QWidget *card = brevaneCard(list, holder);
+    holderLayout->addWidget(empty);
+    holderLayout->addWidget(card);
     ExportsState *state = m_state;
-    // The rows follow the recordings; they are rebuilt only when the list itself changes.
-    auto shownKey = std::make_shared<QStringList>();
-    auto current = std::make_shared<QPointer<QWidget>>();
-    m_refreshers.append([state, holder, holderLayout, shownKey, current] {
-        QStringList key;
-        for (const Recording &recording : state->recordings()) {
-            key << recording.id.toString() + recording.displayName + QString::number(recording.durationSeconds);
-        }
-        if (*current && key == *shownKey) {
-            return;
-        }
-        *shownKey = key;
-        delete current->data();
-        QWidget *shown = nullptr;
-        if (state->recordings().isEmpty()) {
-            shown = new BrevaneText(tr("No recordings in this project yet."), BrevaneFont::system(13),
-                                    BrevaneColor::inkSoft(), holder);
-        } else {
-            auto *rows = new QWidget;
-            auto *rowsLayout = new QVBoxLayout(rows);
-            rowsLayout->setContentsMargins(0, 0, 0, 0);
-            rowsLayout->setSpacing(0);
-            const QList<Recording> &recordings = state->recordings();
-            for (qsizetype index = 0; index < recordings.size(); ++index) {
-                const Recording &recording = recordings[index];
-                auto *row = new QWidget(rows);
-                auto *rowLayout = new QHBoxLayout(row);
-                rowLayout->setContentsMargins(0, 4, 0, 4);
-                auto *texts = new QVBoxLayout;
-                texts->setSpacing(2);
-                auto *name = new BrevaneText(recording.displayName, BrevaneFont::system(13, QFont::Medium),
-                                             BrevaneColor::ink(), row);
-                name->setTextFormat(Qt::PlainText);
-                name->setElideMode(Qt::ElideRight);
-                texts->addWidget(name);
-                texts->addWidget(new BrevaneText(Timecode::shortTimecode(recording.durationSeconds),
-                                                 BrevaneFont::system(11), BrevaneColor::inkSoft(), row));
-                rowLayout->addLayout(texts, 1);
-                auto *save = new BrevaneButton(tr("Save As"), BrevaneGhostButtonStyle(), row);
-                save->setSymbol(QStringLiteral("arrow.down.doc"));
-                save->setAccessibleName(tr("Save %1 as").arg(recording.displayName));
-                auto *menu = new QMenu(save);
-                const QUuid id = recording.id;
-                const std::pair<QString, ExportsState::TranscriptFormat> formats[] = {
-                    { tr("Word (.docx)"), ExportsState::TranscriptFormat::docx },
-                    { tr("SRT (.srt)"), ExportsState::TranscriptFormat::srt },
-                    { tr("WebVTT (.vtt)"), ExportsState::TranscriptFormat::vtt },
-                    { tr("Plain Text (.txt)"), ExportsState::TranscriptFormat::plainText },
-                };
-                for (const auto &[label, format] : formats) {
-                    menu->addAction(label, state,
-                                    [state, id, format = format] { state->exportTranscript(id, format); });
-                }
-                connect(save, &QAbstractButton::clicked, save,
-                        [save, menu] { menu->popup(save->mapToGlobal(QPoint(0, save->height()))); });
-                rowLayout->addWidget(save, 0, Qt::AlignVCenter);
-                rowsLayout->addWidget(row);
-                if (index + 1 < recordings.size()) {
-                    auto *divider = new QFrame(rows);
-                    divider->setFrameShape(QFrame::HLine);
-                    divider->setObjectName(QStringLiteral("divider"));
-                    rowsLayout->addWidget(divider);
-                }
-            }
-            shown = brevaneCard(rows, holder);
-        }
-        holderLayout->addWidget(shown);
-        *current = shown;
+    // The model tells the list only what changed, so the current row and the focus stay where they are.
+    m_refreshers.append([state, list, empty, card] {
+        list->rows()->setRows(state->recordings());
+        empty->setVisible(state->recordings().isEmpty());
+        card->setVisible(!state->recordings().isEmpty());
     });
     return holder;
 }

@@ -28,7 +28,10 @@ public:
     ExportsState &state() const { return *m_state; }
     QTabBar *sectionBar() const { return m_sections; }
     // The methodology report while its tab is shown.
-    MethodologyReportView *methodologyView() const { return m_methodology; }
+    MethodologyReportView *methodologyView() const
+    {
+        return m_state->selectedSection() == ExportsState::ReportSection::methodology ? m_methodology : nullptr;
+    }
     ExportProgressBar *progressBar() const { return m_progress; }
 
 protected:
@@ -50,6 +53,7 @@ private:
     QTabBar *m_sections;
     QVBoxLayout *m_body;
     QWidget *m_content = nullptr;
+    QWidget *m_methodologyColumn = nullptr;
     MethodologyReportView *m_methodology = nullptr;
     ExportProgressBar *m_progress;
     // Each updates one part of the tab shown from the state, without rebuilding it (focus stays where it is).

@@ -54,6 +54,7 @@
 #include <reports/ExportsView.h>
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
+#include <reports/TranscriptExportList.h>
 #include <search/SemanticSearchState.h>
 #include <search/SemanticSearchView.h>
 #include <services/TranscriptionCoordinator.h>
@@ -1029,14 +1030,11 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     };
 
     showSection(ExportsState::ReportSection::transcripts);
-    BrevaneButton *saveNurse = nullptr;
-    for (BrevaneButton *button : exportsView->findChildren<BrevaneButton *>()) {
-        if (button->accessibleName() == QStringLiteral("Save Ward night interview as") && button->isVisible())
-            saveNurse = button;
-    }
-    ASSERT_NE(saveNurse, nullptr);
-    QMenu *formats = saveNurse->findChild<QMenu *>();
-    ASSERT_NE(formats, nullptr);
+    auto *transcripts = exportsView->findChild<TranscriptExportList *>();
+    ASSERT_NE(transcripts, nullptr);
+    const QModelIndex nurseRow = transcripts->rows()->indexOf(nurseRecording.id);
+    ASSERT_EQ(nurseRow.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Save Ward night interview as"));
+    QMenu *formats = transcripts->saveMenu(nurseRow);
     actionLabelled(formats, QStringLiteral("Word (.docx)"))->trigger();
     const QString transcriptDocx = lastExport();
     actionLabelled(formats, QStringLiteral("SRT (.srt)"))->trigger();

@@ -1,5 +1,7 @@
 #include "ReportsTestSupport.h"
 
+#include "../ModelChecks.h"
+
 #include <app/JobRunner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
@@ -8,6 +10,7 @@
 #include <reports/ExportsView.h>
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
+#include <reports/TranscriptExportList.h>
 #include <shell/ProjectView.h>
 #include <shell/ProjectViewState.h>
 #include <shell/ScreenRouter.h>
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -80,8 +84,10 @@ TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
     QApplication::processEvents();
     EXPECT_EQ(view.state().selectedSection(), ExportsState::ReportSection::transcripts);
     EXPECT_TRUE(view.findChildren<QCheckBox *>().isEmpty() || !view.findChildren<QCheckBox *>()[0]->isVisibleTo(&view));
-    EXPECT_TRUE(showsText(&view, QStringLiteral("Interview")));
-    EXPECT_EQ(buttons(&view, QStringLiteral("Save As")).size(), 1);
+    auto *transcripts = view.findChild<TranscriptExportList *>();
+    ASSERT_NE(transcripts, nullptr);
+    EXPECT_EQ(transcripts->model()->rowCount(), 1);
+    EXPECT_EQ(transcripts->model()->index(0, 0).data().toString(), QStringLiteral("Interview"));
 
     view.sectionBar()->setCurrentIndex(5);
     QApplication::processEvents();
@@ -98,6 +104,106 @@ TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
     EXPECT_TRUE(package[0]->isEnabled());
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("package.zip"))));
     EXPECT_EQ(view.progressBar()->statusText(), QStringLiteral("Saved “package.zip”."));
+}
+
+// The rows are painted: a click on a row's button, or Return on the current row, opens the formats menu for that
+// row, and new rows keep the current one.
+TEST_F(ExportsViewTest, TheTranscriptListSavesTheRowItsButtonOrTheKeyboardOpens)
+{
+    addLines(addRecording(QStringLiteral("First")), { { QStringLiteral("Ana"), QStringLiteral("Hello from one") } });
+    addLines(addRecording(QStringLiteral("Second")), { { QStringLiteral("Bo"), QStringLiteral("Hello from two") } });
+    ExportsView view(session());
+    view.resize(1000, 700);
+    view.show();
+    view.state().setSelectedSection(ExportsState::ReportSection::transcripts);
+    settle();
+    auto *list = view.findChild<TranscriptExportList *>();
+    ASSERT_NE(list, nullptr);
+    QuilletTest::checkModel(list->model());
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex first = list->model()->index(0, 0);
+    const QModelIndex second = list->model()->index(1, 0);
+    EXPECT_EQ(second.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Save Second as"));
+    QMenu *menu = list->saveMenu(first);
+    const auto action = [menu](const QString &label) {
+        const QList<QAction *> actions = menu->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&](const QAction *candidate) { return candidate->text() == label; });
+        return found == actions.cend() ? nullptr : *found;
+    };
+    ASSERT_NE(action(QStringLiteral("Word (.docx)")), nullptr);
+
+    // The row's name makes it current; its button opens the menu, whose actions save that row.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).topLeft() + QPoint(4, 8));
+    EXPECT_EQ(list->currentIndex(), second);
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->saveButtonRect(second).center());
+    ASSERT_TRUE(menu->isVisible());
+    chooseFor(view.state().writer(), QStringLiteral("second.txt"));
+    action(QStringLiteral("Plain Text (.txt)"))->trigger();
+    menu->hide();
+    settle();
+    EXPECT_THAT(read(folder.filePath(QStringLiteral("second.txt"))).toStdString(),
+                testing::HasSubstr("Hello from two"));
+    EXPECT_EQ(proposed.last(), QStringLiteral("Second.txt"));
+
+    list->setFocus();
+    list->setCurrentIndex(first);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(menu->isVisible());
+    chooseFor(view.state().writer(), QStringLiteral("first.srt"));
+    action(QStringLiteral("SRT (.srt)"))->trigger();
+    menu->hide();
+    settle();
+    EXPECT_THAT(read(folder.filePath(QStringLiteral("first.srt"))).toStdString(), testing::HasSubstr("Hello from one"));
+
+    addRecording(QStringLiteral("Third"));
+    settle();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("First"));
+    EXPECT_GE(list->height(), 3 * list->visualRect(first).height());
+}
+
+// A preview holds what its eight lines can show of a very long first line (a matrix of many interviews), grows
+// with the box, and a copy of all of it is the whole preview.
+TEST_F(ExportsViewTest, APreviewHoldsWhatItsLinesShowAndCopiesAllOfIt)
+{
+    const Recording interview = addRecording(QStringLiteral("Interview on the night ward ").repeated(200).trimmed());
+    code(addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello there") } })[0],
+         addCode(QStringLiteral("Trust")));
+    ExportsView view(session());
+    view.resize(700, 700);
+    view.show();
+    settle();
+    const QString full = view.state().matrixByRecordingPreview();
+    ASSERT_GT(full.size(), 5'000);
+    QTextEdit *preview = nullptr;
+    for (QTextEdit *editor : view.findChildren<QTextEdit *>()) {
+        if (editor->accessibleName() == QStringLiteral("Preview") && full.startsWith(editor->toPlainText())
+            && !editor->toPlainText().isEmpty())
+            preview = editor;
+    }
+    ASSERT_NE(preview, nullptr);
+    const int lineHeight = QFontMetrics(preview->font()).lineSpacing();
+    const qsizetype narrow = preview->toPlainText().size();
+    EXPECT_LT(narrow, full.size());
+    EXPECT_EQ(preview->height(), 8 * lineHeight);
+
+    view.resize(1400, 700);
+    QApplication::processEvents();
+    EXPECT_GT(preview->toPlainText().size(), narrow);
+    EXPECT_TRUE(full.startsWith(preview->toPlainText()));
+    EXPECT_EQ(preview->height(), 8 * lineHeight);
+
+    preview->selectAll();
+    preview->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), full);
+    QTextCursor start = preview->textCursor();
+    start.setPosition(0);
+    start.setPosition(4, QTextCursor::KeepAnchor);
+    preview->setTextCursor(start);
+    preview->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), full.left(4));
 }
 
 TEST_F(ExportsViewTest, TheMethodologyTabGeneratesTheReportAndCopiesItsMarkdown)
@@ -118,6 +224,17 @@ TEST_F(ExportsViewTest, TheMethodologyTabGeneratesTheReportAndCopiesItsMarkdown)
     QTest::mouseClick(report->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), report->state().reportMarkdown());
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("# Methodology Report: Pilot\n")));
+
+    // Shown again, the report is generated again from the project as it is now.
+    addCode(QStringLiteral("Belonging"));
+    view.sectionBar()->setCurrentIndex(5);
+    QApplication::processEvents();
+    EXPECT_EQ(view.methodologyView(), nullptr);
+    view.sectionBar()->setCurrentIndex(4);
+    settle();
+    ASSERT_EQ(view.methodologyView(), report);
+    EXPECT_TRUE(report->isVisibleTo(&view));
+    EXPECT_THAT(report->reportText()->toPlainText().toStdString(), testing::HasSubstr("Belonging"));
 }
 
 // Exports belong to the project window: one started on the exports screen is written and its end shown wherever the
