@@ -2,6 +2,8 @@
 
 #include <shell/AppState.h>
 
+#include <BrevaneData/BrevaneSchema.h>
+#include <BrevaneData/DatabaseMigrator.h>
 #include <BrevaneData/QProjectBundle.h>
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/GraphemeText.h>
@@ -19,6 +21,13 @@ namespace {
 
 // Raised whenever what build() writes changes: caches of an older build are then built again.
 constexpr int builderVersion = 3;
+
+// A cache also names the store's schema: a study cached before a migration was added would otherwise be upgraded
+// by every run's first open, which then measures the upgrade and not an ordinary open.
+QString cachePrefix()
+{
+    return QStringLiteral("v%1.%2").arg(builderVersion).arg(BrevaneSchema::migrator().identifiers().size());
+}
 
 // Identifiers and choices drawn from one seeded generator, so that a study is the same on every build.
 class Seeded
@@ -321,8 +330,8 @@ LargeStudyShape LargeStudyShape::scaled(int scale)
 
 QString LargeStudyShape::cacheKey() const
 {
-    return QStringLiteral("v%1-r%2-l%3-x%4-f%5-e%6-m%7-q%8")
-        .arg(builderVersion)
+    return QStringLiteral("%1-r%2-l%3-x%4-f%5-e%6-m%7-q%8")
+        .arg(cachePrefix())
         .arg(recordingCount)
         .arg(linesPerRecording)
         .arg(acceptedExcerptCount)
@@ -334,7 +343,7 @@ QString LargeStudyShape::cacheKey() const
 
 QString LargeStudy::sampleCacheKey()
 {
-    return QStringLiteral("v%1-sample").arg(builderVersion);
+    return QStringLiteral("%1-sample").arg(cachePrefix());
 }
 
 void LargeStudy::build(const QString &packagePath, const LargeStudyShape &shape)
