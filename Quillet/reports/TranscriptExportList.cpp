@@ -97,7 +97,8 @@ public:
             BrevaneFocusRing::paint(*painter, QRectF(button), 6.0);
         if (index.row() + 1 < index.model()->rowCount()) {
             painter->setRenderHint(QPainter::Antialiasing, false);
-            painter->setPen(option.palette.color(QPalette::WindowText));
+            // The house hairline between rows, as the other lists draw it; the toolkit's text colour drew it black.
+            painter->setPen(QPen(BrevaneColor::paperLine().current(), 1));
             const int y = option.rect.top() + m_rowHeight + dividerHeight / 2;
             painter->drawLine(option.rect.left(), y, option.rect.right(), y);
         }
