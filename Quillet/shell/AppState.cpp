@@ -342,6 +342,7 @@ void AppState::noteOpened(const QString &packagePath, const std::optional<QStrin
 
 void AppState::persistRecents()
 {
+    // The settings object writes its file itself on its next turn of the event loop (and when it goes), so the
+    // write does not lengthen the turn that opens a project.
     m_settings.setValue(RecentProjects::defaultsKey, m_recentProjects.toJson());
-    m_settings.sync();
 }
