@@ -45,16 +45,21 @@ qreal BrevaneButton::currentOpacity() const
     return m_style.opacity(isEnabled(), isDown());
 }
 
-QSize BrevaneButton::sizeHint() const
+QSize BrevaneButton::faceSize(const BrevaneButtonStyle &style, const QFont &font, const QString &text, bool withSymbol)
 {
     // Fractional advances: rounding the text width down would elide the last letter.
-    const QFontMetricsF metrics(font());
-    int contentWidth = int(std::ceil(metrics.horizontalAdvance(text()))) + 1;
+    const QFontMetricsF metrics(font);
+    int contentWidth = int(std::ceil(metrics.horizontalAdvance(text))) + 1;
     const int lineHeight = int(std::ceil(metrics.height()));
-    if (!m_symbol.isEmpty())
+    if (withSymbol)
         contentWidth += lineHeight + symbolSpacing;
-    const QMargins padding = m_style.padding();
+    const QMargins padding = style.padding();
     return { contentWidth + padding.left() + padding.right(), lineHeight + padding.top() + padding.bottom() };
+}
+
+QSize BrevaneButton::sizeHint() const
+{
+    return faceSize(m_style, font(), text(), !m_symbol.isEmpty());
 }
 
 QSize BrevaneButton::minimumSizeHint() const
@@ -62,46 +67,51 @@ QSize BrevaneButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void BrevaneButton::paintFace(QPainter &painter, const QRect &rect, const BrevaneButtonStyle &style, const QFont &font,
+                              const QString &text, const QString &symbol, qreal devicePixelRatio, bool focused)
+{
+    const QRectF bounds = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = style.cornerRadius();
+    if (style.shape() == BrevaneButtonStyle::Shape::filled && style.fill()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect), radius, radius);
+        painter.fillPath(shape, style.fill()->current());
+    } else if (style.shape() == BrevaneButtonStyle::Shape::outlined) {
+        painter.setPen(QPen(style.labelColour().current(), 1.0));
+        painter.drawRoundedRect(bounds, radius, radius);
+    }
+
+    const QColor labelColour = style.labelColour().current();
+    const QRect content = rect.marginsRemoved(style.padding());
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    painter.setPen(labelColour);
+    if (!symbol.isEmpty()) {
+        const int side = metrics.height();
+        const int totalWidth = side + symbolSpacing + metrics.horizontalAdvance(text);
+        const int left = content.left() + qMax(0, (content.width() - totalWidth) / 2);
+        painter.drawPixmap(QPoint(left, content.top() + (content.height() - side) / 2),
+                           BrevaneSymbol::pixmap(symbol, side, labelColour, devicePixelRatio));
+        const int textLeft = left + side + symbolSpacing;
+        painter.drawText(QRect(textLeft, content.top(), content.right() - textLeft + 1, content.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+    } else {
+        painter.drawText(content, Qt::AlignCenter, metrics.elidedText(text, Qt::ElideRight, content.width()));
+    }
+    if (!focused)
+        return;
+    if (style.shape() == BrevaneButtonStyle::Shape::filled && style.fill())
+        BrevaneFocusRing::paintOnFill(painter, QRectF(rect), radius, labelColour);
+    else
+        BrevaneFocusRing::paint(painter, QRectF(rect), radius);
+}
+
 void BrevaneButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(currentOpacity());
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = m_style.cornerRadius();
-    if (m_style.shape() == BrevaneButtonStyle::Shape::filled && m_style.fill()) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), radius, radius);
-        painter.fillPath(shape, m_style.fill()->current());
-    } else if (m_style.shape() == BrevaneButtonStyle::Shape::outlined) {
-        painter.setPen(QPen(m_style.labelColour().current(), 1.0));
-        painter.drawRoundedRect(bounds, radius, radius);
-    }
-
-    const QColor labelColour = m_style.labelColour().current();
-    const QRect content = rect().marginsRemoved(m_style.padding());
-    const QFontMetrics metrics(font());
-    int textLeft = content.left();
-    if (!m_symbol.isEmpty()) {
-        const int side = metrics.height();
-        const int totalWidth = side + symbolSpacing + metrics.horizontalAdvance(text());
-        const int left = content.left() + qMax(0, (content.width() - totalWidth) / 2);
-        painter.drawPixmap(QPoint(left, content.top() + (content.height() - side) / 2),
-                           BrevaneSymbol::pixmap(m_symbol, side, labelColour, devicePixelRatioF()));
-        textLeft = left + side + symbolSpacing;
-        painter.setPen(labelColour);
-        painter.drawText(QRect(textLeft, content.top(), content.right() - textLeft + 1, content.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
-    } else {
-        painter.setPen(labelColour);
-        painter.drawText(content, Qt::AlignCenter, metrics.elidedText(text(), Qt::ElideRight, content.width()));
-    }
-    if (!BrevaneFocusRing::shows(this))
-        return;
-    if (m_style.shape() == BrevaneButtonStyle::Shape::filled && m_style.fill())
-        BrevaneFocusRing::paintOnFill(painter, QRectF(rect()), radius, labelColour);
-    else
-        BrevaneFocusRing::paint(painter, QRectF(rect()), radius);
+    paintFace(painter, rect(), m_style, font(), text(), m_symbol, devicePixelRatioF(), BrevaneFocusRing::shows(this));
 }
 
 void BrevaneButton::keyPressEvent(QKeyEvent *event)

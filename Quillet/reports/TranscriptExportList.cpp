@@ -1,10 +1,10 @@
 #include "TranscriptExportList.h"
 
+#include "design/BrevaneButton.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
-#include "design/BrevaneSymbol.h"
 
 #include <BrevaneExport/Timecode.h>
 
@@ -14,13 +14,10 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
-#include <cmath>
-
 namespace {
 
 constexpr int rowPadding = 4;
 constexpr int dividerHeight = 3;
-constexpr int symbolSpacing = 6;
 
 QFont nameFont()
 {
@@ -50,12 +47,7 @@ public:
         : QStyledItemDelegate(parent)
     {
         const BrevaneGhostButtonStyle style;
-        const QFontMetricsF metrics(style.font());
-        const int lineHeight = int(std::ceil(metrics.height()));
-        const QMargins padding = style.padding();
-        m_buttonSize = { int(std::ceil(metrics.horizontalAdvance(saveTitle()))) + 1 + lineHeight + symbolSpacing
-                             + padding.left() + padding.right(),
-                         lineHeight + padding.top() + padding.bottom() };
+        m_buttonSize = BrevaneButton::faceSize(style, style.font(), saveTitle(), true);
         const int texts = QFontMetrics(nameFont()).height() + 2 + QFontMetrics(lengthFont()).height();
         m_rowHeight = std::max(texts, m_buttonSize.height()) + 2 * rowPadding;
     }
@@ -92,9 +84,13 @@ public:
         painter->setPen(BrevaneColor::inkSoft().current());
         painter->drawText(QRect(option.rect.left(), top, textWidth, lengthMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, lengthText(recording));
-        paintButton(*painter, button, option.widget);
-        if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
-            BrevaneFocusRing::paint(*painter, QRectF(button), 6.0);
+        // Drawn as the ghost buttons of the other tabs draw themselves.
+        const BrevaneGhostButtonStyle style;
+        painter->setBrush(Qt::NoBrush);
+        BrevaneButton::paintFace(*painter, button, style, style.font(), saveTitle(), QStringLiteral("arrow.down.doc"),
+                                 option.widget ? option.widget->devicePixelRatioF() : 1.0,
+                                 option.state & QStyle::State_HasFocus && option.widget
+                                     && BrevaneFocusRing::shows(option.widget));
         if (index.row() + 1 < index.model()->rowCount()) {
             painter->setRenderHint(QPainter::Antialiasing, false);
             // The house hairline between rows, as the other lists draw it; the toolkit's text colour drew it black.
@@ -106,29 +102,6 @@ public:
     }
 
 private:
-    // As the ghost buttons of the other tabs draw themselves: an ink outline, the symbol, then the title.
-    static void paintButton(QPainter &painter, const QRect &button, const QWidget *widget)
-    {
-        const BrevaneGhostButtonStyle style;
-        const QColor ink = style.labelColour().current();
-        painter.setPen(QPen(ink, 1.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), style.cornerRadius(),
-                                style.cornerRadius());
-        const QRect content = button.marginsRemoved(style.padding());
-        painter.setFont(style.font());
-        const QFontMetrics metrics(style.font());
-        const int side = metrics.height();
-        const int totalWidth = side + symbolSpacing + metrics.horizontalAdvance(saveTitle());
-        const int left = content.left() + std::max(0, (content.width() - totalWidth) / 2);
-        painter.drawPixmap(QPoint(left, content.top() + (content.height() - side) / 2),
-                           BrevaneSymbol::pixmap(QStringLiteral("arrow.down.doc"), side, ink,
-                                                 widget ? widget->devicePixelRatioF() : 1.0));
-        const int textLeft = left + side + symbolSpacing;
-        painter.drawText(QRect(textLeft, content.top(), content.right() - textLeft + 1, content.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, saveTitle());
-    }
-
     QSize m_buttonSize;
     int m_rowHeight;
 };
