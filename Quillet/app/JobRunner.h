@@ -171,6 +171,10 @@ private:
     void launch(std::function<void()> task);
     // Runs `task` on the request thread, counted as outstanding until `requestEnded()`.
     void launchRequest(std::function<void()> task);
+    // Runs `work` on the calling worker and hands its result to `onSucceeded` on the job's thread, or its error
+    // to the job: the last stage of every job.
+    template<typename Work, typename OnSucceeded>
+    static void runAndDeliver(const std::shared_ptr<JobDetail::Shared> &shared, Work &work, OnSucceeded onSucceeded);
     void requestEnded();
     template<typename Input, typename Ask, typename Finish, typename OnSucceeded>
     void askOnRequestThread(const std::shared_ptr<JobDetail::Shared> &shared, std::shared_ptr<Input> input, Ask ask,
@@ -186,28 +190,34 @@ private:
     int m_outstandingRequests = 0;
 };
 
-template<typename Work, typename OnSucceeded> Job *JobRunner::start(QObject *owner, Work work, OnSucceeded onSucceeded)
+template<typename Work, typename OnSucceeded>
+void JobRunner::runAndDeliver(const std::shared_ptr<JobDetail::Shared> &shared, Work &work, OnSucceeded onSucceeded)
 {
     using Result = std::invoke_result_t<Work, const JobContext &>;
+    const JobContext context(shared);
+    try {
+        if constexpr (std::is_void_v<Result>) {
+            work(context);
+            shared->post([onSucceeded = std::move(onSucceeded)](Job &done) mutable {
+                done.finishSucceeded([&] { onSucceeded(); });
+            });
+        } else {
+            auto result = std::make_shared<Result>(work(context));
+            shared->post([onSucceeded = std::move(onSucceeded), result](Job &done) mutable {
+                done.finishSucceeded([&] { onSucceeded(std::move(*result)); });
+            });
+        }
+    } catch (...) {
+        shared->postFailure(std::current_exception());
+    }
+}
+
+template<typename Work, typename OnSucceeded> Job *JobRunner::start(QObject *owner, Work work, OnSucceeded onSucceeded)
+{
     Job *job = createJob(owner);
     std::shared_ptr<JobDetail::Shared> shared = job->m_shared;
     launch([shared, work = std::move(work), onSucceeded = std::move(onSucceeded)]() mutable {
-        const JobContext context(shared);
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                work(context);
-                shared->post([onSucceeded = std::move(onSucceeded)](Job &done) mutable {
-                    done.finishSucceeded([&] { onSucceeded(); });
-                });
-            } else {
-                auto result = std::make_shared<Result>(work(context));
-                shared->post([onSucceeded = std::move(onSucceeded), result](Job &done) mutable {
-                    done.finishSucceeded([&] { onSucceeded(std::move(*result)); });
-                });
-            }
-        } catch (...) {
-            shared->post([error = std::current_exception()](Job &done) { done.finishFailed(error); });
-        }
+        runAndDeliver(shared, work, std::move(onSucceeded));
     });
     return job;
 }
@@ -265,44 +275,36 @@ void JobRunner::askOnRequestThread(const std::shared_ptr<JobDetail::Shared> &sha
             QMetaObject::invokeMethod(
                 watcher, [future]() mutable { future.cancel(); }, Qt::QueuedConnection);
         }));
-    QObject::connect(
-        watcher, &QFutureWatcherBase::finished, watcher,
-        [this, watcher, shared, input, future, subscription, finish = std::move(finish),
-         onSucceeded = std::move(onSucceeded)]() mutable {
-            watcher->deleteLater();
-            *subscription = {};
-            std::optional<Answer> answer;
-            if (shared->cancellation.isCancelled()) {
-                shared->postCancelled();
-            } else {
-                try {
-                    // Rethrows the client's error when the future failed.
-                    future.waitForFinished();
-                    if (future.isCanceled() || future.resultCount() == 0)
-                        throw JobDetail::AbandonedRequest();
-                    answer.emplace(future.takeResult());
-                } catch (...) {
-                    shared->postFailure(std::current_exception());
-                }
-            }
-            if (answer) {
-                launch([shared, input, answer = std::make_shared<Answer>(std::move(*answer)),
-                        finish = std::move(finish), onSucceeded = std::move(onSucceeded)]() mutable {
-                    const JobContext finishing(shared);
-                    try {
-                        auto outcome
-                            = std::make_shared<std::invoke_result_t<Finish, Input, Answer, const JobContext &>>(
-                                finish(std::move(*input), std::move(*answer), finishing));
-                        shared->post([onSucceeded = std::move(onSucceeded), outcome](Job &done) mutable {
-                            done.finishSucceeded([&] { onSucceeded(std::move(*outcome)); });
-                        });
-                    } catch (...) {
-                        shared->postFailure(std::current_exception());
-                    }
-                });
-            }
-            // After the launch, so that waiting for idle never sees a gap between the stages.
-            requestEnded();
-        });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [this, watcher, shared, input, future, subscription, finish = std::move(finish),
+                      onSucceeded = std::move(onSucceeded)]() mutable {
+                         watcher->deleteLater();
+                         *subscription = {};
+                         std::optional<Answer> answer;
+                         if (shared->cancellation.isCancelled()) {
+                             shared->postCancelled();
+                         } else {
+                             try {
+                                 // Rethrows the client's error when the future failed.
+                                 future.waitForFinished();
+                                 if (future.isCanceled() || future.resultCount() == 0)
+                                     throw JobDetail::AbandonedRequest();
+                                 answer.emplace(future.takeResult());
+                             } catch (...) {
+                                 shared->postFailure(std::current_exception());
+                             }
+                         }
+                         if (answer) {
+                             launch([shared, input, answer = std::make_shared<Answer>(std::move(*answer)),
+                                     finish = std::move(finish), onSucceeded = std::move(onSucceeded)]() mutable {
+                                 auto finishing = [&](const JobContext &stage) {
+                                     return finish(std::move(*input), std::move(*answer), stage);
+                                 };
+                                 runAndDeliver(shared, finishing, std::move(onSucceeded));
+                             });
+                         }
+                         // After the launch, so that waiting for idle never sees a gap between the stages.
+                         requestEnded();
+                     });
     watcher->setFuture(future);
 }
