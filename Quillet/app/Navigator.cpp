@@ -20,8 +20,7 @@ void Navigator::openRecording(const QUuid &recordingId)
 
 void Navigator::openSegment(const QUuid &recordingId, const QUuid &segmentId)
 {
-    m_pendingScrollSegmentId = segmentId;
-    setSelection(ProjectSidebarItem::recording(recordingId));
+    openMaterial(recordingId, segmentId);
 }
 
 void Navigator::openMaterial(const QUuid &recordingId, const std::optional<QUuid> &segmentId)

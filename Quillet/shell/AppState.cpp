@@ -292,7 +292,6 @@ void AppState::rememberOpenTitle()
     const QString key = resolvedPath(m_currentBundle->rootURL());
     const QString previous = m_recentTitles.value(key);
     noteTitle(key, *title);
-    m_settings.sync();
     if (m_recentTitles.value(key) != previous)
         emit recentProjectsChanged();
 }

@@ -7,18 +7,11 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
-class JobRunner;
-class ProjectSession;
 class ProjectOverview;
 class ProjectViewState;
 class QWidget;
-
-// Builds the screen of a destination as a child of `parent`. Building reads nothing from the store: each screen
-// reads its own data when it comes on screen.
-using ScreenFactory = std::function<QWidget *(const ScreenContext &context, QWidget *parent)>;
 
 // Every destination of the project window in one table: its title, symbol, sidebar section, Ctrl+digit shortcut
 // and the factory of its screen. The sidebar, the View menu, the router and the commands all read it, so a
@@ -58,5 +51,6 @@ public:
 
     static Screen screenFor(const ProjectOverview &window, const ProjectSidebarItem &destination);
     // The screen of a destination; recordings get the editor, the processing pane or "Recording Not Found".
+    // Building reads nothing from the store: each screen reads its own data when it comes on screen.
     static QWidget *buildScreen(ProjectViewState &window, const ScreenContext &context, QWidget *parent);
 };
