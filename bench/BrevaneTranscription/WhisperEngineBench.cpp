@@ -60,11 +60,16 @@ using WhisperBench::loadAverage;
 using WhisperBench::randomMel;
 using WhisperBench::secondsSince;
 
+// A positive whole number from the environment variable `name`, else `otherwise`.
+int setting(const char *name, int otherwise)
+{
+    const char *value = std::getenv(name);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
+}
+
 int benchThreads()
 {
-    if (const char *value = std::getenv("QUILLET_BENCH_THREADS"); value && std::atoi(value) > 0)
-        return std::atoi(value);
-    return WhisperThreads::availableProcessors();
+    return setting("QUILLET_BENCH_THREADS", WhisperThreads::availableProcessors());
 }
 
 const WhisperModel &model()
@@ -734,10 +739,6 @@ void BM_Contention(benchmark::State &state)
     const WhisperModel &m = model();
     const int processors = WhisperThreads::availableProcessors();
     const std::vector<float> mel = randomMel(m.config().melCount);
-    const auto setting = [](const char *name, int otherwise) {
-        const char *value = std::getenv(name);
-        return value && std::atoi(value) > 0 ? std::atoi(value) : otherwise;
-    };
     const int windows = setting("QUILLET_BENCH_WINDOWS", 1), tokens = setting("QUILLET_BENCH_TOKENS", 96);
     const std::vector<ThreadPolicy> policies = contentionPolicies();
     std::vector<int> busyCounts = { 1, 2 };
