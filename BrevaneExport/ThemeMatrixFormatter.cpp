@@ -141,25 +141,6 @@ template<typename Item> QHash<QUuid, qsizetype> appendColumns(const QList<Item> 
     return columnOf;
 }
 
-// The speakers with every name that several of them share followed by the speaker's recording in parentheses,
-// so that columns of a many-interview study are told apart; a recording not in the list adds nothing.
-QList<Speaker> speakersNamedApart(const QList<Speaker> &speakers, const QList<Recording> &recordings)
-{
-    QHash<QString, int> uses;
-    for (const Speaker &speaker : speakers)
-        ++uses[speaker.displayName.toCaseFolded()];
-    QHash<QUuid, QString> recordingName;
-    for (const Recording &recording : recordings)
-        recordingName.insert(recording.id, recording.displayName);
-    QList<Speaker> named = speakers;
-    for (Speaker &speaker : named) {
-        const auto recording = recordingName.constFind(speaker.recordingId);
-        if (uses.value(speaker.displayName.toCaseFolded()) > 1 && recording != recordingName.constEnd())
-            speaker.displayName = QStringLiteral("%1 (%2)").arg(speaker.displayName, recording.value());
-    }
-    return named;
-}
-
 // Each accepted assignment whose segment is known, where it lies.
 QList<ThemeMatrixFormatter::PlacedCount> placedAccepted(const QList<CodeAssignment> &assignments,
                                                         const QList<Segment> &segments)
@@ -220,10 +201,9 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList
 ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<Code> &codes,
                                                                    const QList<CodeAssignment> &assignments,
                                                                    const QList<Segment> &segments,
-                                                                   const QList<Speaker> &speakers,
-                                                                   const QList<Recording> &recordings)
+                                                                   const QList<Speaker> &speakers)
 {
-    return codeBySpeakerGrid(codes, placedAccepted(assignments, segments), speakers, recordings);
+    return codeBySpeakerGrid(codes, placedAccepted(assignments, segments), speakers);
 }
 
 ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList<Code> &codes,
@@ -246,13 +226,12 @@ ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeByRecordingGrid(const QList
 
 ThemeMatrixFormatter::Grid ThemeMatrixFormatter::codeBySpeakerGrid(const QList<Code> &codes,
                                                                    const QList<PlacedCount> &counts,
-                                                                   const QList<Speaker> &speakers,
-                                                                   const QList<Recording> &recordings)
+                                                                   const QList<Speaker> &speakers)
 {
     const Tree tree = buildTree(codes);
     Grid grid;
-    const QHash<QUuid, qsizetype> columnOfSpeaker
-        = appendColumns(speakersNamedApart(speakers, recordings), grid.columnHeaders);
+    // Columns stand for speakers, not names: the "Speaker 2" of every interview is a column of its own.
+    const QHash<QUuid, qsizetype> columnOfSpeaker = appendColumns(speakers, grid.columnHeaders);
 
     // Counted with one extra column for segments without a known speaker, kept only if something landed there.
     const qsizetype noSpeakerColumn = grid.columnHeaders.size();
@@ -287,8 +266,7 @@ QString ThemeMatrixFormatter::codeByRecordingCSV(const QList<Code> &codes, const
 }
 
 QString ThemeMatrixFormatter::codeBySpeakerCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                               const QList<Segment> &segments, const QList<Speaker> &speakers,
-                                               const QList<Recording> &recordings)
+                                               const QList<Segment> &segments, const QList<Speaker> &speakers)
 {
-    return renderMatrix(codeBySpeakerGrid(codes, assignments, segments, speakers, recordings));
+    return renderMatrix(codeBySpeakerGrid(codes, assignments, segments, speakers));
 }

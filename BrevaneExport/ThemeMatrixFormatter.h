@@ -58,24 +58,22 @@ public:
     static QString codeByRecordingCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
                                       const QList<Segment> &segments, const QList<Recording> &recordings);
     static QString codeBySpeakerCSV(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                    const QList<Segment> &segments, const QList<Speaker> &speakers,
-                                    const QList<Recording> &recordings = {});
+                                    const QList<Segment> &segments, const QList<Speaker> &speakers);
 
     // Columns are the recordings by name (localized, case-insensitive, stable).
     static Grid codeByRecordingGrid(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
                                     const QList<Segment> &segments, const QList<Recording> &recordings);
-    // Columns are the speakers by name, then "(No speaker)" when a counted assignment lies on a segment with no
-    // speaker or one outside the list. A name that several speakers share (case aside: "Speaker 2" of every
-    // interview) is labelled with the speaker's recording from `recordings`: "Speaker 2 (Interview 12)".
+    // Columns are the speakers by name (localized, case-insensitive, stable), then "(No speaker)" when a counted
+    // assignment lies on a segment with no speaker or one outside the list. Speakers that share a name are columns
+    // of their own under the same header.
     static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<CodeAssignment> &assignments,
-                                  const QList<Segment> &segments, const QList<Speaker> &speakers,
-                                  const QList<Recording> &recordings = {});
+                                  const QList<Segment> &segments, const QList<Speaker> &speakers);
 
     // The same grids from coding counted where it lies; the counts are accepted coding on lines that exist.
     static Grid codeByRecordingGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
                                     const QList<Recording> &recordings);
     static Grid codeBySpeakerGrid(const QList<Code> &codes, const QList<PlacedCount> &counts,
-                                  const QList<Speaker> &speakers, const QList<Recording> &recordings = {});
+                                  const QList<Speaker> &speakers);
     // A grid as CSV: "Code", the column headers and "Total", a row total on every line and a final "Total" line.
     static QString csv(const Grid &grid);
 

@@ -8,7 +8,7 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -117,10 +117,21 @@ QString withoutTimingArrows(QString text)
     return text;
 }
 
-// A cue whose stored times are out of order is shown as an instant at its start rather than rejected.
-double cueEnd(const Segment &segment)
+// The start and end of a segment's cue in milliseconds. A cue must end after it starts, or strict readers refuse the
+// whole file: a line of no length, one whose end comes before its start, times that are no number (printed as zero)
+// and times clamped at the largest printable one all give a cue of one millisecond at its start.
+std::pair<qint64, qint64> cueTimes(const Segment &segment)
 {
-    return std::max(segment.start, segment.end);
+    const qint64 start = Timecode::milliseconds(segment.start);
+    const qint64 end = Timecode::milliseconds(segment.end);
+    return { start, end > start ? end : start + 1 };
+}
+
+QString cueTiming(const Segment &segment, QChar millisecondSeparator)
+{
+    const auto [start, end] = cueTimes(segment);
+    return Timecode::millisecondTimecode(start, millisecondSeparator) + QStringLiteral(" --> ")
+        + Timecode::millisecondTimecode(end, millisecondSeparator);
 }
 
 } // namespace
@@ -136,9 +147,7 @@ QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Spe
         }
         text += QString::number(++cue);
         text += u'\n';
-        text += Timecode::timecode(segment->start, u',');
-        text += QStringLiteral(" --> ");
-        text += Timecode::timecode(cueEnd(*segment), u',');
+        text += cueTiming(*segment, u',');
         text += u'\n';
         text += withoutTimingArrows(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
         text += u'\n';
@@ -151,16 +160,8 @@ QString TranscriptFormatter::vtt(const QList<Segment> &segments, const QList<Spe
     const QHash<QUuid, QString> names = speakerNames(speakers);
     QString text = QStringLiteral("WEBVTT\n");
     for (const Segment *segment : inOrder(segments)) {
-        const qint64 start = Timecode::milliseconds(segment->start);
-        qint64 end = Timecode::milliseconds(cueEnd(*segment));
-        // A time that is no number prints as zero; a cue that ends where it starts is refused by strict readers, so
-        // such a cue lasts a millisecond.
-        if (end <= start && !(std::isfinite(segment->start) && std::isfinite(segment->end)))
-            end = start + 1;
         text += u'\n';
-        text += Timecode::millisecondTimecode(start, u'.');
-        text += QStringLiteral(" --> ");
-        text += Timecode::millisecondTimecode(end, u'.');
+        text += cueTiming(*segment, u'.');
         text += u'\n';
         text += escapedForWebVtt(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
         text += u'\n';

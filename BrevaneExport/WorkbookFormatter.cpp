@@ -258,9 +258,9 @@ QByteArray WorkbookFormatter::xlsx(const QString &projectTitle, const QList<Code
     writer.addFile(QStringLiteral("xl/worksheets/sheet1.xml"),
                    worksheetXml(matrixSheetRows(
                        ThemeMatrixFormatter::codeByRecordingGrid(codes, assignments, segments, recordings))));
-    writer.addFile(QStringLiteral("xl/worksheets/sheet2.xml"),
-                   worksheetXml(matrixSheetRows(
-                       ThemeMatrixFormatter::codeBySpeakerGrid(codes, assignments, segments, speakers, recordings))));
+    writer.addFile(
+        QStringLiteral("xl/worksheets/sheet2.xml"),
+        worksheetXml(matrixSheetRows(ThemeMatrixFormatter::codeBySpeakerGrid(codes, assignments, segments, speakers))));
     writer.addFile(QStringLiteral("xl/worksheets/sheet3.xml"), worksheetXml(codebookSheetRows(codes, assignments)));
     writer.addFile(QStringLiteral("xl/worksheets/sheet4.xml"),
                    worksheetXml(summarySheetRows(projectTitle, codes, assignments, recordings, speakers)));

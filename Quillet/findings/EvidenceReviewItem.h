@@ -26,8 +26,8 @@ struct EvidenceReviewItem
     // The coded range, trimmed; the whole trimmed line when the range quotes nothing.
     QString excerpt() const;
     QString sourceLine() const;
-    // The start as minutes and seconds ("1:23"), as every other screen shows a time in a recording.
-    QString timecode() const;
+    // The start as whole seconds followed by "s" in the user's locale ("83s"), rounded half to even.
+    QString secondsLabel() const;
     // The row's last line: the case label, else the recording's name.
     QString caseOrRecording() const { return caseLabel.value_or(recording.displayName); }
 

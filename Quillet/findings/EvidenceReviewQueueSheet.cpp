@@ -32,9 +32,9 @@ QFont excerptFont()
     return BrevaneFont::system(12);
 }
 
-// A queue row: the code (accent) with its start (minutes and seconds), the excerpt in up to three lines, the case or
-// recording. Every row takes the height of a three-line excerpt, so the list lays out thousands of rows without
-// wrapping a single one; only the rows on screen are wrapped, as they are painted.
+// A queue row: the code (accent) with the start in seconds, the excerpt in up to three lines, the case or recording.
+// Every row takes the height of a three-line excerpt, so the list lays out thousands of rows without wrapping a
+// single one; only the rows on screen are wrapped, as they are painted.
 class QueueRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -57,13 +57,13 @@ public:
             FindingsPalette::paintTintedPanel(*painter, option.rect.adjusted(4, 2, -4, -2), BrevaneColor::accent(),
                                               0.12, 0.35, 6);
         const QRect inner = option.rect.adjusted(12, 10, -12, -10);
-        const QString start = item.timecode();
+        const QString seconds = item.secondsLabel();
         const QFont codeFont = BrevaneFont::system(12, QFont::DemiBold);
-        const int startWidth = QFontMetrics(BrevaneFont::system(11)).horizontalAdvance(start) + 4;
-        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top(), inner.width() - startWidth - 6, 16),
+        const int secondsWidth = QFontMetrics(BrevaneFont::system(11)).horizontalAdvance(seconds) + 4;
+        FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top(), inner.width() - secondsWidth - 6, 16),
                                   codeFont, BrevaneColor::accent().current(), item.code.name);
-        FindingsPalette::drawLine(*painter, QRect(inner.right() - startWidth, inner.top(), startWidth, 16),
-                                  BrevaneFont::system(11), BrevaneColor::inkFaint().current(), start,
+        FindingsPalette::drawLine(*painter, QRect(inner.right() - secondsWidth, inner.top(), secondsWidth, 16),
+                                  BrevaneFont::system(11), BrevaneColor::inkFaint().current(), seconds,
                                   Qt::AlignRight | Qt::AlignVCenter);
         // The case line follows the excerpt's last line; a shorter excerpt leaves the room below it empty.
         const QString excerpt = item.excerpt();

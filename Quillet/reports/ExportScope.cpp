@@ -103,9 +103,8 @@ ExportScope ExportScope::derive(const ExportsData &data, bool includeUnusedCodes
     scope.codebookPreview = previewCSV(CodebookFormatter::csv(scope.codes, acceptedUsage), 5);
     scope.matrixByRecordingPreview = previewCSV(
         ThemeMatrixFormatter::csv(ThemeMatrixFormatter::codeByRecordingGrid(scope.codes, placed, scope.recordings)), 5);
-    scope.matrixBySpeakerPreview = previewCSV(ThemeMatrixFormatter::csv(ThemeMatrixFormatter::codeBySpeakerGrid(
-                                                  scope.codes, placed, scope.speakers, data.recordings)),
-                                              5);
+    scope.matrixBySpeakerPreview = previewCSV(
+        ThemeMatrixFormatter::csv(ThemeMatrixFormatter::codeBySpeakerGrid(scope.codes, placed, scope.speakers)), 5);
 
     if (scope.acceptedQuoteCount == 0) {
         scope.quoteTablePreview = QStringLiteral("No accepted coded quotes in the current scope.");

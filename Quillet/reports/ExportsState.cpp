@@ -266,13 +266,12 @@ void ExportsState::exportMatrixByRecording()
 
 void ExportsState::exportMatrixBySpeaker()
 {
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
-                    [scope = codedExport()](const JobContext &) {
-                        const auto [assignments, lines] = scope.readCoding();
-                        return ThemeMatrixFormatter::codeBySpeakerCSV(scope.codes, assignments, lines, scope.speakers,
-                                                                      scope.recordings)
-                            .toUtf8();
-                    });
+    m_writer->write(
+        this, suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
+        [scope = codedExport()](const JobContext &) {
+            const auto [assignments, lines] = scope.readCoding();
+            return ThemeMatrixFormatter::codeBySpeakerCSV(scope.codes, assignments, lines, scope.speakers).toUtf8();
+        });
 }
 
 void ExportsState::exportWorkbook()

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QHash>
 
 #include <cmath>
@@ -25,6 +26,35 @@ struct StudyText
     QList<Recording> recordings;
     QList<Speaker> speakers;
 };
+
+// The answer of a search that Cancel may stop: none when it stopped before answering. The stop reaches the search
+// on the thread it runs on, between its steps, so it is never taken for a search that has already answered: such a
+// search is shown. (Cancelling the job would drop an answer that is already on its way to the screen.) The end of
+// the job, when the screen goes, stops it the same way.
+QFuture<std::optional<SemanticSearchResponse>> stoppable(QFuture<SemanticSearchResponse> search,
+                                                         const CancellationToken &stop, const CancellationToken &jobEnd)
+{
+    auto *watcher = new QFutureWatcher<SemanticSearchResponse>();
+    const auto stopSearch = [watcher, search] {
+        QMetaObject::invokeMethod(
+            watcher,
+            [search]() mutable {
+                if (!search.isFinished())
+                    search.cancel();
+            },
+            Qt::QueuedConnection);
+    };
+    auto subscriptions = std::make_shared<std::pair<CancellationToken::Subscription, CancellationToken::Subscription>>(
+        stop.onCancelled(stopSearch), jobEnd.onCancelled(stopSearch));
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, subscriptions] {
+        *subscriptions = {};
+        watcher->deleteLater();
+    });
+    watcher->setFuture(search);
+    return search.then([](const SemanticSearchResponse &response) { return std::optional(response); }).onCanceled([] {
+        return std::optional<SemanticSearchResponse>();
+    });
+}
 
 } // namespace
 
@@ -143,23 +173,34 @@ void SemanticSearchState::runSearch()
     const QStringList installedModels = m_environment->installedModels();
     const QString cachePath = cacheFilePath(m_session.rootURL());
     BrevaneDatabase store = m_session.storeForJobs();
+    m_searchStop = CancellationToken();
     m_searchJob = m_session.jobs().startRequest(
         this,
         [store](const JobContext &) {
             return StudyText { store.fetchAllSegments(), store.fetchAllRecordings(), store.fetchAllSpeakers() };
         },
-        [provider, query, installedModels, cachePath](const StudyText &study, const JobContext &context) {
-            return provider.search(
-                query, study.segments, installedModels, cachePath, [context](const SemanticSearchProgress &progress) {
-                    const double fraction = progress.total > 0 ? double(progress.completed) / progress.total : 0.0;
-                    context.reportProgress(fraction, describe(progress));
-                });
+        [provider, query, installedModels, cachePath, stop = m_searchStop](const StudyText &study,
+                                                                           const JobContext &context) {
+            const auto report = [context](const SemanticSearchProgress &progress) {
+                const double fraction = progress.total > 0 ? double(progress.completed) / progress.total : 0.0;
+                context.reportProgress(fraction, describe(progress));
+            };
+            return stoppable(provider.search(query, study.segments, installedModels, cachePath, report), stop,
+                             context.cancellation());
         },
-        [](const StudyText &study, const SemanticSearchResponse &response, const JobContext &) -> Outcome {
-            return { display(response.results, study.segments, study.recordings, study.speakers),
-                     coverageNote(response.strategy) };
+        [](const StudyText &study, const std::optional<SemanticSearchResponse> &response,
+           const JobContext &) -> Outcome {
+            if (!response)
+                return { true, {}, std::nullopt };
+            return { false, display(response->results, study.segments, study.recordings, study.speakers),
+                     coverageNote(response->strategy) };
         },
         [this](Outcome outcome) {
+            // Stopped by Cancel: the introduction shows again, as after any cancel.
+            if (outcome.stopped) {
+                m_hasSearched = false;
+                return;
+            }
             m_results = std::move(outcome.rows);
             m_coverageNote = std::move(outcome.note);
         });
@@ -186,7 +227,7 @@ void SemanticSearchState::finishSearch()
 void SemanticSearchState::cancelSearch()
 {
     if (m_searchJob)
-        m_searchJob->cancel();
+        m_searchStop.cancel();
 }
 
 void SemanticSearchState::dismissError()

@@ -6,6 +6,7 @@
 #include <BrevaneAI/SemanticSearchProgress.h>
 #include <BrevaneAI/SemanticSearchResult.h>
 #include <BrevaneAI/SemanticSearchStrategy.h>
+#include <BrevaneModel/CancellationToken.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/Segment.h>
 #include <BrevaneModel/Speaker.h>
@@ -23,7 +24,8 @@ class ProjectSession;
 
 // The semantic search screen without its widgets: the probe of the local model server, the query, one search at a
 // time on the job runner (store reads, the embedding cache and the requests all off the GUI thread), its progress,
-// its rows and its failure. Nothing is written to the project; the rows live as long as the screen.
+// its rows and its failure. Nothing is written to the project; the rows live as long as the screen. Cancel stops
+// the search at its next check; a search that answers before reaching one is shown.
 class SemanticSearchState : public QObject
 {
     Q_OBJECT
@@ -102,6 +104,7 @@ signals:
 private:
     struct Outcome
     {
+        bool stopped = false; // Cancel stopped the search before it answered
         QList<DisplayResult> rows;
         std::optional<QString> note;
     };
@@ -123,6 +126,8 @@ private:
     bool m_hasSearched = false;
     std::optional<AppAlertError> m_searchError;
     QPointer<Job> m_searchJob;
+    // Cancel of the running search; the job itself is cancelled only when the screen goes.
+    CancellationToken m_searchStop;
     // Probes that answer after a newer probe started are not taken.
     int m_probeGeneration = 0;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -174,6 +175,42 @@ std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QSt
                                      { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
                                        QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-") });
     return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::optional<QList<SubtitleCue>> subtitleCuesReadByFfprobe(const QString &subtitles, const QString &extension)
+{
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (ffprobe.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::nullopt;
+    }
+    file.write(subtitles.toUtf8());
+    file.close();
+    // Subtitle streams count in milliseconds, so the packets' pts and duration are milliseconds.
+    const ProcessResult result
+        = run(ffprobe,
+              { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("packet=pts,duration"), QStringLiteral("-of"), QStringLiteral("json"), path });
+    if (!result.started || result.exitCode != 0) {
+        return std::nullopt;
+    }
+    QList<SubtitleCue> cues;
+    const QJsonArray packets
+        = QJsonDocument::fromJson(result.output).object().value(QStringLiteral("packets")).toArray();
+    for (const QJsonValue &packet : packets) {
+        SubtitleCue cue;
+        cue.startMilliseconds = packet[QStringLiteral("pts")].toInteger();
+        if (packet[QStringLiteral("duration")].isDouble()) {
+            cue.durationMilliseconds = packet[QStringLiteral("duration")].toInteger();
+        }
+        cues.append(cue);
+    }
+    return cues;
 }
 
 std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive)

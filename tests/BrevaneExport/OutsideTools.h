@@ -31,6 +31,17 @@ std::optional<QList<QStringList>> csvRecords(const QString &csv);
 // missing.
 std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension);
 
+// One cue as ffprobe reads it: its start and how long it lasts in milliseconds (none when ffprobe finds no
+// duration, as for a cue that ends where it starts).
+struct SubtitleCue
+{
+    qint64 startMilliseconds = 0;
+    std::optional<qint64> durationMilliseconds;
+};
+// The cues of subtitles (extension "srt" or "vtt") as ffprobe reads them; nothing when ffprobe is missing or refuses
+// the file.
+std::optional<QList<SubtitleCue>> subtitleCuesReadByFfprobe(const QString &subtitles, const QString &extension);
+
 // The paths of the files Info-ZIP's unzip makes when it extracts the archive (in a UTF-8 locale), sorted;
 // nothing when unzip is missing or fails.
 std::optional<QStringList> filesExtractedByUnzip(const QByteArray &archive);

@@ -169,9 +169,9 @@ TEST_F(ThemeMatrixFormatterTest, CodingCountedWhereItLiesGivesTheSameGrids)
     EXPECT_EQ(csvLines(ThemeMatrixFormatter::csv(byRecording)).last(), QStringLiteral("Total,3,6,9"));
 }
 
-// In a study of many interviews every recording has its "Speaker 2": shared names (case aside) carry their
-// recording so the columns can be told apart; unique names stay as they are.
-TEST_F(ThemeMatrixFormatterTest, SpeakersSharingANameAreLabelledWithTheirRecording)
+// Columns stand for speakers, not names: the "Speaker 2" of every interview is a column of its own under the same
+// header, in the order the speakers were passed (names compare case-insensitively, the sort is stable).
+TEST_F(ThemeMatrixFormatterTest, SpeakersSharingANameAreSeparateColumnsWithEqualHeaders)
 {
     const Recording interviewC = recording(QStringLiteral("Interview C"));
     const Speaker secondInA = speaker(interviewA.id, QStringLiteral("Speaker 2"));
@@ -179,35 +179,15 @@ TEST_F(ThemeMatrixFormatterTest, SpeakersSharingANameAreLabelledWithTheirRecordi
     const Speaker secondInC = speaker(interviewC.id, QStringLiteral("speaker 2"));
     const Speaker benInA = speaker(interviewA.id, QStringLiteral("Ben"));
     const Segment bySecondInB = segment(interviewB.id, secondInB.id, 30, QStringLiteral("b"));
-    const QList<CodeAssignment> coded = { assignment(bySecondInB, trust), assignment(inB, trust) };
-    const QList<Segment> lines = { inB, bySecondInB };
+    const Segment bySecondInA = segment(interviewA.id, secondInA.id, 40, QStringLiteral("a"));
+    const QList<CodeAssignment> coded = { assignment(bySecondInB, trust), assignment(inB, trust),
+                                          assignment(bySecondInA, trust), assignment(bySecondInA, trust) };
+    const QList<Segment> lines = { inB, bySecondInB, bySecondInA };
     const QList<Speaker> speakers = { secondInC, ana, secondInB, ben, secondInA, benInA };
 
-    struct Case
-    {
-        QList<Recording> recordings;
-        QString header;
-    };
-    const Case cases[] = {
-        { { interviewA, interviewB, interviewC },
-          "Code,Ana,Ben (interview a),Ben (Interview B),Speaker 2 (interview a),Speaker 2 (Interview B),"
-          "speaker 2 (Interview C),Total" },
-        // A recording outside the list labels nothing: its speaker keeps the bare name.
-        { { interviewA, interviewB },
-          "Code,Ana,Ben (interview a),Ben (Interview B),speaker 2,Speaker 2 (interview a),Speaker 2 (Interview B),"
-          "Total" },
-        // Without recordings, the names as stored.
-        { {}, "Code,Ana,Ben,Ben,speaker 2,Speaker 2,Speaker 2,Total" },
-    };
-    for (const Case &test : cases) {
-        const QStringList csv
-            = csvLines(ThemeMatrixFormatter::codeBySpeakerCSV({ trust }, coded, lines, speakers, test.recordings));
-        EXPECT_EQ(csv.first(), test.header);
-    }
-    // Counts still land in the speaker's own column.
-    EXPECT_EQ(csvLines(ThemeMatrixFormatter::codeBySpeakerCSV({ trust }, coded, lines, speakers,
-                                                              { interviewA, interviewB, interviewC }))[1],
-              QStringLiteral("Trust,0,0,1,0,1,0,2"));
+    EXPECT_EQ(csvLines(ThemeMatrixFormatter::codeBySpeakerCSV({ trust }, coded, lines, speakers)),
+              QStringList({ "Code,Ana,Ben,Ben,speaker 2,Speaker 2,Speaker 2,Total", "Trust,0,1,0,0,1,2,4",
+                            "Total,0,1,0,0,1,2,4" }));
 }
 
 } // namespace

@@ -105,9 +105,9 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotForgeCuesOrBreakAStrictReader)
     EXPECT_EQ(TranscriptFormatter::srt(forged, {}),
               QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nFine\n2\n00:00:05,000 -> 00:00:09,000\nInjected\n3\n"
                              "00:00:10,000 -> 00:00:11,000\n\n"
-                             "2\n00:00:08,000 --> 00:00:08,000\nOut of order times\n"));
+                             "2\n00:00:08,000 --> 00:00:08,001\nOut of order times\n"));
     EXPECT_EQ(TranscriptFormatter::vtt(forged.mid(1), {}),
-              QStringLiteral("WEBVTT\n\n00:00:08.000 --> 00:00:08.000\nOut of order times\n"));
+              QStringLiteral("WEBVTT\n\n00:00:08.000 --> 00:00:08.001\nOut of order times\n"));
 
     const std::optional<QString> readBack
         = OutsideTools::subtitlesReadByFfmpeg(TranscriptFormatter::srt(forged, {}), QStringLiteral("srt"));
@@ -115,24 +115,56 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotForgeCuesOrBreakAStrictReader)
     EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 2) << readBack->toStdString();
 }
 
-// A stored time that is no number still makes a cue a strict reader takes: it ends after it starts.
-TEST_F(TranscriptFormatterTest, WebVttCuesOfTimesThatAreNoNumbersStillEndAfterTheyStart)
+// A strict reader refuses a whole file over one cue that does not end after it starts, so in both forms such a cue
+// lasts one millisecond from its start, whatever made its times so.
+TEST_F(TranscriptFormatterTest, EveryCueEndsAfterItStarts)
 {
     const double nothing = std::numeric_limits<double>::quiet_NaN();
     const double never = -std::numeric_limits<double>::infinity();
-    const QList<Segment> lost = {
-        segment(interview.id, std::nullopt, nothing, QStringLiteral("Both lost"), 0, nothing),
-        segment(interview.id, std::nullopt, 4, QStringLiteral("End lost"), 1, nothing),
-        segment(interview.id, std::nullopt, never, QStringLiteral("Start lost"), 2, never),
+    struct Case
+    {
+        const char *what;
+        double start;
+        double end;
+        const char *timing; // as SubRip writes it; WebVTT has "." for ","
     };
-    const QString written = TranscriptFormatter::vtt(lost, {});
-    EXPECT_EQ(written,
-              QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:00.001\nBoth lost\n\n"
-                             "00:00:04.000 --> 00:00:04.001\nEnd lost\n\n"
-                             "00:00:00.000 --> 00:00:00.001\nStart lost\n"));
-    const std::optional<QString> readBack = OutsideTools::subtitlesReadByFfmpeg(written, QStringLiteral("vtt"));
-    ASSERT_TRUE(readBack) << "ffmpeg missing";
-    EXPECT_EQ(readBack->count(QStringLiteral(" --> ")), 3) << readBack->toStdString();
+    const Case cases[] = {
+        { "an ordinary line", 1, 2.5, "00:00:01,000 --> 00:00:02,500" },
+        { "no length", 5, 5, "00:00:05,000 --> 00:00:05,001" },
+        { "end before start", 8, 7.5, "00:00:08,000 --> 00:00:08,001" },
+        { "ends in the millisecond it starts", 5.0001, 5.0004, "00:00:05,000 --> 00:00:05,001" },
+        { "a millisecond long", 9, 9.001, "00:00:09,000 --> 00:00:09,001" },
+        { "both clamped at the limit", 2e12, 3e12, "277777777:46:40,000 --> 277777777:46:40,001" },
+        { "both no number", nothing, nothing, "00:00:00,000 --> 00:00:00,001" },
+        { "end no number", 4, nothing, "00:00:04,000 --> 00:00:04,001" },
+        { "both minus infinity", never, never, "00:00:00,000 --> 00:00:00,001" },
+    };
+    QList<Segment> lines;
+    for (const Case &test : cases) {
+        const Segment line = segment(interview.id, std::nullopt, test.start, QString::fromUtf8(test.what),
+                                     int(lines.size()), test.end);
+        lines.append(line);
+        const QString timing = QString::fromUtf8(test.timing);
+        EXPECT_EQ(TranscriptFormatter::srt({ line }, {}).section(u'\n', 1, 1), timing) << test.what;
+        EXPECT_EQ(TranscriptFormatter::vtt({ line }, {}).section(u'\n', 2, 2), QString(timing).replace(u',', u'.'))
+            << test.what;
+    }
+
+    // ffprobe gives a cue that ends where it starts no duration at all.
+    for (const QString &extension : { QStringLiteral("srt"), QStringLiteral("vtt") }) {
+        const QString written
+            = extension == u"srt" ? TranscriptFormatter::srt(lines, {}) : TranscriptFormatter::vtt(lines, {});
+        const std::optional<QList<OutsideTools::SubtitleCue>> cues
+            = OutsideTools::subtitleCuesReadByFfprobe(written, extension);
+        if (!cues) {
+            GTEST_SKIP() << "ffprobe missing";
+        }
+        ASSERT_EQ(cues->size(), lines.size()) << extension.toStdString();
+        for (qsizetype index = 0; index < cues->size(); ++index) {
+            EXPECT_GT(cues->at(index).durationMilliseconds.value_or(0), 0)
+                << extension.toStdString() << ": " << cases[index].what;
+        }
+    }
 }
 
 TEST_F(TranscriptFormatterTest, DocxHasTitleTimecodesSpeakersAndEditedMarker)

@@ -6,6 +6,11 @@
 #include <findings/AttachEvidenceState.h>
 #include <findings/EvidenceReviewQueueState.h>
 
+#include <QLocale>
+
+#include <cmath>
+#include <tuple>
+
 namespace {
 
 using Role = FindingEvidence::Role;
@@ -195,10 +200,32 @@ TEST_F(EvidenceReviewQueueStateTest, itemsReadTheirSourceAndStart)
                                    [&](const EvidenceReviewItem &candidate) { return candidate.id() == coded.id; });
     ASSERT_NE(item, queue.items().cend());
     EXPECT_EQ(item->excerpt(), QStringLiteral("Handover runs late.")) << "an empty range shows the whole line";
-    EXPECT_EQ(item->timecode(), QStringLiteral("1:15")) << "minutes and seconds, as every screen shows times";
+    EXPECT_EQ(item->secondsLabel(), QStringLiteral("76s"));
     EXPECT_EQ(item->caseOrRecording(), QStringLiteral("Night shift"));
     EXPECT_EQ(item->sourceLine(),
               QStringLiteral("Case: Night shift \u00B7 %1 \u00B7 Ward interview 3 \u00B7 1:15").arg(item->code.name));
+}
+
+// A row's start is a count of seconds, not a position in minutes: the rows of one recording are easy to compare.
+TEST(EvidenceReviewItemTest, aRowShowsItsStartAsWholeSecondsInTheUsersDigits)
+{
+    const QLocale before;
+    const std::tuple<QLocale, double, QString> cases[] = {
+        { QLocale(QLocale::English, QLocale::UnitedStates), 83, QStringLiteral("83s") },
+        { QLocale(QLocale::English, QLocale::UnitedStates), 75.9, QStringLiteral("76s") },
+        { QLocale(QLocale::English, QLocale::UnitedStates), 82.5, QStringLiteral("82s") }, // ties go to even
+        { QLocale(QLocale::English, QLocale::UnitedStates), 83.5, QStringLiteral("84s") },
+        { QLocale(QLocale::English, QLocale::UnitedStates), 3725, QStringLiteral("3,725s") },
+        { QLocale(QLocale::English, QLocale::UnitedStates), std::nan(""), QStringLiteral("0s") },
+        { QLocale(QLocale::Arabic, QLocale::Egypt), 83, QStringLiteral("\u0668\u0663s") },
+    };
+    for (const auto &[locale, start, label] : cases) {
+        QLocale::setDefault(locale);
+        EvidenceReviewItem item;
+        item.segment.start = start;
+        EXPECT_EQ(item.secondsLabel(), label) << start << " " << locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFinding)

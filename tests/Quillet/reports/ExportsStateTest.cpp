@@ -183,6 +183,45 @@ TEST_F(ExportsStateTest, ExportsAreWrittenWhereTheResearcherChose)
     EXPECT_FALSE(exports.saveError().has_value());
 }
 
+// A study of many interviews has a "Speaker 2" in each: every one is a column of its own under the name as it stands,
+// in the preview, the CSV and the workbook alike.
+TEST_F(ExportsStateTest, SpeakersSharingANameAreColumnsUnderTheSameName)
+{
+    const Recording first = addRecording(QStringLiteral("Interview 12"));
+    const Recording second = addRecording(QStringLiteral("Interview 3"));
+    const Code trust = addCode(QStringLiteral("Trust"));
+    code(addLines(first, { { QStringLiteral("Speaker 2"), QStringLiteral("We waited") } })[0], trust);
+    for (const Segment &line : addLines(second,
+                                        { { QStringLiteral("Speaker 2"), QStringLiteral("For months") },
+                                          { QStringLiteral("Speaker 2"), QStringLiteral("Then more") } }))
+        code(line, trust);
+    load();
+    ASSERT_EQ(exports.scopedSpeakers().size(), 2);
+    // Equal names keep the order the scope hands the speakers over in.
+    const bool firstComesFirst = exports.scopedSpeakers()[0].recordingId == first.id;
+    const QStringList matrix { QStringLiteral("Code,Speaker 2,Speaker 2,Total"),
+                               firstComesFirst ? QStringLiteral("Trust,1,2,3") : QStringLiteral("Trust,2,1,3"),
+                               firstComesFirst ? QStringLiteral("Total,1,2,3") : QStringLiteral("Total,2,1,3") };
+    EXPECT_EQ(exports.matrixBySpeakerPreview(), matrix.join(u'\n'));
+
+    chooseFor(exports.writer(), QStringLiteral("speakers.csv"));
+    exports.exportMatrixBySpeaker();
+    settle();
+    EXPECT_EQ(read(folder.filePath(QStringLiteral("speakers.csv"))), matrix.join(QStringLiteral("\r\n")).toUtf8());
+
+    chooseFor(exports.writer(), QStringLiteral("matrices.xlsx"));
+    exports.exportWorkbook();
+    settle();
+    const QString sheet = toolOutput(QStringLiteral("unzip"),
+                                     { QStringLiteral("-p"), folder.filePath(QStringLiteral("matrices.xlsx")),
+                                       QStringLiteral("xl/worksheets/sheet2.xml") });
+    EXPECT_THAT(sheet.toStdString(),
+                HasSubstr("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Code</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>Speaker 2</t></is></c>"
+                          "<c r=\"C1\" t=\"inlineStr\"><is><t>Speaker 2</t></is></c>"
+                          "<c r=\"D1\" t=\"inlineStr\"><is><t>Total</t></is></c></row>"));
+}
+
 TEST_F(ExportsStateTest, AFailedWriteAlertsAndACancelledOneLeavesNothing)
 {
     const Recording interview = addRecording(QStringLiteral("Interview"));

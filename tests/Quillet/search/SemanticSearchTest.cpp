@@ -250,6 +250,31 @@ TEST_F(SemanticSearchTest, AFailureAlertsAndACancelDoesNot)
     EXPECT_FALSE(state->progressText());
 }
 
+// Cancel pressed as the search makes its last report: the search checks for it no more and answers, and what it found
+// is shown.
+TEST_F(SemanticSearchTest, ASearchThatAnswersJustAfterCancelShowsItsResults)
+{
+    server.setInstalledModels({ QStringLiteral("llama3.2:3b") });
+    server.answerEveryGenerate(QStringLiteral("{\"relevant\": [1, 4]}"));
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    probe(*state);
+    const QString lastReport = SemanticSearchState::describe(SemanticSearchProgress::screening(6, 6));
+    bool cancelled = false;
+    QObject::connect(state.get(), &SemanticSearchState::changed, [&] {
+        if (state->progressText() == lastReport && !cancelled) {
+            cancelled = true;
+            state->cancelSearch();
+        }
+    });
+    searchFor(*state, QStringLiteral("money"));
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(state->searchError());
+    EXPECT_TRUE(state->hasSearched());
+    EXPECT_EQ(state->content(), Content::results);
+    EXPECT_EQ(state->results().size(), 2);
+    EXPECT_TRUE(state->coverageNote());
+}
+
 TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
 {
     server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
