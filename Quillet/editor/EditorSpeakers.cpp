@@ -1,5 +1,6 @@
 #include "EditorSpeakers.h"
 
+#include "EditorStructure.h"
 #include "TranscriptEditorState.h"
 
 #include "app/ProjectSession.h"
@@ -81,8 +82,24 @@ void EditorSpeakers::saveRename()
     closePopover();
 }
 
+bool EditorSpeakers::mergeHidesEditedLine(const QUuid &sourceId, const QUuid &targetId) const
+{
+    const std::optional<QUuid> &filter = m_state.speakerFilter();
+    const Segment *editing = m_state.editingSegmentId() ? m_state.segment(*m_state.editingSegmentId()) : nullptr;
+    if (!filter || !editing || editing->speakerId != filter)
+        return false;
+    return (editing->speakerId == sourceId ? std::optional<QUuid>(targetId) : editing->speakerId) != filter;
+}
+
 void EditorSpeakers::mergeSpeaker(const QUuid &sourceId, const QUuid &targetId)
 {
+    // Folding away the speaker the filter shows hides the line whose text is open, and an editor nobody can reach
+    // would keep the keys and Undo off: what was typed is saved first, as choosing another speaker does, and a
+    // failed save leaves the speakers as they were so the text stays in front of the researcher.
+    if (mergeHidesEditedLine(sourceId, targetId) && !m_state.structure().saveEditedText()) {
+        closePopover();
+        return;
+    }
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         m_state.session().mergeSpeaker(sourceId, targetId);

@@ -34,6 +34,9 @@ public:
     void mergeSpeaker(const QUuid &sourceId, const QUuid &targetId);
 
 private:
+    // Whether the merge takes the line being edited out of the speaker filter's view.
+    bool mergeHidesEditedLine(const QUuid &sourceId, const QUuid &targetId) const;
+
     TranscriptEditorState &m_state;
     QString m_renameText;
     std::optional<QUuid> m_mergeTargetId;

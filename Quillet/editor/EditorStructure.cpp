@@ -4,6 +4,8 @@
 
 #include "app/ProjectSession.h"
 
+#include <BrevaneData/SegmentEditError.h>
+
 #include <BrevaneModel/SpeakerTurns.h>
 #include <BrevaneModel/TextService.h>
 
@@ -236,6 +238,16 @@ bool EditorStructure::saveEditedText()
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.session().updateSegmentTextCapturingUndo(lineId, text);
+    } catch (const SegmentEditError &error) {
+        // The line is no longer stored: its recording was deleted while the line's text was open, and the editor
+        // saves as it goes. No save can ever take the text, and the researcher who just deleted the recording
+        // needs no alert about it. Any other refusal keeps the editor open like a failed write.
+        if (error.errorCase() != SegmentEditError::Case::segmentNotFound) {
+            m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
+            return false;
+        }
+        m_state.cancelTextEdit();
+        return true;
     } catch (const std::exception &error) {
         // The editor stays open with what was typed, so nothing the researcher wrote is lost.
         m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));

@@ -114,12 +114,26 @@ void TranscriptEditorState::startLoading()
         [this](Read read) { apply(std::move(read)); });
 }
 
+void TranscriptEditorState::retryFirstRead()
+{
+    if (m_loaded || isLoading())
+        return;
+    m_firstReadFailure.reset();
+    startLoading();
+    emit presentationChanged();
+}
+
 void TranscriptEditorState::apply(Read read)
 {
     if (read.transcriptError) {
         raise(Alert::read, *read.transcriptError);
+        if (!m_loaded) {
+            m_firstReadFailure = read.transcriptError;
+            emit presentationChanged();
+        }
         return;
     }
+    m_firstReadFailure.reset();
     RecordingTranscript &transcript = read.transcript;
     std::stable_sort(transcript.segments.begin(), transcript.segments.end(),
                      [](const Segment &left, const Segment &right) { return left.orderIndex < right.orderIndex; });

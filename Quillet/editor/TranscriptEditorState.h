@@ -76,6 +76,11 @@ public:
     void startLoading();
     bool isLoading() const { return m_read.isRunning(); }
     bool hasLoaded() const { return m_loaded; }
+    // Why the first read failed, while nothing has been read: the list has nothing to show and offers to read
+    // again. A later failed reload keeps the lines shown and is only alerted.
+    const std::optional<QString> &firstReadFailure() const { return m_firstReadFailure; }
+    // Try Again after a failed first read: the same read on the job runner.
+    void retryFirstRead();
     // Reads again only these lines after the editor's own edit, which moved no other line: a line still stored
     // takes its new text, place and coding; a line gone leaves the caches. Reading a long recording whole would
     // cost tens of milliseconds for a change of two lines. A read failure falls back to load().
@@ -237,6 +242,7 @@ private:
     std::unique_ptr<TranscriptSearch> m_search;
 
     bool m_loaded = false;
+    std::optional<QString> m_firstReadFailure;
     LatestRead m_read;
     TranscriptLines m_lines;
     QHash<QUuid, Speaker> m_speakerLookup;

@@ -287,7 +287,22 @@ void TranscriptEditorToolbar::refreshSpeakerMenu()
         item->setChecked(m_state.speakerFilter() == speaker.id);
         group->addAction(item);
         const QUuid id = speaker.id;
-        connect(item, &QAction::triggered, this, [this, id] { m_state.chooseSpeakerFilter(id); });
+        item->setData(id);
+        connect(item, &QAction::triggered, this, [this, id] {
+            m_state.chooseSpeakerFilter(id);
+            markSpeakerFilter();
+        });
+    }
+}
+
+void TranscriptEditorToolbar::markSpeakerFilter()
+{
+    // The click checked its item before the state answered; a filter change the state refused (the open line's
+    // text could not be saved) must not leave the menu naming a filter that is not in force.
+    const QUuid shown = m_state.speakerFilter().value_or(QUuid());
+    for (QAction *item : m_speakerMenu->actions()) {
+        if (item->isCheckable() && item->data().toUuid() == shown)
+            item->setChecked(true);
     }
 }
 

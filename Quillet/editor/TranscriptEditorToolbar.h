@@ -43,6 +43,8 @@ private:
     QAction *addCommand(const QString &name, const QString &title, const QString &symbolName);
     QMenu *buildRecordingMenu();
     void toggleSuggestAll();
+    // Checks the menu item of the filter in force, the "All Speakers" item when there is none.
+    void markSpeakerFilter();
 
     TranscriptEditorState &m_state;
     QPointer<Navigator> m_window;

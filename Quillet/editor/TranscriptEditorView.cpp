@@ -294,7 +294,10 @@ void TranscriptEditorView::showEvent(QShowEvent *event)
     // The transcript is read when the editor first comes on screen, not when the router builds it, and on the job
     // runner: the lines arrive a moment later while the window keeps answering.
     if (!m_state.hasLoaded() && !m_state.isLoading()) {
-        m_state.startLoading();
+        if (m_state.firstReadFailure())
+            m_state.retryFirstRead();
+        else
+            m_state.startLoading();
         m_list->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -372,12 +375,20 @@ void TranscriptEditorView::refreshPresentation()
 
     m_searchBar->refresh();
 
-    // Until the first read arrives there is nothing to say about the transcript.
-    const bool empty = m_state.visibleSegments().isEmpty() && m_state.hasLoaded();
-    m_emptyState->setVisible(empty);
+    // Until the first read arrives there is nothing to say about the transcript; a first read that failed leaves
+    // nothing to work on, so the list says why and offers to read again rather than wait for the next visit.
+    const std::optional<QString> &failure = m_state.firstReadFailure();
+    const bool failed = failure && !m_state.isLoading();
+    const bool empty = m_state.visibleSegments().isEmpty() && (m_state.hasLoaded() || failed);
+    m_emptyState->hide();
     if (empty) {
-        delete m_emptyState;
-        m_emptyState = m_state.speakerFilter()
+        // Not deleted at once: the failure's Try Again may be the button whose click brought us here.
+        m_emptyState->deleteLater();
+        m_emptyState = failed ? new BrevaneEmptyState(
+                           QStringLiteral("exclamationmark.triangle"),
+                           TranscriptEditorState::alertTitle(TranscriptEditorState::Alert::read), *failure,
+                           translated("Try Again"), [this] { m_state.retryFirstRead(); }, m_list->viewport())
+            : m_state.speakerFilter()
             ? new BrevaneEmptyState(QStringLiteral("person.crop.circle.badge.xmark"),
                                     translated("No Segments for This Speaker"),
                                     translated("Nothing matches the current speaker filter. Choose All Speakers to see "

@@ -2,6 +2,8 @@
 #include "EditorTestSupport.h"
 
 #include <app/ProjectSidebarItem.h>
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorCoding.h>
 #include <editor/EditorLineModel.h>
@@ -17,6 +19,7 @@
 #include <shell/ScreenRouter.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,6 +354,100 @@ TEST_F(TranscriptEditorViewTest, HidingTheLineBeingEditedSavesWhatWasTyped)
     EXPECT_EQ(editor().segment(edited.id)->text, QStringLiteral("Typed before the filter."));
 }
 
+// The filter menu names the filter in force: a speaker clicked while the open line's text cannot be saved is
+// refused, and its item does not stay checked.
+TEST_F(TranscriptEditorViewTest, ARefusedFilterLeavesTheMenuOnTheFilterInForce)
+{
+    const Segment edited = line(4);
+    openTextEditor(4);
+    typeText(QStringLiteral("Typed before the filter."));
+    failWrites("segment", "UPDATE");
+    QMenu *menu = view->action(QStringLiteral("speakerFilter"))->menu();
+    ASSERT_NE(menu, nullptr);
+    const auto checkedItems = [&] {
+        QStringList checked;
+        for (QAction *item : menu->actions()) {
+            if (item->isChecked())
+                checked.append(item->text());
+        }
+        return checked;
+    };
+    EXPECT_EQ(checkedItems(), QStringList(QStringLiteral("All Speakers")));
+    QAction *other = nullptr;
+    for (QAction *item : menu->actions()) {
+        const QUuid id = item->data().toUuid();
+        if (!id.isNull() && id != edited.speakerId)
+            other = item;
+    }
+    ASSERT_NE(other, nullptr);
+    other->trigger();
+    EXPECT_FALSE(editor().speakerFilter());
+    EXPECT_EQ(editor().editingSegmentId(), edited.id);
+    EXPECT_EQ(checkedItems(), QStringList(QStringLiteral("All Speakers")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->alertBox() != nullptr; }));
+    view->alertBox()->button(QMessageBox::Ok)->click();
+
+    stopFailing();
+    const QUuid chosen = other->data().toUuid();
+    other->trigger(); // the filter changes and the menu is built anew
+    EXPECT_EQ(editor().speakerFilter(), chosen);
+    EXPECT_EQ(storedText(edited.id), QStringLiteral("Typed before the filter."));
+}
+
+// Folding away the speaker the filter shows, while one of its lines is being edited, hides that line: what was
+// typed is saved first, so no editor is left out of reach with the keys and Undo off. A save that fails keeps
+// the speakers and the editor as they were.
+TEST_F(TranscriptEditorViewTest, MergingAwayTheFilteredSpeakerSavesTheLineBeingEdited)
+{
+    const Segment edited = line(1);
+    const QUuid participant = *edited.speakerId;
+    const QUuid interviewer = *line(0).speakerId;
+    editor().chooseSpeakerFilter(participant);
+    ASSERT_EQ(line(0).id, edited.id);
+    openTextEditor(0);
+    typeText(QStringLiteral("Saved before the merge."));
+    const auto mergeFromHeader = [&] {
+        QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                          partRect(0, TranscriptLineDelegate::Hit::Kind::speaker).center());
+        SpeakerPopover *popover = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (SpeakerPopover *open : view->findChildren<SpeakerPopover *>()) {
+                if (open->isVisible())
+                    popover = open;
+            }
+            return popover != nullptr;
+        }));
+        ASSERT_EQ(popover->mergeTarget()->count(), 2);
+        popover->mergeTarget()->setCurrentIndex(1);
+        QTest::mouseClick(popover->mergeButton(), Qt::LeftButton);
+    };
+
+    failWrites("segment", "UPDATE");
+    mergeFromHeader();
+    EXPECT_TRUE(session().fetchSpeaker(participant));
+    EXPECT_EQ(editor().segment(edited.id)->speakerId, participant);
+    EXPECT_EQ(editor().editingSegmentId(), edited.id);
+    EXPECT_EQ(editor().editDraftText(), QStringLiteral("Saved before the merge."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->alertBox() != nullptr; }));
+    view->alertBox()->button(QMessageBox::Ok)->click();
+    stopFailing();
+
+    mergeFromHeader();
+    EXPECT_FALSE(session().fetchSpeaker(participant));
+    EXPECT_EQ(session().fetchSegment(edited.id)->speakerId, interviewer);
+    EXPECT_EQ(storedText(edited.id), QStringLiteral("Saved before the merge."));
+    EXPECT_FALSE(editor().editingSegmentId());
+    // The filter stays on the speaker merged away: nothing is shown until All Speakers.
+    EXPECT_EQ(editor().speakerFilter(), participant);
+    EXPECT_TRUE(editor().visibleSegments().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->textEditor()->isVisible(); }));
+    QAction *undo = view->action(QStringLiteral("undo"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo Edit Segment Text"));
+    QTest::keyClick(view->list(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(storedText(edited.id), edited.text);
+}
+
 // The editor inside the project window: going to another screen, or quitting, saves a line's open text editor.
 TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
 {
@@ -381,6 +478,41 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
     const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
     EXPECT_TRUE(project.savePendingEdits());
     EXPECT_EQ(session().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
+}
+
+// Deleting the recording from the editor's own menu while a changed line is open: the line went with the
+// recording, so the editor closes on its way out without an alert about a save that could not be.
+TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
+{
+    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
+    window.resize(1180, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectViewState &project = window.state();
+    project.openRecording(recordingId);
+    auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().segments().size() == 20; }));
+    screen->state().beginTextEdit(screen->state().segments().at(4).id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->textEditor()->isVisible(); }));
+    screen->textEditor()->selectAll();
+    QTest::keyClicks(screen->textEditor(), QStringLiteral("Typed, then the recording went."));
+
+    screen->action(QStringLiteral("deleteRecording"))->trigger();
+    ASSERT_NE(window.deleteConfirmation(), nullptr);
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *button : window.deleteConfirmation()->buttons()) {
+        if (button->text() == QStringLiteral("Delete"))
+            remove = button;
+    }
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    ASSERT_FALSE(session().fetchRecording(recordingId));
+    EXPECT_NE(window.router()->currentScreen(), screen);
+    QApplication::processEvents(); // the session's announcement of the delete
+    EXPECT_FALSE(project.loadError()) << project.loadErrorTitle().toStdString() << ": "
+                                      << project.loadError()->message.toStdString();
+    EXPECT_EQ(window.errorAlert(), nullptr);
 }
 
 TEST_F(TranscriptEditorViewTest, LinesExplainTheirChipsTimecodesAndSpeakerHeaders)
@@ -526,6 +658,48 @@ TEST_F(EditorFixture, ALongTranscriptKeepsItsPlaceWhileItIsLaidOutAgain)
     QApplication::processEvents();
     EXPECT_EQ(list->indexAt(QPoint(0, 0)), top);
     EXPECT_NE(list->verticalScrollBar()->value(), scrolled) << "the lines wrap at the new width";
+}
+
+// A first read that fails leaves nothing to work on: the list says why and offers Try Again, which reads again
+// without leaving the recording.
+TEST_F(EditorFixture, AFailedFirstReadOffersTryAgain)
+{
+    const auto renameLines = [&](const char *from, const char *to) {
+        execute(QByteArray("ALTER TABLE \"") + from + "\" RENAME TO \"" + to + "\"");
+    };
+    renameLines("segment", "segment_away");
+    TranscriptEditorState transcript(session(), *session().fetchRecording(recordingId));
+    TranscriptEditorView view(transcript, nullptr);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.alertBox() != nullptr; }));
+    EXPECT_FALSE(transcript.hasLoaded());
+    EXPECT_EQ(view.alertBox()->windowTitle(), QStringLiteral("Couldn't Read Transcript"));
+    const QString message = view.alertBox()->informativeText();
+    view.alertBox()->button(QMessageBox::Ok)->click();
+    const auto shownState = [&]() -> BrevaneEmptyState * {
+        for (auto *empty : view.findChildren<BrevaneEmptyState *>(QStringLiteral("emptyState"))) {
+            if (empty->isVisible())
+                return empty;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownState() != nullptr; }));
+    BrevaneEmptyState *failure = shownState();
+    ASSERT_NE(failure->actionButton(), nullptr);
+    EXPECT_EQ(failure->actionButton()->text(), QStringLiteral("Try Again"));
+    EXPECT_EQ(failure->findChild<QLabel *>(QStringLiteral("emptyStateTitle"))->text(),
+              QStringLiteral("Couldn't Read Transcript"));
+    EXPECT_EQ(failure->findChild<QLabel *>(QStringLiteral("emptyStateMessage"))->text(), message);
+
+    renameLines("segment_away", "segment");
+    QTest::mouseClick(failure->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transcript.hasLoaded(); }));
+    EXPECT_EQ(transcript.segments().size(), 20);
+    EXPECT_EQ(view.list()->model()->rowCount(), 20);
+    EXPECT_EQ(shownState(), nullptr);
+    EXPECT_EQ(view.alertBox(), nullptr);
 }
 
 } // namespace
