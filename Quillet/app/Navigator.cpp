@@ -1,5 +1,10 @@
 #include "Navigator.h"
 
+#include "design/BrevaneAlert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
 Navigator::Navigator(ProjectSession &session, QObject *parent)
     : ProjectOverview(parent)
     , m_session(session)
@@ -63,4 +68,12 @@ bool Navigator::savePendingEdits()
     }
     m_heldCloseForFailedSave = true;
     return false;
+}
+
+void Navigator::presentLateError(const QPointer<Navigator> &window, const QString &title, const QString &message)
+{
+    if (window)
+        window->presentError(title, message);
+    else
+        BrevaneAlert::error(QApplication::activeWindow(), title, message)->open();
 }

@@ -53,6 +53,9 @@ public:
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).
     virtual void presentError(const QString &title, const QString &message) = 0;
+    // The same for work that can outlive the window too (a save panel confirmed after the project was closed):
+    // `window`'s alert while there is one, else an alert of its own over whichever window is active.
+    static void presentLateError(const QPointer<Navigator> &window, const QString &title, const QString &message);
     // The flows the window owns.
     virtual void requestImport() = 0;
     virtual void setEditingStudyFrame(bool isEditing) = 0;

@@ -5,14 +5,11 @@
 #include "SourceLine.h"
 
 #include "app/JobRunner.h"
+#include "app/Navigator.h"
 #include "app/ProjectSession.h"
-#include "design/BrevaneAlert.h"
 #include "services/FileExport.h"
 
 #include <BrevaneExport/CodedQuotesFormatter.h>
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <algorithm>
 #include <numeric>
@@ -24,13 +21,6 @@ void saveWithPanel(const QString &text, const QString &suggestedName,
 {
     FileExport::saveText(text, suggestedName, QStringLiteral("csv"),
                          [onError](const std::exception &error) { onError(QString::fromUtf8(error.what())); });
-}
-
-// A save outlives the screen that started it: the researcher may leave while its panel is open. A failure that
-// arrives after the screen is gone is shown on its own, over whichever window is active.
-void reportWithoutScreen(const QString &message)
-{
-    BrevaneAlert::error(QApplication::activeWindow(), CodeBrowserState::tr("Couldn't Export Quotes"), message)->open();
 }
 
 struct CodesRead
@@ -48,10 +38,12 @@ struct QuotesRead
 
 } // namespace
 
-CodeBrowserState::CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, QObject *parent)
+CodeBrowserState::CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, Navigator *window,
+                                   QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_onOpenSegment(std::move(onOpenSegment))
+    , m_window(window)
     , m_saveText(saveWithPanel)
 {
     connect(&m_session, &ProjectSession::changed, this, &CodeBrowserState::react);
@@ -342,11 +334,12 @@ void CodeBrowserState::runExport(std::function<QString(const BrevaneDatabase &)>
             return makeText(store);
         },
         [this, suggestedName](const QString &text) {
-            m_saveText(text, suggestedName, [self = QPointer(this)](const QString &message) {
+            // A save outlives the screen that started it: the researcher may leave while its panel is open.
+            m_saveText(text, suggestedName, [self = QPointer(this), window = m_window](const QString &message) {
                 if (self)
                     self->raiseExportError(message);
                 else
-                    reportWithoutScreen(message);
+                    Navigator::presentLateError(window, tr("Couldn't Export Quotes"), message);
             });
         });
     connect(m_exportJob, &Job::failed, this, &CodeBrowserState::raiseExportError);

@@ -19,6 +19,7 @@
 #include <optional>
 
 class Job;
+class Navigator;
 class ProjectChanges;
 class ProjectSession;
 
@@ -34,13 +35,15 @@ class CodeBrowserState : public QObject
 public:
     using OpenSegment = std::function<void(const QUuid &recordingId, const QUuid &segmentId)>;
     // Hands a finished export to the researcher; by default FileExport's save panel. Its error callback may be
-    // called after the state is gone (the panel outlives the screen): it then reports on its own.
+    // called after the state is gone (the panel outlives the screen): the window then reports it.
     using SaveText = std::function<void(const QString &text, const QString &suggestedName,
                                         const std::function<void(const QString &message)> &onError)>;
 
     enum class Detail { noCodes = 1, noSelection, noQuotes, quotes };
 
-    CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, QObject *parent = nullptr);
+    // `window` tells of an export that fails once the screen has gone.
+    CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, Navigator *window = nullptr,
+                     QObject *parent = nullptr);
     ~CodeBrowserState() override;
 
     // Reads the codes again, then the selected code's quotations. Until they arrive the screen shows what it
@@ -118,6 +121,7 @@ private:
 
     ProjectSession &m_session;
     OpenSegment m_onOpenSegment;
+    QPointer<Navigator> m_window;
     SaveText m_saveText;
     LatestRead m_codesRead;
     LatestRead m_quotesRead;

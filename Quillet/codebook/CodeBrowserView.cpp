@@ -54,9 +54,10 @@ void makeTransparent(QAbstractItemView *view)
 
 } // namespace
 
-CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment, QWidget *parent)
+CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment,
+                                 Navigator *window, QWidget *parent)
     : PaperSurface(parent)
-    , m_state(std::make_unique<CodeBrowserState>(session, std::move(onOpenSegment)))
+    , m_state(std::make_unique<CodeBrowserState>(session, std::move(onOpenSegment), window))
 {
     CodebookSymbols::ensureLoaded();
     setMinimumWidth(580);

@@ -13,6 +13,7 @@ class BrevaneHSplit;
 class CodeQuoteDelegate;
 class CodeQuoteListModel;
 class CodeTreeModel;
+class Navigator;
 class QCheckBox;
 class QListView;
 class QMenu;
@@ -27,7 +28,8 @@ class CodeBrowserView : public PaperSurface<QWidget>
     Q_OBJECT
 
 public:
-    CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment, QWidget *parent = nullptr);
+    CodeBrowserView(ProjectSession &session, CodeBrowserState::OpenSegment onOpenSegment, Navigator *window = nullptr,
+                    QWidget *parent = nullptr);
     ~CodeBrowserView() override;
 
     CodeBrowserState &state() const { return *m_state; }

@@ -11,7 +11,7 @@
 
 QWidget *ScreenFamilies::codebook(const ScreenContext &context, QWidget *parent)
 {
-    return new CodebookView(context.session, OllamaServer::defaultBaseUrl(), parent);
+    return new CodebookView(context.session, OllamaServer::defaultBaseUrl(), &context.navigator, parent);
 }
 
 QWidget *ScreenFamilies::browseByCode(const ScreenContext &context, QWidget *parent)
@@ -30,5 +30,5 @@ QWidget *ScreenFamilies::browseByCode(const ScreenContext &context, QWidget *par
                 },
                 Qt::QueuedConnection);
         },
-        parent);
+        window, parent);
 }

@@ -4,14 +4,16 @@
 #include "LocalModelAccess.h"
 
 #include "app/JobRunner.h"
+#include "app/Navigator.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneAI/OllamaCodeSuggestionProvider.h>
 
-CodebookState::CodebookState(ProjectSession &session, const QUrl &localModelUrl, QObject *parent)
+CodebookState::CodebookState(ProjectSession &session, const QUrl &localModelUrl, Navigator *window, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_localModelUrl(localModelUrl)
+    , m_window(window)
     , m_alertTitle(tr("Couldn't Read Codebook"))
 {
     connect(&m_session, &ProjectSession::changed, this, &CodebookState::reloadAfterAnnouncement);
@@ -177,16 +179,27 @@ void CodebookState::deleteCode(const Code &code)
 void CodebookState::write(const QString &failureTitle, std::function<void(const BrevaneDatabase &)> change)
 {
     // Deleting or merging a code moves or removes all of its coding, thousands of rows in a large study: the
-    // write runs on the job runner, and the list is read again once it has succeeded.
+    // write runs on the job runner, and the list is read again once it has succeeded. The researcher may leave the
+    // codebook meanwhile; the write goes on, so the job belongs to the session, and a failure that comes once the
+    // screen has gone is the window's to tell.
+    const QPointer<CodebookState> self(this);
     Job *job = m_session.jobs().start(
-        this,
+        &m_session,
         [store = m_session.storeForJobs(), change = std::move(change), writer = this](const JobContext &) {
             const ProjectSession::OwnWrite own(writer);
             change(store);
         },
-        [this] { loadCodes(); });
+        [self] {
+            if (self)
+                self->loadCodes();
+        });
     m_writes.append(job);
-    connect(job, &Job::failed, this, [this, failureTitle](const QString &message) { raise(failureTitle, message); });
+    connect(job, &Job::failed, job, [self, window = m_window, failureTitle](const QString &message) {
+        if (self)
+            self->raise(failureTitle, message);
+        else
+            Navigator::presentLateError(window, failureTitle, message);
+    });
     connect(job, &Job::ended, this, [this, job] { m_writes.removeAll(job); });
 }
 

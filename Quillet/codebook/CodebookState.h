@@ -18,6 +18,7 @@
 
 class BrevaneDatabase;
 class Job;
+class Navigator;
 class ProjectChanges;
 class ProjectSession;
 
@@ -37,7 +38,9 @@ public:
         Code target;
     };
 
-    CodebookState(ProjectSession &session, const QUrl &localModelUrl, QObject *parent = nullptr);
+    // `window` tells of a delete or merge that fails once the screen has gone.
+    CodebookState(ProjectSession &session, const QUrl &localModelUrl, Navigator *window = nullptr,
+                  QObject *parent = nullptr);
 
     ProjectSession &session() const { return m_session; }
     QUrl localModelUrl() const { return m_localModelUrl; }
@@ -83,7 +86,8 @@ public:
     // Says what goes with the code: its place for its sub-codes, its coding, and the evidence citing that coding
     // (as counted for the pending delete).
     QString deleteMessage(const Code &code) const;
-    // Deletes on the job runner, then reads the codes again; a failure raises the delete alert.
+    // Deletes on the job runner, then reads the codes again; a failure raises the delete alert (the window's, when
+    // the screen has gone meanwhile).
     void deleteCode(const Code &code);
 
     // Merge, confirmed first.
@@ -113,6 +117,7 @@ private:
 
     ProjectSession &m_session;
     QUrl m_localModelUrl;
+    QPointer<Navigator> m_window;
     LatestRead m_codesRead;
     LatestRead m_deleteCountRead;
     QList<QPointer<Job>> m_writes;

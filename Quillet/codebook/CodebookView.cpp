@@ -30,10 +30,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, QWidget *parent)
+CodebookView::CodebookView(ProjectSession &session, const QUrl &localModelUrl, Navigator *window, QWidget *parent)
     : PaperSurface(parent)
     , m_session(session)
-    , m_state(std::make_unique<CodebookState>(session, localModelUrl))
+    , m_state(std::make_unique<CodebookState>(session, localModelUrl, window))
 {
     CodebookSymbols::ensureLoaded();
     auto *stack = new QVBoxLayout(this);

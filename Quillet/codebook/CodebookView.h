@@ -14,6 +14,7 @@ class CodeFormSheet;
 class CodeRowDelegate;
 class CodeTreeModel;
 class CodebookState;
+class Navigator;
 class ProjectSession;
 class QMessageBox;
 class QModelIndex;
@@ -28,7 +29,8 @@ class CodebookView : public PaperSurface<QWidget>
     Q_OBJECT
 
 public:
-    CodebookView(ProjectSession &session, const QUrl &localModelUrl, QWidget *parent = nullptr);
+    CodebookView(ProjectSession &session, const QUrl &localModelUrl, Navigator *window = nullptr,
+                 QWidget *parent = nullptr);
     ~CodebookView() override;
 
     CodebookState &state() const { return *m_state; }

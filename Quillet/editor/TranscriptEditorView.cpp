@@ -528,6 +528,20 @@ void TranscriptEditorView::showSpeakerPopover(const QUuid &lineId, const QRect &
     popover->nameField()->selectAll();
 }
 
+FileExport::ErrorHandler TranscriptEditorView::exportErrorHandler()
+{
+    // The save panel is not modal: the researcher may leave the recording, or close the project, before confirming
+    // it, and the write then fails with neither this editor nor its state left to tell.
+    return [self = QPointer(this), window = m_window](const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what());
+        if (self)
+            self->m_state.raise(TranscriptEditorState::Alert::exportFailure, message);
+        else
+            Navigator::presentLateError(
+                window, TranscriptEditorState::alertTitle(TranscriptEditorState::Alert::exportFailure), message);
+    };
+}
+
 void TranscriptEditorView::exportText(int format)
 {
     const QList<Segment> lines = m_state.segments();
@@ -538,9 +552,7 @@ void TranscriptEditorView::exportText(int format)
     const QString extension = format == 1 ? QStringLiteral("srt")
         : format == 2                     ? QStringLiteral("vtt")
                                           : QStringLiteral("txt");
-    auto onError = [this](const std::exception &error) {
-        m_state.raise(TranscriptEditorState::Alert::exportFailure, QString::fromUtf8(error.what()));
-    };
+    const FileExport::ErrorHandler onError = exportErrorHandler();
     if (!m_exportTarget.isEmpty()) {
         try {
             FileExport::writeText(m_exportTarget, text);
@@ -562,9 +574,7 @@ void TranscriptEditorView::exportDocx()
         this,
         [lines, speakers, title](const JobContext &) { return TranscriptFormatter::docx(title, lines, speakers); },
         [this, title](QByteArray data) {
-            auto onError = [this](const std::exception &error) {
-                m_state.raise(TranscriptEditorState::Alert::exportFailure, QString::fromUtf8(error.what()));
-            };
+            const FileExport::ErrorHandler onError = exportErrorHandler();
             if (!m_exportTarget.isEmpty()) {
                 try {
                     FileExport::writeData(m_exportTarget, data);

@@ -3,6 +3,8 @@
 #include "QuickCodePanel.h"
 #include "TranscriptListView.h"
 
+#include "services/FileExport.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -85,6 +87,8 @@ private:
     void showSpeakerPopover(const QUuid &lineId, const QRect &headerRect);
     void exportText(int format);
     void exportDocx();
+    // Where a failed export write goes: this editor's alert, or the window's once the editor has gone.
+    FileExport::ErrorHandler exportErrorHandler();
 
     TranscriptEditorState &m_state;
     QPointer<Navigator> m_window;

@@ -106,10 +106,15 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     ExportWriter &exports = ExportWriter::of(m_state->session());
     column->addWidget(new ExportProgressBar(exports, this));
     connect(&exports, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
-        // The screen that asked tells its own failure while it is shown; a screen left (or going) cannot.
+        // The screen that asked tells its own failure while the part of it that asked is shown. A screen left (or
+        // going) cannot, nor can a hidden part of the screen shown (the Methodology report behind another tab).
+        const QWidget *screen = m_router->currentScreen();
         for (QObject *owner = requester; owner; owner = owner->parent()) {
-            if (owner == m_router->currentScreen())
-                return;
+            if (const auto *asking = qobject_cast<const QWidget *>(owner)) {
+                if (screen && asking->isVisible() && (asking == screen || screen->isAncestorOf(asking)))
+                    return;
+                break;
+            }
         }
         m_state->presentError(tr("Couldn't Export"), message);
     });

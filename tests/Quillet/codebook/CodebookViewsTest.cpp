@@ -1,4 +1,5 @@
 #include "../ModelChecks.h"
+#include "../SavePanels.h"
 #include "CodebookFixture.h"
 
 #include <app/ScreenFamilies.h>
@@ -21,14 +22,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -141,39 +140,82 @@ TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeeps
     EXPECT_EQ(evidence.first().note, QStringLiteral("Key quote"));
 }
 
-TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailureOnItsOwn)
+// The save panel is not modal: the researcher may leave Browse by Code, or close the project, before confirming it.
+// A write that fails then is told by the window, or by an alert of its own once the window has gone too.
+TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailureInTheWindow)
 {
     const Code code = addCode(QStringLiteral("Rest"));
     addAssignment(addLines(addRecording(QStringLiteral("Interview")), { QStringLiteral("We slept.") }).first(), code);
-    auto *view = new CodeBrowserView(session(), {});
-    ASSERT_TRUE(QuilletTest::settle(session()));
-    ASSERT_TRUE(view->state().canExport());
-    const QPointer<CodeBrowserState> state(&view->state());
+    for (const bool projectClosed : { false, true }) {
+        SCOPED_TRACE(projectClosed ? "project closed" : "screen left");
+        auto window = std::make_unique<ProjectViewState>(*state, session());
+        auto *view = qobject_cast<CodeBrowserView *>(
+            ScreenFamilies::browseByCode({ session(), *window, ProjectSidebarItem::browseByCode() }, nullptr));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        ASSERT_TRUE(view->state().canExport());
+        const QPointer<CodeBrowserState> browser(&view->state());
 
-    view->exportAllAction()->trigger();
-    QFileDialog *panel = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *shown = qobject_cast<QFileDialog *>(widget); shown && shown->isVisible())
-                panel = shown;
+        view->exportAllAction()->trigger();
+        QFileDialog *panel = QuilletTest::awaitSavePanel();
+        ASSERT_NE(panel, nullptr);
+        delete view;
+        ASSERT_FALSE(browser);
+        if (projectClosed)
+            window.reset();
+        ASSERT_TRUE(QuilletTest::confirmWhereNothingCanBeWritten(*panel));
+
+        if (!projectClosed) {
+            ASSERT_TRUE(window->loadError().has_value());
+            EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Export Quotes"));
+            EXPECT_THAT(window->loadError()->message.toStdString(),
+                        testing::HasSubstr("\u201CQuillet Coded Quotes.csv\u201D couldn't be saved."));
+            continue;
         }
-        return panel != nullptr;
-    }));
+        QMessageBox *alert = awaitMessageBox();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export Quotes"));
+        EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("couldn't be saved."));
+        alert->done(QMessageBox::Ok);
+    }
+}
 
-    // The researcher leaves the screen with the panel open, then saves where nothing can be written.
-    delete view;
-    ASSERT_FALSE(state);
-    QTemporaryDir folder;
-    panel->setDirectory(folder.path());
-    ASSERT_EQ(QFileInfo(panel->selectedFiles().value(0)).absolutePath(), folder.path());
-    ASSERT_TRUE(folder.remove());
-    static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+// Deleting or merging a code is written on the job runner; the researcher may leave the codebook before it ends. A
+// write that fails then is told by the window under the codebook's own title.
+TEST_F(CodebookViewsTest, ADeleteOrMergeThatFailsAfterLeavingTheCodebookIsReportedByTheWindow)
+{
+    const Code source = addCode(QStringLiteral("Source"));
+    const Code target = addCode(QStringLiteral("Target"));
+    blockWrites(QStringLiteral("code"), QStringLiteral("DELETE"));
+    const struct
+    {
+        QString title;
+        std::function<void(CodebookState &)> write;
+    } cases[] = {
+        { QStringLiteral("Couldn't Delete Code"), [&](CodebookState &codebook) { codebook.deleteCode(source); } },
+        { QStringLiteral("Couldn't Merge Codes"),
+          [&](CodebookState &codebook) {
+              codebook.mergeCodes({ source, target });
+          } },
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.title.toStdString());
+        ProjectViewState window(*state, session());
+        auto *view = new CodebookView(session(), nobodyListens, &window);
+        view->show();
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        ASSERT_EQ(view->state().codes().size(), 2);
 
-    QMessageBox *alert = awaitMessageBox();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export Quotes"));
-    EXPECT_FALSE(alert->informativeText().isEmpty());
-    alert->done(QMessageBox::Ok);
+        // The screen goes before the write's outcome can reach it.
+        row.write(view->state());
+        ASSERT_TRUE(view->state().isWriting());
+        delete view;
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.loadError().has_value(); }));
+        EXPECT_EQ(window.loadErrorTitle(), row.title);
+        EXPECT_THAT(window.loadError()->message.toStdString(), testing::HasSubstr("locked for this test"));
+        EXPECT_EQ(session().fetchAllCodes().size(), 2);
+    }
 }
 
 TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)

@@ -1,4 +1,5 @@
 #include "../ModelChecks.h"
+#include "../SavePanels.h"
 #include "EditorTestSupport.h"
 
 #include <app/ProjectSidebarItem.h>
@@ -14,6 +15,7 @@
 #include <editor/TranscriptLineDelegate.h>
 #include <editor/TranscriptSearch.h>
 #include <editor/TranscriptShortcutReferenceSheet.h>
+#include <services/FileExport.h>
 #include <shell/ProjectView.h>
 #include <shell/ProjectViewState.h>
 #include <shell/ScreenRouter.h>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -513,6 +516,46 @@ TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
     EXPECT_FALSE(project.loadError()) << project.loadErrorTitle().toStdString() << ": "
                                       << project.loadError()->message.toStdString();
     EXPECT_EQ(window.errorAlert(), nullptr);
+}
+
+// The save panel is not modal: the researcher may leave the recording before confirming it. A write that fails then
+// is told by the window, under the editor's own title.
+TEST_F(EditorFixture, AnExportThatFailsAfterLeavingTheEditorIsReportedByTheWindow)
+{
+    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
+    window.resize(1180, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProjectViewState &project = window.state();
+    const QString name = session().fetchRecording(recordingId)->displayName;
+    const struct
+    {
+        int menuItem;
+        QString extension;
+    } exports[] = { { 0, QStringLiteral("txt") }, { 3, QStringLiteral("docx") } };
+    for (const auto &format : exports) {
+        SCOPED_TRACE(format.extension.toStdString());
+        project.openRecording(recordingId);
+        const QPointer<TranscriptEditorView> screen
+            = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().hasLoaded(); }));
+        screen->findChild<QMenu *>(QStringLiteral("exportMenu"))->actions().at(format.menuItem)->trigger();
+        QFileDialog *panel = QuilletTest::awaitSavePanel();
+        ASSERT_NE(panel, nullptr);
+
+        project.setSelection(ProjectSidebarItem::codebook());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }));
+        ASSERT_TRUE(QuilletTest::confirmWhereNothingCanBeWritten(*panel));
+
+        ASSERT_TRUE(project.loadError().has_value());
+        EXPECT_EQ(project.loadErrorTitle(), QStringLiteral("Couldn't Export Transcript"));
+        EXPECT_TRUE(
+            project.loadError()->message.startsWith(QStringLiteral("The file \u201C%1\u201D couldn't be saved. ")
+                                                        .arg(FileExport::proposedFileName(name, format.extension))))
+            << project.loadError()->message.toStdString();
+        project.dismissLoadError();
+    }
 }
 
 TEST_F(TranscriptEditorViewTest, LinesExplainTheirChipsTimecodesAndSpeakerHeaders)

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -300,6 +301,57 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
     ASSERT_TRUE(window.state().loadError().has_value());
     EXPECT_EQ(window.state().loadErrorTitle(), QStringLiteral("Couldn't Export"));
     window.state().dismissLoadError();
+}
+
+// The Methodology report tells of its own failed save while it is on screen; once another tab hides it, the window
+// does, with the reason.
+TEST_F(ExportsViewTest, AReportSaveThatFailsBehindAnotherTabIsReportedByTheWindow)
+{
+    ProjectView window(*state, std::make_unique<ProjectViewState>(*state, session()));
+    window.resize(1200, 800);
+    window.show();
+    window.state().setSelection(ProjectSidebarItem::exports());
+    settle();
+    auto *screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    for (const bool hidden : { false, true }) {
+        SCOPED_TRACE(hidden ? "tab hidden" : "tab shown");
+        screen->sectionBar()->setCurrentIndex(4);
+        settle();
+        MethodologyReportView *report = screen->methodologyView();
+        ASSERT_NE(report, nullptr);
+        ASSERT_EQ(report->state().phase(), MethodologyReportState::Phase::shown);
+        report->state().writer().setLocationChooser([this](const QString &, const QString &, auto onChosen) {
+            onChosen(folder.filePath(QStringLiteral("no such folder/Methodology_Report.docx")));
+        });
+        QSignalSpy failed(&report->state().writer(), &ExportWriter::failed);
+
+        report->state().saveAsWord();
+        if (hidden)
+            screen->sectionBar()->setCurrentIndex(5);
+        ASSERT_TRUE(failed.wait());
+        QApplication::processEvents();
+
+        QMessageBox *reportAlert = nullptr;
+        for (QMessageBox *alert : report->findChildren<QMessageBox *>()) {
+            if (alert->isVisible())
+                reportAlert = alert;
+        }
+        if (hidden) {
+            EXPECT_EQ(reportAlert, nullptr);
+            ASSERT_TRUE(window.state().loadError().has_value());
+            EXPECT_EQ(window.state().loadErrorTitle(), QStringLiteral("Couldn't Export"));
+            EXPECT_THAT(window.state().loadError()->message.toStdString(),
+                        testing::HasSubstr("\u201CMethodology_Report.docx\u201D couldn't be saved."));
+            window.state().dismissLoadError();
+        } else {
+            // Told once, by the report itself.
+            EXPECT_FALSE(window.state().loadError().has_value());
+            ASSERT_NE(reportAlert, nullptr);
+            EXPECT_EQ(reportAlert->text(), QStringLiteral("Couldn't Save Report"));
+            reportAlert->done(QMessageBox::Ok);
+        }
+    }
 }
 
 // Closing the project or quitting with an export under way asks first; keeping the project keeps the export.
