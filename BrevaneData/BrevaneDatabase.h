@@ -86,8 +86,12 @@ public:
     explicit BrevaneDatabase(const QString &path);
     // Applies every pending migration on a connection opened by the caller.
     explicit BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue);
+    // The store on a connection exactly as the caller hands it over, migrating nothing: one the caller has
+    // brought up to date itself, or a project that cannot be written and whose pending migrations only add
+    // lookups, which it reads correctly without (QProjectBundle::open decides).
+    static BrevaneDatabase asIs(std::shared_ptr<DatabaseQueue> dbQueue);
 
-    // The eleven named migrations of the project schema, built anew on each call.
+    // The named migrations of the project schema, built anew on each call.
     static DatabaseMigrator migrator();
 
     std::shared_ptr<DatabaseQueue> dbQueue() const { return m_dbQueue; }
@@ -327,5 +331,10 @@ public:
     void deleteRecordingCascade(const QUuid &recordingId) const;
 
 private:
+    struct Unmigrated
+    {
+    };
+    BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue, Unmigrated);
+
     std::shared_ptr<DatabaseQueue> m_dbQueue;
 };
