@@ -171,7 +171,8 @@ public:
     // Codebook hierarchy edits; each refuses an edit that would make a code its own ancestor.
     void setCodeParent(const QUuid &id, const std::optional<QUuid> &parentId) const;
     // The source code disappears; the target takes over its coding (duplicates folded, their evidence moved)
-    // and its children.
+    // and its direct sub-codes. A target anywhere below the source first takes the source's place in the tree,
+    // so no code is lost and no loop is made.
     void mergeCode(const QUuid &sourceId, const QUuid &into) const;
     // Deletes the code with its coding, like deleteCode, after making its children top-level.
     bool deleteCodePromotingChildren(const QUuid &id) const;
