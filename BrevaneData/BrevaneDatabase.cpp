@@ -98,6 +98,15 @@ BrevaneDatabase::BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue)
     : m_dbQueue(migrated(std::move(dbQueue)))
 { }
 
+BrevaneDatabase::BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue, Unmigrated)
+    : m_dbQueue(std::move(dbQueue))
+{ }
+
+BrevaneDatabase BrevaneDatabase::asIs(std::shared_ptr<DatabaseQueue> dbQueue)
+{
+    return BrevaneDatabase(std::move(dbQueue), Unmigrated {});
+}
+
 DatabaseMigrator BrevaneDatabase::migrator()
 {
     return BrevaneSchema::migrator();

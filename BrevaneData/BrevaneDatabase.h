@@ -86,8 +86,12 @@ public:
     explicit BrevaneDatabase(const QString &path);
     // Applies every pending migration on a connection opened by the caller.
     explicit BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue);
+    // The store on a connection exactly as the caller hands it over, migrating nothing: one the caller has
+    // brought up to date itself, or a project that cannot be written and whose pending migrations only add
+    // lookups, which it reads correctly without (QProjectBundle::open decides).
+    static BrevaneDatabase asIs(std::shared_ptr<DatabaseQueue> dbQueue);
 
-    // The eleven named migrations of the project schema, built anew on each call.
+    // The named migrations of the project schema, built anew on each call.
     static DatabaseMigrator migrator();
 
     std::shared_ptr<DatabaseQueue> dbQueue() const { return m_dbQueue; }
@@ -167,7 +171,8 @@ public:
     // Codebook hierarchy edits; each refuses an edit that would make a code its own ancestor.
     void setCodeParent(const QUuid &id, const std::optional<QUuid> &parentId) const;
     // The source code disappears; the target takes over its coding (duplicates folded, their evidence moved)
-    // and its children.
+    // and its direct sub-codes. A target anywhere below the source first takes the source's place in the tree,
+    // so no code is lost and no loop is made.
     void mergeCode(const QUuid &sourceId, const QUuid &into) const;
     // Deletes the code with its coding, like deleteCode, after making its children top-level.
     bool deleteCodePromotingChildren(const QUuid &id) const;
@@ -327,5 +332,10 @@ public:
     void deleteRecordingCascade(const QUuid &recordingId) const;
 
 private:
+    struct Unmigrated
+    {
+    };
+    BrevaneDatabase(std::shared_ptr<DatabaseQueue> dbQueue, Unmigrated);
+
     std::shared_ptr<DatabaseQueue> m_dbQueue;
 };

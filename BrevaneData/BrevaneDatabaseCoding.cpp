@@ -203,14 +203,10 @@ void BrevaneDatabase::mergeCode(const QUuid &sourceId, const QUuid &into) const
         throw CodeHierarchyError(CodeHierarchyError::Case::cannotMergeIntoSelf);
     m_dbQueue->write([&](SqliteConnection &db) {
         const Code source = requireCode(db, sourceId);
-        requireCode(db, into);
+        Code target = requireCode(db, into);
 
-        // A target two or more levels below the source would end up under its own descendant.
-        const QHash<QUuid, std::optional<QUuid>> parents = parentByChildId(db);
-        walkUpward(parents, into, [&](const QUuid &code) {
-            if (code != into && parents.value(code) == sourceId)
-                throw CodeHierarchyError(CodeHierarchyError::Case::wouldCreateCycle);
-        });
+        bool targetIsBelowSource = false;
+        walkUpward(parentByChildId(db), into, [&](const QUuid &code) { targetIsBelowSource |= code == sourceId; });
 
         const QDateTime now = StoredForm::now();
         const QList<CodeAssignment> assignments = CodeAssignments::fetchAll(db);
@@ -235,16 +231,20 @@ void BrevaneDatabase::mergeCode(const QUuid &sourceId, const QUuid &into) const
             survivors.insert(key, assignment.id);
         }
 
+        // A target anywhere below the source first takes the source's place; only then can the source's other
+        // direct sub-codes (the one the target hangs under among them) go under it without making a loop.
+        if (targetIsBelowSource)
+            target.parentId = source.parentId;
         for (Code child : Codes::fetch(db, "WHERE \"parentId\" = ?", sourceId)) {
-            child.parentId = child.id == into ? source.parentId : std::optional<QUuid>(into);
+            if (child.id == into)
+                continue;
+            child.parentId = into;
             child.updatedAt = now;
             Codes::update(db, child);
         }
         Codes::deleteOne(db, sourceId);
-        if (std::optional<Code> target = Codes::fetchOne(db, into)) {
-            target->updatedAt = now;
-            Codes::update(db, *target);
-        }
+        target.updatedAt = now;
+        Codes::update(db, target);
     });
 }
 

@@ -1,10 +1,16 @@
 #include "BrevaneSchema.h"
 
+#include "DatabaseQueue.h"
 #include "SqliteConnection.h"
 
 #include <BrevaneModel/TextService.h>
 
 #include <QHash>
+#include <QMap>
+#include <QStringList>
+
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -140,7 +146,59 @@ void createSynthesisCandidates(SqliteConnection &db)
     db.execute(BrevaneSchema::clearCandidateTriggerSql());
 }
 
+// Every table of a database with the columns it has, by name.
+QMap<QString, QStringList> tablesAndColumns(SqliteConnection &db)
+{
+    QMap<QString, QStringList> tables;
+    SqliteStatement select = db.prepare(R"(SELECT "table"."name", "column"."name"
+        FROM "sqlite_master" AS "table", pragma_table_info("table"."name") AS "column"
+        WHERE "table"."type" = 'table' ORDER BY "table"."name", "column"."cid")");
+    while (select.step())
+        tables[select.text(0)].append(select.text(1));
+    return tables;
+}
+
+// The tables and columns a database has once the migrations up to `lastMigration` ran: built in memory from the
+// migrations themselves, so it can never disagree with them, once per process and migration.
+const QMap<QString, QStringList> &tablesAfter(const QString &lastMigration)
+{
+    static std::mutex mutex;
+    static std::map<QString, QMap<QString, QStringList>> built;
+    const std::lock_guard guard(mutex);
+    auto found = built.find(lastMigration);
+    if (found == built.end()) {
+        DatabaseQueue queue(QStringLiteral(":memory:"));
+        BrevaneSchema::migrator().migrate(queue, lastMigration);
+        found = built.emplace(lastMigration, queue.read(tablesAndColumns)).first;
+    }
+    return found->second;
+}
+
 } // namespace
+
+QStringList BrevaneSchema::missingParts(DatabaseQueue &queue)
+{
+    const DatabaseMigrator migrator = BrevaneSchema::migrator();
+    const QStringList applied = migrator.appliedIdentifiers(queue);
+    if (applied.isEmpty() || applied != migrator.identifiers().mid(0, applied.size()))
+        return {};
+    const QMap<QString, QStringList> &expected = tablesAfter(applied.last());
+    const QMap<QString, QStringList> present = queue.read(tablesAndColumns);
+    QStringList missing;
+    for (auto table = expected.cbegin(); table != expected.cend(); ++table) {
+        const auto found = present.constFind(table.key());
+        if (found == present.constEnd()) {
+            missing.append(QStringLiteral("the table \u201C%1\u201D").arg(table.key()));
+            continue;
+        }
+        for (const QString &column : table.value()) {
+            if (!found->contains(column))
+                missing.append(
+                    QStringLiteral("the column \u201C%1\u201D of the table \u201C%2\u201D").arg(column, table.key()));
+        }
+    }
+    return missing;
+}
 
 QByteArray BrevaneSchema::deleteEvidenceTriggerSql()
 {
@@ -212,17 +270,23 @@ DatabaseMigrator BrevaneSchema::migrator()
     migrator.registerMigration(QStringLiteral("v11_synthesis_candidates"), createSynthesisCandidates);
     // The editor reads one recording out of many: without these, loading a transcript, coding a line and
     // renumbering after a split each scan every line of the project.
-    migrator.registerMigration(QStringLiteral("v12_recording_lookups"), [](SqliteConnection &db) {
-        db.execute(R"(CREATE INDEX "segment_recordingId_orderIndex" ON "segment" ("recordingId", "orderIndex"))");
-        db.execute(R"(CREATE INDEX "code_assignment_segmentId" ON "code_assignment" ("segmentId"))");
-        db.execute(R"(CREATE INDEX "speaker_recordingId" ON "speaker" ("recordingId"))");
-        db.execute(R"(CREATE INDEX "diarization_segment_recordingId" ON "diarization_segment" ("recordingId"))");
-    });
+    migrator.registerMigration(
+        QStringLiteral("v12_recording_lookups"),
+        [](SqliteConnection &db) {
+            db.execute(R"(CREATE INDEX "segment_recordingId_orderIndex" ON "segment" ("recordingId", "orderIndex"))");
+            db.execute(R"(CREATE INDEX "code_assignment_segmentId" ON "code_assignment" ("segmentId"))");
+            db.execute(R"(CREATE INDEX "speaker_recordingId" ON "speaker" ("recordingId"))");
+            db.execute(R"(CREATE INDEX "diarization_segment_recordingId" ON "diarization_segment" ("recordingId"))");
+        },
+        DatabaseMigrator::Kind::lookupsOnly);
     // The analysis screens read by code and by cited excerpt: the excerpts of one code, whether an excerpt is
     // evidence. Without these each such read scans every assignment or every link of the project.
-    migrator.registerMigration(QStringLiteral("v13_analysis_lookups"), [](SqliteConnection &db) {
-        db.execute(R"(CREATE INDEX "code_assignment_codeId" ON "code_assignment" ("codeId"))");
-        db.execute(R"(CREATE INDEX "finding_evidence_assignmentId" ON "finding_evidence" ("assignmentId"))");
-    });
+    migrator.registerMigration(
+        QStringLiteral("v13_analysis_lookups"),
+        [](SqliteConnection &db) {
+            db.execute(R"(CREATE INDEX "code_assignment_codeId" ON "code_assignment" ("codeId"))");
+            db.execute(R"(CREATE INDEX "finding_evidence_assignmentId" ON "finding_evidence" ("assignmentId"))");
+        },
+        DatabaseMigrator::Kind::lookupsOnly);
     return migrator;
 }

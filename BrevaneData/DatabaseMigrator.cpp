@@ -29,13 +29,13 @@ QString DatabaseMigrator::bookkeepingTable()
     return QStringLiteral("schema_migration");
 }
 
-void DatabaseMigrator::registerMigration(const QString &identifier, Step step)
+void DatabaseMigrator::registerMigration(const QString &identifier, Step step, Kind kind)
 {
     for (const Migration &migration : m_migrations) {
         if (migration.identifier == identifier)
             throw std::logic_error("A migration is registered twice.");
     }
-    m_migrations.push_back({ identifier, std::move(step) });
+    m_migrations.push_back({ identifier, std::move(step), kind });
 }
 
 QStringList DatabaseMigrator::identifiers() const
@@ -90,4 +90,15 @@ QStringList DatabaseMigrator::appliedIdentifiers(DatabaseQueue &queue) const
         }
         return applied;
     });
+}
+
+QStringList DatabaseMigrator::pendingSchemaChanges(DatabaseQueue &queue) const
+{
+    const QStringList applied = appliedIdentifiers(queue);
+    QStringList pending;
+    for (const Migration &migration : m_migrations) {
+        if (migration.kind == Kind::schema && !applied.contains(migration.identifier))
+            pending.append(migration.identifier);
+    }
+    return pending;
 }

@@ -16,11 +16,18 @@ class DatabaseMigrator
 {
 public:
     using Step = std::function<void(SqliteConnection &db)>;
+    // What a database lacks without a migration: a change of its tables that reads rely on, or only lookups
+    // (indexes) that make reads faster and give the same rows. A database that cannot be written can still be
+    // read without the second kind.
+    enum class Kind {
+        schema = 1,
+        lookupsOnly,
+    };
 
     // The table in which a database records the migrations applied to it.
     static QString bookkeepingTable();
 
-    void registerMigration(const QString &identifier, Step step);
+    void registerMigration(const QString &identifier, Step step, Kind kind = Kind::schema);
     QStringList identifiers() const;
 
     // Applies every pending migration.
@@ -30,12 +37,16 @@ public:
 
     // The recorded names that belong to this list, in registration order.
     QStringList appliedIdentifiers(DatabaseQueue &queue) const;
+    // The registered migrations of kind `schema` the database has not recorded, in registration order: what
+    // reading it as it is would trip over. Reads only, so it works on a connection that cannot write.
+    QStringList pendingSchemaChanges(DatabaseQueue &queue) const;
 
 private:
     struct Migration
     {
         QString identifier;
         Step step;
+        Kind kind;
     };
 
     std::vector<Migration> m_migrations;

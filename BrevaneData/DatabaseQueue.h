@@ -45,6 +45,8 @@ public:
     void removeChangeListener(const void *owner);
 
     QString path() const { return m_connection.path(); }
+    // Set when the queue was opened without ever writing: why the project cannot be changed.
+    const std::optional<ProjectReadOnlyError> &readOnly() const { return m_readOnly; }
 
     // Runs body(SqliteConnection &) in one read-only transaction and returns its result.
     template<typename Body> auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>

@@ -1,5 +1,6 @@
 #include "QProjectBundle.h"
 
+#include "BrevaneSchema.h"
 #include "PackageLayout.h"
 #include "QProjectBundleError.h"
 #include "SqliteError.h"
@@ -106,7 +107,10 @@ std::shared_ptr<QLockFile> lockPackage(const QString &path)
 // that outlives its window and the window that opens the package again write through the same serial connection,
 // so they never wait on each other as two connections would, and every write is reported to whoever listens.
 // A new package's file is always new: a connection left from a package deleted at the same place is not reused.
+// Nor is one of the other mode: a package opened read-only, made writable and opened again must be written, and
+// one that became read-only must refuse changes for the reason the window now shows.
 std::shared_ptr<DatabaseQueue> sharedDatabase(const QString &databasePath, bool isNew,
+                                              const std::optional<ProjectReadOnlyError> &readOnly,
                                               const std::function<std::shared_ptr<DatabaseQueue>()> &connect)
 {
     static std::mutex mutex;
@@ -115,11 +119,46 @@ std::shared_ptr<DatabaseQueue> sharedDatabase(const QString &databasePath, bool 
     const QFileInfo file(databasePath);
     const QString key = QDir(file.absolutePath()).canonicalPath() + QLatin1Char('/') + file.fileName();
     if (!isNew) {
-        if (std::shared_ptr<DatabaseQueue> shared = open[key].lock())
+        std::shared_ptr<DatabaseQueue> shared = open[key].lock();
+        const auto reasonOf = [](const std::optional<ProjectReadOnlyError> &refusal) {
+            return refusal ? std::optional(refusal->reason()) : std::nullopt;
+        };
+        if (shared && reasonOf(shared->readOnly()) == reasonOf(readOnly))
             return shared;
     }
     std::shared_ptr<DatabaseQueue> queue = connect();
     open[key] = queue;
+    return queue;
+}
+
+// A database that lacks a table or column its migrations made would open and then fail its first read, or fail
+// migrating, in SQLite's words ("no such table: segment"): refuse it, saying what is missing.
+void requireCompleteSchema(DatabaseQueue &queue, const QString &path)
+{
+    const QStringList missing = BrevaneSchema::missingParts(queue);
+    if (!missing.isEmpty())
+        throw QProjectBundleError::databaseIncomplete(path, missing);
+}
+
+std::shared_ptr<DatabaseQueue> openedForWriting(const QString &path, const QString &databasePath)
+{
+    auto queue = std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
+    requireCompleteSchema(*queue, path);
+    BrevaneDatabase::migrator().migrate(*queue);
+    // Once more on the whole schema, for a file whose record of migrations was itself damaged.
+    requireCompleteSchema(*queue, path);
+    return queue;
+}
+
+// A package that cannot be written cannot be migrated either. Migrations that only add lookups can wait, since
+// reads give the same rows without them, only slower; one that changes the tables cannot.
+std::shared_ptr<DatabaseQueue> openedForReading(const QString &path, const QString &databasePath,
+                                                const ProjectReadOnlyError &readOnly)
+{
+    auto queue = std::make_shared<DatabaseQueue>(databasePath, readOnly);
+    requireCompleteSchema(*queue, path);
+    if (!BrevaneDatabase::migrator().pendingSchemaChanges(*queue).isEmpty())
+        throw QProjectBundleError::readOnlyNeedsUpdate(path, readOnly.message());
     return queue;
 }
 
@@ -155,7 +194,8 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
         std::shared_ptr<QLockFile> lock = lockPackage(path);
         fileSystem.makePath(joined(path, mediaFolderName));
         const QString databasePath = joined(path, databaseFileName);
-        BrevaneDatabase database(sharedDatabase(databasePath, true, [&] { return migratedNewDatabase(databasePath); }));
+        BrevaneDatabase database = BrevaneDatabase::asIs(
+            sharedDatabase(databasePath, true, std::nullopt, [&] { return migratedNewDatabase(databasePath); }));
         database.saveProject(project);
         QProjectMeta meta { currentQProjectSchemaVersion, appVersion, QDateTime::currentDateTimeUtc() };
         fileSystem.writeFileAtomically(joined(path, metaFileName), meta.fileText());
@@ -204,9 +244,8 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
     if (const std::optional<ProjectReadOnlyError::Reason> refusal = fileSystem.writeRefusal(path))
         readOnly = ProjectReadOnlyError(path, *refusal);
     try {
-        BrevaneDatabase database(sharedDatabase(databasePath, false, [&] {
-            return readOnly ? std::make_shared<DatabaseQueue>(databasePath, *readOnly)
-                            : std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
+        BrevaneDatabase database = BrevaneDatabase::asIs(sharedDatabase(databasePath, false, readOnly, [&] {
+            return readOnly ? openedForReading(path, databasePath, *readOnly) : openedForWriting(path, databasePath);
         }));
         return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock), std::move(readOnly));
     } catch (const SqliteError &error) {

@@ -29,7 +29,11 @@ public:
     // brings the database up to date. The package's lock is held while any copy of the handle lives: another
     // process opening it meanwhile is refused with openElsewhere (a lock left by a process that has ended is
     // taken over); further opens in this process share it. A missing, empty or unreadable database is refused
-    // before anything in the package changes.
+    // before anything in the package changes, and so is one that lacks tables or columns the store reads
+    // (databaseIncomplete). A package that cannot be written is never migrated: it opens for reading when the
+    // migrations it lacks only add lookups, and is refused with readOnlyNeedsUpdate when reading it needs more.
+    // Handles of one mode share a connection; opening again after the package became writable or read-only
+    // gives a connection of the new mode.
     static QProjectBundle open(const QString &root,
                                const ProjectFileSystem &fileSystem = ProjectFileSystem::standard());
 

@@ -98,6 +98,27 @@ QProjectBundleError QProjectBundleError::openElsewhere(const QString &path, cons
                                path, holder, 0, 0);
 }
 
+QProjectBundleError QProjectBundleError::readOnlyNeedsUpdate(const QString &path, const QString &readOnly)
+{
+    return QProjectBundleError(Case::readOnlyNeedsUpdate,
+                               readOnly
+                                   + QStringLiteral(" It was made by an earlier version and has to be updated before "
+                                                    "it can be opened, which changes its files. Copy the project to a "
+                                                    "folder you can write to and open it once there."),
+                               path, readOnly, 0, 0);
+}
+
+QProjectBundleError QProjectBundleError::databaseIncomplete(const QString &path, const QStringList &missing)
+{
+    const QString lacks = missing.join(QStringLiteral(", "));
+    return QProjectBundleError(Case::databaseIncomplete,
+                               QStringLiteral("The project %1 cannot be opened because its database (project.sqlite) "
+                                              "is damaged: it lacks %2. Open the project from a complete copy or "
+                                              "backup.")
+                                   .arg(path, lacks),
+                               path, lacks, 0, 0);
+}
+
 bool operator==(const QProjectBundleError &left, const QProjectBundleError &right)
 {
     return left.m_case == right.m_case && left.m_path == right.m_path && left.m_reason == right.m_reason

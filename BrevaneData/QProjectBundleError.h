@@ -2,6 +2,8 @@
 
 #include "BrevaneDataError.h"
 
+#include <QStringList>
+
 // Why a project package could not be created or opened. `path` is always the package folder's absolute path.
 class QProjectBundleError : public BrevaneDataError
 {
@@ -25,6 +27,11 @@ public:
         databaseUnreadable,
         // Another process holds the package's lock; `reason` says which, when its lock file tells.
         openElsewhere,
+        // The package cannot be written, and its database lacks a migration that reading it needs; `reason` holds
+        // why it cannot be written.
+        readOnlyNeedsUpdate,
+        // The database lacks tables or columns the store reads; `reason` names them.
+        databaseIncomplete,
     };
 
     static QProjectBundleError bundleAlreadyExists(const QString &path);
@@ -39,6 +46,10 @@ public:
     static QProjectBundleError databaseUnreadable(const QString &path, const QString &reason, bool damaged);
     // `holder` names the other process ("process 4242 on host ward-pc"), or is empty when unknown.
     static QProjectBundleError openElsewhere(const QString &path, const QString &holder);
+    // `readOnly` is the sentence saying why the package cannot be written (ProjectReadOnlyError's).
+    static QProjectBundleError readOnlyNeedsUpdate(const QString &path, const QString &readOnly);
+    // `missing` names what is missing, as BrevaneSchema::missingParts does.
+    static QProjectBundleError databaseIncomplete(const QString &path, const QStringList &missing);
 
     Case errorCase() const { return m_case; }
     QString path() const { return m_path; }

@@ -205,13 +205,10 @@ void CodebookState::write(const QString &failureTitle, std::function<void(const 
 
 QList<Code> CodebookState::mergeTargets(const Code &source) const
 {
-    // The store refuses a target two or more levels below the source: the source's children would be re-nested
-    // under their own descendant. Its own children are fine: they take its place.
-    const QSet<QUuid> below = CodeHierarchy::descendantIds(source.id, m_codes);
+    // Any depth below the source is fine too: the store moves such a target into the source's place first.
     QList<Code> targets;
     for (const Code &code : m_codes) {
-        const bool tooDeep = below.contains(code.id) && code.parentId != source.id;
-        if (code.id != source.id && !tooDeep)
+        if (code.id != source.id)
             targets.append(code);
     }
     return targets;

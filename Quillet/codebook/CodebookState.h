@@ -92,8 +92,8 @@ public:
 
     // Merge, confirmed first.
     const std::optional<MergePlan> &pendingMerge() const { return m_pendingMerge; }
-    // The codes the store accepts as the source's target, in name order: every other code but those two or more
-    // levels below it, which would end up under their own descendant. Empty when there is none.
+    // The codes the source can be merged into, in name order: every other code, its parent, siblings and its own
+    // sub-codes at every depth included. Empty when there is none.
     QList<Code> mergeTargets(const Code &source) const;
     void requestMerge(const Code &source, const Code &target);
     void dismissMerge();

@@ -15,6 +15,7 @@
 #include <BrevaneTranscription/whisper/WhisperRecognizerProvider.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -246,6 +247,10 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
                       const TranscriptionCoordinator::FractionCallback &onCopyFraction,
                       const CancellationToken &cancellation)
 {
+    // A project that cannot be written cannot take a copy either: the researcher needs to hear why, not which
+    // folder could not be made.
+    if (bundle.readOnly())
+        throw *bundle.readOnly();
     Recording recording;
     recording.id = QUuid::createUuid();
     const QFileInfo source(sourcePath);
@@ -260,7 +265,15 @@ Recording importMedia(const QString &sourcePath, const QProjectBundle &bundle,
         // Through the package's own path helper: a path that would lead out of the package is refused.
         mediaFolder = bundle.filePath(PackageLayout::mediaFolderRelpath(recording.id));
         const QString copyPath = bundle.filePath(copyRelpath);
-        files.makePath(mediaFolder);
+        try {
+            files.makePath(mediaFolder);
+        } catch (const FileSystemError &) {
+            // The package became read-only after it was opened.
+            const QString root = QDir::cleanPath(QFileInfo(bundle.rootURL()).absoluteFilePath());
+            if (const std::optional<ProjectReadOnlyError::Reason> refusal = files.writeRefusal(root))
+                throw ProjectReadOnlyError(root, *refusal);
+            throw;
+        }
         copyFile(sourcePath, copyPath, onCopyFraction, cancellation);
         double durationSeconds = 0.0;
         try {

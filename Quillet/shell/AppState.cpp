@@ -4,6 +4,7 @@
 #include "app/ProjectSession.h"
 #include "services/TranscriptionCoordinator.h"
 
+#include <BrevaneData/QProjectBundleError.h>
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <BrevaneModel/Project.h>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -58,7 +60,10 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
             m_recentProjects = RecentProjects {};
         }
     }
+    const std::optional<QString> reopenPath = m_recentProjects.reopenPath;
     m_recentProjects.prune(pathExists);
+    if (reopenPath && !m_recentProjects.reopenPath)
+        m_goneReopenPath = reopenPath;
 }
 
 AppState::~AppState()
@@ -97,17 +102,28 @@ QString AppState::recentProjectName(const QString &packagePath) const
 
 void AppState::restoreLastProject()
 {
-    if (m_currentBundle || !m_recentProjects.reopenPath)
+    const std::optional<QString> gone = std::exchange(m_goneReopenPath, std::nullopt);
+    if (m_currentBundle)
         return;
-    const QString path = *m_recentProjects.reopenPath;
-    if (pathExists(path)) {
+    QString path;
+    QString reason;
+    if (m_recentProjects.reopenPath) {
+        path = *m_recentProjects.reopenPath;
         try {
             setCurrentBundle(QProjectBundle::open(path, m_fileSystem));
             return;
-        } catch (const std::exception &) {
-            // A project that no longer opens is dropped from the list without an alert.
+        } catch (const std::exception &error) {
+            reason = QString::fromUtf8(error.what());
         }
+    } else if (gone) {
+        path = *gone;
+        reason = QProjectBundleError::bundleNotFound(path).message();
+    } else {
+        return;
     }
+    // Without a word the researcher would find the start window and no project, and not know why.
+    presentError(tr("\u201C%1\u201D, the project open when Quillet last quit, could not be reopened. %2")
+                     .arg(recentProjectName(path), reason));
     m_recentProjects.remove(path);
     emit recentProjectsChanged();
     persistRecents();

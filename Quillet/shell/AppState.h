@@ -59,7 +59,8 @@ public:
     // nothing in its place.
     void launch(const QStringList &openRequest);
     // Reopens the project that was open when the application last quit, unless a package handed over during
-    // start-up is already open. A package that no longer opens is dropped quietly.
+    // start-up is already open. A package that no longer opens, or is gone, is named in the alert with the reason
+    // and dropped from the list.
     void restoreLastProject();
     // Absolute paths handed over by the desktop or a second launch: opens the first package among them (see
     // packageContaining) unless it is the one already open. When none of them is in a package, the alert names
@@ -125,6 +126,8 @@ private:
     std::optional<AppAlertError> m_presentedError;
     std::optional<ProjectCommand> m_pendingCommand;
     RecentProjects m_recentProjects;
+    // The project to reopen when it was pruned at start-up as gone: the reopen still names it.
+    std::optional<QString> m_goneReopenPath;
     QPointer<QObject> m_pendingEditsOwner;
     std::function<bool()> m_savePendingEdits;
 };

@@ -119,12 +119,62 @@ TEST_F(CodeHierarchyTest, mergingIntoItsParentMovesTheChildrenUp)
     EXPECT_EQ(parentOf(4), id(1));
 }
 
-TEST_F(CodeHierarchyTest, mergingIntoADescendantTwoOrMoreLevelsDownIsRefused)
+TEST_F(CodeHierarchyTest, mergingIntoACodeAnyLevelBelowPutsItInTheSourcesPlaceAndLosesNoCode)
 {
-    m_database.insertCode(code(id(6), id(3)));
+    // 1 > 2 > 3 > 6 and 1 > 4, 5 on its own; 1 is merged away.
+    const std::optional<QUuid> none;
+    const struct
+    {
+        const char *target;
+        int targetNumber;
+        std::optional<QUuid> sourceParent;
+        // The parents of 2, 3, 4, 5 and 6 after the merge.
+        QList<std::optional<QUuid>> parents;
+    } rows[] = {
+        { "child", 2, none, { none, id(2), id(2), none, id(3) } },
+        { "grandchild under a parent", 3, id(5), { id(3), id(5), id(3), none, id(3) } },
+        { "great-grandchild", 6, none, { id(6), id(2), id(6), none, none } },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.target);
+        execute("DELETE FROM code");
+        execute("DELETE FROM code_assignment");
+        execute("DELETE FROM finding_evidence");
+        execute("DELETE FROM finding");
+        m_database.insertCode(code(id(1), row.sourceParent));
+        m_database.insertCode(code(id(2), id(1)));
+        m_database.insertCode(code(id(3), id(2)));
+        m_database.insertCode(code(id(4), id(1)));
+        m_database.insertCode(code(id(5)));
+        m_database.insertCode(code(id(6), id(3)));
+        const QUuid target = id(row.targetNumber);
+        m_database.insertCodeAssignment(assignment(id(10), id(20), id(1), 0, 5)); // folded into 11
+        m_database.insertCodeAssignment(assignment(id(11), id(20), target, 0, 5));
+        m_database.insertCodeAssignment(assignment(id(12), id(21), id(1), 2, 4)); // moves to the target
+        m_database.insertFinding(finding(id(30)));
+        m_database.addFindingEvidence(link(id(40), id(30), id(10)));
+        m_database.addFindingEvidence(link(id(41), id(30), id(12)));
+
+        m_database.mergeCode(id(1), target);
+
+        EXPECT_FALSE(m_database.fetchCode(id(1)).has_value());
+        EXPECT_EQ(m_database.fetchAllCodes().size(), 5);
+        EXPECT_EQ((QList<std::optional<QUuid>> { parentOf(2), parentOf(3), parentOf(4), parentOf(5), parentOf(6) }),
+                  row.parents);
+        EXPECT_THAT(m_database.fetchAllCodeAssignments(),
+                    UnorderedElementsAre(assignment(id(11), id(20), target, 0, 5),
+                                         testing::Field(&CodeAssignment::id, id(12))));
+        EXPECT_EQ(m_database.fetchCodeAssignment(id(12))->codeId, target);
+        EXPECT_THAT(m_database.fetchEvidence(id(30)),
+                    UnorderedElementsAre(link(id(40), id(30), id(11)), link(id(41), id(30), id(12))));
+        // The target and the codes moved under it carry the merge's one time.
+        EXPECT_EQ(m_database.fetchCode(target)->updatedAt, m_database.fetchCode(id(4))->updatedAt);
+    }
+}
+
+TEST_F(CodeHierarchyTest, mergingIntoItselfOrAMissingCodeIsRefused)
+{
     m_database.insertCodeAssignment(assignment(id(10), id(20), id(1)));
-    expectRefused([&] { m_database.mergeCode(id(1), id(3)); }, CodeHierarchyError::Case::wouldCreateCycle);
-    expectRefused([&] { m_database.mergeCode(id(1), id(6)); }, CodeHierarchyError::Case::wouldCreateCycle);
     expectRefused([&] { m_database.mergeCode(id(1), id(1)); }, CodeHierarchyError::Case::cannotMergeIntoSelf);
     expectRefused([&] { m_database.mergeCode(id(9), id(1)); }, CodeHierarchyError::Case::codeNotFound);
     expectRefused([&] { m_database.mergeCode(id(1), id(9)); }, CodeHierarchyError::Case::codeNotFound);

@@ -305,6 +305,119 @@ TEST_F(QProjectBundleTest, aPackageThatCannotBeWrittenOpensForReadingAndRefusesC
     EXPECT_FALSE(QProjectBundle::open(m_root).readOnly());
 }
 
+TEST_F(QProjectBundleTest, anOlderPackageThatCannotBeWrittenOpensForReadingWhenItLacksOnlyLookups)
+{
+    const struct
+    {
+        const char *lastMigration;
+        bool opens;
+    } rows[] = {
+        { "v11_synthesis_candidates", true },
+        { "v12_recording_lookups", true },
+        { "v4_code_hierarchy", false },
+    };
+    const QString databasePath = m_root + QStringLiteral("/project.sqlite");
+    const DatabaseMigrator migrator = BrevaneDatabase::migrator();
+    const UnwritableDisk disk(ProjectReadOnlyError::Reason::noPermission);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lastMigration);
+        QDir(m_root).removeRecursively();
+        createPackage();
+        QFile::remove(databasePath);
+        QStringList applied;
+        {
+            auto queue = std::make_shared<DatabaseQueue>(databasePath);
+            migrator.migrate(*queue, QString::fromUtf8(row.lastMigration));
+            BrevaneDatabase::asIs(queue).saveProject(studyProject());
+            applied = migrator.appliedIdentifiers(*queue);
+        }
+        const QByteArray databaseBefore = readAll(databasePath);
+
+        if (row.opens) {
+            const QProjectBundle bundle = QProjectBundle::open(m_root, disk);
+            ASSERT_TRUE(bundle.readOnly());
+            EXPECT_EQ(bundle.database().fetchProject()->title, studyProject().title);
+            EXPECT_TRUE(bundle.database().fetchExcerpts().isEmpty());
+            EXPECT_EQ(migrator.appliedIdentifiers(*bundle.database().dbQueue()), applied);
+            EXPECT_THROW(bundle.database().saveProject(studyProject()), ProjectReadOnlyError);
+        } else {
+            const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root, disk); });
+            EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::readOnlyNeedsUpdate);
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("\u201CStudy.qproj\u201D is read-only: you don't have permission to change its "
+                                     "files, so changes to this project can't be saved. It was made by an earlier "
+                                     "version and has to be updated before it can be opened, which changes its "
+                                     "files. Copy the project to a folder you can write to and open it once "
+                                     "there."));
+        }
+        EXPECT_EQ(readAll(databasePath), databaseBefore);
+    }
+    // Where it can be written, the same package is brought up to date.
+    const QProjectBundle writable = QProjectBundle::open(m_root);
+    EXPECT_EQ(migrator.appliedIdentifiers(*writable.database().dbQueue()), migrator.identifiers());
+}
+
+TEST_F(QProjectBundleTest, aPackageOpenedAgainAfterItsFilesChangedModeGetsAConnectionOfTheNewMode)
+{
+    createPackage();
+    Project renamed = studyProject();
+    renamed.title = QStringLiteral("Renamed");
+    const UnwritableDisk disk(ProjectReadOnlyError::Reason::noPermission);
+
+    const QProjectBundle readOnly = QProjectBundle::open(m_root, disk);
+    const QProjectBundle writable = QProjectBundle::open(m_root);
+    ASSERT_FALSE(writable.readOnly());
+    writable.database().saveProject(renamed);
+    EXPECT_EQ(QProjectBundle::open(m_root).database().dbQueue(), writable.database().dbQueue());
+
+    const QProjectBundle readOnlyAgain = QProjectBundle::open(m_root, disk);
+    ASSERT_TRUE(readOnlyAgain.readOnly());
+    EXPECT_THROW(readOnlyAgain.database().saveProject(studyProject()), ProjectReadOnlyError);
+    EXPECT_THROW(readOnly.database().saveProject(studyProject()), ProjectReadOnlyError);
+    EXPECT_EQ(QProjectBundle::open(m_root).database().fetchProject()->title, renamed.title);
+}
+
+TEST_F(QProjectBundleTest, aDatabaseLackingATableOrColumnTheStoreReadsIsRefusedAtOpen)
+{
+    const struct
+    {
+        const char *lastMigration;
+        const char *damage;
+        const char *lacks;
+    } rows[] = {
+        { "v13_analysis_lookups", R"(DROP TABLE "segment")", "the table \u201Csegment\u201D" },
+        { "v13_analysis_lookups", R"(ALTER TABLE "finding_evidence" DROP COLUMN "role")",
+          "the column \u201Crole\u201D of the table \u201Cfinding_evidence\u201D" },
+        // Migrating it would fail on the missing table too, in SQLite's words.
+        { "v10_memo_research_questions", R"(DROP TABLE "segment")", "the table \u201Csegment\u201D" },
+    };
+    const QString databasePath = m_root + QStringLiteral("/project.sqlite");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.lastMigration) + ": " + row.damage);
+        QDir(m_root).removeRecursively();
+        createPackage();
+        QFile::remove(databasePath);
+        {
+            DatabaseQueue queue(databasePath);
+            BrevaneDatabase::migrator().migrate(queue, QString::fromUtf8(row.lastMigration));
+            queue.inDatabase([&](SqliteConnection &db) { db.execute(row.damage); });
+        }
+        const QByteArray databaseBefore = readAll(databasePath);
+        const QString expected = QStringLiteral("The project ") + m_root
+            + QStringLiteral(" cannot be opened because its database (project.sqlite) is damaged: it lacks ")
+            + QString::fromUtf8(row.lacks) + QStringLiteral(". Open the project from a complete copy or backup.");
+
+        const UnwritableDisk readOnly(ProjectReadOnlyError::Reason::readOnlyVolume);
+        for (const ProjectFileSystem *disk :
+             { &ProjectFileSystem::standard(), static_cast<const ProjectFileSystem *>(&readOnly) }) {
+            const QProjectBundleError error = bundleErrorOf([&] { QProjectBundle::open(m_root, *disk); });
+            EXPECT_EQ(error, QProjectBundleError::databaseIncomplete(m_root, { QString::fromUtf8(row.lacks) }));
+            EXPECT_EQ(error.message(), expected);
+        }
+        EXPECT_EQ(readAll(databasePath), databaseBefore);
+    }
+}
+
 // Another process on the package: a real process (it only has to be alive) named in a lock file written exactly
 // as QLockFile writes its own.
 class PackageLockTest : public QProjectBundleTest

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <BrevaneData/ProjectReadOnlyError.h>
 #include <BrevaneData/QProjectBundle.h>
 
 #include <QDir>
@@ -15,6 +16,21 @@
 namespace {
 
 using QuilletTest::AppStateFixture;
+
+// A disk on which this user may not change the packages, until told otherwise: meaningful whoever runs the test,
+// root included, whom no permission bit keeps out.
+class UnwritableDisk : public ProjectFileSystem
+{
+public:
+    std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &) const override
+    {
+        if (writable)
+            return std::nullopt;
+        return ProjectReadOnlyError::Reason::noPermission;
+    }
+
+    bool writable = false;
+};
 
 class AppStateTest : public testing::Test, public AppStateFixture
 {
@@ -175,7 +191,7 @@ TEST_F(AppStateTest, RecentListKeepsTenNewestFirstWithoutDuplicates)
     EXPECT_EQ(state->visibleRecentProjects().size(), 5);
 }
 
-TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsSilent)
+TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
 {
     const QString kept = makePackage(QStringLiteral("Kept"));
     const QString gone = makePackage(QStringLiteral("Gone"));
@@ -198,9 +214,108 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsSilent)
     QSignalSpy errors(restarted.get(), &AppState::presentedErrorChanged);
     restarted->restoreLastProject();
     EXPECT_FALSE(restarted->currentBundle());
-    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(errors.count(), 1);
+    ASSERT_TRUE(restarted->presentedError());
+    EXPECT_EQ(restarted->presentedError()->message,
+              QStringLiteral("\u201CBroken\u201D, the project open when Quillet last quit, could not be reopened. ")
+                  + broken + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."));
     EXPECT_EQ(storedPaths(), QStringList { kept });
     EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
+}
+
+TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsNamedOnce)
+{
+    const QString moved = makePackage(QStringLiteral("Moved"));
+    launch()->openProject(moved); // quit with it open
+    QDir(moved).removeRecursively();
+
+    auto restarted = launch();
+    EXPECT_FALSE(restarted->recentProjects().reopenPath);
+    restarted->restoreLastProject();
+    EXPECT_FALSE(restarted->currentBundle());
+    ASSERT_TRUE(restarted->presentedError());
+    EXPECT_THAT(restarted->presentedError()->message.toStdString(),
+                testing::StartsWith("\u201CMoved\u201D, the project open when Quillet last quit, could not be "
+                                    "reopened. The project "
+                                    + moved.toStdString() + " was not found."));
+    restarted.reset();
+
+    auto again = launch();
+    again->restoreLastProject();
+    EXPECT_FALSE(again->presentedError());
+    EXPECT_TRUE(storedPaths().isEmpty());
+}
+
+TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrSaysWhatToDo)
+{
+    const UnwritableDisk disk;
+    const struct
+    {
+        const char *lastMigration;
+        bool opens;
+    } rows[] = {
+        { "v12_recording_lookups", true },
+        { "v8_research_memos", false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.lastMigration);
+        const QString old = packagePath(QStringLiteral("Old study"));
+        QDir(old).removeRecursively();
+        QProjectBundle::create(old, Project { QStringLiteral("Old study"), {}, {} }, QStringLiteral("0.1.0"));
+        const QString databasePath = old + QStringLiteral("/project.sqlite");
+        QFile::remove(databasePath);
+        {
+            auto queue = std::make_shared<DatabaseQueue>(databasePath);
+            BrevaneDatabase::migrator().migrate(*queue, QString::fromUtf8(row.lastMigration));
+            BrevaneDatabase::asIs(queue).saveProject(Project { QStringLiteral("Old study"), {}, {} });
+        }
+        // Quit with it open: recorded as the project to reopen, without opening (and so migrating) it here.
+        RecentProjects recents;
+        recents.recordOpened(QUrl::fromLocalFile(old), QDateTime::currentDateTimeUtc());
+        settings->setValue(RecentProjects::defaultsKey, recents.toJson());
+
+        AppState restarted(*settings, disk);
+        restarted.restoreLastProject();
+        if (row.opens) {
+            ASSERT_TRUE(restarted.currentBundle());
+            EXPECT_TRUE(restarted.currentBundle()->readOnly());
+            EXPECT_FALSE(restarted.presentedError());
+            EXPECT_EQ(restarted.currentSession()->fetchProject()->title, QStringLiteral("Old study"));
+        } else {
+            EXPECT_FALSE(restarted.currentBundle());
+            ASSERT_TRUE(restarted.presentedError());
+            const std::string message = restarted.presentedError()->message.toStdString();
+            EXPECT_THAT(message,
+                        testing::StartsWith("\u201COld study\u201D, the project open when Quillet last "
+                                            "quit, could not be reopened."));
+            EXPECT_THAT(message, testing::HasSubstr("is read-only"));
+            EXPECT_THAT(message,
+                        testing::EndsWith("Copy the project to a folder you can write to and open it "
+                                          "once there."));
+        }
+    }
+}
+
+TEST_F(AppStateTest, AProjectOpenedAgainAfterItBecameWritableSavesAgain)
+{
+    const QString key = makePackage(QStringLiteral("Archive"));
+    UnwritableDisk disk;
+    AppState state(*settings, disk);
+    ASSERT_TRUE(state.openProject(key));
+    ASSERT_TRUE(state.currentBundle()->readOnly());
+    Project renamed { QStringLiteral("Renamed"), {}, {} };
+    EXPECT_THROW(state.currentSession()->saveProject(renamed), ProjectReadOnlyError);
+
+    disk.writable = true;
+    ASSERT_TRUE(state.openProject(key));
+    EXPECT_FALSE(state.currentBundle()->readOnly());
+    state.currentSession()->saveProject(renamed);
+    EXPECT_EQ(state.currentSession()->fetchProject()->title, QStringLiteral("Renamed"));
+
+    disk.writable = false;
+    ASSERT_TRUE(state.openProject(key));
+    EXPECT_TRUE(state.currentBundle()->readOnly());
+    EXPECT_THROW(state.currentSession()->saveProject(Project {}), ProjectReadOnlyError);
 }
 
 TEST_F(AppStateTest, UnreadableStoredListStartsEmptyAndIsReplacedByTheNextWrite)

@@ -235,7 +235,7 @@ TEST_F(CodebookStateTest, FailuresKeepTheListAndTitleTheAlertByOperation)
     EXPECT_EQ(state.codes().size(), 2);
 }
 
-TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAndDeeperIsRefused)
+TEST_F(CodebookStateTest, MergingIntoASubcodeAtAnyDepthPutsItInTheMergedCodesPlace)
 {
     const Code top = addCode(QStringLiteral("Top"));
     const Code source = addCode(QStringLiteral("Source"), top.id);
@@ -251,21 +251,16 @@ TEST_F(CodebookStateTest, MergingIntoADirectSubcodePutsItInTheMergedCodesPlaceAn
                              "\u201CGrandchild\u201D, any sub-codes are re-nested under it, and \u201CSource\u201D is "
                              "deleted. This can\u2019t be undone."));
 
-    // Two levels down: the store refuses, the list stays and the merge alert says so.
-    state.mergeCodes({ source, grandchild });
-    written(state);
-    EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
-    EXPECT_EQ(state.codes().size(), 5);
-    state.dismissAlert();
-
-    state.requestMerge(source, child);
+    // Two levels down: the grandchild takes the source's place, and the source's sub-codes, the one it hung under
+    // included, go under it.
+    state.requestMerge(source, grandchild);
     ASSERT_TRUE(state.pendingMerge());
     state.mergeCodes(*state.pendingMerge());
     written(state);
     state.dismissMerge();
     EXPECT_FALSE(state.alert());
     EXPECT_THAT(shown(state.treeRows()),
-                testing::ElementsAre(QStringLiteral("Top"), QStringLiteral("  Child"), QStringLiteral("    Grandchild"),
+                testing::ElementsAre(QStringLiteral("Top"), QStringLiteral("  Grandchild"), QStringLiteral("    Child"),
                                      QStringLiteral("    Sibling")));
 }
 
@@ -287,7 +282,7 @@ TEST_F(CodebookStateTest, MergeTargetsAreEveryOtherCodeByName)
     EXPECT_THAT(names, testing::ElementsAre(QStringLiteral("Another"), QStringLiteral("child")));
 }
 
-TEST_F(CodebookStateTest, MergeTargetsLeaveOutWhatTheStoreRefusesTwoOrMoreLevelsBelow)
+TEST_F(CodebookStateTest, MergeTargetsIncludeSubCodesAtEveryDepth)
 {
     // Top > Middle > Low > Lowest, and Other beside them.
     const Code top = addCode(QStringLiteral("Top"));
@@ -304,9 +299,8 @@ TEST_F(CodebookStateTest, MergeTargetsLeaveOutWhatTheStoreRefusesTwoOrMoreLevels
         Code source;
         QStringList targets;
     } rows[] = {
-        { top, { QStringLiteral("Middle"), QStringLiteral("Other") } },
-        { middle, { QStringLiteral("Low"), QStringLiteral("Other"), QStringLiteral("Top") } },
-        { low, { QStringLiteral("Lowest"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
+        { top, { QStringLiteral("Low"), QStringLiteral("Lowest"), QStringLiteral("Middle"), QStringLiteral("Other") } },
+        { middle, { QStringLiteral("Low"), QStringLiteral("Lowest"), QStringLiteral("Other"), QStringLiteral("Top") } },
         { lowest, { QStringLiteral("Low"), QStringLiteral("Middle"), QStringLiteral("Other"), QStringLiteral("Top") } },
     };
     for (const auto &row : rows) {
@@ -316,12 +310,6 @@ TEST_F(CodebookStateTest, MergeTargetsLeaveOutWhatTheStoreRefusesTwoOrMoreLevels
             names << code.name;
         EXPECT_EQ(names, row.targets);
     }
-
-    // What is left out is what the store refuses.
-    state.mergeCodes({ top, low });
-    written(state);
-    EXPECT_EQ(state.alertTitle(), QStringLiteral("Couldn't Merge Codes"));
-    EXPECT_EQ(state.codes().size(), 5);
 }
 
 TEST_F(CodebookStateTest, ThemeDiscoveryNeedsAServerWithAModel)

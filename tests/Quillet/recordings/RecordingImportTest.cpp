@@ -2,6 +2,7 @@
 
 #include <services/TranscriptionCoordinatorError.h>
 
+#include <BrevaneData/ProjectReadOnlyError.h>
 #include <BrevaneTranscription/AudioConversionError.h>
 #include <BrevaneTranscription/TranscriptionCancelled.h>
 
@@ -159,6 +160,33 @@ TEST_F(RecordingImportTest, AnImportStoppedMidCopyLeavesNothing)
                      cancellation),
                  TranscriptionCancelled);
     EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(mediaFolders().isEmpty());
+    EXPECT_TRUE(database().fetchAllRecordings().isEmpty());
+}
+
+TEST_F(RecordingImportTest, AnImportIntoAProjectThatCannotBeWrittenSaysWhyAndCopiesNothing)
+{
+    // A read-only disk as the package finds it: root included, whom no permission bit keeps out.
+    class ReadOnlyDisk : public ProjectFileSystem
+    {
+    public:
+        std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &) const override
+        {
+            return ProjectReadOnlyError::Reason::readOnlyVolume;
+        }
+    };
+    const ReadOnlyDisk disk;
+    const QProjectBundle readOnly = QProjectBundle::open(app->currentBundle()->rootURL(), disk);
+    ASSERT_TRUE(readOnly.readOnly());
+    int copyReports = 0;
+    try {
+        coordinator().importRecording(copyOfTone(QStringLiteral("Ward B.wav")), readOnly,
+                                      [&](double) { ++copyReports; });
+        ADD_FAILURE() << "the import was not refused";
+    } catch (const ProjectReadOnlyError &error) {
+        EXPECT_EQ(error.message(), readOnly.readOnly()->message());
+    }
+    EXPECT_EQ(copyReports, 0);
     EXPECT_TRUE(mediaFolders().isEmpty());
     EXPECT_TRUE(database().fetchAllRecordings().isEmpty());
 }
