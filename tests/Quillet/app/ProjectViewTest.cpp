@@ -120,6 +120,34 @@ TEST_F(ProjectWindowTest, ResearchHomeStatisticsRecomputeOnlyWhenComingFromElsew
     EXPECT_EQ(window->dashboardStatsLoadCount(), afterLoad + 1);
 }
 
+// A run or an import that ends just as the project closes: the window's reads of the recordings and the title have
+// their results on the way already. They go with the session, and nothing more is read from the closed project.
+TEST_F(ProjectWindowTest, ClosingDropsTheWindowsReadsAlreadyOnTheirWay)
+{
+    auto window = newWindowState();
+    window->loadProject();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    const int statisticsReads = window->dashboardStatsLoadCount();
+
+    // Written behind the window, as a run commits its transcript.
+    addRecording(QStringLiteral("Ward A"));
+    Project renamed = *database().fetchProject();
+    renamed.title = QStringLiteral("Night Nurses");
+    database().saveProject(renamed);
+    // Only the session's announcement: the window starts its reads, and their results are posted to it, not yet
+    // delivered.
+    QCoreApplication::sendPostedEvents(&session(), QEvent::MetaCall);
+    ASSERT_FALSE(session().isSettled());
+    ASSERT_TRUE(state->jobs().waitForIdle(30000));
+
+    state->closeProject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->recordings().isEmpty());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    EXPECT_EQ(window->dashboardStatsLoadCount(), statisticsReads);
+    EXPECT_EQ(state->jobs().activeCount(), 0);
+}
+
 TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
 {
     const Recording recording = addRecording(QStringLiteral("Ward A"));
