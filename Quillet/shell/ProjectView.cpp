@@ -118,6 +118,15 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
 
+    // A screen that goes hands the keyboard to the next control of the window, the sidebar's "Close Project", where
+    // a stray Space closes the project: the new screen takes it instead (from that button too, after a shortcut).
+    // In the sidebar's list it stays, to walk on through the places.
+    connect(m_router, &ScreenRouter::screenChanged, this, [this] {
+        if (!m_sidebar->list()->isAncestorOf(window()->focusWidget()))
+            m_router->focusScreen();
+    });
+    // Nor does the window open with the keyboard on that button, the first control in it: it starts in the list.
+    m_sidebar->list()->setFocus(Qt::OtherFocusReason);
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
     connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
     connect(m_state.get(), &ProjectViewState::importPanelRequested, this, &ProjectView::presentImportPanel);

@@ -676,6 +676,54 @@ TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
     EXPECT_FALSE(state->pendingCommand());
 }
 
+// A screen reached from the keyboard takes the keyboard: the screen that goes would hand it to "Close Project", where
+// a stray Space closes the project. Walking the sidebar's places keeps it in the list.
+TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
+{
+    addRecording(QStringLiteral("Ward A"));
+    MainWindow window(*state);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectView *view = window.rootView()->projectView();
+    ASSERT_NE(view, nullptr);
+    // Asked once the window has shown the screen, as it does before the next key comes.
+    const auto keyboardInScreen = [view] {
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        return focused && view->router()->currentScreen()->isAncestorOf(focused);
+    };
+
+    // The window opens with the keyboard in the list of places, not on the first control, "Close Project".
+    EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->list());
+
+    // From the sidebar's button, then from inside the screen that goes.
+    view->sidebar()->closeButton()->setFocus();
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::codebook());
+    EXPECT_TRUE(keyboardInScreen());
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::exports());
+    EXPECT_TRUE(keyboardInScreen());
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::dashboard);
+    EXPECT_TRUE(keyboardInScreen());
+
+    ProjectSidebarList *list = view->sidebar()->list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::privacyDashboard());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    // Opened from the start window, where the keyboard was on one of its buttons.
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(state->currentBundle());
+    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Nurses"))));
+    view = window.rootView()->projectView();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->list());
+}
+
 TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
 {
     ProjectView view(*state, newWindowState());
