@@ -113,7 +113,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         }
         m_state->presentError(tr("Couldn't Export"), message);
     });
-    m_state->setExportStopConfirmer([this](const QString &fileName) { return confirmExportStop(fileName); });
+    m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
@@ -140,21 +140,37 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
 }
 
-bool ProjectView::confirmExportStop(const QString &fileName)
+bool ProjectView::confirmExportStop(ExportWriter &exports)
 {
     QPushButton *stop = nullptr;
-    QMessageBox *box = BrevaneAlert::confirmDestructive(
-        this, tr("Stop the Export?"),
-        tr("\u201c%1\u201d is still being written. Closing the project now stops the export and the file is not "
-           "saved.")
-            .arg(fileName),
-        tr("Stop Export"), &stop);
-    bool confirmed = false;
-    connect(box, &QMessageBox::buttonClicked, this,
-            [&confirmed, stop](QAbstractButton *button) { confirmed = button == stop; });
+    QMessageBox *box = BrevaneAlert::confirmDestructive(this, tr("Stop the Export?"), QString(), QString(), &stop);
+    const auto describe = [box, stop, &exports] {
+        const int waiting = exports.waitingCount();
+        const QString message = ProjectViewState::exportStopMessage(exports.fileName(), waiting);
+        // Progress comes many times a second; the text changes only when the file or the count does.
+        if (box->informativeText() != message)
+            box->setInformativeText(message);
+        stop->setText(waiting > 0 ? tr("Stop Exports") : tr("Stop Export"));
+    };
+    describe();
+    bool stopped = false;
+    bool nothingLeft = false;
+    // The box goes when exec() returns, and these connections with it.
+    connect(box, &QMessageBox::buttonClicked, box,
+            [&stopped, stop](QAbstractButton *button) { stopped = button == stop; });
+    // The question follows the exports while it is open: the next one is named as it starts, a new one waiting is
+    // counted, and once the last has ended there is nothing left to lose, so the close goes ahead unasked.
+    connect(&exports, &ExportWriter::started, box, describe);
+    connect(&exports, &ExportWriter::progressed, box, describe);
+    connect(&exports, &ExportWriter::ended, box, [box, &exports, &nothingLeft] {
+        if (exports.waitingCount() > 0)
+            return;
+        nothingLeft = true;
+        box->done(QMessageBox::Cancel);
+    });
     // Closing waits for the answer: the question comes while the window is being closed.
     box->exec();
-    return confirmed;
+    return stopped || nothingLeft;
 }
 
 void ProjectView::showWhetherReadOnly()

@@ -582,16 +582,31 @@ void ProjectViewState::presentError(const QString &title, const QString &message
     showError(title, message);
 }
 
-void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm)
+void ProjectViewState::setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm)
 {
     m_confirmExportStop = std::move(confirm);
+}
+
+QString ProjectViewState::exportStopMessage(const QString &fileName, int waitingCount)
+{
+    if (waitingCount <= 0)
+        return tr("\u201c%1\u201d is still being written. Closing the project now stops the export and the file is "
+                  "not saved.")
+            .arg(fileName);
+    if (waitingCount == 1)
+        return tr("\u201c%1\u201d is still being written, and 1 more export waits after it. Closing the project now "
+                  "stops both and neither file is saved.")
+            .arg(fileName);
+    return tr("\u201c%1\u201d is still being written, and %2 more exports wait after it. Closing the project now "
+              "stops them all and none of the files is saved.")
+        .arg(fileName, QString::number(waitingCount));
 }
 
 bool ProjectViewState::savePendingEdits()
 {
     // An export belongs to the window: it would be lost with the project, so the researcher decides first.
     if (ExportWriter *exports = ExportWriter::find(session()); exports && exports->isWriting()) {
-        if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
+        if (m_confirmExportStop && !m_confirmExportStop(*exports))
             return false;
         exports->cancelAll();
     }
