@@ -59,8 +59,10 @@ void offerToCopy(QWidget *parent, const QString &title, const QString &message, 
     alert->setObjectName(QStringLiteral("handOffAlert"));
     QPushButton *copy = alert->addButton(copyTitle, QMessageBox::ActionRole);
     copy->setObjectName(QStringLiteral("copyButton"));
-    // Copying is what the alert is for, so Return does it.
+    // Copying is what the alert is for, so Return does it; Escape closes it as it closes every alert (with a second
+    // button beside "OK" the box would not pick one for Escape itself).
     alert->setDefaultButton(copy);
+    alert->setEscapeButton(alert->button(QMessageBox::Ok));
     QObject::connect(copy, &QPushButton::clicked, alert, [text] { QGuiApplication::clipboard()->setText(text); });
     alert->open();
 }

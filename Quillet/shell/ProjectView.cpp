@@ -118,11 +118,20 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         }
         m_state->presentError(tr("Couldn't Export"), message);
     });
-    m_state->setExportStopConfirmer([this](const QString &fileName) { return confirmExportStop(fileName); });
+    m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
 
+    // A screen that goes hands the keyboard to the next control of the window, the sidebar's "Close Project", where
+    // a stray Space closes the project: the new screen takes it instead (from that button too, after a shortcut).
+    // In the sidebar's list it stays, to walk on through the places.
+    connect(m_router, &ScreenRouter::screenChanged, this, [this] {
+        if (!m_sidebar->list()->isAncestorOf(window()->focusWidget()))
+            m_router->focusScreen();
+    });
+    // Nor does the window open with the keyboard on that button, the first control in it: it starts in the list.
+    m_sidebar->list()->setFocus(Qt::OtherFocusReason);
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
     connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
     connect(m_state.get(), &ProjectViewState::importPanelRequested, this, &ProjectView::presentImportPanel);
@@ -136,21 +145,37 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
 }
 
-bool ProjectView::confirmExportStop(const QString &fileName)
+bool ProjectView::confirmExportStop(ExportWriter &exports)
 {
     QPushButton *stop = nullptr;
-    QMessageBox *box = BrevaneAlert::confirmDestructive(
-        this, tr("Stop the Export?"),
-        tr("\u201c%1\u201d is still being written. Closing the project now stops the export and the file is not "
-           "saved.")
-            .arg(fileName),
-        tr("Stop Export"), &stop);
-    bool confirmed = false;
-    connect(box, &QMessageBox::buttonClicked, this,
-            [&confirmed, stop](QAbstractButton *button) { confirmed = button == stop; });
+    QMessageBox *box = BrevaneAlert::confirmDestructive(this, tr("Stop the Export?"), QString(), QString(), &stop);
+    const auto describe = [box, stop, &exports] {
+        const int waiting = exports.waitingCount();
+        const QString message = ProjectViewState::exportStopMessage(exports.fileName(), waiting);
+        // Progress comes many times a second; the text changes only when the file or the count does.
+        if (box->informativeText() != message)
+            box->setInformativeText(message);
+        stop->setText(waiting > 0 ? tr("Stop Exports") : tr("Stop Export"));
+    };
+    describe();
+    bool stopped = false;
+    bool nothingLeft = false;
+    // The box goes when exec() returns, and these connections with it.
+    connect(box, &QMessageBox::buttonClicked, box,
+            [&stopped, stop](QAbstractButton *button) { stopped = button == stop; });
+    // The question follows the exports while it is open: the next one is named as it starts, a new one waiting is
+    // counted, and once the last has ended there is nothing left to lose, so the close goes ahead unasked.
+    connect(&exports, &ExportWriter::started, box, describe);
+    connect(&exports, &ExportWriter::progressed, box, describe);
+    connect(&exports, &ExportWriter::ended, box, [box, &exports, &nothingLeft] {
+        if (exports.waitingCount() > 0)
+            return;
+        nothingLeft = true;
+        box->done(QMessageBox::Cancel);
+    });
     // Closing waits for the answer: the question comes while the window is being closed.
     box->exec();
-    return confirmed;
+    return stopped || nothingLeft;
 }
 
 void ProjectView::showWhetherReadOnly()

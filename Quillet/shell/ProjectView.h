@@ -14,6 +14,7 @@
 
 class AppState;
 class BrevaneBanner;
+class ExportWriter;
 class ProjectSidebarView;
 class ProjectViewState;
 class ScreenRouter;
@@ -54,7 +55,7 @@ private:
     void updateTranscriptionSheets();
     void showImportProgress();
     void showWhetherReadOnly();
-    bool confirmExportStop(const QString &fileName);
+    bool confirmExportStop(ExportWriter &exports);
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;

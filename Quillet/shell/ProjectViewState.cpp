@@ -58,7 +58,9 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
         else if (others.touches(StoreTable::researchQuestion))
             refreshDashboardStats();
     });
-    // The project closes before its window goes: runs go on without this window, imports stop.
+    // The project closes before its window goes: runs go on without this window, imports stop, and the window's
+    // reads end with the session. A result already on its way is dropped rather than delivered: delivering it
+    // would start the next read (Research Home's statistics after the recordings) on the session that is gone.
     connect(&session, &QObject::destroyed, this, [this] {
         m_isSessionOpen = false;
         for (const QPointer<TranscriptionRun> &run : std::as_const(m_activeTasks)) {
@@ -66,6 +68,10 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
                 run->disconnect(this);
         }
         cancelImports();
+        m_recordingsRead.cancel();
+        m_headerRead.cancel();
+        if (m_dashboardStatsJob)
+            m_dashboardStatsJob->cancel();
     });
 }
 
@@ -73,6 +79,8 @@ ProjectViewState::~ProjectViewState() = default;
 
 void ProjectViewState::loadProject()
 {
+    if (!m_isSessionOpen)
+        return;
     // The window's own reads come first, while no worker holds the project: the two small reads it needs to
     // choose a screen never wait on one.
     reloadProjectHeader();
@@ -523,6 +531,8 @@ void ProjectViewState::reloadRecordings()
 
 void ProjectViewState::readRecordingsInBackground()
 {
+    if (!m_isSessionOpen)
+        return;
     m_recordingsRead.start(
         session(), this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
         [this](QList<Recording> recordings) {
@@ -536,6 +546,8 @@ void ProjectViewState::readRecordingsInBackground()
 
 void ProjectViewState::readProjectHeaderInBackground()
 {
+    if (!m_isSessionOpen)
+        return;
     m_headerRead.start(
         session(), this, [](const BrevaneDatabase &store) { return store.fetchProject(); },
         [this](const std::optional<Project> &project) { showProjectHeader(project); },
@@ -545,6 +557,8 @@ void ProjectViewState::readProjectHeaderInBackground()
 
 void ProjectViewState::refreshDashboardStats()
 {
+    if (!m_isSessionOpen)
+        return;
     ++m_dashboardStatsLoadCount;
     if (m_dashboardStatsJob)
         m_dashboardStatsJob->cancel();
@@ -568,16 +582,31 @@ void ProjectViewState::presentError(const QString &title, const QString &message
     showError(title, message);
 }
 
-void ProjectViewState::setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm)
+void ProjectViewState::setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm)
 {
     m_confirmExportStop = std::move(confirm);
+}
+
+QString ProjectViewState::exportStopMessage(const QString &fileName, int waitingCount)
+{
+    if (waitingCount <= 0)
+        return tr("\u201c%1\u201d is still being written. Closing the project now stops the export and the file is "
+                  "not saved.")
+            .arg(fileName);
+    if (waitingCount == 1)
+        return tr("\u201c%1\u201d is still being written, and 1 more export waits after it. Closing the project now "
+                  "stops both and neither file is saved.")
+            .arg(fileName);
+    return tr("\u201c%1\u201d is still being written, and %2 more exports wait after it. Closing the project now "
+              "stops them all and none of the files is saved.")
+        .arg(fileName, QString::number(waitingCount));
 }
 
 bool ProjectViewState::savePendingEdits()
 {
     // An export belongs to the window: it would be lost with the project, so the researcher decides first.
     if (ExportWriter *exports = ExportWriter::find(session()); exports && exports->isWriting()) {
-        if (m_confirmExportStop && !m_confirmExportStop(exports->fileName()))
+        if (m_confirmExportStop && !m_confirmExportStop(*exports))
             return false;
         exports->cancelAll();
     }

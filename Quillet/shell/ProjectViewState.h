@@ -20,6 +20,7 @@
 #include <optional>
 
 class AppState;
+class ExportWriter;
 class Job;
 class ProjectSession;
 class TranscriptionPhase;
@@ -71,10 +72,12 @@ public:
     void presentError(const QString &title, const QString &message) override;
     // Before the screens' waiting edits, an export being written: it would be lost with the project.
     bool savePendingEdits() override;
-    // Asked before the project closes or the application quits while an export is being written, with the file's
-    // name: true goes ahead and stops the export (and those waiting), false keeps the project open. Without one,
-    // closing goes ahead.
-    void setExportStopConfirmer(std::function<bool(const QString &fileName)> confirm);
+    // Asked before the project closes or the application quits while an export is being written, with the writer
+    // (the file being written, those waiting after it): true goes ahead and stops them all, false keeps the project
+    // open. Without one, closing goes ahead.
+    void setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm);
+    // What that question says: the file being written and how many exports wait after it.
+    static QString exportStopMessage(const QString &fileName, int waitingCount);
     // Copies the chosen file into the project on the job runner; once it is in, selects it and asks how many
     // people speak in it. A failure raises "Couldn't Import Recording" and changes nothing else.
     void importAndTranscribe(const QString &sourcePath);
@@ -165,6 +168,6 @@ private:
     QPointer<Job> m_dashboardStatsJob;
     LatestRead m_recordingsRead;
     LatestRead m_headerRead;
-    std::function<bool(const QString &fileName)> m_confirmExportStop;
+    std::function<bool(ExportWriter &exports)> m_confirmExportStop;
     bool m_isSessionOpen = true;
 };

@@ -35,4 +35,27 @@ void ScreenRouter::route()
         m_state.consumeFindingHandOff();
     else if (destination == ProjectSidebarItem::researchMemos())
         m_state.consumeMemoHandOff();
+    emit screenChanged();
+}
+
+void ScreenRouter::focusScreen()
+{
+    if (!m_screen)
+        return;
+    // The screen is shown a moment after it is built, so its controls are not visible yet: a control hidden on
+    // purpose is told apart from the rest by its own flag. A screen with no control yet (its rows come once its
+    // data is in) takes the keyboard itself as it comes on screen; Tab goes on from there.
+    QWidget *target = m_screen;
+    if (!m_screen->focusProxy()) {
+        for (QWidget *candidate = m_screen->nextInFocusChain(); candidate != m_screen;
+             candidate = candidate->nextInFocusChain()) {
+            if (m_screen->isAncestorOf(candidate) && (candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled()
+                && candidate->isVisibleTo(m_screen)) {
+                target = candidate;
+                break;
+            }
+        }
+    }
+    // As a shortcut moves it: the focus ring shows where Space and Return now go.
+    target->setFocus(Qt::ShortcutFocusReason);
 }

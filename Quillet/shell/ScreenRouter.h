@@ -25,6 +25,13 @@ public:
     const ProjectSidebarItem &currentDestination() const { return m_identity.destination; }
 
     void route();
+    // Gives the keyboard to the screen shown: its focus proxy, else its first control that takes Tab, else the
+    // screen itself.
+    void focusScreen();
+
+signals:
+    // A new screen is in place of the one before (which has already handed the keyboard on, if it had it).
+    void screenChanged();
 
 private:
     struct Identity

@@ -1,5 +1,7 @@
 #include "../ProjectFixture.h"
 
+#include <app/JobRunner.h>
+#include <reports/ExportWriter.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
 #include <shell/ProjectSidebarModel.h>
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <design/BrevaneBanner.h>
 #include <design/BrevaneButton.h>
@@ -33,6 +36,11 @@
 #include <home/ProjectDashboardView.h>
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+#include <semaphore>
+#include <vector>
 
 namespace {
 
@@ -118,6 +126,34 @@ TEST_F(ProjectWindowTest, ResearchHomeStatisticsRecomputeOnlyWhenComingFromElsew
     window->setSelection(ProjectSidebarItem::findings());
     window->setSelection(ProjectSidebarItem::researchHome());
     EXPECT_EQ(window->dashboardStatsLoadCount(), afterLoad + 1);
+}
+
+// A run or an import that ends just as the project closes: the window's reads of the recordings and the title have
+// their results on the way already. They go with the session, and nothing more is read from the closed project.
+TEST_F(ProjectWindowTest, ClosingDropsTheWindowsReadsAlreadyOnTheirWay)
+{
+    auto window = newWindowState();
+    window->loadProject();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    const int statisticsReads = window->dashboardStatsLoadCount();
+
+    // Written behind the window, as a run commits its transcript.
+    addRecording(QStringLiteral("Ward A"));
+    Project renamed = *database().fetchProject();
+    renamed.title = QStringLiteral("Night Nurses");
+    database().saveProject(renamed);
+    // Only the session's announcement: the window starts its reads, and their results are posted to it, not yet
+    // delivered.
+    QCoreApplication::sendPostedEvents(&session(), QEvent::MetaCall);
+    ASSERT_FALSE(session().isSettled());
+    ASSERT_TRUE(state->jobs().waitForIdle(30000));
+
+    state->closeProject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->recordings().isEmpty());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    EXPECT_EQ(window->dashboardStatsLoadCount(), statisticsReads);
+    EXPECT_EQ(state->jobs().activeCount(), 0);
 }
 
 TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
@@ -646,6 +682,135 @@ TEST_F(ProjectWindowTest, ShortcutsOfTheMenuReachTheProjectWindow)
     // Without a project the numbered items are disabled and their shortcuts do nothing.
     QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_FALSE(state->pendingCommand());
+}
+
+// A screen reached from the keyboard takes the keyboard: the screen that goes would hand it to "Close Project", where
+// a stray Space closes the project. Walking the sidebar's places keeps it in the list.
+TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
+{
+    addRecording(QStringLiteral("Ward A"));
+    MainWindow window(*state);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectView *view = window.rootView()->projectView();
+    ASSERT_NE(view, nullptr);
+    // Asked once the window has shown the screen, as it does before the next key comes.
+    const auto keyboardInScreen = [view] {
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        return focused && view->router()->currentScreen()->isAncestorOf(focused);
+    };
+
+    // The window opens with the keyboard in the list of places, not on the first control, "Close Project".
+    EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->list());
+
+    // From the sidebar's button, then from inside the screen that goes.
+    view->sidebar()->closeButton()->setFocus();
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::codebook());
+    EXPECT_TRUE(keyboardInScreen());
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::exports());
+    EXPECT_TRUE(keyboardInScreen());
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::dashboard);
+    EXPECT_TRUE(keyboardInScreen());
+
+    ProjectSidebarList *list = view->sidebar()->list();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(view->state().selection(), ProjectSidebarItem::privacyDashboard());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    // Opened from the start window, where the keyboard was on one of its buttons.
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(state->currentBundle());
+    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Nurses"))));
+    view = window.rootView()->projectView();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->list());
+}
+
+// Closing with exports under way asks first, naming the file being written and counting those waiting. An export
+// that ends while the question is open moves it on to the next; once the last has ended, the close goes ahead
+// unasked.
+TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToTheEnd)
+{
+    ProjectView view(*state, newWindowState());
+    view.show();
+    ExportWriter &writer = ExportWriter::of(session());
+    QStringList files { QStringLiteral("first.txt"), QStringLiteral("second.txt"), QStringLiteral("third.txt") };
+    writer.setLocationChooser(
+        [&](const QString &, const QString &, auto onChosen) { onChosen(folder.filePath(files.takeFirst())); });
+    // Each export is written once the test lets it through (or it is stopped).
+    std::vector<std::shared_ptr<std::binary_semaphore>> gates;
+    for (int index = 0; index < 3; ++index) {
+        auto gate = gates.emplace_back(std::make_shared<std::binary_semaphore>(0));
+        writer.write(nullptr, QStringLiteral("Export"), QStringLiteral("txt"), [gate](const JobContext &context) {
+            const auto stopped = context.cancellation().onCancelled([gate] { gate->release(); });
+            gate->acquire();
+            return QByteArray("done");
+        });
+    }
+    ASSERT_TRUE(writer.isWriting());
+    ASSERT_EQ(writer.waitingCount(), 2);
+
+    // The question holds the close in its own event loop: what the researcher does there runs from a timer.
+    const auto whenAsked = [&view](std::function<void(QMessageBox &)> answer) {
+        QTimer::singleShot(0, &view, [&view, answer] {
+            for (QMessageBox *box : view.findChildren<QMessageBox *>()) {
+                if (box->isVisible() && box->windowTitle() == QStringLiteral("Stop the Export?"))
+                    return answer(*box);
+            }
+            ADD_FAILURE() << "no question";
+        });
+    };
+    const auto stopButton = [](QMessageBox &box) -> QAbstractButton * {
+        for (QAbstractButton *button : box.buttons()) {
+            if (box.buttonRole(button) == QMessageBox::DestructiveRole)
+                return button;
+        }
+        return nullptr;
+    };
+
+    whenAsked([&](QMessageBox &box) {
+        EXPECT_EQ(box.informativeText().toStdString(),
+                  "\u201cfirst.txt\u201d is still being written, and 2 more exports wait after it. Closing the "
+                  "project now stops them all and none of the files is saved.");
+        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Exports"));
+        QTest::keyClick(&box, Qt::Key_Escape);
+    });
+    state->closeProject();
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_TRUE(writer.isWriting());
+    EXPECT_EQ(writer.waitingCount(), 2);
+
+    whenAsked([&](QMessageBox &box) {
+        const QPointer<QMessageBox> open(&box);
+        const auto saying = [open](const QString &fileName, int waitingCount) {
+            return QTest::qWaitFor([&] {
+                return open && open->informativeText() == ProjectViewState::exportStopMessage(fileName, waitingCount);
+            });
+        };
+        gates[0]->release();
+        EXPECT_TRUE(saying(QStringLiteral("second.txt"), 1));
+        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Exports"));
+        gates[1]->release();
+        EXPECT_TRUE(saying(QStringLiteral("third.txt"), 0));
+        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Export"));
+        gates[2]->release();
+        // Nothing is left to stop: the question goes by itself.
+        if (!QTest::qWaitFor([&] { return !open || !open->isVisible(); })) {
+            ADD_FAILURE() << "the question stayed";
+            QTest::keyClick(open, Qt::Key_Escape);
+        }
+    });
+    state->closeProject();
+    EXPECT_FALSE(state->currentBundle());
+    for (const QString &file :
+         { QStringLiteral("first.txt"), QStringLiteral("second.txt"), QStringLiteral("third.txt") })
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(file))) << file.toStdString();
 }
 
 TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)

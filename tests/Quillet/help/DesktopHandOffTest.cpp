@@ -11,11 +11,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -139,6 +142,27 @@ TEST(DesktopHandOffTest, RevealTriesTheFileManagerThenTheFolderThenOffersThePath
     EXPECT_EQ(desktop.opened.size(), 2);
     EXPECT_EQ(desktop.shown.size(), 3);
     EXPECT_EQ(takeAlert(view), nullptr);
+}
+
+// Escape closes a hand-off's alert as it closes every other alert, and copies nothing.
+TEST(DesktopHandOffTest, EscapeClosesTheAlertWithoutCopying)
+{
+    ScriptedDesktop desktop;
+    QMainWindow window;
+    window.show();
+    const std::function<void()> handOffs[] = {
+        [&] { DesktopHandOff::openUrl(BetaCommands::userGuideURL(), &window); },
+        [&] { DesktopHandOff::openUrl(QUrl(QStringLiteral("mailto:quillet@brevane.org")), &window); },
+        [&] { DesktopHandOff::revealInFileManager(QDir::tempPath(), &window); },
+    };
+    for (const auto &handOff : handOffs) {
+        handOff();
+        const QPointer<QMessageBox> alert = takeAlert(window);
+        ASSERT_NE(alert, nullptr);
+        QTest::keyClick(alert, Qt::Key_Escape);
+        EXPECT_TRUE(!alert || !alert->isVisible());
+        EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    }
 }
 
 } // namespace

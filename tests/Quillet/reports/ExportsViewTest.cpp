@@ -369,8 +369,8 @@ TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
     ASSERT_TRUE(writer.isWriting());
     QStringList asked;
     bool stop = false;
-    window.setExportStopConfirmer([&](const QString &fileName) {
-        asked << fileName;
+    window.setExportStopConfirmer([&](ExportWriter &exports) {
+        asked << exports.fileName();
         return stop;
     });
     QSignalSpy cancelled(&writer, &ExportWriter::cancelled);
