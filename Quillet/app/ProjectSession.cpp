@@ -72,6 +72,11 @@ ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *
 ProjectSession::~ProjectSession()
 {
     emit closing();
+    // Nothing started for the project outlives it. The window and its screens go a turn of the event loop after
+    // the session; a result already queued would reach a screen that reads on through this session meanwhile.
+    // Deleting a job stops its work and drops whatever it had still to deliver, its end included.
+    for (const QPointer<Job> &job : std::exchange(m_jobsInFlight, {}))
+        delete job.data();
     m_relay->detach();
     m_bundle.database().dbQueue()->removeChangeListener(this);
 }
@@ -113,6 +118,14 @@ void ProjectSession::countRead(Job *job)
     ++m_readsInFlight;
     // Not ended(): a job whose owner goes first is deleted without ending.
     connect(job, &QObject::destroyed, this, [this] { --m_readsInFlight; });
+    endWithSession(job);
+}
+
+Job *ProjectSession::endWithSession(Job *job)
+{
+    m_jobsInFlight.removeIf([](const QPointer<Job> &started) { return started.isNull(); });
+    m_jobsInFlight.append(job);
+    return job;
 }
 
 // Reads.

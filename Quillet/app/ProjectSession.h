@@ -6,6 +6,7 @@
 #include <BrevaneData/QProjectBundle.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <memory>
@@ -60,6 +61,16 @@ public:
             std::move(deliver));
         countRead(job);
         return job;
+    }
+    // Other work on the project (a write of many rows, a report, a model request): JobRunner::start and
+    // startRequest, for jobs that must end with the project like its reads.
+    template<typename... Arguments> Job *start(QObject *owner, Arguments &&...arguments)
+    {
+        return endWithSession(m_jobs.start(owner, std::forward<Arguments>(arguments)...));
+    }
+    template<typename... Arguments> Job *startRequest(QObject *owner, Arguments &&...arguments)
+    {
+        return endWithSession(m_jobs.startRequest(owner, std::forward<Arguments>(arguments)...));
     }
 
     // No change waits to be announced and no read to be delivered: every screen shows what the store holds.
@@ -178,6 +189,7 @@ private:
     void receive(const QObject *writer, const ChangeSet &changes);
     void flushChanges();
     void countRead(Job *job);
+    Job *endWithSession(Job *job);
 
     QProjectBundle m_bundle;
     JobRunner &m_jobs;
@@ -185,4 +197,6 @@ private:
     ProjectChanges m_pending;
     bool m_flushScheduled = false;
     int m_readsInFlight = 0;
+    // Every job started for this project that has not ended yet.
+    QList<QPointer<Job>> m_jobsInFlight;
 };

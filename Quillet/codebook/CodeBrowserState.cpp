@@ -328,7 +328,7 @@ void CodeBrowserState::exportAllCodedQuotes()
 
 void CodeBrowserState::runExport(std::function<QString(const BrevaneDatabase &)> makeText, const QString &suggestedName)
 {
-    m_exportJob = m_session.jobs().start(
+    m_exportJob = m_session.start(
         this,
         [store = m_session.storeForJobs(), makeText = std::move(makeText)](const JobContext &) {
             return makeText(store);

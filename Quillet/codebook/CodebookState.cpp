@@ -183,7 +183,7 @@ void CodebookState::write(const QString &failureTitle, std::function<void(const 
     // codebook meanwhile; the write goes on, so the job belongs to the session, and a failure that comes once the
     // screen has gone is the window's to tell.
     const QPointer<CodebookState> self(this);
-    Job *job = m_session.jobs().start(
+    Job *job = m_session.start(
         &m_session,
         [store = m_session.storeForJobs(), change = std::move(change), writer = this](const JobContext &) {
             const ProjectSession::OwnWrite own(writer);

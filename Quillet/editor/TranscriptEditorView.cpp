@@ -570,7 +570,7 @@ void TranscriptEditorView::exportDocx()
     const QList<Speaker> speakers = m_state.speakerLookup().values();
     const QString title = m_state.recording().displayName;
     // A long transcript takes a moment to package: the document is built off the window's thread.
-    Job *job = m_state.session().jobs().start(
+    Job *job = m_state.session().start(
         this,
         [lines, speakers, title](const JobContext &) { return TranscriptFormatter::docx(title, lines, speakers); },
         [this, title](QByteArray data) {

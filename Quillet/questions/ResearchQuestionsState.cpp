@@ -191,7 +191,7 @@ void ResearchQuestionsState::probeServer()
     if (m_aiEnvironment || m_probe)
         return;
     const QUrl serverUrl = m_serverUrl;
-    m_probe = m_session.jobs().startRequest(
+    m_probe = m_session.startRequest(
         this, [serverUrl](const JobContext &) { return OllamaCodeSuggestionProvider::probeEnvironment(serverUrl); },
         [this](std::optional<OllamaEnvironment> environment) {
             m_aiEnvironment = std::move(environment);

@@ -123,7 +123,7 @@ void SynthesisReviewState::startRun(bool replacePending)
     const ResearchQuestion question = m_question;
     const QString readingText = tr("Reading the evidence linked to this question…");
     const QString draftingText = m_progressText;
-    m_run = m_session.jobs().startRequest(
+    m_run = m_session.startRequest(
         this,
         [store, question, readingText](const JobContext &context) {
             context.reportProgress(0.05, readingText);

@@ -70,7 +70,7 @@ void MethodologyReportState::generateReport()
     emit phaseChanged();
 
     const BrevaneDatabase store = m_session.storeForJobs();
-    m_job = m_session.jobs().start(
+    m_job = m_session.start(
         this,
         [store, tool = toolVersion()](const JobContext &context) {
             const std::optional<Project> project = store.fetchProject();

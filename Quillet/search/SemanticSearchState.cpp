@@ -174,7 +174,7 @@ void SemanticSearchState::runSearch()
     const QString cachePath = cacheFilePath(m_session.rootURL());
     BrevaneDatabase store = m_session.storeForJobs();
     m_searchStop = CancellationToken();
-    m_searchJob = m_session.jobs().startRequest(
+    m_searchJob = m_session.startRequest(
         this,
         [store](const JobContext &) {
             return StudyText { store.fetchAllSegments(), store.fetchAllRecordings(), store.fetchAllSpeakers() };

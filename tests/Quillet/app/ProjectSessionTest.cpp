@@ -265,6 +265,30 @@ TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookIt
     EXPECT_EQ(tree.rowCount(), 2);
 }
 
+// The window and its screens go a turn of the event loop after their project: a result already on its way must not
+// reach a screen then, which would read on through the session that is gone.
+TEST_F(ProjectSessionTest, WorkStartedForTheProjectEndsWithIt)
+{
+    addRecording(QStringLiteral("Ward A"));
+    QObject screen;
+    int delivered = 0;
+    int ended = 0;
+    Job *read = session().read(
+        &screen, [](const BrevaneDatabase &store) { return store.fetchAllRecordings().size(); },
+        [&](qsizetype) { ++delivered; });
+    Job *work = session().start(
+        &screen, [](const JobContext &) { return 1; }, [&](int) { ++delivered; });
+    for (Job *job : { read, work })
+        QObject::connect(job, &Job::ended, &screen, [&] { ++ended; });
+    ASSERT_TRUE(state->jobs().waitForIdle(10000)); // both results are queued now
+
+    state->closeProject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(screen.findChildren<Job *>().isEmpty());
+}
+
 } // namespace
 
 namespace {
