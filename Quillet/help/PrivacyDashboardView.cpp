@@ -97,7 +97,7 @@ QList<PrivacyDashboard::NetworkEndpointRow> PrivacyDashboard::networkEndpoints()
     };
 }
 
-QList<PrivacyDashboard::VerificationMethod> PrivacyDashboard::verificationMethods()
+QList<PrivacyDashboard::VerificationMethodRow> PrivacyDashboard::verificationMethods()
 {
     return {
         { QStringLiteral("wifi.slash"), tr("The Airplane Mode Test"),
@@ -244,7 +244,7 @@ QWidget *PrivacyDashboardView::verifyItYourselfSection()
     layout->addWidget(new BrevaneEyebrow(tr("Verify It Yourself"), section));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(8);
-    for (const PrivacyDashboard::VerificationMethod &method : PrivacyDashboard::verificationMethods()) {
+    for (const PrivacyDashboard::VerificationMethodRow &method : PrivacyDashboard::verificationMethods()) {
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);

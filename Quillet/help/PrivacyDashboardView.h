@@ -18,7 +18,7 @@ struct NetworkEndpointRow
     QString description;
 };
 
-struct VerificationMethod
+struct VerificationMethodRow
 {
     QString icon;
     QString title;
@@ -27,7 +27,7 @@ struct VerificationMethod
 
 // The local model server, the update check and the speech-model download, in that order.
 QList<NetworkEndpointRow> networkEndpoints();
-QList<VerificationMethod> verificationMethods();
+QList<VerificationMethodRow> verificationMethods();
 QString footerSentence();
 
 // The space the package's regular files take on disk (allocated blocks where the file system reports them, hidden

@@ -328,7 +328,7 @@ void ExportsState::exportFullPackage()
                     });
 }
 
-void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat format)
+void ExportsState::exportTranscript(const QUuid &recordingId, ExportFormat format)
 {
     const auto recording = std::find_if(recordings().cbegin(), recordings().cend(),
                                         [&](const Recording &candidate) { return candidate.id == recordingId; });
@@ -338,16 +338,16 @@ void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat f
     const QString name = recording->displayName;
     QString extension;
     switch (format) {
-    case TranscriptFormat::docx:
+    case ExportFormat::docx:
         extension = QStringLiteral("docx");
         break;
-    case TranscriptFormat::srt:
+    case ExportFormat::srt:
         extension = QStringLiteral("srt");
         break;
-    case TranscriptFormat::vtt:
+    case ExportFormat::vtt:
         extension = QStringLiteral("vtt");
         break;
-    case TranscriptFormat::plainText:
+    case ExportFormat::plainText:
         extension = QStringLiteral("txt");
         break;
     }
@@ -356,13 +356,13 @@ void ExportsState::exportTranscript(const QUuid &recordingId, TranscriptFormat f
         [format, name, recordingId, speakers = speakers(), store = m_session.storeForJobs()](const JobContext &) {
             const QList<Segment> segments = store.fetchTranscriptLines(recordingId);
             switch (format) {
-            case TranscriptFormat::docx:
+            case ExportFormat::docx:
                 return TranscriptFormatter::docx(name, segments, speakers);
-            case TranscriptFormat::srt:
+            case ExportFormat::srt:
                 return TranscriptFormatter::srt(segments, speakers).toUtf8();
-            case TranscriptFormat::vtt:
+            case ExportFormat::vtt:
                 return TranscriptFormatter::vtt(segments, speakers).toUtf8();
-            case TranscriptFormat::plainText:
+            case ExportFormat::plainText:
                 break;
             }
             return TranscriptFormatter::plainText(segments, speakers).toUtf8();

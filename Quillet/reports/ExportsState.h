@@ -26,7 +26,7 @@ class ExportsState : public QObject
 
 public:
     enum class ReportSection { transcripts = 1, codebook, matrices, quotations, methodology, fullPackage };
-    enum class TranscriptFormat { docx = 1, srt, vtt, plainText };
+    enum class ExportFormat { docx = 1, srt, vtt, plainText };
 
     ExportsState(ProjectSession &session, QObject *parent = nullptr);
     ~ExportsState() override;
@@ -91,7 +91,7 @@ public:
     void exportQuoteTable();
     // Everything, whatever the scope options; nothing happens without a project row.
     void exportFullPackage();
-    void exportTranscript(const QUuid &recordingId, TranscriptFormat format);
+    void exportTranscript(const QUuid &recordingId, ExportFormat format);
 
     const std::optional<AppAlertError> &loadError() const { return m_loadError; }
     const std::optional<AppAlertError> &saveError() const { return m_saveError; }

@@ -139,11 +139,11 @@ TranscriptExportList::TranscriptExportList(ExportsState &state, QWidget *parent)
     // The delegate first: the list measures its rows as soon as it has a model.
     setItemDelegate(new TranscriptExportDelegate(this));
     setModel(m_rows);
-    const std::pair<QString, ExportsState::TranscriptFormat> formats[] = {
-        { tr("Word (.docx)"), ExportsState::TranscriptFormat::docx },
-        { tr("SRT (.srt)"), ExportsState::TranscriptFormat::srt },
-        { tr("WebVTT (.vtt)"), ExportsState::TranscriptFormat::vtt },
-        { tr("Plain Text (.txt)"), ExportsState::TranscriptFormat::plainText },
+    const std::pair<QString, ExportsState::ExportFormat> formats[] = {
+        { tr("Word (.docx)"), ExportsState::ExportFormat::docx },
+        { tr("SRT (.srt)"), ExportsState::ExportFormat::srt },
+        { tr("WebVTT (.vtt)"), ExportsState::ExportFormat::vtt },
+        { tr("Plain Text (.txt)"), ExportsState::ExportFormat::plainText },
     };
     for (const auto &[label, format] : formats) {
         m_menu->addAction(label, this, [this, format = format] { m_state.exportTranscript(m_menuRecording, format); });

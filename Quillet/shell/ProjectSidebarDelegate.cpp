@@ -6,7 +6,6 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbol.h"
-#include "design/RecordingStatusPill.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -38,10 +37,10 @@ ProjectSidebarModel::RowKind kindOf(const QModelIndex &index)
     return ProjectSidebarModel::RowKind(index.data(ProjectSidebarModel::RowKindRole).toInt());
 }
 
-std::optional<RecordingStatusOverride> overrideOf(const QModelIndex &index)
+std::optional<RecordingSidebarRow> recordingRowOf(const QModelIndex &index)
 {
     const auto *model = qobject_cast<const ProjectSidebarModel *>(index.model());
-    return model ? model->statusOverride(index) : std::nullopt;
+    return model ? model->recordingRow(index) : std::nullopt;
 }
 
 } // namespace
@@ -57,10 +56,8 @@ QSize ProjectSidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const
     case ProjectSidebarModel::RowKind::section:
         return { width, QFontMetrics(headerFont()).height() + 16 };
     case ProjectSidebarModel::RowKind::recording:
-        if (index.data(ProjectSidebarModel::ShowsPillRole).toBool()) {
-            const auto status = RecordingStatus(index.data(ProjectSidebarModel::RecordingStatusRole).toInt());
-            return { width, rowHeight + RecordingStatusPill::sizeFor(status, overrideOf(index)).height() + 2 };
-        }
+        if (const std::optional<RecordingSidebarRow> row = recordingRowOf(index))
+            return { width, row->height(rowHeight) };
         return { width, rowHeight };
     case ProjectSidebarModel::RowKind::destination:
     case ProjectSidebarModel::RowKind::emptyRecordings:
@@ -120,26 +117,13 @@ void ProjectSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem
         painter->drawPixmap(
             QRect(rect.left() + horizontalPadding, rect.top() + (rowHeight - iconSize) / 2, iconSize, iconSize), icon);
     }
-    // A recording's name is medium weight, so it reads as the row's title above its status pill.
-    painter->setFont(kind == ProjectSidebarModel::RowKind::recording ? BrevaneFont::system(13, QFont::Medium)
-                                                                     : rowFont());
-    painter->setPen(textColour);
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(text, Qt::ElideRight, titleRect.width()));
-
-    if (kind == ProjectSidebarModel::RowKind::recording && index.data(ProjectSidebarModel::ShowsPillRole).toBool()) {
-        const auto status = RecordingStatus(index.data(ProjectSidebarModel::RecordingStatusRole).toInt());
-        const std::optional<RecordingStatusOverride> override = overrideOf(index);
-        QSize pill = RecordingStatusPill::sizeFor(status, override);
-        pill.setWidth(std::min(pill.width(), titleRect.width()));
-        const QRect pillRect(titleRect.left(), titleRect.bottom() - 3, pill.width(), pill.height());
-        if (selected) {
-            // The pill's own tint would vanish on the selection colour: give it a paper backing.
-            QPainterPath backing;
-            backing.addRoundedRect(QRectF(pillRect), pillRect.height() / 2.0, pillRect.height() / 2.0);
-            painter->fillPath(backing, BrevaneColor::paper().current());
-        }
-        RecordingStatusPill::paint(*painter, pillRect, status, override, m_spinnerAngle);
+    if (const std::optional<RecordingSidebarRow> row = recordingRowOf(index)) {
+        row->paint(*painter, titleRect, textColour, selected, m_spinnerAngle);
+    } else {
+        painter->setFont(rowFont());
+        painter->setPen(textColour);
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, titleRect.width()));
     }
 
     if (option.state.testFlag(QStyle::State_HasFocus)) {

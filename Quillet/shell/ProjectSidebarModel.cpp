@@ -18,18 +18,18 @@ QList<ProjectSidebarModel::Row> ProjectSidebarModel::buildRows() const
     QList<Row> rows;
     const QList<DestinationTable::Destination> &table = DestinationTable::all();
     for (const DestinationTable::Section section : DestinationTable::sections()) {
-        rows.append(Row { RowKind::section, section, -1, {}, std::nullopt });
+        rows.append(Row { RowKind::section, section, -1, {} });
         if (section == DestinationTable::Section::recordings) {
             // The window's order: the store's, with new imports appended; the sidebar does not sort.
             for (const Recording &recording : m_state.recordings())
-                rows.append(Row { RowKind::recording, section, -1, recording, m_state.statusOverride(recording) });
+                rows.append(Row { RowKind::recording, section, -1, { recording, m_state.statusOverride(recording) } });
             if (m_state.recordings().isEmpty())
-                rows.append(Row { RowKind::emptyRecordings, section, -1, {}, std::nullopt });
+                rows.append(Row { RowKind::emptyRecordings, section, -1, {} });
             continue;
         }
         for (int position = 0; position < table.size(); ++position) {
             if (table[position].section == section)
-                rows.append(Row { RowKind::destination, section, position, {}, std::nullopt });
+                rows.append(Row { RowKind::destination, section, position, {} });
         }
     }
     return rows;
@@ -39,8 +39,9 @@ void ProjectSidebarModel::rebuild()
 {
     QList<Row> rows = buildRows();
     const bool sameShape = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-                      [](const Row &a, const Row &b) { return a.kind == b.kind && a.recording.id == b.recording.id; });
+        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(), [](const Row &a, const Row &b) {
+                               return a.kind == b.kind && a.recording.recording.id == b.recording.recording.id;
+                           });
     if (!sameShape) {
         beginResetModel();
         m_rows = std::move(rows);
@@ -79,13 +80,13 @@ QVariant ProjectSidebarModel::data(const QModelIndex &index, int role) const
         case RowKind::destination:
             return DestinationTable::all().at(row.tablePosition).title;
         case RowKind::recording:
-            return row.recording.displayName;
+            return row.recording.recording.displayName;
         case RowKind::emptyRecordings:
             return QCoreApplication::translate("ProjectSidebarModel", "No recordings yet");
         }
         return {};
     case Qt::ToolTipRole:
-        return row.kind == RowKind::recording ? QVariant(row.recording.displayName) : QVariant();
+        return row.kind == RowKind::recording ? QVariant(row.recording.recording.displayName) : QVariant();
     case RowKindRole:
         return int(row.kind);
     case SymbolRole:
@@ -94,11 +95,7 @@ QVariant ProjectSidebarModel::data(const QModelIndex &index, int role) const
     case DestinationRole:
         return row.tablePosition;
     case RecordingIdRole:
-        return row.kind == RowKind::recording ? QVariant(row.recording.id) : QVariant();
-    case RecordingStatusRole:
-        return row.kind == RowKind::recording ? QVariant(int(row.recording.status)) : QVariant();
-    case ShowsPillRole:
-        return row.kind == RowKind::recording && (row.override || row.recording.status != RecordingStatus::transcribed);
+        return row.kind == RowKind::recording ? QVariant(row.recording.recording.id) : QVariant();
     default:
         return {};
     }
@@ -123,7 +120,7 @@ std::optional<ProjectSidebarItem> ProjectSidebarModel::destination(const QModelI
     if (row.kind == RowKind::destination)
         return DestinationTable::all().at(row.tablePosition).item;
     if (row.kind == RowKind::recording)
-        return ProjectSidebarItem::recording(row.recording.id);
+        return ProjectSidebarItem::recording(row.recording.recording.id);
     return std::nullopt;
 }
 
@@ -136,18 +133,15 @@ QModelIndex ProjectSidebarModel::indexOf(const ProjectSidebarItem &destination) 
     return {};
 }
 
-std::optional<RecordingStatusOverride> ProjectSidebarModel::statusOverride(const QModelIndex &index) const
+std::optional<RecordingSidebarRow> ProjectSidebarModel::recordingRow(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || m_rows[index.row()].kind != RowKind::recording)
         return std::nullopt;
-    return m_rows[index.row()].override;
+    return m_rows[index.row()].recording;
 }
 
 bool ProjectSidebarModel::hasRunningRow() const
 {
-    return std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row &row) {
-        return row.kind == RowKind::recording
-            && (row.override ? row.override->kind() == RecordingStatusOverride::Kind::progress
-                             : row.recording.status == RecordingStatus::transcribing);
-    });
+    return std::any_of(m_rows.cbegin(), m_rows.cend(),
+                       [](const Row &row) { return row.kind == RowKind::recording && row.recording.isRunning(); });
 }

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "DestinationTable.h"
+#include "RecordingSidebarRow.h"
 #include "app/ProjectSidebarItem.h"
-#include "design/RecordingStatusOverride.h"
-
-#include <BrevaneModel/Recording.h>
 
 #include <QAbstractListModel>
 
@@ -28,9 +26,6 @@ public:
         // The destination's position in the destination table, or the recording's id as text.
         DestinationRole,
         RecordingIdRole,
-        RecordingStatusRole,
-        // Whether a status pill shows under the recording's name.
-        ShowsPillRole,
     };
 
     explicit ProjectSidebarModel(ProjectViewState &state, QObject *parent = nullptr);
@@ -43,8 +38,8 @@ public:
     // The destination a selectable row opens.
     std::optional<ProjectSidebarItem> destination(const QModelIndex &index) const;
     QModelIndex indexOf(const ProjectSidebarItem &destination) const;
-    // The live status a recording row's pill shows in place of the stored one.
-    std::optional<RecordingStatusOverride> statusOverride(const QModelIndex &index) const;
+    // What a recording's row shows; none for the other rows.
+    std::optional<RecordingSidebarRow> recordingRow(const QModelIndex &index) const;
     // Whether any row shows a turning spinner (the view animates only then).
     bool hasRunningRow() const;
 
@@ -55,14 +50,9 @@ private:
         DestinationTable::Section section = DestinationTable::Section::workspace;
         // For fixed destinations, the position in the destination table.
         int tablePosition = -1;
-        Recording recording;
-        std::optional<RecordingStatusOverride> override;
+        RecordingSidebarRow recording;
 
-        bool operator==(const Row &other) const
-        {
-            return kind == other.kind && section == other.section && tablePosition == other.tablePosition
-                && recording == other.recording && override == other.override;
-        }
+        bool operator==(const Row &) const = default;
     };
 
     void rebuild();

@@ -27,7 +27,7 @@ TEST(PrivacyDashboardTest, EndpointsAndChecksComeInTheirOrderAndNameThisBuild)
     EXPECT_EQ(endpoints[2].endpoint, QStringLiteral("huggingface.co"));
     // The download row says where the model is kept, so a researcher can find and remove it.
     EXPECT_THAT(endpoints[2].description.toStdString(), ::testing::HasSubstr("/Brevane/models"));
-    const QList<PrivacyDashboard::VerificationMethod> methods = PrivacyDashboard::verificationMethods();
+    const QList<PrivacyDashboard::VerificationMethodRow> methods = PrivacyDashboard::verificationMethods();
     ASSERT_EQ(methods.size(), 3);
     EXPECT_EQ(methods[0].title, QStringLiteral("The Airplane Mode Test"));
     EXPECT_EQ(methods[1].title, QStringLiteral("Network Monitors"));

@@ -253,14 +253,14 @@ TEST_F(ProcessingPaneTest, TheSidebarRowShowsAPillUnlessTranscribedAndIdle)
     ProjectSidebarModel sidebar(*window);
     const auto row
         = [&](const Recording &recording) { return sidebar.indexOf(ProjectSidebarItem::recording(recording.id)); };
+    const auto showsPill
+        = [&](const Recording &recording) { return sidebar.recordingRow(row(recording))->showsPill(); };
     const auto pill = [&](const Recording &recording) {
-        const QModelIndex index = row(recording);
-        return RecordingStatusPill::labelFor(
-            RecordingStatus(index.data(ProjectSidebarModel::RecordingStatusRole).toInt()),
-            sidebar.statusOverride(index));
+        const RecordingSidebarRow shown = *sidebar.recordingRow(row(recording));
+        return RecordingStatusPill::labelFor(shown.recording.status, shown.override);
     };
-    EXPECT_FALSE(row(done).data(ProjectSidebarModel::ShowsPillRole).toBool());
-    EXPECT_TRUE(row(cutOff).data(ProjectSidebarModel::ShowsPillRole).toBool());
+    EXPECT_FALSE(showsPill(done));
+    EXPECT_TRUE(showsPill(cutOff));
     EXPECT_EQ(pill(cutOff), QStringLiteral("Interrupted"));
 
     // A re-transcription under way shows its pill again; a live run wins over the interrupted mark.
@@ -268,7 +268,7 @@ TEST_F(ProcessingPaneTest, TheSidebarRowShowsAPillUnlessTranscribedAndIdle)
         = TranscriptionPhaseDisplay::phaseOverride(TranscriptionPhase::transcribing(0.3));
     window->setActiveProgress(done.id, transcribing);
     window->setActiveProgress(cutOff.id, transcribing);
-    EXPECT_TRUE(row(done).data(ProjectSidebarModel::ShowsPillRole).toBool());
+    EXPECT_TRUE(showsPill(done));
     EXPECT_EQ(pill(done), QStringLiteral("Transcribing\u2026"));
     EXPECT_EQ(pill(cutOff), QStringLiteral("Transcribing\u2026"));
     EXPECT_EQ(RecordingProcessingDetailView::stateFor(RecordingStatus::transcribing, window->statusOverride(cutOff)),

@@ -162,7 +162,7 @@ TEST_F(ExportsStateTest, ExportsAreWrittenWhereTheResearcherChose)
               QByteArray("Code,Definition,Color,Usage Count (Accepted)\r\nTrust,,#aa3300,1"));
 
     chooseFor(exports.writer(), QStringLiteral("interview.srt"));
-    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::srt);
+    exports.exportTranscript(interview.id, ExportsState::ExportFormat::srt);
     settle();
     EXPECT_THAT(read(folder.filePath(QStringLiteral("interview.srt"))).toStdString(), HasSubstr("Ana: Hello, there"));
 
@@ -263,8 +263,8 @@ TEST_F(ExportsStateTest, ExportsAskedForWhileOneIsWrittenWaitAndAreAllWritten)
 
     exports.exportFullPackage();
     ASSERT_TRUE(exports.writer().isWriting());
-    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
-    exports.exportTranscript(interview.id, ExportsState::TranscriptFormat::vtt);
+    exports.exportTranscript(interview.id, ExportsState::ExportFormat::plainText);
+    exports.exportTranscript(interview.id, ExportsState::ExportFormat::vtt);
     exports.exportCodebookCSV();
     EXPECT_EQ(exports.writer().waitingCount(), 3);
     settle();

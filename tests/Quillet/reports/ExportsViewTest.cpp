@@ -277,7 +277,7 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
     ASSERT_NE(screen, nullptr);
     std::function<void(const QString &)> confirmPanel;
     writer.setLocationChooser([&](const QString &, const QString &, auto onChosen) { confirmPanel = onChosen; });
-    screen->state().exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    screen->state().exportTranscript(interview.id, ExportsState::ExportFormat::plainText);
     window.state().setSelection(ProjectSidebarItem::researchMemos());
     settle();
     ASSERT_TRUE(confirmPanel);
@@ -294,7 +294,7 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
     settle();
     screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
     ASSERT_NE(screen, nullptr);
-    screen->state().exportTranscript(interview.id, ExportsState::TranscriptFormat::plainText);
+    screen->state().exportTranscript(interview.id, ExportsState::ExportFormat::plainText);
     window.state().setSelection(ProjectSidebarItem::codebook());
     settle();
     EXPECT_EQ(windowStrip()->statusText(), QStringLiteral("Couldn’t save “late.txt”."));
