@@ -13,6 +13,7 @@
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "models/MemoText.h"
@@ -237,19 +238,27 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     readingTop->addLayout(readingTitles, 1);
     m_readingIcon = new BrevaneSymbolView(QStringLiteral("circle.dashed"), 22, BrevaneColor::accent(), m_readingCard);
     readingTop->addWidget(m_readingIcon, 0, Qt::AlignTop);
+    m_readingSpinner = new BrevaneSpinner(18, m_readingCard);
+    m_readingSpinner->hide();
+    readingTop->addWidget(m_readingSpinner, 0, Qt::AlignTop);
     reading->addLayout(readingTop);
-    m_readingDetail = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), m_readingCard);
-    reading->addWidget(m_readingDetail);
+    m_readingBody = new QWidget(m_readingCard);
+    auto *body = new QVBoxLayout(m_readingBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(10);
+    m_readingDetail = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), m_readingBody);
+    body->addWidget(m_readingDetail);
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(28);
-    metrics->addWidget(threadMetric(&m_findingsMetric, tr("FINDINGS"), m_readingCard));
-    metrics->addWidget(threadMetric(&m_excerptsMetric, tr("EXACT EXCERPTS"), m_readingCard));
-    metrics->addWidget(threadMetric(&m_casesMetric, tr("CASES HEARD"), m_readingCard));
+    metrics->addWidget(threadMetric(&m_findingsMetric, tr("FINDINGS"), m_readingBody));
+    metrics->addWidget(threadMetric(&m_excerptsMetric, tr("EXACT EXCERPTS"), m_readingBody));
+    metrics->addWidget(threadMetric(&m_casesMetric, tr("CASES HEARD"), m_readingBody));
     metrics->addStretch(1);
-    reading->addLayout(metrics);
-    m_readingButton = new BrevaneButton(QString(), BrevaneGhostButtonStyle(), m_readingCard);
+    body->addLayout(metrics);
+    m_readingButton = new BrevaneButton(QString(), BrevaneGhostButtonStyle(), m_readingBody);
     m_readingButton->setSymbol(QStringLiteral("text.quote"));
-    reading->addWidget(m_readingButton, 0, Qt::AlignLeft);
+    body->addWidget(m_readingButton, 0, Qt::AlignLeft);
+    reading->addWidget(m_readingBody);
     column->addWidget(m_readingCard);
 
     // Synthesis.
@@ -398,12 +407,16 @@ void ResearchQuestionDetail::refresh()
     m_memoList->setVisible(!memos.isEmpty());
     fitHeight(m_memoList);
 
-    // The reading and the findings it reads show together once the question's thread has been read; until then
-    // what was shown stays.
+    // The reading and the findings it reads show together once the question's thread has been read.
     const std::optional<QuestionReadingPulse> &reading = m_state.selectedReading();
-    if (!reading || reading->questionID() != question->id)
+    if (!reading || reading->questionID() != question->id) {
+        showReadingPending(*question);
         return;
+    }
     const QuestionReadingPulse &pulse = *reading;
+    m_readingSpinner->hide();
+    m_readingIcon->show();
+    m_readingBody->show();
     const BrevaneColorPair &tint = tintColour(pulse.tint());
     m_readingCard->setTint(tint);
     const std::optional<Finding> next = pulse.nextFinding();
@@ -432,5 +445,20 @@ void ResearchQuestionDetail::refresh()
     m_findingCount->setText(QString::number(findings.size()));
     m_noFindings->setVisible(findings.isEmpty());
     m_findingList->setVisible(!findings.isEmpty());
+    fitHeight(m_findingList);
+}
+
+void ResearchQuestionDetail::showReadingPending(const ResearchQuestion &question)
+{
+    m_readingCard->setTint(BrevaneColor::accent());
+    m_headline->clear();
+    m_readingIcon->hide();
+    m_readingBody->hide();
+    m_readingSpinner->setVisible(m_state.isReadingThread());
+    // Cards of the question left behind would open its findings: none is listed until this question's arrive.
+    m_findingCards->setRows({});
+    m_findingCount->setText(QString::number(m_state.findings(question).size()));
+    m_noFindings->hide();
+    m_findingList->hide();
     fitHeight(m_findingList);
 }
