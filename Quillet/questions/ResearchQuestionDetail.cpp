@@ -18,13 +18,13 @@
 #include "design/BrevaneText.h"
 #include "models/MemoText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 // A card tinted with one colour and framed by a stronger line of it.
@@ -197,7 +197,6 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     m_question->setFont(BrevaneFont::serif(22, QFont::Medium));
     m_question->setFrameShape(QFrame::NoFrame);
     m_question->setTabChangesFocus(true);
-    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_question->viewport()->setAutoFillBackground(false);
     card->addWidget(m_question);
     auto *rule = new QWidget(questionCard);
@@ -304,6 +303,8 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     column->addWidget(m_memoList);
     column->addStretch(1);
 
+    // The page, and with it the field, narrows when its scroll bar appears, without this widget being resized.
+    m_question->installEventFilter(this);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
         fitQuestionHeight();
         if (!m_isFilling)
@@ -357,16 +358,41 @@ ResearchQuestionDetail::~ResearchQuestionDetail() = default;
 
 void ResearchQuestionDetail::fitQuestionHeight()
 {
-    // The question grows with its text from two lines to five, then scrolls.
-    const int lineSpacing = QFontMetrics(m_question->font()).lineSpacing();
-    const int lines = std::clamp(int(m_question->document()->documentLayout()->documentSize().height()), 2, 5);
-    m_question->setFixedHeight(lines * lineSpacing + 2 * int(m_question->document()->documentMargin()) + 6);
+    // The question grows with its text from two lines to five, then scrolls. Its lines are counted here, at the
+    // width the text has beside no scroll bar: the editor lays out only what it paints, so its own count lags a
+    // change of width.
+    const QFont font = m_question->font();
+    const qreal margin = m_question->document()->documentMargin();
+    const qreal width = m_question->contentsRect().width() - 2 * margin;
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString &paragraph : m_question->toPlainText().split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        int paragraphLines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, width));
+            ++paragraphLines;
+        }
+        layout.endLayout();
+        lines += std::max(1, paragraphLines);
+        if (lines > 5)
+            break;
+    }
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    m_question->setFixedHeight(std::clamp(lines, 2, 5) * lineSpacing + int(2 * margin) + 6);
+    // A scroll bar only for a question beyond five lines: one shown on the way (the page still settling) would
+    // narrow the text by a line's worth and then keep itself needed.
+    m_question->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void ResearchQuestionDetail::resizeEvent(QResizeEvent *event)
+bool ResearchQuestionDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    fitQuestionHeight();
+    if (watched == m_question && event->type() == QEvent::Resize)
+        fitQuestionHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResearchQuestionDetail::showQuestion()

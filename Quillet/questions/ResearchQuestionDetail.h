@@ -45,7 +45,7 @@ public:
     BrevaneText *noMemosText() const { return m_noMemos; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitQuestionHeight();
