@@ -19,10 +19,12 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +75,9 @@ CaseComparisonView::CaseComparisonView(CaseComparisonState &state, QWidget *pare
     , m_state(state)
     , m_findingPane(new FindingComparisonState(this))
 {
+    // The pane rebuilds its page when its filter changes; the split then follows the page's new needs.
+    connect(m_findingPane, &FindingComparisonState::changed, this, &CaseComparisonView::fitSplitToDetail,
+            Qt::QueuedConnection);
     setObjectName(QStringLiteral("caseComparison"));
     setWindowTitle(tr("Case Comparison"));
     m_detailHolder = new RailBackground(this);
@@ -82,7 +87,7 @@ CaseComparisonView::CaseComparisonView(CaseComparisonState &state, QWidget *pare
     m_split = new BrevaneHSplit(280, 350, 560, 300, rail, m_detailHolder);
     m_split->rememberRailWidth(QStringLiteral("caseComparison/railWidth"));
     m_railMinimumHeight = rail->minimumSizeHint().height();
-    // A window narrower than the rail and the detail pane need, or shorter than the rail, scrolls the screen
+    // A window shorter than the rail, or narrower than the rail and the detail pane's page need, scrolls the screen
     // instead of cutting the pane off at its edge.
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("caseComparisonScroll"));
@@ -256,6 +261,8 @@ void CaseComparisonView::refreshDetail()
             // A discarded pane takes its filter with it: the next one starts showing every case.
             m_findingPane->deleteLater();
             m_findingPane = new FindingComparisonState(this);
+            connect(m_findingPane, &FindingComparisonState::changed, this, &CaseComparisonView::fitSplitToDetail,
+                    Qt::QueuedConnection);
         }
         m_detailLayout->removeWidget(m_detail);
         m_detail->hide();
@@ -263,6 +270,23 @@ void CaseComparisonView::refreshDetail()
     }
     m_detail = next;
     m_detailLayout->addWidget(m_detail);
+    fitSplitToDetail();
+}
+
+void CaseComparisonView::fitSplitToDetail()
+{
+    if (!m_detail)
+        return;
+    // The pane's own page, not the scroll area around it, says how narrow it can go: below that it would be cut.
+    int detailNeeds = m_detail->minimumSizeHint().width();
+    if (const auto *pane = qobject_cast<const QScrollArea *>(m_detail); pane && pane->widget())
+        detailNeeds = pane->widget()->minimumSizeHint().width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Where the window has room the detail pane keeps its full minimum beside the rail. A small screen has not: the
+    // pane takes what is left and its page wraps, down to what the page needs; only a narrower window scrolls
+    // sideways.
+    const BrevaneHSplitGeometry &rules = m_split->geometryRules();
+    const double detailFloor = std::min(rules.detailMin(), double(detailNeeds));
+    m_split->setMinimumWidth(int(std::ceil(rules.railMin() + 1 + detailFloor)));
     // The panes scroll within themselves; an empty state has a height below which its message is cut.
     m_split->setMinimumHeight(std::max(m_railMinimumHeight, m_detail->minimumSizeHint().height()));
 }

@@ -28,7 +28,8 @@ public:
     QListView *questionRail() const { return m_questionRail; }
     // The detail pane now shown: a finding's comparison, a question's coverage or an empty state.
     QWidget *detail() const { return m_detail; }
-    // Holds the rail and the detail pane; scrolls when the window is smaller than they need.
+    // Holds the rail and the detail pane; scrolls down when the window is shorter than they need, and sideways
+    // only when it is narrower than the rail and the least the detail pane's page needs.
     QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
@@ -36,6 +37,7 @@ private:
     void refreshRails();
     void refreshDetail();
     void syncRailSelection();
+    void fitSplitToDetail();
 
     CaseComparisonState &m_state;
     QScrollArea *m_scroll;

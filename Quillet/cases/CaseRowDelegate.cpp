@@ -83,41 +83,83 @@ int countWidth(const CaseComparisonRow &row, int role)
     return std::max(24, QFontMetrics(countFont()).horizontalAdvance(row.countText(role)));
 }
 
+int actionWidth(const CaseComparisonRow &row)
+{
+    return QFontMetrics(actionFont()).horizontalAdvance(row.actionTitle) + 4;
+}
+
+// The three counts with the gaps after them.
+int countsWidth(const CaseComparisonRow &row)
+{
+    int width = 0;
+    for (int role = 0; role < 3; ++role)
+        width += countWidth(row, role) + 8;
+    return width;
+}
+
+// The left edge of the text column within a card.
+int textLeft(const QRect &card)
+{
+    return card.left() + horizontalPadding + railWidth + 12;
+}
+
+// Whether the counts and the action go on a line under the text: beside them the name would get less than this.
+bool isStacked(const CaseComparisonRow &row, const QRect &card)
+{
+    constexpr int narrowestName = 160;
+    const int besideCounts = card.right() - horizontalPadding - actionWidth(row) - 12 - countsWidth(row) - 8;
+    return besideCounts - textLeft(card) < narrowestName;
+}
+
+int countsLineHeight()
+{
+    return std::max(QFontMetrics(countFont()).height(), QFontMetrics(actionFont()).height());
+}
+
+QRect cardOf(const QRect &rowRect, const QModelIndex &index)
+{
+    const bool last = index.row() + 1 >= index.model()->rowCount();
+    return rowRect.adjusted(0, 0, 0, last ? 0 : -rowGap);
+}
+
 } // namespace
 
 CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseComparisonRow &)> onAction, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_onAction(std::move(onAction))
 {
-    const int column = QFontMetrics(nameFont()).height() + 5 + QFontMetrics(smallFont()).height();
-    m_cardHeight = 2 * verticalPadding + std::max(railHeight, column);
-    m_cardHeightWithFields
-        = 2 * verticalPadding + std::max(railHeight, column + 5 + QFontMetrics(fieldFont()).height());
+    m_columnHeight = QFontMetrics(nameFont()).height() + 5 + QFontMetrics(smallFont()).height();
+    m_columnHeightWithFields = m_columnHeight + 5 + QFontMetrics(fieldFont()).height();
 }
 
 QSize CaseRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const CaseComparisonRow &row = caseAt(index);
     const bool last = index.row() + 1 >= index.model()->rowCount();
-    return { option.widget ? option.widget->width() : option.rect.width(),
-             (caseAt(index).attributeLine ? m_cardHeightWithFields : m_cardHeight) + (last ? 0 : rowGap) };
+    const int width = option.widget ? option.widget->width() : option.rect.width();
+    int column = row.attributeLine ? m_columnHeightWithFields : m_columnHeight;
+    if (isStacked(row, QRect(0, 0, width, 1)))
+        column += 8 + countsLineHeight();
+    return { width, 2 * verticalPadding + std::max(railHeight, column) + (last ? 0 : rowGap) };
 }
 
 QRect CaseRowDelegate::actionRect(const QRect &rowRect, const QModelIndex &index) const
 {
     const CaseComparisonRow &row = caseAt(index);
-    const bool last = index.row() + 1 >= index.model()->rowCount();
-    const QRect card = rowRect.adjusted(0, 0, 0, last ? 0 : -rowGap);
+    const QRect card = cardOf(rowRect, index);
     const QFontMetrics metrics(actionFont());
-    const int width = metrics.horizontalAdvance(row.actionTitle) + 4;
-    return { card.right() - horizontalPadding - width, card.center().y() - metrics.height() / 2, width,
+    // Beside the text, centred on the card; stacked, at the right end of the line under it.
+    const int middle
+        = isStacked(row, card) ? card.bottom() - verticalPadding - countsLineHeight() / 2 : card.center().y();
+    return { card.right() - horizontalPadding - actionWidth(row), middle - metrics.height() / 2, actionWidth(row),
              metrics.height() };
 }
 
 void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CaseComparisonRow &row = caseAt(index);
-    const bool last = index.row() + 1 >= index.model()->rowCount();
-    const QRect card = option.rect.adjusted(0, 0, 0, last ? 0 : -rowGap);
+    const QRect card = cardOf(option.rect, index);
+    const bool stacked = isStacked(row, card);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
@@ -145,7 +187,10 @@ void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setPen(actionColour(row.actionTint).current());
     painter->drawText(action, Qt::AlignCenter, row.actionTitle);
 
-    // The three counts, right to left from the action.
+    // The three counts, right to left from the action, on its line.
+    const QRect countsLine = stacked
+        ? QRect(card.left(), action.center().y() - countsLineHeight() / 2, card.width(), countsLineHeight())
+        : card;
     int right = action.left() - 12;
     painter->setFont(countFont());
     const BrevaneColorPair countColours[]
@@ -153,18 +198,17 @@ void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     for (int role = 2; role >= 0; --role) {
         const int width = countWidth(row, role);
         painter->setPen(countColours[role].current());
-        painter->drawText(QRect(right - width, card.top(), width, card.height()), Qt::AlignCenter, row.countText(role));
+        painter->drawText(QRect(right - width, countsLine.top(), width, countsLine.height()), Qt::AlignCenter,
+                          row.countText(role));
         right -= width + 8;
     }
 
-    const int left = card.left() + horizontalPadding + railWidth + 12;
-    const int textWidth = std::max(0, right - 8 - left);
+    const int left = textLeft(card);
+    const int textWidth = std::max(0, (stacked ? card.right() - horizontalPadding : right - 8) - left);
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics smallMetrics(smallFont());
-    int columnHeight = nameMetrics.height() + 5 + smallMetrics.height();
-    if (row.attributeLine)
-        columnHeight += 5 + QFontMetrics(fieldFont()).height();
-    int top = card.center().y() - columnHeight / 2;
+    const int columnHeight = row.attributeLine ? m_columnHeightWithFields : m_columnHeight;
+    int top = stacked ? card.top() + verticalPadding : card.center().y() - columnHeight / 2;
 
     QString badge;
     int badgeWidth = 0;

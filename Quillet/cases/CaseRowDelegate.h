@@ -9,7 +9,8 @@
 // Paints one case row: the tinted rail, the case name (with "UNPROFILED" when the interview has no profile), the
 // recording and its fields, the three role counts and the row's action. Represented cases sit on raised paper
 // inside a solid hairline; open cases are faded inside a dashed accent outline. A click on the action, or Return
-// on the row, runs it.
+// on the row, runs it. On a narrow pane the counts and the action move to a line of their own under the name,
+// which would otherwise be squeezed to a few letters.
 class CaseRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -29,8 +30,8 @@ protected:
 
 private:
     std::function<void(const CaseComparisonRow &)> m_onAction;
-    // A row is one of two heights (with or without its fields line) before the gap to the next row: measured once,
-    // since a ledger lays out every one of its rows, often several times.
-    int m_cardHeight;
-    int m_cardHeightWithFields;
+    // The height of the text column (with or without its fields line): measured once, since a ledger lays out
+    // every one of its rows, often several times.
+    int m_columnHeight;
+    int m_columnHeightWithFields;
 };

@@ -22,6 +22,14 @@ BrevaneText *CaseViewParts::text(const QString &shown, const QFont &font, const 
     return label;
 }
 
+BrevaneText *CaseViewParts::wholeText(const QString &shown, const QFont &font, const BrevaneColorPair &colour,
+                                      QWidget *parent, const QString &name)
+{
+    auto *label = text(shown, font, colour, parent, false, name);
+    label->setElideMode(Qt::ElideNone);
+    return label;
+}
+
 QFont CaseViewParts::tracked(QFont font, qreal spacing)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);

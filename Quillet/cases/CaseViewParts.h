@@ -18,6 +18,9 @@ namespace CaseViewParts {
 
 BrevaneText *text(const QString &text, const QFont &font, const BrevaneColorPair &colour, QWidget *parent,
                   bool wraps = false, const QString &name = {});
+// A short heading or figure that is always shown whole: neither wrapped nor cut, whatever sits beside it gives.
+BrevaneText *wholeText(const QString &text, const QFont &font, const BrevaneColorPair &colour, QWidget *parent,
+                       const QString &name = {});
 QFont tracked(QFont font, qreal spacing);
 // A list of case rows as tall as its rows; `onAction` runs a row's action.
 FittedListView *caseList(const QList<CaseComparisonRow> &rows, std::function<void(const CaseComparisonRow &)> onAction,

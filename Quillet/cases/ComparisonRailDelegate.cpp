@@ -5,6 +5,7 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace {
@@ -34,9 +35,16 @@ BrevaneColorPair statusColour(Finding::Status status)
     return BrevaneColor::accent();
 }
 
+// The width a row is drawn at: the list's viewport, which a vertical scroll bar narrows.
+int rowWidth(const QStyleOptionViewItem &option)
+{
+    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
+    return list ? list->viewport()->width() : option.rect.width();
+}
+
 int titleWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    const int width = option.widget ? option.widget->width() : option.rect.width();
+    const int width = rowWidth(option);
     const bool hasDot = index.data(ComparisonRailRole::status).isValid();
     return std::max(1, width - 2 * horizontalPadding - (hasDot ? 13 : 0));
 }
@@ -55,7 +63,9 @@ QSize ComparisonRailDelegate::sizeHint(const QStyleOptionViewItem &option, const
     const int lines = index.data(ComparisonRailRole::titleLines).toInt();
     const int height = 2 * verticalPadding + titleHeight(index.data().toString(), titleWidth(option, index), lines) + 5
         + QFontMetrics(detailFont()).height();
-    return { option.widget ? option.widget->width() : option.rect.width(), height };
+    // No width of its own: the list gives each row its viewport's width, so a scroll bar never pushes a row
+    // sideways.
+    return { 0, height };
 }
 
 void ComparisonRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -90,13 +90,15 @@ void FindingCaseComparison::rebuild()
     heroRow->addSpacing(12);
     auto *countColumn = new QVBoxLayout;
     countColumn->setSpacing(4);
-    countColumn->addWidget(text(QStringLiteral("%1 / %2").arg(coverage.representedCount).arg(coverage.caseCount),
-                                BrevaneFont::serif(28, QFont::Medium), BrevaneColor::accent(), hero, false,
-                                QStringLiteral("representedCount")),
+    countColumn->addWidget(wholeText(QStringLiteral("%1 / %2").arg(coverage.representedCount).arg(coverage.caseCount),
+                                     BrevaneFont::serif(28, QFont::Medium), BrevaneColor::accent(), hero,
+                                     QStringLiteral("representedCount")),
                            0, Qt::AlignRight);
-    countColumn->addWidget(text(tr("CASES REPRESENTED"), tracked(BrevaneFont::system(9, QFont::Bold), 0.7),
-                                BrevaneColor::inkFaint(), hero),
-                           0, Qt::AlignRight);
+    // Never cut: on a pane too narrow for it beside the title's column, the caption wraps.
+    auto *caption = text(tr("CASES REPRESENTED"), tracked(BrevaneFont::system(9, QFont::Bold), 0.7),
+                         BrevaneColor::inkFaint(), hero, true, QStringLiteral("representedCaption"));
+    caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    countColumn->addWidget(caption, 0, Qt::AlignRight);
     countColumn->addStretch(1);
     heroRow->addLayout(countColumn);
     hero->column()->addLayout(heroRow);

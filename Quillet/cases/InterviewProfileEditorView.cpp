@@ -78,11 +78,13 @@ InterviewProfileEditorView::InterviewProfileEditorView(InterviewProfileEditorSta
     auto *durationColumn = new QVBoxLayout;
     durationColumn->setSpacing(3);
     durationColumn->addStretch(1);
-    m_duration = text(QString(), BrevaneFont::serif(22, QFont::Medium), BrevaneColor::accent(), hero, false,
-                      QStringLiteral("duration"));
+    m_duration = wholeText(QString(), BrevaneFont::serif(22, QFont::Medium), BrevaneColor::accent(), hero,
+                           QStringLiteral("duration"));
     durationColumn->addWidget(m_duration, 0, Qt::AlignRight);
+    // Never cut: on a pane too narrow for the title's column and this word pair on one line, it wraps.
     m_readiness = text(QString(), tracked(BrevaneFont::system(9, QFont::Bold), 0.7), BrevaneColor::inkFaint(), hero,
-                       false, QStringLiteral("readiness"));
+                       true, QStringLiteral("readiness"));
+    m_readiness->setAlignment(Qt::AlignRight | Qt::AlignTop);
     durationColumn->addWidget(m_readiness, 0, Qt::AlignRight);
     heroRow->addLayout(durationColumn);
     hero->column()->addLayout(heroRow);

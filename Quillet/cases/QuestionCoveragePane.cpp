@@ -63,7 +63,10 @@ QuestionCoveragePane::QuestionCoveragePane(
     heroRow->setSpacing(20);
     auto *heroText = new QVBoxLayout;
     heroText->setSpacing(5);
-    heroText->addWidget(new BrevaneEyebrow(tr("Research Question Coverage"), hero));
+    auto *eyebrow = new BrevaneEyebrow(tr("Research Question Coverage"), hero);
+    // The longest eyebrow of the case screens: on a small screen's pane it wraps rather than widen the page.
+    eyebrow->setWordWrap(true);
+    heroText->addWidget(eyebrow);
     heroText->addWidget(text(m_reading.question().question, BrevaneFont::serif(28, QFont::DemiBold),
                              BrevaneColor::ink(), hero, true, QStringLiteral("questionText")));
     if (!m_reading.question().focus.isEmpty())
@@ -73,12 +76,14 @@ QuestionCoveragePane::QuestionCoveragePane(
     heroRow->addSpacing(12);
     auto *countColumn = new QVBoxLayout;
     countColumn->setSpacing(4);
-    countColumn->addWidget(text(m_reading.heroCount(), BrevaneFont::serif(28, QFont::Medium), BrevaneColor::accent(),
-                                hero, false, QStringLiteral("representedCount")),
+    countColumn->addWidget(wholeText(m_reading.heroCount(), BrevaneFont::serif(28, QFont::Medium),
+                                     BrevaneColor::accent(), hero, QStringLiteral("representedCount")),
                            0, Qt::AlignRight);
-    countColumn->addWidget(text(tr("CASES REPRESENTED"), tracked(BrevaneFont::system(9, QFont::Bold), 0.7),
-                                BrevaneColor::inkFaint(), hero),
-                           0, Qt::AlignRight);
+    // Never cut: on a pane too narrow for it beside the title's column, the caption wraps.
+    auto *caption = text(tr("CASES REPRESENTED"), tracked(BrevaneFont::system(9, QFont::Bold), 0.7),
+                         BrevaneColor::inkFaint(), hero, true, QStringLiteral("representedCaption"));
+    caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    countColumn->addWidget(caption, 0, Qt::AlignRight);
     countColumn->addStretch(1);
     heroRow->addLayout(countColumn);
     hero->column()->addLayout(heroRow);

@@ -98,7 +98,6 @@ BrevaneHSplit::BrevaneHSplit(double railMin, double railMax, double detailMin, d
     m_detail->setParent(this);
     m_divider = new BrevaneHSplitDivider(this);
     m_divider->raise();
-    setMinimumWidth(int(std::ceil(m_geometry.minimumTotalWidth())));
 }
 
 void BrevaneHSplit::rememberRailWidth(const QString &settingsKey)
@@ -147,6 +146,9 @@ QWidget *BrevaneHSplit::divider() const
 
 QSize BrevaneHSplit::minimumSizeHint() const
 {
+    // Only reported, not enforced: layouts keep the split at least this wide, while a screen that cannot give it
+    // that much (a small screen) may lay it out narrower, and then the rail stays at its minimum and the detail
+    // pane takes what is left, wrapping, rather than the split reaching past the window's edge.
     return { int(std::ceil(m_geometry.minimumTotalWidth())), 0 };
 }
 

@@ -183,6 +183,9 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     m_caseLayout = new QGridLayout(m_caseGrid);
     m_caseLayout->setContentsMargins(0, 0, 0, 0);
     m_caseLayout->setSpacing(8);
+    // Columns of one width: on a narrow pane one long case name would otherwise squeeze the others to a letter.
+    for (int gridColumn = 0; gridColumn < caseColumns; ++gridColumn)
+        m_caseLayout->setColumnStretch(gridColumn, 1);
     focusLayout->addWidget(m_caseGrid);
     column->addWidget(brevaneCard(focus, page));
 
@@ -208,16 +211,21 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
     writingLayout->addWidget(m_body);
     column->addWidget(brevaneCard(writing, page));
 
-    // Footer.
+    // Footer: the note on the left; on the right the meta line above the delete button, so that on a narrow pane
+    // the note keeps a readable width instead of the three squeezing the page wider than the pane.
     auto *footer = new QHBoxLayout;
+    footer->setSpacing(16);
     footer->addWidget(paragraph(tr("Saved automatically a second after you stop typing. Switching to another memo "
                                    "never discards your writing."),
                                 11, BrevaneColor::inkFaint(), page),
-                      1);
+                      1, Qt::AlignTop);
+    auto *metaAndDelete = new QVBoxLayout;
+    metaAndDelete->setSpacing(6);
     m_meta = new BrevaneText(QString(), BrevaneFont::system(11), BrevaneColor::inkFaint(), page);
-    footer->addWidget(m_meta);
+    metaAndDelete->addWidget(m_meta, 0, Qt::AlignRight);
     m_delete = new BrevaneButton(tr("Delete Memo"), BrevaneGhostButtonStyle(), page);
-    footer->addWidget(m_delete);
+    metaAndDelete->addWidget(m_delete, 0, Qt::AlignRight);
+    footer->addLayout(metaAndDelete);
     column->addLayout(footer);
     column->addStretch(1);
 

@@ -50,9 +50,13 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
 
 QSize QuestionRailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int textWidth = std::max(80, option.rect.width() - 2 * padding - badgeSize - gap);
+    // Measured at the width the row is drawn at, the list's viewport, which a vertical scroll bar narrows.
+    const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int rowWidth = list ? list->viewport()->width() : option.rect.width();
+    const int textWidth = std::max(80, rowWidth - 2 * padding - badgeSize - gap);
     const int lines = int(twoLines(index.data(Qt::DisplayRole).toString(), questionFont(), textWidth).size());
-    return { option.rect.width(),
+    // No width of its own: the list gives each row its viewport's width, so the rail never scrolls sideways.
+    return { 0,
              8 + std::max(1, lines) * QFontMetrics(questionFont()).lineSpacing() + 4
                  + QFontMetrics(countsFont()).height() + 10 };
 }

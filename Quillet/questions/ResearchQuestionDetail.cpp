@@ -13,17 +13,18 @@
 #include "design/BrevaneEyebrow.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/BrevaneSpinner.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 #include "models/MemoText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 // A card tinted with one colour and framed by a stronger line of it.
@@ -196,7 +197,6 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     m_question->setFont(BrevaneFont::serif(22, QFont::Medium));
     m_question->setFrameShape(QFrame::NoFrame);
     m_question->setTabChangesFocus(true);
-    m_question->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_question->viewport()->setAutoFillBackground(false);
     card->addWidget(m_question);
     auto *rule = new QWidget(questionCard);
@@ -237,19 +237,27 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     readingTop->addLayout(readingTitles, 1);
     m_readingIcon = new BrevaneSymbolView(QStringLiteral("circle.dashed"), 22, BrevaneColor::accent(), m_readingCard);
     readingTop->addWidget(m_readingIcon, 0, Qt::AlignTop);
+    m_readingSpinner = new BrevaneSpinner(18, m_readingCard);
+    m_readingSpinner->hide();
+    readingTop->addWidget(m_readingSpinner, 0, Qt::AlignTop);
     reading->addLayout(readingTop);
-    m_readingDetail = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), m_readingCard);
-    reading->addWidget(m_readingDetail);
+    m_readingBody = new QWidget(m_readingCard);
+    auto *body = new QVBoxLayout(m_readingBody);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(10);
+    m_readingDetail = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), m_readingBody);
+    body->addWidget(m_readingDetail);
     auto *metrics = new QHBoxLayout;
     metrics->setSpacing(28);
-    metrics->addWidget(threadMetric(&m_findingsMetric, tr("FINDINGS"), m_readingCard));
-    metrics->addWidget(threadMetric(&m_excerptsMetric, tr("EXACT EXCERPTS"), m_readingCard));
-    metrics->addWidget(threadMetric(&m_casesMetric, tr("CASES HEARD"), m_readingCard));
+    metrics->addWidget(threadMetric(&m_findingsMetric, tr("FINDINGS"), m_readingBody));
+    metrics->addWidget(threadMetric(&m_excerptsMetric, tr("EXACT EXCERPTS"), m_readingBody));
+    metrics->addWidget(threadMetric(&m_casesMetric, tr("CASES HEARD"), m_readingBody));
     metrics->addStretch(1);
-    reading->addLayout(metrics);
-    m_readingButton = new BrevaneButton(QString(), BrevaneGhostButtonStyle(), m_readingCard);
+    body->addLayout(metrics);
+    m_readingButton = new BrevaneButton(QString(), BrevaneGhostButtonStyle(), m_readingBody);
     m_readingButton->setSymbol(QStringLiteral("text.quote"));
-    reading->addWidget(m_readingButton, 0, Qt::AlignLeft);
+    body->addWidget(m_readingButton, 0, Qt::AlignLeft);
+    reading->addWidget(m_readingBody);
     column->addWidget(m_readingCard);
 
     // Synthesis.
@@ -295,6 +303,8 @@ ResearchQuestionDetail::ResearchQuestionDetail(ResearchQuestionsState &state, st
     column->addWidget(m_memoList);
     column->addStretch(1);
 
+    // The page, and with it the field, narrows when its scroll bar appears, without this widget being resized.
+    m_question->installEventFilter(this);
     connect(m_question, &QPlainTextEdit::textChanged, this, [this] {
         fitQuestionHeight();
         if (!m_isFilling)
@@ -348,16 +358,41 @@ ResearchQuestionDetail::~ResearchQuestionDetail() = default;
 
 void ResearchQuestionDetail::fitQuestionHeight()
 {
-    // The question grows with its text from two lines to five, then scrolls.
-    const int lineSpacing = QFontMetrics(m_question->font()).lineSpacing();
-    const int lines = std::clamp(int(m_question->document()->documentLayout()->documentSize().height()), 2, 5);
-    m_question->setFixedHeight(lines * lineSpacing + 2 * int(m_question->document()->documentMargin()) + 6);
+    // The question grows with its text from two lines to five, then scrolls. Its lines are counted here, at the
+    // width the text has beside no scroll bar: the editor lays out only what it paints, so its own count lags a
+    // change of width.
+    const QFont font = m_question->font();
+    const qreal margin = m_question->document()->documentMargin();
+    const qreal width = m_question->contentsRect().width() - 2 * margin;
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString &paragraph : m_question->toPlainText().split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        int paragraphLines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, width));
+            ++paragraphLines;
+        }
+        layout.endLayout();
+        lines += std::max(1, paragraphLines);
+        if (lines > 5)
+            break;
+    }
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    m_question->setFixedHeight(std::clamp(lines, 2, 5) * lineSpacing + int(2 * margin) + 6);
+    // A scroll bar only for a question beyond five lines: one shown on the way (the page still settling) would
+    // narrow the text by a line's worth and then keep itself needed.
+    m_question->setVerticalScrollBarPolicy(lines > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void ResearchQuestionDetail::resizeEvent(QResizeEvent *event)
+bool ResearchQuestionDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    fitQuestionHeight();
+    if (watched == m_question && event->type() == QEvent::Resize)
+        fitQuestionHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResearchQuestionDetail::showQuestion()
@@ -398,12 +433,16 @@ void ResearchQuestionDetail::refresh()
     m_memoList->setVisible(!memos.isEmpty());
     fitHeight(m_memoList);
 
-    // The reading and the findings it reads show together once the question's thread has been read; until then
-    // what was shown stays.
+    // The reading and the findings it reads show together once the question's thread has been read.
     const std::optional<QuestionReadingPulse> &reading = m_state.selectedReading();
-    if (!reading || reading->questionID() != question->id)
+    if (!reading || reading->questionID() != question->id) {
+        showReadingPending(*question);
         return;
+    }
     const QuestionReadingPulse &pulse = *reading;
+    m_readingSpinner->hide();
+    m_readingIcon->show();
+    m_readingBody->show();
     const BrevaneColorPair &tint = tintColour(pulse.tint());
     m_readingCard->setTint(tint);
     const std::optional<Finding> next = pulse.nextFinding();
@@ -432,5 +471,20 @@ void ResearchQuestionDetail::refresh()
     m_findingCount->setText(QString::number(findings.size()));
     m_noFindings->setVisible(findings.isEmpty());
     m_findingList->setVisible(!findings.isEmpty());
+    fitHeight(m_findingList);
+}
+
+void ResearchQuestionDetail::showReadingPending(const ResearchQuestion &question)
+{
+    m_readingCard->setTint(BrevaneColor::accent());
+    m_headline->clear();
+    m_readingIcon->hide();
+    m_readingBody->hide();
+    m_readingSpinner->setVisible(m_state.isReadingThread());
+    // Cards of the question left behind would open its findings: none is listed until this question's arrive.
+    m_findingCards->setRows({});
+    m_findingCount->setText(QString::number(m_state.findings(question).size()));
+    m_noFindings->hide();
+    m_findingList->hide();
     fitHeight(m_findingList);
 }

@@ -6,11 +6,13 @@
 
 class AutosaveStatusLabel;
 class BrevaneButton;
+class BrevaneSpinner;
 class BrevaneSymbolView;
 class BrevaneText;
 class QListView;
 class QPlainTextEdit;
 class ResearchQuestionsState;
+struct ResearchQuestion;
 class ThreadCardModel;
 class ThreadPanel;
 
@@ -34,18 +36,24 @@ public:
     BrevaneText *readingHeadline() const { return m_headline; }
     BrevaneText *readingDetail() const { return m_readingDetail; }
     BrevaneButton *readingButton() const { return m_readingButton; }
+    // The reading's paragraph, metrics and button: shown only with the selected question's own reading.
+    QWidget *readingBody() const { return m_readingBody; }
+    BrevaneSpinner *readingSpinner() const { return m_readingSpinner; }
     QListView *findingList() const { return m_findingList; }
     QListView *memoList() const { return m_memoList; }
     QWidget *noFindingsPlaceholder() const { return m_noFindings; }
     BrevaneText *noMemosText() const { return m_noMemos; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitQuestionHeight();
     void showQuestion();
     void refresh();
+    // Until the selected question's reading is in, the thread card and the finding cards show nothing of another
+    // question: a spinner while its thread is read, an empty card after a failed read.
+    void showReadingPending(const ResearchQuestion &question);
 
     ResearchQuestionsState &m_state;
     std::function<void()> m_onSynthesize;
@@ -57,6 +65,8 @@ private:
     ThreadPanel *m_readingCard;
     BrevaneText *m_headline;
     BrevaneSymbolView *m_readingIcon;
+    BrevaneSpinner *m_readingSpinner;
+    QWidget *m_readingBody;
     BrevaneText *m_readingDetail;
     BrevaneText *m_findingsMetric;
     BrevaneText *m_excerptsMetric;

@@ -157,7 +157,7 @@ void ResearchQuestionsState::refreshReading()
         m_reading = QuestionReadingPulse::withoutEvidence(*question, findings(*question));
         return;
     }
-    // Another question's reading is not this one's: the detail keeps what it shows until this one arrives.
+    // Another question's reading is not this one's: until this one arrives there is none to show.
     if (m_reading && m_reading->questionID() != question->id)
         m_reading.reset();
     const QUuid questionId = question->id;
@@ -170,7 +170,11 @@ void ResearchQuestionsState::refreshReading()
             m_reading = QuestionReadingPulse::build(*selected, thread);
             emit readingChanged();
         },
-        [this](const QString &message) { failRead(message); });
+        [this](const QString &message) {
+            failRead(message);
+            // The detail stops waiting for a reading that is not coming.
+            emit readingChanged();
+        });
 }
 
 void ResearchQuestionsState::restartLoadIfRunning()

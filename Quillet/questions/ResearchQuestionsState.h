@@ -83,8 +83,11 @@ public:
     std::optional<ResearchQuestion> selectedQuestion() const;
     QList<Finding> findings(const ResearchQuestion &question) const;
     QList<ResearchMemo> memos(const ResearchQuestion &question) const;
-    // The thread reading of the selected question; none until its thread has been read.
+    // The thread reading of the selected question; none until its thread has been read, and none after its read
+    // failed: never another question's.
     const std::optional<QuestionReadingPulse> &selectedReading() const { return m_reading; }
+    // The selected question's thread is being read: its reading is still to come.
+    bool isReadingThread() const { return m_threadRead.isRunning(); }
     // "1 finding · 3 excerpts".
     QString railCounts(const ResearchQuestion &question) const;
     const std::optional<ResearchQuestion> &pendingDeleteQuestion() const { return m_pendingDeleteQuestion; }
@@ -115,7 +118,7 @@ public:
 signals:
     void dataChanged();
     void selectionChanged();
-    // The selected question's reading arrived or changed.
+    // The selected question's reading arrived, changed, or its read ended without one.
     void readingChanged();
     void loadErrorChanged();
     void saveErrorChanged();

@@ -41,7 +41,7 @@ public:
         : QWidget(parent)
     {
         setMaximumWidth(620);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     }
 
 protected:
@@ -92,6 +92,9 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
     m_rail->setModel(&m_state.questionModel());
     m_rail->setItemDelegate(new QuestionRailDelegate(m_rail));
     m_rail->setFrameShape(QFrame::NoFrame);
+    // Rows wrap the question to the rail's width and are measured again when it changes: never sideways.
+    m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rail->setResizeMode(QListView::Adjust);
     m_rail->setSelectionMode(QAbstractItemView::SingleSelection);
     m_rail->setMouseTracking(true);
     m_rail->setAccessibleName(tr("Research questions"));
@@ -134,15 +137,19 @@ ResearchQuestionsView::ResearchQuestionsView(std::unique_ptr<ResearchQuestionsSt
         BrevaneFont::system(13), BrevaneColor::inkSoft(), structure);
     explanation->setWordWrap(true);
     structureLayout->addWidget(explanation);
-    // Wrapped texts in a centred card only get their full height at a known width.
-    for (BrevaneText *wrapped : { headline, explanation }) {
-        wrapped->setFixedWidth(structureTextWidth);
-        wrapped->setMinimumHeight(wrapped->heightForWidth(structureTextWidth));
-    }
+    // The texts run to their measure where the pane has room and wrap narrower where it has not (a small screen).
+    for (BrevaneText *wrapped : { headline, explanation })
+        wrapped->setMaximumWidth(structureTextWidth);
     m_writeQuestion = new BrevaneButton(tr("Write a Research Question"), BrevaneAccentButtonStyle(), structure);
     m_writeQuestion->setSymbol(QStringLiteral("plus"));
     structureLayout->addWidget(m_writeQuestion, 0, Qt::AlignLeft);
-    emptyLayout->addWidget(structure, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by alignment: the card takes the width it is given and its wrapped texts the
+    // height they need at that width.
+    auto *centring = new QHBoxLayout;
+    centring->addStretch(1);
+    centring->addWidget(structure);
+    centring->addStretch(1);
+    emptyLayout->addLayout(centring);
     emptyLayout->addStretch(1);
     m_detailStack->addWidget(m_emptyWorkspace);
 

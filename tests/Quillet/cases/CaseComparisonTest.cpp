@@ -260,7 +260,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     EXPECT_FALSE(fresh->state().showsOnlyGaps());
 }
 
-TEST_F(CaseComparisonTest, ASmallWindowScrollsToEveryPartOfThePanesInsteadOfCuttingThem)
+TEST_F(CaseComparisonTest, ASmallWindowWrapsTheDetailPaneAndScrollsToEveryPartInsteadOfCuttingIt)
 {
     buildStudy();
     auto window = openWindow();
@@ -278,14 +278,19 @@ TEST_F(CaseComparisonTest, ASmallWindowScrollsToEveryPartOfThePanesInsteadOfCutt
             QCoreApplication::processEvents();
             EXPECT_LE(view.minimumSizeHint().width(), size.width());
             EXPECT_LE(view.minimumSizeHint().height(), size.height());
-            // Scrolled to its far corner, the screen shows the detail pane's right edge and the rail's bottom,
-            // and the pane keeps the width it reads well at.
+            // Where the rail and the detail pane's page fit side by side, as beside 1024×700's sidebar, the pane
+            // takes what is left and nothing scrolls sideways; a narrower window scrolls to it.
             QScrollArea *scroll = view.scrollArea();
+            EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), size.width() < 700);
+            // Scrolled to its far corner, the screen shows the detail pane's right edge and the rail's bottom,
+            // and the pane is never narrower than its page needs.
             scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QWidget *viewport = scroll->viewport();
             const QRect detail(view.detail()->mapTo(viewport, QPoint()), view.detail()->size());
-            EXPECT_GE(detail.width(), 560);
+            const auto *pane = qobject_cast<const QScrollArea *>(view.detail());
+            ASSERT_TRUE(pane && pane->widget());
+            EXPECT_GE(detail.width(), pane->widget()->minimumSizeHint().width());
             EXPECT_LE(detail.right(), viewport->width());
             EXPECT_LE(detail.bottom(), viewport->height());
             // Nor is the rail squeezed below what its switch, list and note need.

@@ -107,6 +107,14 @@ TEST_F(BrevaneHSplitWidgetTest, PanesGetTheVisibleWidthsAndFollowTheWindow)
     EXPECT_EQ(split.rail()->width(), 239);
     split.resize(1000, 500);
     EXPECT_EQ(split.rail()->width(), 270);
+
+    // Laid out narrower than the width it asks for (a small screen): the rail keeps its minimum and the detail pane
+    // takes what is left, inside the split rather than past its edge.
+    EXPECT_EQ(split.minimumSizeHint().width(), 691);
+    split.resize(600, 500);
+    ASSERT_EQ(split.width(), 600);
+    EXPECT_EQ(split.rail()->width(), 230);
+    EXPECT_EQ(split.detail()->geometry(), QRect(231, 0, 369, 500));
 }
 
 TEST_F(BrevaneHSplitWidgetTest, DraggingTheStripMovesTheDividerWithinTheLimits)

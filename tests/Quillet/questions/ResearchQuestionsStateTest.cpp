@@ -212,6 +212,41 @@ TEST_F(ResearchQuestionsStateTest, TheSelectedThreadIsReadWhenSelectedAndOnceFor
     EXPECT_EQ(reloads.count(), 1);
 }
 
+TEST_F(ResearchQuestionsStateTest, ASwitchNeverShowsTheReadingOfTheQuestionLeftNorKeepsItAfterAFailedRead)
+{
+    const ResearchQuestion trust = addQuestion(QStringLiteral("Trust?"), {}, 1);
+    const ResearchQuestion handover = addQuestion(QStringLiteral("Handover?"), {}, 2);
+    const Finding earned = addFinding(QStringLiteral("Trust is earned"), trust.id);
+    const Finding bedside = addFinding(QStringLiteral("Handover at the bedside"), handover.id);
+    const QList<CodeAssignment> ward
+        = addCodedInterview(QStringLiteral("Ward A"), { QStringLiteral("one"), QStringLiteral("two") });
+    link(earned, ward[0]);
+    link(bedside, ward[1]);
+    auto questions = open();
+    ASSERT_EQ(questions->selectedReading()->questionID(), trust.id);
+    QSignalSpy readings(questions.get(), &ResearchQuestionsState::readingChanged);
+
+    // The new question's thread has been read but its answer is not in yet: nothing of the question left shows.
+    questions->select(handover.id);
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    EXPECT_TRUE(questions->isReadingThread());
+    EXPECT_FALSE(questions->selectedReading());
+    settle(session());
+    EXPECT_FALSE(questions->isReadingThread());
+    ASSERT_TRUE(questions->selectedReading());
+    EXPECT_EQ(questions->selectedReading()->questionID(), handover.id);
+
+    // A thread that cannot be read: the alert, no reading, and the detail told that none is coming.
+    execute("ALTER TABLE segment RENAME TO segment_gone");
+    questions->select(trust.id);
+    readings.clear();
+    settle(session());
+    ASSERT_TRUE(questions->loadError());
+    EXPECT_FALSE(questions->isReadingThread());
+    EXPECT_FALSE(questions->selectedReading());
+    EXPECT_EQ(readings.count(), 1);
+}
+
 TEST_F(ResearchQuestionsStateTest, AQuestionCreatedWhileTheScreenReadsStaysAndStaysSelected)
 {
     addQuestion(QStringLiteral("Oldest?"), {}, 1);

@@ -4,6 +4,7 @@
 #include <app/JobRunner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/BrevaneSpinner.h>
 #include <design/BrevaneText.h>
 #include <design/RailEmptyState.h>
 #include <questions/InquiryRailModel.h>
@@ -13,6 +14,7 @@
 #include <questions/ResearchQuestionsView.h>
 #include <questions/SynthesisReviewSheet.h>
 #include <questions/SynthesisReviewState.h>
+#include <questions/ThreadCard.h>
 #include <support/http/FakeOllamaServer.h>
 
 #include <QListView>
@@ -76,6 +78,56 @@ TEST_F(ResearchQuestionsViewTest, TheFirstQuestionIsWrittenInTheSheetAndSelected
     EXPECT_EQ(view->detail()->questionEditor()->toPlainText(), QStringLiteral("How do nurses learn the ward?"));
     EXPECT_TRUE(view->detail()->noFindingsPlaceholder()->isVisible());
     EXPECT_EQ(view->detail()->readingHeadline()->text(), QStringLiteral("No finding is carrying this question yet."));
+}
+
+TEST_F(ResearchQuestionsViewTest, AnotherQuestionShowsNoCardOfTheQuestionLeftWhileItsThreadIsReadOrAfterItFails)
+{
+    const ResearchQuestion trust = addQuestion(QStringLiteral("How is trust built?"), {}, 1);
+    const ResearchQuestion handover = addQuestion(QStringLiteral("What does a handover carry?"), {}, 2);
+    const Finding earned = addFinding(QStringLiteral("Trust is earned at the bedside"), trust.id);
+    const Finding formality = addFinding(QStringLiteral("Handover is a formality"), handover.id);
+    const QList<CodeAssignment> ward
+        = addCodedInterview(QStringLiteral("Ward A"), { QStringLiteral("At the bedside."), QStringLiteral("Twice.") });
+    link(earned, ward[0]);
+    link(formality, ward[1]);
+    open();
+    ResearchQuestionDetail *detail = view->detail();
+    const auto *cards = dynamic_cast<const ThreadCardModel *>(detail->findingList()->model());
+    ASSERT_NE(cards, nullptr);
+    ASSERT_EQ(cards->rowCount(), 1);
+    EXPECT_EQ(cards->row(0).id, earned.id);
+    const auto clickRow = [&](int row) {
+        const QModelIndex index = view->rail()->model()->index(row, 0);
+        QTest::mouseClick(view->rail()->viewport(), Qt::LeftButton, {}, view->rail()->visualRect(index).center());
+    };
+
+    // The other question's thread is read; its answer has not landed.
+    clickRow(1);
+    ASSERT_TRUE(session().jobs().waitForIdle(10000));
+    ASSERT_EQ(view->state().selectedQuestionID(), handover.id);
+    EXPECT_EQ(cards->rowCount(), 0);
+    EXPECT_FALSE(detail->findingList()->isVisible());
+    EXPECT_FALSE(detail->noFindingsPlaceholder()->isVisible()) << "its findings are not known to be none";
+    EXPECT_FALSE(detail->readingBody()->isVisible());
+    EXPECT_TRUE(detail->readingHeadline()->text().isEmpty());
+    EXPECT_TRUE(detail->readingSpinner()->isVisible());
+    settle(session());
+    ASSERT_EQ(cards->rowCount(), 1);
+    EXPECT_EQ(cards->row(0).id, formality.id);
+    EXPECT_TRUE(detail->findingList()->isVisible());
+    EXPECT_EQ(detail->readingHeadline()->text(), formality.title);
+    EXPECT_FALSE(detail->readingSpinner()->isVisible());
+
+    // A thread that cannot be read leaves the detail without any finding card, the alert telling why.
+    execute("ALTER TABLE segment RENAME TO segment_gone");
+    clickRow(0);
+    settle(session());
+    ASSERT_TRUE(view->state().loadError());
+    EXPECT_EQ(cards->rowCount(), 0);
+    EXPECT_FALSE(detail->findingList()->isVisible());
+    EXPECT_FALSE(detail->readingBody()->isVisible());
+    EXPECT_FALSE(detail->readingSpinner()->isVisible());
+    EXPECT_TRUE(openedFindings.isEmpty());
 }
 
 TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFinding)

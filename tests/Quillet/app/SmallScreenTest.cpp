@@ -1,0 +1,242 @@
+// The list-and-detail screens in the window a 1024 by 700 screen gives: its inside is 1008 by 652 once the window
+// manager's frame is on. Every pane wraps or scrolls up and down; none is cut at its right edge or scrolls sideways.
+#include "../memos/InquiryFixture.h"
+
+#include <app/ProjectSession.h>
+#include <cases/CaseComparisonView.h>
+#include <design/BrevaneText.h>
+#include <findings/FindingsView.h>
+#include <questions/ResearchQuestionDetail.h>
+#include <questions/ResearchQuestionsState.h>
+#include <questions/ResearchQuestionsView.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+
+#include <BrevaneModel/Project.h>
+
+#include <QAbstractItemView>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using namespace QuilletTest;
+
+namespace {
+
+// A widget and the way to it from the screen, for the failure messages.
+QString pathOf(const QWidget *widget, const QWidget *screen)
+{
+    QStringList names;
+    for (const QWidget *step = widget; step && step != screen; step = step->parentWidget())
+        names.prepend(step->objectName().isEmpty() ? QString::fromUtf8(step->metaObject()->className())
+                                                   : step->objectName());
+    return names.join(QStringLiteral(" > "));
+}
+
+// What of the screen is cut or pushed sideways: a horizontal scroll bar that shows, a widget reaching past the right
+// edge of one of its visible ancestors (a page wider than its scroll area's viewport, a text wider than its card),
+// an item of a list wider than the list.
+QStringList cutParts(QWidget *screen)
+{
+    QStringList cut;
+    QList<const QWidget *> cutWidgets;
+    const auto insideCut = [&](const QWidget *widget) {
+        for (const QWidget *step = widget->parentWidget(); step && step != screen; step = step->parentWidget()) {
+            if (cutWidgets.contains(step))
+                return true;
+        }
+        return false;
+    };
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || insideCut(widget))
+            continue;
+        if (auto *bar = qobject_cast<QScrollBar *>(widget); bar && bar->orientation() == Qt::Horizontal)
+            cut.append(QStringLiteral("scrolls sideways: ") + pathOf(bar, screen));
+        for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+            const int right = widget->mapTo(ancestor, QPoint(widget->width(), 0)).x();
+            if (right > ancestor->width() + 1) {
+                cut.append(QStringLiteral("%1 reaches %2 px past %3")
+                               .arg(pathOf(widget, screen))
+                               .arg(right - ancestor->width())
+                               .arg(pathOf(ancestor, screen)));
+                cutWidgets.append(widget);
+                break;
+            }
+            if (ancestor == screen)
+                break;
+        }
+        if (auto *list = qobject_cast<QListView *>(widget)) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect item = list->visualRect(list->model()->index(row, 0));
+                if (item.right() >= list->viewport()->width() + 1)
+                    cut.append(QStringLiteral("a row of %1 is wider than the list").arg(pathOf(list, screen)));
+            }
+        }
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
+// Whether a text shows all of itself: a wrapped one is as tall as its lines, a one-line one as wide as its text.
+bool showsWhole(const BrevaneText *text)
+{
+    if (text->wordWrap())
+        return text->height() >= text->heightForWidth(text->width());
+    return text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width();
+}
+
+class SmallScreenTest : public testing::Test, public InquiryFixture
+{
+protected:
+    // A study as a 1024 by 700 screen meets it: long questions and names, a thread with evidence, a memo on it, a
+    // case profile, a study frame, and more questions than the rail holds.
+    void buildStudy()
+    {
+        const Recording warehouse
+            = addRecording(QStringLiteral("Interview 02 \u2014 night shift lead at the regional warehouse"));
+        setCaseLabel(warehouse.id, QStringLiteral("P02 \u00b7 operations lead with a long label"));
+        longQuestion = addQuestion(QStringLiteral("How do researchers decide which interview excerpts are worth "
+                                                  "exporting into their write-up, and what makes that decision hard?"),
+                                   QStringLiteral("Compare the moments of hesitation against the moments of "
+                                                  "confidence."),
+                                   1);
+        for (int number = 2; number <= 14; ++number)
+            addQuestion(QStringLiteral("Question %1 about how the team reads its interviews together").arg(number), {},
+                        number);
+        const Finding friction
+            = addFinding(QStringLiteral("Export friction slows the synthesis of interviews"), longQuestion.id);
+        addFinding(QStringLiteral("Names of products are misheard"), std::nullopt, Finding::Status::needsMoreEvidence,
+                   -5);
+        const QList<CodeAssignment> ward = addCodedInterview(
+            QStringLiteral("Interview 03"),
+            { QStringLiteral("I re-check every quote against the recording before it goes into the report."),
+              QStringLiteral("Exporting feels risky.") });
+        link(friction, ward[0]);
+        link(friction, ward[1], FindingEvidence::Role::complicates);
+        // The footer's meta line as long as a two-digit day and a ten-word memo make it.
+        ResearchMemo memo = newMemo(QStringLiteral("Why exporting feels risky"),
+                                    QStringLiteral("The participant keeps returning to the fear of quoting wrongly."),
+                                    QDateTime(QDate(2026, 12, 17), QTime(14, 40), Qt::UTC));
+        memo.researchQuestionId = longQuestion.id;
+        memo.focusedFindingId = friction.id;
+        add(memo);
+        Project project = *session().fetchProject();
+        project.setStudyFrame({ QStringLiteral("How do product researchers move from raw interviews to defensible "
+                                               "claims?"),
+                                QStringLiteral("Twelve interviews with in-house researchers, 2025\u20132026"),
+                                QStringLiteral("Sensemaking under time pressure") });
+        session().saveProject(project);
+        settle(session());
+    }
+
+    void openWindow()
+    {
+        window.resize(1008, 652);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The screen of a destination, its reads in and laid out.
+    QWidget *show(const ProjectSidebarItem &destination)
+    {
+        ProjectView *project = window.rootView()->projectView();
+        project->state().setSelection(destination);
+        settle(session());
+        QWidget *screen = project->router()->currentScreen();
+        // Layouts are applied as the event loop turns.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    // Shows each of the five screens and says what of it is cut.
+    void expectNothingCut()
+    {
+        const ProjectSidebarItem screens[]
+            = { ProjectSidebarItem::findings(), ProjectSidebarItem::researchQuestions(),
+                ProjectSidebarItem::researchMemos(), ProjectSidebarItem::caseComparison(),
+                ProjectSidebarItem::interviewProfiles() };
+        for (const ProjectSidebarItem &destination : screens) {
+            QWidget *screen = show(destination);
+            ASSERT_NE(screen, nullptr);
+            const QStringList cut = cutParts(screen);
+            EXPECT_TRUE(cut.isEmpty()) << screen->metaObject()->className() << ":\n"
+                                       << cut.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
+    MainWindow window { *state };
+    ResearchQuestion longQuestion;
+};
+
+// Before anything is written: the empty states and the invitation to write a first question.
+TEST_F(SmallScreenTest, AProjectWithoutFindingsQuestionsOrMemosFits)
+{
+    openWindow();
+    expectNothingCut();
+}
+
+TEST_F(SmallScreenTest, EveryPaneWrapsOrScrollsDownInsteadOfBeingCut)
+{
+    buildStudy();
+    openWindow();
+    expectNothingCut();
+
+    // A finding without evidence as well as one with it.
+    auto *findings = qobject_cast<FindingsView *>(show(ProjectSidebarItem::findings()));
+    ASSERT_NE(findings, nullptr);
+    for (int row = 0; row < findings->findingList()->model()->rowCount(); ++row) {
+        findings->findingList()->setCurrentIndex(findings->findingList()->model()->index(row, 0));
+        settle(session());
+        QCoreApplication::processEvents();
+        const QStringList cut = cutParts(findings);
+        EXPECT_TRUE(cut.isEmpty()) << row << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Case comparison, read by question as well.
+    auto *comparison = qobject_cast<CaseComparisonView *>(show(ProjectSidebarItem::caseComparison()));
+    ASSERT_NE(comparison, nullptr);
+    comparison->scopeSwitch()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QStringList cut = cutParts(comparison);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SmallScreenTest, HeadingsAndTheQuestionShowWhole)
+{
+    buildStudy();
+    openWindow();
+    const auto expectWhole = [](const QWidget *screen, const QStringList &names) {
+        for (const QString &name : names) {
+            const auto *heading = screen->findChild<BrevaneText *>(name);
+            ASSERT_NE(heading, nullptr) << name.toStdString();
+            EXPECT_TRUE(showsWhole(heading)) << heading->text().toStdString();
+        }
+    };
+    expectWhole(show(ProjectSidebarItem::interviewProfiles()),
+                { QStringLiteral("readiness"), QStringLiteral("duration") });
+    auto *comparison = qobject_cast<CaseComparisonView *>(show(ProjectSidebarItem::caseComparison()));
+    ASSERT_NE(comparison, nullptr);
+    expectWhole(comparison, { QStringLiteral("representedCount"), QStringLiteral("representedCaption") });
+    comparison->scopeSwitch()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    expectWhole(comparison, { QStringLiteral("representedCount"), QStringLiteral("representedCaption") });
+
+    // The question runs to several lines here: its field grows to show them (up to five) rather than scrolling.
+    auto *questions = qobject_cast<ResearchQuestionsView *>(show(ProjectSidebarItem::researchQuestions()));
+    ASSERT_NE(questions, nullptr);
+    ASSERT_EQ(questions->state().selectedQuestionID(), longQuestion.id);
+    QPlainTextEdit *question = questions->detail()->questionEditor();
+    EXPECT_GE(question->height(), 3 * question->fontMetrics().lineSpacing());
+    EXPECT_EQ(question->verticalScrollBar()->maximum(), 0) << "lines hidden below the field";
+    EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+}
+
+} // namespace
