@@ -80,22 +80,22 @@ void CaseComparisonState::applyDefaultSelection()
         m_selectedQuestionID = researchQuestions().first().id;
 }
 
-void CaseComparisonState::setScope(Scope scope)
+void CaseComparisonState::setScope(ComparisonScope scope)
 {
     if (scope == m_scope)
         return;
     m_scope = scope;
-    if (m_scope == Scope::questions && !m_selectedQuestionID && !researchQuestions().isEmpty())
+    if (m_scope == ComparisonScope::questions && !m_selectedQuestionID && !researchQuestions().isEmpty())
         m_selectedQuestionID = researchQuestions().first().id;
-    if (m_scope == Scope::findings && !m_selectedFindingID && !findings().isEmpty())
+    if (m_scope == ComparisonScope::findings && !m_selectedFindingID && !findings().isEmpty())
         m_selectedFindingID = findings().first().id;
     emit scopeChanged();
 }
 
-QString CaseComparisonState::titleOf(Scope scope)
+QString CaseComparisonState::titleOf(ComparisonScope scope)
 {
-    return scope == Scope::questions ? QCoreApplication::translate("CaseComparison", "By Question")
-                                     : QCoreApplication::translate("CaseComparison", "By Finding");
+    return scope == ComparisonScope::questions ? QCoreApplication::translate("CaseComparison", "By Question")
+                                               : QCoreApplication::translate("CaseComparison", "By Finding");
 }
 
 void CaseComparisonState::selectFinding(const std::optional<QUuid> &id)

@@ -26,7 +26,7 @@ class CaseComparisonState : public QObject
     Q_OBJECT
 
 public:
-    enum class Scope { findings = 1, questions };
+    enum class ComparisonScope { findings = 1, questions };
 
     explicit CaseComparisonState(Navigator &window, QObject *parent = nullptr);
 
@@ -38,9 +38,9 @@ public:
     // A load or the update after a change is on its way.
     bool isReading() const { return m_read.isRunning(); }
 
-    Scope scope() const { return m_scope; }
-    void setScope(Scope scope);
-    static QString titleOf(Scope scope);
+    ComparisonScope scope() const { return m_scope; }
+    void setScope(ComparisonScope scope);
+    static QString titleOf(ComparisonScope scope);
 
     const QList<Finding> &findings() const { return m_sources.findings(); }
     const QList<ResearchQuestion> &researchQuestions() const { return m_sources.researchQuestions(); }
@@ -79,7 +79,7 @@ private:
     void applyDefaultSelection();
 
     Navigator &m_window;
-    Scope m_scope = Scope::findings;
+    ComparisonScope m_scope = ComparisonScope::findings;
     ComparisonSources m_sources;
     LatestRead m_read;
     // Changes heard while a read was on its way: read once it is in.

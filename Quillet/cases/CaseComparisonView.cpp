@@ -6,7 +6,7 @@
 #include "ComparisonRailModels.h"
 #include "FindingCaseComparison.h"
 #include "FindingComparisonState.h"
-#include "QuestionCoveragePane.h"
+#include "QuestionCaseCoverageView.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEmptyState.h"
 #include "design/BrevaneEyebrow.h"
@@ -103,7 +103,7 @@ CaseComparisonView::CaseComparisonView(CaseComparisonState &state, QWidget *pare
         refreshDetail();
     });
     connect(&m_state, &CaseComparisonState::scopeChanged, this, [this] {
-        m_scopeSwitch->setCurrentIndex(m_state.scope() == CaseComparisonState::Scope::questions ? 1 : 0);
+        m_scopeSwitch->setCurrentIndex(m_state.scope() == CaseComparisonState::ComparisonScope::questions ? 1 : 0);
         m_railStack->setCurrentIndex(m_scopeSwitch->currentIndex());
         syncRailSelection();
         refreshDetail();
@@ -127,15 +127,16 @@ QWidget *CaseComparisonView::buildRail()
     m_scopeSwitch->setAccessibleName(tr("Comparison scope"));
     m_scopeSwitch->setExpanding(true);
     m_scopeSwitch->setDrawBase(false);
-    m_scopeSwitch->addTab(CaseComparisonState::titleOf(CaseComparisonState::Scope::findings));
-    m_scopeSwitch->addTab(CaseComparisonState::titleOf(CaseComparisonState::Scope::questions));
+    m_scopeSwitch->addTab(CaseComparisonState::titleOf(CaseComparisonState::ComparisonScope::findings));
+    m_scopeSwitch->addTab(CaseComparisonState::titleOf(CaseComparisonState::ComparisonScope::questions));
     auto *switchHolder = new QWidget(rail);
     auto *switchLayout = new QVBoxLayout(switchHolder);
     switchLayout->setContentsMargins(12, 10, 12, 10);
     switchLayout->addWidget(m_scopeSwitch);
     column->addWidget(switchHolder);
     connect(m_scopeSwitch, &QTabBar::currentChanged, this, [this](int index) {
-        m_state.setScope(index == 1 ? CaseComparisonState::Scope::questions : CaseComparisonState::Scope::findings);
+        m_state.setScope(index == 1 ? CaseComparisonState::ComparisonScope::questions
+                                    : CaseComparisonState::ComparisonScope::findings);
     });
 
     m_findingModel = new FindingRailModel(this);
@@ -219,7 +220,7 @@ void CaseComparisonView::refreshDetail()
         if (m_detail)
             return;
         next = new QWidget(m_detailHolder);
-    } else if (m_state.scope() == CaseComparisonState::Scope::findings) {
+    } else if (m_state.scope() == CaseComparisonState::ComparisonScope::findings) {
         if (const std::optional<Finding> finding = m_state.selectedFinding()) {
             const QList<ComparisonCase> cases = m_state.cases(*finding);
             const bool shown = qobject_cast<FindingCaseComparison *>(m_detail);
@@ -243,9 +244,10 @@ void CaseComparisonView::refreshDetail()
         }
     } else if (const std::optional<ResearchQuestion> question = m_state.selectedQuestion()) {
         QuestionCoverageReading reading = m_state.questionReading(*question);
-        if (const auto *shown = qobject_cast<QuestionCoveragePane *>(m_detail); shown && shown->reading() == reading)
+        if (const auto *shown = qobject_cast<QuestionCaseCoverageView *>(m_detail);
+            shown && shown->reading() == reading)
             return;
-        next = new QuestionCoveragePane(std::move(reading), openMaterial, m_detailHolder);
+        next = new QuestionCaseCoverageView(std::move(reading), openMaterial, m_detailHolder);
     } else if (!m_state.researchQuestions().isEmpty()) {
         next = new BrevaneEmptyState(QStringLiteral("sidebar.left"), tr("Select a Research Question"),
                                      tr("Choose a question to inspect represented cases, limiting material, and open "

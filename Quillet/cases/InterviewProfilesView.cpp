@@ -3,7 +3,7 @@
 #include "CaseViewParts.h"
 #include "InterviewCaseDelegate.h"
 #include "InterviewCaseListModel.h"
-#include "InterviewProfileEditorView.h"
+#include "InterviewProfileEditor.h"
 #include "InterviewProfilesState.h"
 #include "design/BrevaneColor.h"
 #include "design/BrevaneEmptyState.h"
@@ -63,7 +63,7 @@ InterviewProfilesView::InterviewProfilesView(InterviewProfilesState &state, QWid
     railColumn->addWidget(footer);
 
     m_detailStack = new QStackedWidget(this);
-    m_editor = new InterviewProfileEditorView(
+    m_editor = new InterviewProfileEditor(
         m_state.editor(),
         [this] {
             if (const std::optional<Recording> recording = m_state.selectedRecording())

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class InterviewCaseListModel;
-class InterviewProfileEditorView;
+class InterviewProfileEditor;
 class InterviewProfilesState;
 class QListView;
 class QStackedWidget;
@@ -20,7 +20,7 @@ public:
 
     InterviewProfilesState &state() const { return m_state; }
     QListView *rail() const { return m_rail; }
-    InterviewProfileEditorView *editor() const { return m_editor; }
+    InterviewProfileEditor *editor() const { return m_editor; }
     // The detail now shown: the case file or an empty state.
     QWidget *detail() const;
 
@@ -37,7 +37,7 @@ private:
     QListView *m_rail;
     QStackedWidget *m_railStack;
     QStackedWidget *m_detailStack;
-    InterviewProfileEditorView *m_editor;
+    InterviewProfileEditor *m_editor;
     QWidget *m_notLoaded;
     QWidget *m_noInterviews;
     QWidget *m_selectInterview;

@@ -1,6 +1,6 @@
 #include "ResearchMemosView.h"
 
-#include "MemoEditorView.h"
+#include "MemoEditor.h"
 #include "MemoRailDelegate.h"
 #include "MemoTitleField.h"
 #include "ResearchMemosState.h"
@@ -88,11 +88,11 @@ ResearchMemosView::ResearchMemosView(std::unique_ptr<ResearchMemosState> state, 
     m_railStack->addWidget(m_railEmpty);
 
     m_detail = new QStackedWidget(this);
-    MemoEditorView::Actions actions;
+    MemoEditor::Actions actions;
     actions.onDelete = [this] { m_state.requestDeleteSelected(); };
     actions.onOpenFinding = [this](const QUuid &id) { m_state.openFinding(id); };
     actions.onOpenCase = [this](const QUuid &id) { m_state.openCase(id); };
-    m_editor = new MemoEditorView(m_state.editor(), std::move(actions), m_detail);
+    m_editor = new MemoEditor(m_state.editor(), std::move(actions), m_detail);
     m_detail->addWidget(m_editor);
     m_noMemos = new BrevaneEmptyState(QStringLiteral("text.badge.plus"), tr("A Memo Is a Research Move"),
                                       tr("Unlike a generic note, a memo names what you noticed, the material it "

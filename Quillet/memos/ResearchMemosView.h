@@ -9,7 +9,7 @@
 
 class BrevaneButton;
 class RailEmptyState;
-class MemoEditorView;
+class MemoEditor;
 class QListView;
 class QMessageBox;
 class QStackedWidget;
@@ -28,7 +28,7 @@ public:
     ResearchMemosState &state() const { return m_state; }
     BrevaneButton *newMemoButton() const { return m_newMemo; }
     QListView *rail() const { return m_rail; }
-    MemoEditorView *editor() const { return m_editor; }
+    MemoEditor *editor() const { return m_editor; }
     QStackedWidget *detail() const { return m_detail; }
     RailEmptyState *railEmptyState() const { return m_railEmpty; }
     QWidget *noMemosState() const { return m_noMemos; }
@@ -55,7 +55,7 @@ private:
     QWidget *m_railList;
     RailEmptyState *m_railEmpty;
     QStackedWidget *m_detail;
-    MemoEditorView *m_editor;
+    MemoEditor *m_editor;
     QWidget *m_noMemos;
     QWidget *m_noSelection;
     QMessageBox *m_alert = nullptr;

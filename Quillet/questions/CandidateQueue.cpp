@@ -1,6 +1,6 @@
 #include "CandidateQueue.h"
 
-#include "SynthesisReviewState.h"
+#include "SynthesisCandidateReviewState.h"
 
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
@@ -99,7 +99,7 @@ void CandidateQueueRow::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(BrevaneFont::monospace(10));
     painter->setPen(BrevaneColor::inkFaint().current());
     painter->drawText(QRect(left, y, width, headerHeight), Qt::AlignRight | Qt::AlignVCenter,
-                      SynthesisReviewState::excerptCount(*candidate));
+                      SynthesisCandidateReviewState::excerptCount(*candidate));
     y += headerHeight + 4;
     painter->setFont(claimFont());
     painter->setPen(BrevaneColor::ink().current());
@@ -112,6 +112,6 @@ void CandidateQueueRow::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(BrevaneFont::system(11));
     painter->setPen(BrevaneColor::inkSoft().current());
     painter->drawText(QRect(left, y, width, QFontMetrics(painter->font()).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      SynthesisReviewState::roleCounts(*candidate));
+                      SynthesisCandidateReviewState::roleCounts(*candidate));
     painter->restore();
 }

@@ -1,6 +1,6 @@
 #include "ResearchQuestionsState.h"
 
-#include "SynthesisReviewState.h"
+#include "SynthesisCandidateReviewState.h"
 
 #include "app/ProjectSession.h"
 
@@ -407,14 +407,14 @@ ResearchQuestionsState::SynthesisOffer ResearchQuestionsState::synthesisOffer() 
                 "Finding until you accept it.") };
 }
 
-std::unique_ptr<SynthesisReviewState> ResearchQuestionsState::makeSynthesisReview()
+std::unique_ptr<SynthesisCandidateReviewState> ResearchQuestionsState::makeSynthesisReview()
 {
     const std::optional<ResearchQuestion> question = selectedQuestion();
     const std::optional<QString> model = synthesisModel();
     if (!question || !model)
         return nullptr;
-    auto review = std::make_unique<SynthesisReviewState>(m_session, *question, *model, m_serverUrl);
-    SynthesisReviewState::Callbacks callbacks;
+    auto review = std::make_unique<SynthesisCandidateReviewState>(m_session, *question, *model, m_serverUrl);
+    SynthesisCandidateReviewState::Callbacks callbacks;
     callbacks.onOpenSegment = m_navigation.onOpenSegment;
     callbacks.onDecisionsChanged = [this] {
         loadData();

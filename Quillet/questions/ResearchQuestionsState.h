@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-class SynthesisReviewState;
+class SynthesisCandidateReviewState;
 
 // The Research Questions screen: every question in a rail with its finding and excerpt counts, the selected one
 // in the autosaving detail with its thread reading, the writes (create, save, delete after confirmation), the
@@ -109,7 +109,7 @@ public:
     };
     SynthesisOffer synthesisOffer() const;
     // The review of the selected question's drafts; none without a selected question or a model.
-    std::unique_ptr<SynthesisReviewState> makeSynthesisReview();
+    std::unique_ptr<SynthesisCandidateReviewState> makeSynthesisReview();
     QuestionDetailState &detail() { return m_detail; }
     ProjectSession &session() const { return m_session; }
 

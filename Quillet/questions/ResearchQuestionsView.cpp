@@ -5,8 +5,8 @@
 #include "ResearchQuestionDetail.h"
 #include "ResearchQuestionFormSheet.h"
 #include "ResearchQuestionsState.h"
-#include "SynthesisReviewSheet.h"
-#include "SynthesisReviewState.h"
+#include "SynthesisCandidateReviewSheet.h"
+#include "SynthesisCandidateReviewState.h"
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneAlert.h"
@@ -222,11 +222,11 @@ void ResearchQuestionsView::presentSynthesis()
 {
     if (m_synthesisSheet)
         return;
-    std::unique_ptr<SynthesisReviewState> review = m_state.makeSynthesisReview();
+    std::unique_ptr<SynthesisCandidateReviewState> review = m_state.makeSynthesisReview();
     if (!review)
         return;
-    SynthesisReviewState *started = review.get();
-    m_synthesisSheet = new SynthesisReviewSheet(std::move(review), this);
+    SynthesisCandidateReviewState *started = review.get();
+    m_synthesisSheet = new SynthesisCandidateReviewSheet(std::move(review), this);
     m_synthesisSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_synthesisSheet->open();
     started->loadExisting();

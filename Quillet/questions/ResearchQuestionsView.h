@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ResearchQuestionFormSheet.h"
-#include "SynthesisReviewSheet.h"
+#include "SynthesisCandidateReviewSheet.h"
 #include "design/PaperSurface.h"
 
 #include <QMessageBox>
@@ -38,7 +38,7 @@ public:
     QWidget *emptyWorkspace() const { return m_emptyWorkspace; }
     BrevaneButton *emptyWorkspaceButton() const { return m_writeQuestion; }
     ResearchQuestionFormSheet *newQuestionSheet() const { return m_formSheet; }
-    SynthesisReviewSheet *synthesisSheet() const { return m_synthesisSheet; }
+    SynthesisCandidateReviewSheet *synthesisSheet() const { return m_synthesisSheet; }
     QMessageBox *openAlert() const { return m_alert; }
     QMessageBox *deleteConfirmation() const { return m_confirmation; }
 
@@ -67,7 +67,7 @@ private:
     QWidget *m_emptyWorkspace;
     BrevaneButton *m_writeQuestion;
     QPointer<ResearchQuestionFormSheet> m_formSheet;
-    QPointer<SynthesisReviewSheet> m_synthesisSheet;
+    QPointer<SynthesisCandidateReviewSheet> m_synthesisSheet;
     QPointer<QMessageBox> m_alert;
     QPointer<QMessageBox> m_confirmation;
     bool m_isSelecting = false;

@@ -7,7 +7,7 @@
 #include <cases/CaseRowDelegate.h>
 #include <cases/FindingCaseComparison.h>
 #include <cases/FindingComparisonState.h>
-#include <cases/QuestionCoveragePane.h>
+#include <cases/QuestionCaseCoverageView.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/FittedListView.h>
@@ -105,8 +105,8 @@ TEST_F(CaseComparisonTest, ScopeAndSelectionFollowTheRailsWithoutReading)
     QuilletTest::settle(session());
     comparison.selectFinding(std::nullopt);
     EXPECT_FALSE(comparison.selectedFinding());
-    comparison.setScope(CaseComparisonState::Scope::questions);
-    comparison.setScope(CaseComparisonState::Scope::findings);
+    comparison.setScope(CaseComparisonState::ComparisonScope::questions);
+    comparison.setScope(CaseComparisonState::ComparisonScope::findings);
     EXPECT_EQ(comparison.selectedFindingID(), finding.id);
     comparison.selectQuestion(QUuid::createUuid());
     EXPECT_FALSE(comparison.selectedQuestion());
@@ -252,7 +252,7 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     EXPECT_EQ(view->detail(), pane);
     EXPECT_TRUE(pane->state().showsOnlyGaps());
     view->scopeSwitch()->setCurrentIndex(1);
-    ASSERT_TRUE(qobject_cast<QuestionCoveragePane *>(view->detail()));
+    ASSERT_TRUE(qobject_cast<QuestionCaseCoverageView *>(view->detail()));
     EXPECT_TRUE(view->detail()->findChild<QWidget *>(QStringLiteral("openSection")));
     view->scopeSwitch()->setCurrentIndex(0);
     auto *fresh = qobject_cast<FindingCaseComparison *>(view->detail());
@@ -312,7 +312,7 @@ TEST_F(CaseComparisonTest, AnEmptyProjectShowsWhereAComparisonBegins)
     EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));
     view.scopeSwitch()->setCurrentIndex(1);
     EXPECT_TRUE(qobject_cast<BrevaneEmptyState *>(view.detail()));
-    EXPECT_EQ(state.scope(), CaseComparisonState::Scope::questions);
+    EXPECT_EQ(state.scope(), CaseComparisonState::ComparisonScope::questions);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Quillet/ModelChecks.h"
 #include "Quillet/StudyFixture.h"
 
+#include <cases/InterviewProfileEditor.h>
 #include <cases/InterviewProfileEditorState.h>
-#include <cases/InterviewProfileEditorView.h>
 #include <cases/InterviewProfilesState.h>
 #include <cases/InterviewProfilesView.h>
 #include <shell/MainWindow.h>

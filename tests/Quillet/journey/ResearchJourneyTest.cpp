@@ -10,7 +10,7 @@
 #include <app/JobRunner.h>
 #include <app/ProjectSession.h>
 #include <cases/InterviewCaseRow.h>
-#include <cases/InterviewProfileEditorView.h>
+#include <cases/InterviewProfileEditor.h>
 #include <cases/InterviewProfilesState.h>
 #include <cases/InterviewProfilesView.h>
 #include <codebook/CodeBrowserState.h>
@@ -41,7 +41,7 @@
 #include <findings/SegmentedControl.h>
 #include <home/ProjectDashboardView.h>
 #include <home/ResearchHomeState.h>
-#include <memos/MemoEditorView.h>
+#include <memos/MemoEditor.h>
 #include <memos/MemoTitleField.h>
 #include <memos/ResearchMemosView.h>
 #include <models/CodeTreeModel.h>
@@ -910,7 +910,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(memos, nullptr);
     settle();
     QTest::mouseClick(memos->railEmptyState()->actionButton(), Qt::LeftButton);
-    MemoEditorView *memo = memos->editor();
+    MemoEditor *memo = memos->editor();
     ASSERT_EQ(memos->detail()->currentWidget(), memo);
     // The new memo's title takes the keyboard, selected, so typing replaces "Untitled memo".
     ASSERT_EQ(window->focusWidget(), memo->titleField());
@@ -941,7 +941,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QTest::mouseClick(profiles->rail()->viewport(), Qt::LeftButton, {}, profiles->rail()->visualRect(row).center());
     }
     ASSERT_EQ(profiles->state().selectedRecordingID(), nurseRecording.id);
-    InterviewProfileEditorView *caseFile = profiles->editor();
+    InterviewProfileEditor *caseFile = profiles->editor();
     QTest::keyClicks(caseFile->caseLabelField(), QStringLiteral("Ward nurse"));
     QTest::keyClicks(caseFile->contextField(), QStringLiteral("Twelve years of nights"));
     ASSERT_TRUE(caseFile->addFieldButton()->isVisible() && caseFile->addFieldButton()->isEnabled());

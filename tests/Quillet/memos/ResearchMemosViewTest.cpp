@@ -6,7 +6,7 @@
 #include <design/BrevaneText.h>
 #include <design/RailEmptyState.h>
 #include <memos/MemoCaseChip.h>
-#include <memos/MemoEditorView.h>
+#include <memos/MemoEditor.h>
 #include <memos/MemoTitleField.h>
 #include <memos/ResearchMemosState.h>
 #include <memos/ResearchMemosView.h>
@@ -76,7 +76,7 @@ TEST_F(ResearchMemosViewTest, WritingThenClickingAnotherMemoStoresTheWritingUnde
     const ResearchMemo second = addMemo(QStringLiteral("Second"), 1, QStringLiteral("Second body"));
     const ResearchMemo first = addMemo(QStringLiteral("First"), 2);
     open();
-    MemoEditorView *editor = view->editor();
+    MemoEditor *editor = view->editor();
     ASSERT_EQ(editor->titleField()->text(), QStringLiteral("First"));
 
     editor->bodyEditor()->setFocus();
@@ -120,7 +120,7 @@ TEST_F(ResearchMemosViewTest, CaseChipsAreMadeAgainOnlyWhenTheCasesChange)
 {
     addMemo(QStringLiteral("Cases"), 1);
     open();
-    MemoEditorView *editor = view->editor();
+    MemoEditor *editor = view->editor();
     ASSERT_EQ(editor->caseChips().size(), 1);
     const QList<MemoCaseChip *> before = editor->caseChips();
 
@@ -137,7 +137,7 @@ TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
     const ResearchQuestion question = addQuestion(QStringLiteral("How is trust built?"));
     const ResearchMemo memo = addMemo(QStringLiteral("Links"), 1);
     open();
-    MemoEditorView *editor = view->editor();
+    MemoEditor *editor = view->editor();
     ASSERT_EQ(editor->caseChips().size(), 1);
     EXPECT_FALSE(editor->noCasesText()->isVisible());
     EXPECT_FALSE(editor->openFindingButton()->isVisible());

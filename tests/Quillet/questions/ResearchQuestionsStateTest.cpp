@@ -3,7 +3,7 @@
 #include <BrevaneData/QProjectBundle.h>
 #include <app/JobRunner.h>
 #include <questions/ResearchQuestionsState.h>
-#include <questions/SynthesisReviewState.h>
+#include <questions/SynthesisCandidateReviewState.h>
 #include <support/http/FakeOllamaServer.h>
 
 #include <QCoreApplication>

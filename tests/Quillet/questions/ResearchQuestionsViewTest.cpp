@@ -12,8 +12,8 @@
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsState.h>
 #include <questions/ResearchQuestionsView.h>
-#include <questions/SynthesisReviewSheet.h>
-#include <questions/SynthesisReviewState.h>
+#include <questions/SynthesisCandidateReviewSheet.h>
+#include <questions/SynthesisCandidateReviewState.h>
 #include <questions/ThreadCard.h>
 #include <support/http/FakeOllamaServer.h>
 
@@ -153,15 +153,16 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
     ASSERT_TRUE(view->detail()->synthesizeButton()->isEnabled());
 
     QTest::mouseClick(view->detail()->synthesizeButton(), Qt::LeftButton);
-    SynthesisReviewSheet *sheet = view->synthesisSheet();
+    SynthesisCandidateReviewSheet *sheet = view->synthesisSheet();
     ASSERT_TRUE(sheet);
     checkModelsUnder(sheet);
     EXPECT_EQ(sheet->pages()->currentWidget(), sheet->runningPage());
     EXPECT_FALSE(sheet->runAgainButton()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const SynthesisReviewState::Phase phase = sheet->state().phase();
-            return phase != SynthesisReviewState::Phase::idle && phase != SynthesisReviewState::Phase::running;
+            const SynthesisCandidateReviewState::Phase phase = sheet->state().phase();
+            return phase != SynthesisCandidateReviewState::Phase::idle
+                && phase != SynthesisCandidateReviewState::Phase::running;
         },
         15000));
 

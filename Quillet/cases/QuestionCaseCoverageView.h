@@ -11,14 +11,14 @@
 
 // One research question across every interview: the hero, the coverage reading, the counter-evidence and open
 // cases sections, and the ledger of every case. It only reads what it is given.
-class QuestionCoveragePane : public QScrollArea
+class QuestionCaseCoverageView : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    QuestionCoveragePane(QuestionCoverageReading reading,
-                         std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
-                         QWidget *parent = nullptr);
+    QuestionCaseCoverageView(QuestionCoverageReading reading,
+                             std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
+                             QWidget *parent = nullptr);
 
     const QuestionCoverageReading &reading() const { return m_reading; }
 

@@ -1,4 +1,4 @@
-#include "QuestionCoveragePane.h"
+#include "QuestionCaseCoverageView.h"
 
 #include "CaseViewParts.h"
 #include "design/BrevaneColor.h"
@@ -35,7 +35,7 @@ BrevaneColorPair iconColour(QuestionCoverageReading::IconTint tint)
 
 } // namespace
 
-QuestionCoveragePane::QuestionCoveragePane(
+QuestionCaseCoverageView::QuestionCaseCoverageView(
     QuestionCoverageReading reading, std::function<void(const QUuid &, const std::optional<QUuid> &)> onOpenMaterial,
     QWidget *parent)
     : QScrollArea(parent)
@@ -176,10 +176,10 @@ QuestionCoveragePane::QuestionCoveragePane(
     setWidget(page);
 }
 
-QWidget *QuestionCoveragePane::section(const QString &eyebrow, const QString &title, const QString &detail,
-                                       const QString &icon, const BrevaneColorPair &tint,
-                                       const QList<CaseComparisonRow> &rows, bool dashed, const QString &name,
-                                       QWidget *parent)
+QWidget *QuestionCaseCoverageView::section(const QString &eyebrow, const QString &title, const QString &detail,
+                                           const QString &icon, const BrevaneColorPair &tint,
+                                           const QList<CaseComparisonRow> &rows, bool dashed, const QString &name,
+                                           QWidget *parent)
 {
     auto *surface
         = new BrevaneSurface(tint.withOpacity(dashed ? 0.035 : 0.055), tint.withOpacity(0.26), 10, 16, parent);

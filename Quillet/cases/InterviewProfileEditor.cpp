@@ -1,4 +1,4 @@
-#include "InterviewProfileEditorView.h"
+#include "InterviewProfileEditor.h"
 
 #include "CaseViewParts.h"
 #include "InterviewProfileEditorState.h"
@@ -36,8 +36,8 @@ QWidget *stacked(QWidget *parent, int spacing, QVBoxLayout **layout)
 
 } // namespace
 
-InterviewProfileEditorView::InterviewProfileEditorView(InterviewProfileEditorState &state,
-                                                       std::function<void()> onOpenTranscript, QWidget *parent)
+InterviewProfileEditor::InterviewProfileEditor(InterviewProfileEditorState &state,
+                                               std::function<void()> onOpenTranscript, QWidget *parent)
     : QScrollArea(parent)
     , m_state(state)
     , m_onOpenTranscript(std::move(onOpenTranscript))
@@ -148,12 +148,12 @@ InterviewProfileEditorView::InterviewProfileEditorView(InterviewProfileEditorSta
     connect(m_context, &QPlainTextEdit::textChanged, this, [this] { m_state.setContext(m_context->toPlainText()); });
     connect(m_addField, &BrevaneButton::clicked, this, [this] { rebuildFields(m_state.addField()); });
     connect(&m_state, &InterviewProfileEditorState::statusChanged, m_status, &AutosaveStatusLabel::setStatus);
-    connect(&m_state, &InterviewProfileEditorState::reset, this, &InterviewProfileEditorView::loadFromState);
-    connect(&m_state, &InterviewProfileEditorState::titleChanged, this, &InterviewProfileEditorView::refreshHeader);
+    connect(&m_state, &InterviewProfileEditorState::reset, this, &InterviewProfileEditor::loadFromState);
+    connect(&m_state, &InterviewProfileEditorState::titleChanged, this, &InterviewProfileEditor::refreshHeader);
     loadFromState();
 }
 
-void InterviewProfileEditorView::loadFromState()
+void InterviewProfileEditor::loadFromState()
 {
     {
         const QSignalBlocker labelBlocker(m_caseLabel);
@@ -166,7 +166,7 @@ void InterviewProfileEditorView::loadFromState()
     refreshHeader();
 }
 
-void InterviewProfileEditorView::refreshHeader()
+void InterviewProfileEditor::refreshHeader()
 {
     const std::optional<Recording> &recording = m_state.recording();
     m_title->setText(m_state.caseTitle());
@@ -175,7 +175,7 @@ void InterviewProfileEditorView::refreshHeader()
     m_readiness->setText(m_state.readinessText());
 }
 
-void InterviewProfileEditorView::rebuildFields(const QUuid &focusFieldId)
+void InterviewProfileEditor::rebuildFields(const QUuid &focusFieldId)
 {
     while (QLayoutItem *item = m_fieldsLayout->takeAt(0)) {
         if (QWidget *old = item->widget()) {
@@ -227,7 +227,7 @@ void InterviewProfileEditorView::rebuildFields(const QUuid &focusFieldId)
     }
 }
 
-QList<QLineEdit *> InterviewProfileEditorView::keyFields() const
+QList<QLineEdit *> InterviewProfileEditor::keyFields() const
 {
     QList<QLineEdit *> fields;
     for (QLineEdit *field : m_fieldsHolder->findChildren<QLineEdit *>(QStringLiteral("fieldKey"))) {
@@ -237,7 +237,7 @@ QList<QLineEdit *> InterviewProfileEditorView::keyFields() const
     return fields;
 }
 
-QList<QLineEdit *> InterviewProfileEditorView::valueFields() const
+QList<QLineEdit *> InterviewProfileEditor::valueFields() const
 {
     QList<QLineEdit *> fields;
     for (QLineEdit *field : m_fieldsHolder->findChildren<QLineEdit *>(QStringLiteral("fieldValue"))) {
@@ -247,7 +247,7 @@ QList<QLineEdit *> InterviewProfileEditorView::valueFields() const
     return fields;
 }
 
-QList<BrevaneButton *> InterviewProfileEditorView::removeButtons() const
+QList<BrevaneButton *> InterviewProfileEditor::removeButtons() const
 {
     QList<BrevaneButton *> buttons;
     for (BrevaneButton *button : m_fieldsHolder->findChildren<BrevaneButton *>(QStringLiteral("removeField"))) {

@@ -1,4 +1,4 @@
-#include "MemoEditorView.h"
+#include "MemoEditor.h"
 
 #include "MemoCaseChip.h"
 #include "MemoEditorState.h"
@@ -91,7 +91,7 @@ std::optional<QUuid> idOf(const QComboBox *menu)
 
 } // namespace
 
-MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget *parent)
+MemoEditor::MemoEditor(MemoEditorState &state, Actions actions, QWidget *parent)
     : QWidget(parent)
     , m_state(state)
     , m_actions(std::move(actions))
@@ -257,16 +257,16 @@ MemoEditorView::MemoEditorView(MemoEditorState &state, Actions actions, QWidget 
         if (m_actions.onDelete)
             m_actions.onDelete();
     });
-    connect(&m_state, &MemoEditorState::memoReplaced, this, &MemoEditorView::showMemo);
-    connect(&m_state, &MemoEditorState::contextChanged, this, &MemoEditorView::rebuildContext);
-    connect(&m_state, &MemoEditorState::fieldsChanged, this, &MemoEditorView::refreshDerived);
-    connect(&m_state, &MemoEditorState::storedMemoChanged, this, &MemoEditorView::showMemo);
+    connect(&m_state, &MemoEditorState::memoReplaced, this, &MemoEditor::showMemo);
+    connect(&m_state, &MemoEditorState::contextChanged, this, &MemoEditor::rebuildContext);
+    connect(&m_state, &MemoEditorState::fieldsChanged, this, &MemoEditor::refreshDerived);
+    connect(&m_state, &MemoEditorState::storedMemoChanged, this, &MemoEditor::showMemo);
     connect(&m_state, &MemoEditorState::statusChanged, m_status, &AutosaveStatusLabel::setStatus);
     rebuildContext();
     showMemo();
 }
 
-void MemoEditorView::showMemo()
+void MemoEditor::showMemo()
 {
     m_isFilling = true;
     if (m_title->text() != m_state.title())
@@ -281,7 +281,7 @@ void MemoEditorView::showMemo()
     refreshDerived();
 }
 
-void MemoEditorView::rebuildContext()
+void MemoEditor::rebuildContext()
 {
     m_isFilling = true;
     m_question->clear();
@@ -309,7 +309,7 @@ void MemoEditorView::rebuildContext()
     refreshDerived();
 }
 
-void MemoEditorView::rebuildCaseChips(const QList<MemoCase> &cases)
+void MemoEditor::rebuildCaseChips(const QList<MemoCase> &cases)
 {
     for (MemoCaseChip *chip : std::as_const(m_chips))
         chip->deleteLater();
@@ -329,7 +329,7 @@ void MemoEditorView::rebuildCaseChips(const QList<MemoCase> &cases)
     }
 }
 
-void MemoEditorView::refreshDerived()
+void MemoEditor::refreshDerived()
 {
     m_hero->setKind(m_state.kind());
     m_guidance->setText(guidance(m_state.kind()));

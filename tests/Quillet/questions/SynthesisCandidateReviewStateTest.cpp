@@ -2,8 +2,8 @@
 
 #include <app/JobRunner.h>
 #include <design/BrevaneButton.h>
-#include <questions/SynthesisReviewSheet.h>
-#include <questions/SynthesisReviewState.h>
+#include <questions/SynthesisCandidateReviewSheet.h>
+#include <questions/SynthesisCandidateReviewState.h>
 #include <support/http/FakeOllamaServer.h>
 
 #include <QCoreApplication>
@@ -17,16 +17,16 @@
 #include <gmock/gmock.h>
 
 using namespace QuilletTest;
-using Phase = SynthesisReviewState::Phase;
+using Phase = SynthesisCandidateReviewState::Phase;
 
 namespace {
 
 // One question whose finding links accepted excerpts from two interviews (three links), unless a test asks for
 // less.
-class SynthesisReviewStateTest : public testing::Test, public InquiryFixture
+class SynthesisCandidateReviewStateTest : public testing::Test, public InquiryFixture
 {
 protected:
-    SynthesisReviewStateTest()
+    SynthesisCandidateReviewStateTest()
     {
         server.setInstalledModels({ QStringLiteral("qwen2.5:3b") });
         question = addQuestion(QStringLiteral("How is trust built on night shifts?"));
@@ -44,12 +44,12 @@ protected:
         link(finding, wardB[0], FindingEvidence::Role::complicates);
     }
 
-    std::unique_ptr<SynthesisReviewState> open()
+    std::unique_ptr<SynthesisCandidateReviewState> open()
     {
-        auto review = std::make_unique<SynthesisReviewState>(session(), question, QStringLiteral("qwen2.5:3b"),
-                                                             server.baseUrl());
+        auto review = std::make_unique<SynthesisCandidateReviewState>(session(), question, QStringLiteral("qwen2.5:3b"),
+                                                                      server.baseUrl());
         review->setRequestTimeout(std::chrono::milliseconds(5000));
-        SynthesisReviewState::Callbacks callbacks;
+        SynthesisCandidateReviewState::Callbacks callbacks;
         callbacks.onDecisionsChanged = [this] { ++decisionsChanged; };
         callbacks.onAcceptedFinding = [this](const QUuid &id) { acceptedFindings.append(id); };
         review->setCallbacks(std::move(callbacks));
@@ -117,7 +117,7 @@ protected:
     QList<QUuid> acceptedFindings;
 };
 
-TEST_F(SynthesisReviewStateTest, StoredUndecidedDraftsAreShownWithoutAskingTheModel)
+TEST_F(SynthesisCandidateReviewStateTest, StoredUndecidedDraftsAreShownWithoutAskingTheModel)
 {
     linkAll();
     const SynthesisCandidate older
@@ -140,7 +140,7 @@ TEST_F(SynthesisReviewStateTest, StoredUndecidedDraftsAreShownWithoutAskingTheMo
     EXPECT_EQ(server.generateCount(), 0);
 }
 
-TEST_F(SynthesisReviewStateTest, TooLittleMaterialEndsWithoutARequestAndSaysWhatIsMissing)
+TEST_F(SynthesisCandidateReviewStateTest, TooLittleMaterialEndsWithoutARequestAndSaysWhatIsMissing)
 {
     link(finding, wardA[0]);
     link(finding, wardA[1]);
@@ -167,7 +167,7 @@ TEST_F(SynthesisReviewStateTest, TooLittleMaterialEndsWithoutARequestAndSaysWhat
     EXPECT_EQ(server.generateCount(), 0);
 }
 
-TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswersOrder)
+TEST_F(SynthesisCandidateReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswersOrder)
 {
     linkAll();
     server.answerEveryGenerate(
@@ -175,9 +175,10 @@ TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswers
                    { { wardA[0].id, QStringLiteral("supports") }, { wardB[0].id, QStringLiteral("complicates") } } },
                  { QStringLiteral("Notes are not reread"), { { wardA[1].id, QStringLiteral("supports") } } } }));
     auto review = open();
-    QSignalSpy progress(review.get(), &SynthesisReviewState::progressChanged);
+    QSignalSpy progress(review.get(), &SynthesisCandidateReviewState::progressChanged);
     QList<Phase> phases;
-    QObject::connect(review.get(), &SynthesisReviewState::phaseChanged, [&] { phases.append(review->phase()); });
+    QObject::connect(review.get(), &SynthesisCandidateReviewState::phaseChanged,
+                     [&] { phases.append(review->phase()); });
 
     review->loadExisting();
     settle();
@@ -187,8 +188,9 @@ TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswers
     ASSERT_EQ(review->phase(), Phase::reviewing);
     ASSERT_EQ(review->candidates().size(), 2);
     EXPECT_EQ(review->candidates()[0].claim, QStringLiteral("Handover builds trust"));
-    EXPECT_EQ(SynthesisReviewState::roleCounts(review->candidates()[0]), QStringLiteral("1 supports · 1 complicates"));
-    EXPECT_EQ(SynthesisReviewState::excerptCount(review->candidates()[1]), QStringLiteral("1 excerpt"));
+    EXPECT_EQ(SynthesisCandidateReviewState::roleCounts(review->candidates()[0]),
+              QStringLiteral("1 supports · 1 complicates"));
+    EXPECT_EQ(SynthesisCandidateReviewState::excerptCount(review->candidates()[1]), QStringLiteral("1 excerpt"));
     EXPECT_EQ(review->selectedCandidateID(), review->candidates()[0].id);
     EXPECT_GE(progress.count(), 1);
     EXPECT_EQ(decisionsChanged, 1);
@@ -202,7 +204,7 @@ TEST_F(SynthesisReviewStateTest, ARunStoresOneBatchOfUndecidedDraftsInTheAnswers
     EXPECT_EQ(server.generateCount(), 1);
 }
 
-TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
+TEST_F(SynthesisCandidateReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
 {
     linkAll();
     const SynthesisCandidate draft
@@ -232,12 +234,12 @@ TEST_F(SynthesisReviewStateTest, RunAgainKeepsTheDraftsUntilANewBatchIsStored)
     Q_UNUSED(draft)
 }
 
-TEST_F(SynthesisReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTheUndecidedDrafts)
+TEST_F(SynthesisCandidateReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTheUndecidedDrafts)
 {
     linkAll();
     storedCandidate(QStringLiteral("Undecided"), SynthesisCandidate::Status::pending, 1);
     server.answerEveryGenerate(TestHttpResponse::json("{\"error\":\"overloaded\"}", 500));
-    SynthesisReviewSheet sheet(open());
+    SynthesisCandidateReviewSheet sheet(open());
     sheet.state().loadExisting();
     settle();
     ASSERT_EQ(sheet.state().phase(), Phase::reviewing);
@@ -261,7 +263,7 @@ TEST_F(SynthesisReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTheUndecide
     EXPECT_EQ(reopened->candidates()[0].claim, QStringLiteral("Fresh draft"));
 }
 
-TEST_F(SynthesisReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)
+TEST_F(SynthesisCandidateReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)
 {
     const SynthesisCandidate undecided
         = storedCandidate(QStringLiteral("Undecided"), SynthesisCandidate::Status::pending, 1);
@@ -278,7 +280,7 @@ TEST_F(SynthesisReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)
     EXPECT_EQ(stored(SynthesisCandidate::Status::pending).first().id, fresh.id);
 }
 
-TEST_F(SynthesisReviewStateTest, ClosingTheReviewMidRunChangesNothing)
+TEST_F(SynthesisCandidateReviewStateTest, ClosingTheReviewMidRunChangesNothing)
 {
     linkAll();
     storedCandidate(QStringLiteral("Undecided"), SynthesisCandidate::Status::pending, 1);
@@ -297,7 +299,7 @@ TEST_F(SynthesisReviewStateTest, ClosingTheReviewMidRunChangesNothing)
     EXPECT_EQ(decisionsChanged, 0);
 }
 
-TEST_F(SynthesisReviewStateTest, DecisionsSelectTheLastDraftAndAcceptanceTitlesCutAtSixtyCharacters)
+TEST_F(SynthesisCandidateReviewStateTest, DecisionsSelectTheLastDraftAndAcceptanceTitlesCutAtSixtyCharacters)
 {
     linkAll();
     const QString sixty = QString(60, u'a');
@@ -339,7 +341,7 @@ TEST_F(SynthesisReviewStateTest, DecisionsSelectTheLastDraftAndAcceptanceTitlesC
     EXPECT_EQ(session().fetchEvidence(acceptedFindings[1]).size(), 1);
 }
 
-TEST_F(SynthesisReviewStateTest, ADecisionThatFailsKeepsTheDraftAndWhatWasTyped)
+TEST_F(SynthesisCandidateReviewStateTest, ADecisionThatFailsKeepsTheDraftAndWhatWasTyped)
 {
     linkAll();
     const SynthesisCandidate draft = storedCandidate(QStringLiteral("Draft"), SynthesisCandidate::Status::pending, 1);
@@ -366,15 +368,17 @@ TEST(SynthesisReviewTextTest, TimecodesAndTitlesCountWholeCharacters)
         const char *text;
     } times[] = { { 0.9, "0:00" }, { 75.5, "1:15" }, { 3725, "62:05" }, { -4, "0:00" }, { std::nan(""), "0:00" } };
     for (const auto &row : times)
-        EXPECT_EQ(SynthesisReviewState::timecode(row.seconds), QString::fromUtf8(row.text)) << row.seconds;
+        EXPECT_EQ(SynthesisCandidateReviewState::timecode(row.seconds), QString::fromUtf8(row.text)) << row.seconds;
 
     const QString forty = QString(40, u'x');
-    EXPECT_EQ(SynthesisReviewState::titlePlaceholder(forty), forty);
-    EXPECT_EQ(SynthesisReviewState::titlePlaceholder(forty + u'y'), forty + QStringLiteral("…"));
+    EXPECT_EQ(SynthesisCandidateReviewState::titlePlaceholder(forty), forty);
+    EXPECT_EQ(SynthesisCandidateReviewState::titlePlaceholder(forty + u'y'), forty + QStringLiteral("…"));
     // A flag is one character of two code points: the cut never splits it.
     const QString flags = QString(59, u'z') + QStringLiteral("🇫🇷🇫🇷");
-    EXPECT_EQ(SynthesisReviewState::acceptanceTitle(QString(), flags), QString(59, u'z') + QStringLiteral("🇫🇷…"));
-    EXPECT_EQ(SynthesisReviewState::acceptanceTitle(QStringLiteral("  Typed  "), flags), QStringLiteral("Typed"));
+    EXPECT_EQ(SynthesisCandidateReviewState::acceptanceTitle(QString(), flags),
+              QString(59, u'z') + QStringLiteral("🇫🇷…"));
+    EXPECT_EQ(SynthesisCandidateReviewState::acceptanceTitle(QStringLiteral("  Typed  "), flags),
+              QStringLiteral("Typed"));
 }
 
 } // namespace

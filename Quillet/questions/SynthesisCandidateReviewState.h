@@ -27,7 +27,7 @@ class ProjectSession;
 // run reads the question's material and asks the model on the job runner; its batch is stored back on the GUI
 // thread. A run that fails, is cancelled or is closed mid-way changes nothing in the store: "Run Again" replaces
 // the undecided drafts only in the write that stores the new batch.
-class SynthesisReviewState : public QObject
+class SynthesisCandidateReviewState : public QObject
 {
     Q_OBJECT
 
@@ -45,9 +45,9 @@ public:
 
     static constexpr int maxCandidates = 5;
 
-    SynthesisReviewState(ProjectSession &session, ResearchQuestion question, QString model, QUrl serverUrl,
-                         QObject *parent = nullptr);
-    ~SynthesisReviewState() override;
+    SynthesisCandidateReviewState(ProjectSession &session, ResearchQuestion question, QString model, QUrl serverUrl,
+                                  QObject *parent = nullptr);
+    ~SynthesisCandidateReviewState() override;
 
     void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
     // Tests cannot wait two minutes for a silent server.

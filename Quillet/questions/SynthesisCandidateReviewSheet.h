@@ -16,20 +16,21 @@ class QMessageBox;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
-class SynthesisReviewState;
+class SynthesisCandidateReviewState;
 
 // The review of one question's drafted findings: the run's progress, its explanations, and the queue of drafts
 // beside the reading pane in which each is read at its sources and accepted or dismissed. It owns its state:
 // closing the sheet cancels a run in flight, which then changes nothing.
-class SynthesisReviewSheet : public PaperSurface<QDialog>
+class SynthesisCandidateReviewSheet : public PaperSurface<QDialog>
 {
     Q_OBJECT
 
 public:
-    explicit SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState> state, QWidget *parent = nullptr);
-    ~SynthesisReviewSheet() override;
+    explicit SynthesisCandidateReviewSheet(std::unique_ptr<SynthesisCandidateReviewState> state,
+                                           QWidget *parent = nullptr);
+    ~SynthesisCandidateReviewSheet() override;
 
-    SynthesisReviewState &state() const { return *m_state; }
+    SynthesisCandidateReviewState &state() const { return *m_state; }
     BrevaneButton *runAgainButton() const { return m_runAgain; }
     BrevaneButton *doneButton() const { return m_done; }
     // "Try Again" or "Close" under a run that drafted nothing.
@@ -61,7 +62,7 @@ private:
     void showFields();
     void showDecisionError();
 
-    std::unique_ptr<SynthesisReviewState> m_state;
+    std::unique_ptr<SynthesisCandidateReviewState> m_state;
     bool m_isFilling = false;
     BrevaneButton *m_runAgain;
     BrevaneButton *m_done;

@@ -1,8 +1,8 @@
-#include "SynthesisReviewSheet.h"
+#include "SynthesisCandidateReviewSheet.h"
 
 #include "CandidateQueue.h"
 #include "InquirySymbols.h"
-#include "SynthesisReviewState.h"
+#include "SynthesisCandidateReviewState.h"
 
 #include "design/BrevaneAccentButtonStyle.h"
 #include "design/BrevaneAlert.h"
@@ -81,7 +81,8 @@ private:
 
 } // namespace
 
-SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState> state, QWidget *parent)
+SynthesisCandidateReviewSheet::SynthesisCandidateReviewSheet(std::unique_ptr<SynthesisCandidateReviewState> state,
+                                                             QWidget *parent)
     : PaperSurface(parent)
     , m_state(std::move(state))
 {
@@ -277,9 +278,9 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
 
     connect(m_done, &BrevaneButton::clicked, this, &QDialog::accept);
     connect(stop, &BrevaneButton::clicked, this, &QDialog::reject);
-    connect(m_runAgain, &BrevaneButton::clicked, this, &SynthesisReviewSheet::confirmRunAgain);
+    connect(m_runAgain, &BrevaneButton::clicked, this, &SynthesisCandidateReviewSheet::confirmRunAgain);
     connect(m_unavailableAction, &BrevaneButton::clicked, this, [this] {
-        if (m_state->phase() == SynthesisReviewState::Phase::insufficientMaterial)
+        if (m_state->phase() == SynthesisCandidateReviewState::Phase::insufficientMaterial)
             reject();
         else
             m_state->tryAgain();
@@ -302,23 +303,29 @@ SynthesisReviewSheet::SynthesisReviewSheet(std::unique_ptr<SynthesisReviewState>
     });
     connect(m_accept, &BrevaneButton::clicked, this, [this] { m_state->acceptSelected(); });
     connect(m_dismiss, &BrevaneButton::clicked, this, [this] { m_state->dismissSelected(); });
-    connect(m_state.get(), &SynthesisReviewState::phaseChanged, this, &SynthesisReviewSheet::showPhase);
-    connect(m_state.get(), &SynthesisReviewState::progressChanged, this, &SynthesisReviewSheet::showPhase);
-    connect(m_state.get(), &SynthesisReviewState::candidatesChanged, this, &SynthesisReviewSheet::showQueue);
-    connect(m_state.get(), &SynthesisReviewState::selectionChanged, this, &SynthesisReviewSheet::showSelection);
-    connect(m_state.get(), &SynthesisReviewState::fieldsChanged, this, &SynthesisReviewSheet::showFields);
-    connect(m_state.get(), &SynthesisReviewState::decisionErrorChanged, this, &SynthesisReviewSheet::showDecisionError);
+    connect(m_state.get(), &SynthesisCandidateReviewState::phaseChanged, this,
+            &SynthesisCandidateReviewSheet::showPhase);
+    connect(m_state.get(), &SynthesisCandidateReviewState::progressChanged, this,
+            &SynthesisCandidateReviewSheet::showPhase);
+    connect(m_state.get(), &SynthesisCandidateReviewState::candidatesChanged, this,
+            &SynthesisCandidateReviewSheet::showQueue);
+    connect(m_state.get(), &SynthesisCandidateReviewState::selectionChanged, this,
+            &SynthesisCandidateReviewSheet::showSelection);
+    connect(m_state.get(), &SynthesisCandidateReviewState::fieldsChanged, this,
+            &SynthesisCandidateReviewSheet::showFields);
+    connect(m_state.get(), &SynthesisCandidateReviewState::decisionErrorChanged, this,
+            &SynthesisCandidateReviewSheet::showDecisionError);
     showPhase();
     showQueue();
 }
 
-SynthesisReviewSheet::~SynthesisReviewSheet()
+SynthesisCandidateReviewSheet::~SynthesisCandidateReviewSheet()
 {
     // The state goes before the child widgets that draw it.
     m_state->disconnect(this);
 }
 
-void SynthesisReviewSheet::confirmRunAgain()
+void SynthesisCandidateReviewSheet::confirmRunAgain()
 {
     auto *box = new QMessageBox(QMessageBox::Question, tr("Run Synthesis Again?"), tr("Run Synthesis Again?"),
                                 QMessageBox::NoButton, this);
@@ -340,9 +347,9 @@ void SynthesisReviewSheet::confirmRunAgain()
     box->open();
 }
 
-void SynthesisReviewSheet::showPhase()
+void SynthesisCandidateReviewSheet::showPhase()
 {
-    using Phase = SynthesisReviewState::Phase;
+    using Phase = SynthesisCandidateReviewState::Phase;
     const Phase phase = m_state->phase();
     // Nothing can be replaced before the stored drafts are read, nor while a run drafts.
     m_runAgain->setEnabled(phase != Phase::running && phase != Phase::idle);
@@ -382,7 +389,7 @@ void SynthesisReviewSheet::showPhase()
     m_pages->setCurrentWidget(m_unavailable);
 }
 
-void SynthesisReviewSheet::showQueue()
+void SynthesisCandidateReviewSheet::showQueue()
 {
     m_isFilling = true;
     m_queueModel->setRows(m_state->candidates());
@@ -392,7 +399,7 @@ void SynthesisReviewSheet::showQueue()
     showSelection();
 }
 
-void SynthesisReviewSheet::showSelection()
+void SynthesisCandidateReviewSheet::showSelection()
 {
     m_isFilling = true;
     const std::optional<SynthesisCandidate> candidate = m_state->selectedCandidate();
@@ -411,11 +418,12 @@ void SynthesisReviewSheet::showSelection()
         showFields();
         return;
     }
-    m_title->setPlaceholderText(SynthesisReviewState::titlePlaceholder(candidate->claim));
+    m_title->setPlaceholderText(SynthesisCandidateReviewState::titlePlaceholder(candidate->claim));
     m_uncertainty->setText(candidate->uncertainty);
     QWidget *host = m_readingPage;
     for (const SynthesisCandidate::EvidenceLink &link : candidate->evidenceLinks) {
-        const std::optional<SynthesisReviewState::EvidenceExcerpt> excerpt = m_state->excerpt(link.assignmentId);
+        const std::optional<SynthesisCandidateReviewState::EvidenceExcerpt> excerpt
+            = m_state->excerpt(link.assignmentId);
         auto *card = new Panel(6, BrevaneColor::paperRaised(), true, host);
         auto *layout = new QVBoxLayout(card);
         layout->setContentsMargins(14, 12, 14, 12);
@@ -426,7 +434,7 @@ void SynthesisReviewSheet::showSelection()
                             supports ? BrevaneColor::success() : BrevaneColor::danger(), card, false));
         if (excerpt) {
             const QString source = excerpt->caseLabel.value_or(excerpt->recordingName) + QStringLiteral(" · ")
-                + excerpt->codeName + QStringLiteral(" · ") + SynthesisReviewState::timecode(excerpt->start);
+                + excerpt->codeName + QStringLiteral(" · ") + SynthesisCandidateReviewState::timecode(excerpt->start);
             auto *sourceLine = text(source, BrevaneFont::monospace(11), BrevaneColor::inkSoft(), card, false);
             sourceLine->setElideMode(Qt::ElideRight);
             top->addWidget(sourceLine, 1);
@@ -438,7 +446,7 @@ void SynthesisReviewSheet::showSelection()
         if (excerpt) {
             layout->addWidget(text(QStringLiteral("“") + excerpt->excerpt + QStringLiteral("”"),
                                    BrevaneFont::serif(15, QFont::Medium), BrevaneColor::ink(), card));
-            const SynthesisReviewState::EvidenceExcerpt target = *excerpt;
+            const SynthesisCandidateReviewState::EvidenceExcerpt target = *excerpt;
             // The sheet closes first, so the transcript opens in a window no sheet covers.
             connect(open, &BrevaneButton::clicked, this, [this, target] {
                 reject();
@@ -456,7 +464,7 @@ void SynthesisReviewSheet::showSelection()
     showFields();
 }
 
-void SynthesisReviewSheet::showFields()
+void SynthesisCandidateReviewSheet::showFields()
 {
     m_isFilling = true;
     if (m_title->text() != m_state->findingTitle())
@@ -469,7 +477,7 @@ void SynthesisReviewSheet::showFields()
     m_accept->setEnabled(m_state->canAccept());
 }
 
-void SynthesisReviewSheet::showDecisionError()
+void SynthesisCandidateReviewSheet::showDecisionError()
 {
     const std::optional<AppAlertError> &error = m_state->decisionError();
     if (!error)

@@ -15,13 +15,13 @@ class QVBoxLayout;
 
 // The case file of one interview on screen: its header with the save status, the label and context, the
 // analytical fields and the way to the transcript. Every keystroke goes to the state, which saves by itself.
-class InterviewProfileEditorView : public QScrollArea
+class InterviewProfileEditor : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    InterviewProfileEditorView(InterviewProfileEditorState &state, std::function<void()> onOpenTranscript,
-                               QWidget *parent = nullptr);
+    InterviewProfileEditor(InterviewProfileEditorState &state, std::function<void()> onOpenTranscript,
+                           QWidget *parent = nullptr);
 
     QLineEdit *caseLabelField() const { return m_caseLabel; }
     QPlainTextEdit *contextField() const { return m_context; }

@@ -19,7 +19,7 @@ class StudyFrameContextCard;
 
 // The memo editor: draws the editor state's fields and hands every edit back to it. The state decides what is
 // saved and when.
-class MemoEditorView : public QWidget
+class MemoEditor : public QWidget
 {
     Q_OBJECT
 
@@ -31,7 +31,7 @@ public:
         std::function<void(const QUuid &)> onOpenCase;
     };
 
-    MemoEditorView(MemoEditorState &state, Actions actions, QWidget *parent = nullptr);
+    MemoEditor(MemoEditorState &state, Actions actions, QWidget *parent = nullptr);
 
     MemoTitleField *titleField() const { return m_title; }
     QComboBox *kindMenu() const { return m_kind; }

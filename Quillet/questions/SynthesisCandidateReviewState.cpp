@@ -1,4 +1,4 @@
-#include "SynthesisReviewState.h"
+#include "SynthesisCandidateReviewState.h"
 
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
@@ -61,8 +61,8 @@ struct Existing
 
 } // namespace
 
-SynthesisReviewState::SynthesisReviewState(ProjectSession &session, ResearchQuestion question, QString model,
-                                           QUrl serverUrl, QObject *parent)
+SynthesisCandidateReviewState::SynthesisCandidateReviewState(ProjectSession &session, ResearchQuestion question,
+                                                             QString model, QUrl serverUrl, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_question(std::move(question))
@@ -71,9 +71,9 @@ SynthesisReviewState::SynthesisReviewState(ProjectSession &session, ResearchQues
 { }
 
 // The run is a child of this state: it is cancelled here and delivers nothing more.
-SynthesisReviewState::~SynthesisReviewState() = default;
+SynthesisCandidateReviewState::~SynthesisCandidateReviewState() = default;
 
-void SynthesisReviewState::loadExisting()
+void SynthesisCandidateReviewState::loadExisting()
 {
     const ResearchQuestion question = m_question;
     m_load.start(
@@ -102,7 +102,7 @@ void SynthesisReviewState::loadExisting()
         [this](const QString &message) { setPhase(Phase::failed, message); });
 }
 
-void SynthesisReviewState::startRun(bool replacePending)
+void SynthesisCandidateReviewState::startRun(bool replacePending)
 {
     // A run started while the stored drafts are still being read replaces what that read would show.
     m_load.cancel();
@@ -132,7 +132,7 @@ void SynthesisReviewState::startRun(bool replacePending)
         [provider, draftingText](const Input &input, const JobContext &context) {
             if (!input.hasSufficientMaterial())
                 return QtFuture::makeReadyFuture(EvidenceSynthesisResult::insufficientMaterial(
-                    SynthesisReviewState::insufficientMaterialMessage(input)));
+                    SynthesisCandidateReviewState::insufficientMaterialMessage(input)));
             context.reportProgress(0.2, draftingText);
             return provider.synthesizeFindings(input, maxCandidates);
         },
@@ -201,7 +201,7 @@ void SynthesisReviewState::startRun(bool replacePending)
     });
 }
 
-void SynthesisReviewState::acceptSelected()
+void SynthesisCandidateReviewState::acceptSelected()
 {
     const std::optional<SynthesisCandidate> candidate = selectedCandidate();
     if (!candidate)
@@ -226,7 +226,7 @@ void SynthesisReviewState::acceptSelected()
         m_callbacks.onAcceptedFinding(finding.id);
 }
 
-void SynthesisReviewState::dismissSelected()
+void SynthesisCandidateReviewState::dismissSelected()
 {
     const std::optional<SynthesisCandidate> candidate = selectedCandidate();
     if (!candidate)
@@ -244,7 +244,7 @@ void SynthesisReviewState::dismissSelected()
         m_callbacks.onDecisionsChanged();
 }
 
-void SynthesisReviewState::select(const std::optional<QUuid> &candidateID)
+void SynthesisCandidateReviewState::select(const std::optional<QUuid> &candidateID)
 {
     if (candidateID == m_selectedCandidateID)
         return;
@@ -253,7 +253,7 @@ void SynthesisReviewState::select(const std::optional<QUuid> &candidateID)
     emit selectionChanged();
 }
 
-void SynthesisReviewState::setFindingTitle(const QString &title)
+void SynthesisCandidateReviewState::setFindingTitle(const QString &title)
 {
     if (title == m_findingTitle)
         return;
@@ -261,7 +261,7 @@ void SynthesisReviewState::setFindingTitle(const QString &title)
     emit fieldsChanged();
 }
 
-void SynthesisReviewState::setEditedClaim(const QString &claim)
+void SynthesisCandidateReviewState::setEditedClaim(const QString &claim)
 {
     if (claim == m_editedClaim)
         return;
@@ -269,7 +269,7 @@ void SynthesisReviewState::setEditedClaim(const QString &claim)
     emit fieldsChanged();
 }
 
-void SynthesisReviewState::setDecisionNote(const QString &note)
+void SynthesisCandidateReviewState::setDecisionNote(const QString &note)
 {
     if (note == m_decisionNote)
         return;
@@ -277,19 +277,20 @@ void SynthesisReviewState::setDecisionNote(const QString &note)
     emit fieldsChanged();
 }
 
-void SynthesisReviewState::dismissDecisionError()
+void SynthesisCandidateReviewState::dismissDecisionError()
 {
     m_decisionError.reset();
     emit decisionErrorChanged();
 }
 
-void SynthesisReviewState::openExcerpt(const EvidenceExcerpt &excerpt) const
+void SynthesisCandidateReviewState::openExcerpt(const EvidenceExcerpt &excerpt) const
 {
     if (m_callbacks.onOpenSegment)
         m_callbacks.onOpenSegment(excerpt.recordingId, excerpt.segmentId);
 }
 
-std::optional<SynthesisReviewState::EvidenceExcerpt> SynthesisReviewState::excerpt(const QUuid &assignmentID) const
+std::optional<SynthesisCandidateReviewState::EvidenceExcerpt>
+SynthesisCandidateReviewState::excerpt(const QUuid &assignmentID) const
 {
     const auto found = m_excerptsByID.constFind(assignmentID);
     if (found == m_excerptsByID.cend())
@@ -297,7 +298,7 @@ std::optional<SynthesisReviewState::EvidenceExcerpt> SynthesisReviewState::excer
     return *found;
 }
 
-std::optional<SynthesisCandidate> SynthesisReviewState::selectedCandidate() const
+std::optional<SynthesisCandidate> SynthesisCandidateReviewState::selectedCandidate() const
 {
     if (!m_selectedCandidateID)
         return std::nullopt;
@@ -308,7 +309,7 @@ std::optional<SynthesisCandidate> SynthesisReviewState::selectedCandidate() cons
     return std::nullopt;
 }
 
-QString SynthesisReviewState::acceptanceTitle(const QString &typedTitle, const QString &claim)
+QString SynthesisCandidateReviewState::acceptanceTitle(const QString &typedTitle, const QString &claim)
 {
     const QString typed = typedTitle.trimmed();
     if (!typed.isEmpty())
@@ -318,21 +319,21 @@ QString SynthesisReviewState::acceptanceTitle(const QString &typedTitle, const Q
     return GraphemeText::slice(claim, 0, 60) + QStringLiteral("…");
 }
 
-QString SynthesisReviewState::titlePlaceholder(const QString &claim)
+QString SynthesisCandidateReviewState::titlePlaceholder(const QString &claim)
 {
     if (GraphemeText::count(claim) <= 40)
         return claim;
     return GraphemeText::slice(claim, 0, 40) + QStringLiteral("…");
 }
 
-QString SynthesisReviewState::timecode(double seconds)
+QString SynthesisCandidateReviewState::timecode(double seconds)
 {
     const double whole = std::isfinite(seconds) ? std::max(0.0, std::floor(seconds)) : 0.0;
     const qint64 total = qint64(whole);
     return QString::asprintf("%lld:%02lld", total / 60, total % 60);
 }
 
-QString SynthesisReviewState::insufficientMaterialMessage(const ResearchQuestionEvidenceSynthesisInput &input)
+QString SynthesisCandidateReviewState::insufficientMaterialMessage(const ResearchQuestionEvidenceSynthesisInput &input)
 {
     const int excerpts = int(input.excerpts.size());
     const int cases = int(input.representedRecordingIDs.size());
@@ -352,12 +353,12 @@ QString SynthesisReviewState::insufficientMaterialMessage(const ResearchQuestion
               .arg(std::min<qint64>(2, caseCount));
 }
 
-QString SynthesisReviewState::excerptCount(const SynthesisCandidate &candidate)
+QString SynthesisCandidateReviewState::excerptCount(const SynthesisCandidate &candidate)
 {
     return countLabel(int(candidate.evidenceLinks.size()), tr("excerpt"));
 }
 
-QString SynthesisReviewState::roleCounts(const SynthesisCandidate &candidate)
+QString SynthesisCandidateReviewState::roleCounts(const SynthesisCandidate &candidate)
 {
     int supports = 0;
     int complicates = 0;
@@ -366,14 +367,14 @@ QString SynthesisReviewState::roleCounts(const SynthesisCandidate &candidate)
     return tr("%1 supports · %2 complicates").arg(supports).arg(complicates);
 }
 
-void SynthesisReviewState::setPhase(Phase phase, const QString &message)
+void SynthesisCandidateReviewState::setPhase(Phase phase, const QString &message)
 {
     m_phase = phase;
     m_phaseMessage = message;
     emit phaseChanged();
 }
 
-void SynthesisReviewState::resetDecisionFields()
+void SynthesisCandidateReviewState::resetDecisionFields()
 {
     const std::optional<SynthesisCandidate> candidate = selectedCandidate();
     m_findingTitle.clear();
@@ -382,14 +383,14 @@ void SynthesisReviewState::resetDecisionFields()
     emit fieldsChanged();
 }
 
-void SynthesisReviewState::selectLastAfterDecision()
+void SynthesisCandidateReviewState::selectLastAfterDecision()
 {
     m_selectedCandidateID = m_candidates.isEmpty() ? std::nullopt : std::optional<QUuid>(m_candidates.last().id);
     resetDecisionFields();
     emit selectionChanged();
 }
 
-void SynthesisReviewState::failDecision(const std::exception &error)
+void SynthesisCandidateReviewState::failDecision(const std::exception &error)
 {
     m_decisionError = AppAlertError::fromMessage(QString::fromUtf8(error.what()));
     emit decisionErrorChanged();
