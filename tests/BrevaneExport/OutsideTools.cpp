@@ -157,6 +157,21 @@ std::optional<QList<QStringList>> csvRecords(const QString &csv)
     return records;
 }
 
+namespace {
+
+// The subtitles as a file in `folder`, named with the form's extension so the reader picks its demuxer by it.
+std::optional<QString> subtitleFile(const QTemporaryDir &folder, const QString &subtitles, const QString &extension)
+{
+    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    file.write(subtitles.toUtf8());
+    return path;
+}
+
+} // namespace
+
 std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QString &extension)
 {
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -164,15 +179,11 @@ std::optional<QString> subtitlesReadByFfmpeg(const QString &subtitles, const QSt
         return std::nullopt;
     }
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const std::optional<QString> path = subtitleFile(folder, subtitles, extension);
+    if (!path)
         return std::nullopt;
-    }
-    file.write(subtitles.toUtf8());
-    file.close();
     const ProcessResult result = run(ffmpeg,
-                                     { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                     { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), *path,
                                        QStringLiteral("-f"), QStringLiteral("srt"), QStringLiteral("-") });
     return QString::fromUtf8(result.output).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -184,18 +195,14 @@ std::optional<QList<SubtitleCue>> subtitleCuesReadByFfprobe(const QString &subti
         return std::nullopt;
     }
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("subtitles.") + extension);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const std::optional<QString> path = subtitleFile(folder, subtitles, extension);
+    if (!path)
         return std::nullopt;
-    }
-    file.write(subtitles.toUtf8());
-    file.close();
     // Subtitle streams count in milliseconds, so the packets' pts and duration are milliseconds.
     const ProcessResult result
         = run(ffprobe,
               { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                QStringLiteral("packet=pts,duration"), QStringLiteral("-of"), QStringLiteral("json"), path });
+                QStringLiteral("packet=pts,duration"), QStringLiteral("-of"), QStringLiteral("json"), *path });
     if (!result.started || result.exitCode != 0) {
         return std::nullopt;
     }

@@ -54,6 +54,16 @@ protected:
         }
         return false;
     }
+
+    // Shows the Exports screen in `window`.
+    ExportsView *showExports(ProjectView &window)
+    {
+        window.resize(1200, 800);
+        window.show();
+        window.state().setSelection(ProjectSidebarItem::exports());
+        settle();
+        return qobject_cast<ExportsView *>(window.router()->currentScreen());
+    }
 };
 
 TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
@@ -245,11 +255,7 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
     const Recording interview = addRecording(QStringLiteral("Interview"));
     addLines(interview, { { QStringLiteral("Ana"), QStringLiteral("Hello there") } });
     ProjectView window(*state, std::make_unique<ProjectViewState>(*state, session()));
-    window.resize(1200, 800);
-    window.show();
-    window.state().setSelection(ProjectSidebarItem::exports());
-    settle();
-    auto *screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ExportsView *screen = showExports(window);
     ASSERT_NE(screen, nullptr);
     ExportWriter &writer = screen->state().writer();
     const auto windowStrip = [&] {
@@ -308,11 +314,7 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
 TEST_F(ExportsViewTest, AReportSaveThatFailsBehindAnotherTabIsReportedByTheWindow)
 {
     ProjectView window(*state, std::make_unique<ProjectViewState>(*state, session()));
-    window.resize(1200, 800);
-    window.show();
-    window.state().setSelection(ProjectSidebarItem::exports());
-    settle();
-    auto *screen = qobject_cast<ExportsView *>(window.router()->currentScreen());
+    ExportsView *screen = showExports(window);
     ASSERT_NE(screen, nullptr);
     for (const bool hidden : { false, true }) {
         SCOPED_TRACE(hidden ? "tab hidden" : "tab shown");
