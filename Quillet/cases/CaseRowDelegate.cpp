@@ -6,6 +6,7 @@
 #include "design/BrevaneFont.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,14 +79,50 @@ BrevaneColorPair actionColour(CaseComparisonRow::ActionTint tint)
     return BrevaneColor::accent();
 }
 
+// Widths of the counts and actions: a ledger lays out every one of its rows, often several times, and whether a row
+// stacks takes four widths. The texts are few (small numbers, a handful of actions), so each is measured once.
+class TextWidths
+{
+public:
+    explicit TextWidths(const QFont &font)
+        : m_metrics(font)
+    { }
+
+    int of(const QString &text)
+    {
+        auto found = m_widths.constFind(text);
+        if (found == m_widths.constEnd())
+            found = m_widths.insert(text, m_metrics.horizontalAdvance(text));
+        return *found;
+    }
+    int height() const { return m_metrics.height(); }
+
+private:
+    QFontMetrics m_metrics;
+    QHash<QString, int> m_widths;
+};
+
+// Kept for the life of the process: font metrics must not be torn down after the application that made them.
+TextWidths &countWidths()
+{
+    static auto *widths = new TextWidths(countFont());
+    return *widths;
+}
+
+TextWidths &actionWidths()
+{
+    static auto *widths = new TextWidths(actionFont());
+    return *widths;
+}
+
 int countWidth(const CaseComparisonRow &row, int role)
 {
-    return std::max(24, QFontMetrics(countFont()).horizontalAdvance(row.countText(role)));
+    return std::max(24, countWidths().of(row.countText(role)));
 }
 
 int actionWidth(const CaseComparisonRow &row)
 {
-    return QFontMetrics(actionFont()).horizontalAdvance(row.actionTitle) + 4;
+    return actionWidths().of(row.actionTitle) + 4;
 }
 
 // The three counts with the gaps after them.
@@ -113,7 +150,7 @@ bool isStacked(const CaseComparisonRow &row, const QRect &card)
 
 int countsLineHeight()
 {
-    return std::max(QFontMetrics(countFont()).height(), QFontMetrics(actionFont()).height());
+    return std::max(countWidths().height(), actionWidths().height());
 }
 
 QRect cardOf(const QRect &rowRect, const QModelIndex &index)
