@@ -10,7 +10,9 @@ endfunction()
 
 # quillet_add_library(<name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Collects every .cpp/.h below the library's folder, so adding a type means adding its two files.
-# Headers are included as <Library/Type.h>: the include root is the source tree.
+# Headers are included as <Library/Type.h>. The include root a library publishes holds its own folder only (a link
+# in the build folder), so a target sees the headers of the libraries it links and no others: an include of a
+# library that is not linked does not compile.
 function(quillet_add_library name)
     cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -31,8 +33,11 @@ function(quillet_add_library name)
         endforeach()
         set(ARG_${kind} ${present})
     endforeach()
+    set(root "${CMAKE_BINARY_DIR}/include/${name}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${name}" SYMBOLIC)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/generated")
+    target_include_directories(${name} PUBLIC "${root}" "${CMAKE_BINARY_DIR}/generated")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     quillet_set_warnings(${name})
 endfunction()
