@@ -48,9 +48,16 @@ public:
     // Set when the queue was opened without ever writing: why the project cannot be changed.
     const std::optional<ProjectReadOnlyError> &readOnly() const { return m_readOnly; }
 
+    // Called as each read transaction of any open project begins, on the thread that reads; nullptr stops it.
+    // Lets a check catch reads on a thread that must not make them, such as the window's.
+    using ReadObserver = void (*)();
+    static void setReadObserver(ReadObserver observer) { s_readObserver.store(observer); }
+
     // Runs body(SqliteConnection &) in one read-only transaction and returns its result.
     template<typename Body> auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
+        if (const ReadObserver observer = s_readObserver.load(std::memory_order_relaxed))
+            observer();
         return inTransaction(SqliteTransaction::Kind::Read, std::forward<Body>(body));
     }
 
@@ -147,6 +154,8 @@ private:
             return result;
         }
     }
+
+    static inline std::atomic<ReadObserver> s_readObserver { nullptr };
 
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner;
