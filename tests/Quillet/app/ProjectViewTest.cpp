@@ -567,7 +567,7 @@ TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_TRUE(recent.at(1)->isSeparator());
     EXPECT_TRUE(recent.at(2)->isEnabled());
     recent.at(0)->trigger();
-    EXPECT_TRUE(state->currentBundle());
+    EXPECT_TRUE(QuilletTest::landed(*state));
 
     state->clearRecentProjects();
     recent = commands.openRecentMenu()->actions();
