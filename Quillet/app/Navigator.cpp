@@ -1,13 +1,11 @@
 #include "Navigator.h"
 
-#include "design/BrevaneAlert.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include <QtDebug>
 
 Navigator::Navigator(ProjectSession &session, QObject *parent)
     : ProjectOverview(parent)
     , m_session(session)
+    , m_applicationAlerts(ApplicationAlerts::application())
 { }
 
 void Navigator::setSelection(const std::optional<ProjectSidebarItem> &selection)
@@ -74,6 +72,8 @@ void Navigator::presentLateError(const QPointer<Navigator> &window, const QStrin
 {
     if (window)
         window->presentError(title, message);
+    else if (ApplicationAlerts *alerts = ApplicationAlerts::application())
+        alerts->present(title, message);
     else
-        BrevaneAlert::error(QApplication::activeWindow(), title, message)->open();
+        qWarning().noquote() << title << message;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApplicationAlerts.h"
 #include "ProjectOverview.h"
 #include "ProjectSidebarItem.h"
 
@@ -54,8 +55,11 @@ public:
     // save made as the screen goes).
     virtual void presentError(const QString &title, const QString &message) = 0;
     // The same for work that can outlive the window too (a save panel confirmed after the project was closed):
-    // `window`'s alert while there is one, else an alert of its own over whichever window is active.
+    // `window`'s alert while there is one, else the application's own alert under the same title.
     static void presentLateError(const QPointer<Navigator> &window, const QString &title, const QString &message);
+    // The application's alert, which outlives this window: for work that may end after the window has gone.
+    // Null when no application state exists.
+    ApplicationAlerts *applicationAlerts() const { return m_applicationAlerts; }
     // The flows the window owns.
     virtual void requestImport() = 0;
     virtual void setEditingStudyFrame(bool isEditing) = 0;
@@ -74,6 +78,7 @@ signals:
 
 private:
     ProjectSession &m_session;
+    QPointer<ApplicationAlerts> m_applicationAlerts;
     std::optional<ProjectSidebarItem> m_selection;
     std::optional<QUuid> m_pendingScrollSegmentId;
     std::optional<QUuid> m_pendingFindingId;

@@ -48,6 +48,9 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
     QString modelHost;
     std::shared_ptr<TranscriptionEngine> engine = TranscriptionCoordinator::standardEngine(m_settings, &modelHost);
     m_coordinator = std::make_unique<TranscriptionCoordinator>(*m_jobs, std::move(engine), modelHost);
+    m_alerts.install();
+    connect(&m_alerts, &ApplicationAlerts::presented, this,
+            [this](const QString &title, const QString &message) { presentError(message, title); });
     const QVariantMap titles = m_settings.value(recentTitlesKey).toMap();
     for (auto title = titles.cbegin(); title != titles.cend(); ++title)
         m_recentTitles.insert(title.key(), title.value().toString());
@@ -69,6 +72,7 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
 AppState::~AppState()
 {
     // Screens and their jobs go before the runner that carries the jobs.
+    cancelOpening();
     m_session.reset();
     m_currentBundle.reset();
 }
@@ -103,28 +107,21 @@ QString AppState::recentProjectName(const QString &packagePath) const
 void AppState::restoreLastProject()
 {
     const std::optional<QString> gone = std::exchange(m_goneReopenPath, std::nullopt);
-    if (m_currentBundle)
+    // A package handed over during start-up is open, or on its way.
+    if (m_currentBundle || m_opening)
         return;
-    QString path;
-    QString reason;
-    if (m_recentProjects.reopenPath) {
-        path = *m_recentProjects.reopenPath;
-        try {
-            setCurrentBundle(QProjectBundle::open(path, m_fileSystem));
-            return;
-        } catch (const std::exception &error) {
-            reason = QString::fromUtf8(error.what());
-        }
-    } else if (gone) {
-        path = *gone;
-        reason = QProjectBundleError::bundleNotFound(path).message();
-    } else {
-        return;
-    }
+    if (m_recentProjects.reopenPath)
+        startOpening(*m_recentProjects.reopenPath, Opening::reopen);
+    else if (gone)
+        reportFailedReopen(*gone, QProjectBundleError::bundleNotFound(*gone).message());
+}
+
+void AppState::reportFailedReopen(const QString &packagePath, const QString &reason)
+{
     // Without a word the researcher would find the start window and no project, and not know why.
     presentError(tr("\u201C%1\u201D, the project open when Quillet last quit, could not be reopened. %2")
-                     .arg(recentProjectName(path), reason));
-    m_recentProjects.remove(path);
+                     .arg(recentProjectName(packagePath), reason));
+    m_recentProjects.remove(packagePath);
     emit recentProjectsChanged();
     persistRecents();
 }
@@ -168,7 +165,8 @@ void AppState::handleOpenRequest(const QStringList &paths)
                              .arg(QDir::toNativeSeparators(*named)));
         return;
     }
-    if (m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == resolvedPath(*package))
+    const QString key = resolvedPath(*package);
+    if (m_opening ? m_openingKey == key : m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == key)
         return;
     openProject(*package);
 }
@@ -218,14 +216,7 @@ bool AppState::createProject(const QString &packagePath)
         return false;
     Project project;
     project.title = packageName(packagePath);
-    try {
-        QProjectBundle bundle = QProjectBundle::create(packagePath, project, newProjectAppVersion(), m_fileSystem);
-        setCurrentBundle(std::move(bundle));
-    } catch (const std::exception &error) {
-        presentError(QString::fromUtf8(error.what()));
-        return false;
-    }
-    noteOpened(packagePath, project.title);
+    startOpening(packagePath, Opening::create, project);
     return true;
 }
 
@@ -233,19 +224,66 @@ bool AppState::openProject(const QString &packagePath)
 {
     if (!savePendingEdits())
         return false;
-    std::optional<QString> title;
-    try {
-        QProjectBundle bundle = QProjectBundle::open(packagePath, m_fileSystem);
-        // Read while no screen's worker holds the connection: once the window opens, its first statistics
-        // read does, and the title would wait for it on the GUI thread.
-        title = storedTitle(bundle.database());
-        setCurrentBundle(std::move(bundle));
-    } catch (const std::exception &error) {
-        presentError(QString::fromUtf8(error.what()));
-        return false;
-    }
-    noteOpened(packagePath, title);
+    startOpening(packagePath, Opening::open);
     return true;
+}
+
+void AppState::startOpening(const QString &packagePath, Opening kind, const std::optional<Project> &newProject)
+{
+    cancelOpening();
+    m_openingKey = resolvedPath(packagePath);
+    const ProjectFileSystem &fileSystem = m_fileSystem;
+    m_opening = m_jobs->start(
+        this,
+        [packagePath, newProject, &fileSystem](const JobContext &) {
+            std::optional<QProjectBundle> bundle;
+            if (newProject)
+                bundle = QProjectBundle::create(packagePath, *newProject, newProjectAppVersion(), fileSystem);
+            else
+                bundle = QProjectBundle::open(packagePath, fileSystem);
+            // Read before any screen's worker shares the connection.
+            const std::optional<QString> title = newProject ? newProject->title : storedTitle(bundle->database());
+            return OpenedPackage { std::move(*bundle), title };
+        },
+        [this, packagePath, kind](OpenedPackage opened) { landOpen(packagePath, kind, std::move(opened)); });
+    connect(m_opening, &Job::failed, this,
+            [this, packagePath, kind](const QString &message) { failOpen(packagePath, kind, message); });
+    // A job ends after its outcome has landed; a superseded one has been let go already.
+    connect(m_opening, &Job::ended, this, [this, job = m_opening.data()] {
+        if (m_opening != job)
+            return;
+        m_opening = nullptr;
+        m_openingKey.clear();
+        emit openingChanged();
+    });
+    emit openingChanged();
+}
+
+bool AppState::cancelOpening()
+{
+    if (!m_opening)
+        return false;
+    // Its bundle, should the work end regardless, is dropped with the job's result; nothing of it lands.
+    Job *superseded = std::exchange(m_opening, nullptr);
+    m_openingKey.clear();
+    superseded->cancel();
+    return true;
+}
+
+void AppState::landOpen(const QString &packagePath, Opening kind, OpenedPackage opened)
+{
+    setCurrentBundle(std::move(opened.bundle));
+    // Reopening at launch records nothing: the entry keeps its place and time.
+    if (kind != Opening::reopen)
+        noteOpened(packagePath, opened.title);
+}
+
+void AppState::failOpen(const QString &packagePath, Opening kind, const QString &message)
+{
+    if (kind == Opening::reopen)
+        reportFailedReopen(packagePath, message);
+    else
+        presentError(message);
 }
 
 void AppState::setPendingEditsSaver(QObject *owner, std::function<bool()> save)
@@ -265,6 +303,8 @@ void AppState::closeProject()
 {
     if (!savePendingEdits())
         return;
+    if (cancelOpening())
+        emit openingChanged();
     setCurrentBundle(std::nullopt);
     setPendingCommand(std::nullopt);
     m_recentProjects.recordClosed();
@@ -283,6 +323,8 @@ void AppState::setCurrentBundle(std::optional<QProjectBundle> bundle)
 {
     // The same package again keeps its session (and the window its state) on the new handle.
     const bool samePackage = bundle && m_session && m_session->rootURL() == bundle->rootURL();
+    if (!samePackage)
+        m_titleRead.cancel();
     m_currentBundle = std::move(bundle);
     if (!m_currentBundle) {
         m_session.reset();
@@ -300,16 +342,20 @@ void AppState::setCurrentBundle(std::optional<QProjectBundle> bundle)
 
 void AppState::rememberOpenTitle()
 {
-    if (!m_currentBundle)
+    if (!m_session)
         return;
-    const std::optional<QString> title = storedTitle(m_currentBundle->database());
-    if (!title)
-        return;
-    const QString key = resolvedPath(m_currentBundle->rootURL());
-    const QString previous = m_recentTitles.value(key);
-    noteTitle(key, *title);
-    if (m_recentTitles.value(key) != previous)
-        emit recentProjectsChanged();
+    // Read on the job runner like every screen's data: the window is showing the project.
+    const QString key = resolvedPath(m_session->rootURL());
+    m_titleRead.start(
+        *m_session, this, [](const BrevaneDatabase &store) { return storedTitle(store); },
+        [this, key](const std::optional<QString> &title) {
+            if (!title)
+                return;
+            const QString previous = m_recentTitles.value(key);
+            noteTitle(key, *title);
+            if (m_recentTitles.value(key) != previous)
+                emit recentProjectsChanged();
+        });
 }
 
 std::optional<QString> AppState::storedTitle(const BrevaneDatabase &store)
@@ -338,9 +384,9 @@ void AppState::noteTitle(const QString &key, const QString &title)
     m_settings.setValue(recentTitlesKey, stored);
 }
 
-void AppState::presentError(const QString &message)
+void AppState::presentError(const QString &message, const QString &title)
 {
-    m_presentedError = AppAlertError::fromMessage(message);
+    m_presentedError = AppAlertError::fromMessage(message, title);
     emit presentedErrorChanged();
 }
 

@@ -2,8 +2,11 @@
 
 #include "ProjectCommand.h"
 #include "app/AppAlertError.h"
+#include "app/ApplicationAlerts.h"
+#include "app/LatestRead.h"
 
 #include <BrevaneData/QProjectBundle.h>
+#include <BrevaneModel/Project.h>
 #include <BrevaneModel/RecentProjects.h>
 
 #include <QHash>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class Job;
 class JobRunner;
 class ProjectSession;
 class QSettings;
@@ -22,6 +26,10 @@ class TranscriptionCoordinator;
 // The one state of the running application: the open project, the error waiting for the start window's
 // alert, the menu request waiting for the project window, and the recently opened projects with the one to
 // reopen at the next launch. Windows observe it; closing a window never closes a project.
+//
+// A project's database opens (and is brought up to date) on the job runner, never on the GUI thread, which a large
+// or busy package would freeze: opening, creating and reopening start the work and return, and currentBundle
+// changes when it lands. Until then what was shown stays shown.
 class AppState : public QObject
 {
     Q_OBJECT
@@ -41,6 +49,8 @@ public:
     // The one bridge between project windows and the transcription engine; its runs outlive the windows.
     TranscriptionCoordinator &transcriptionCoordinator() const { return *m_coordinator; }
     const std::optional<AppAlertError> &presentedError() const { return m_presentedError; }
+    // The alert for failures that outlive their screen and window; it shows as presentedError under its own title.
+    ApplicationAlerts &alerts() { return m_alerts; }
     void clearPresentedError();
     const std::optional<ProjectCommand> &pendingCommand() const { return m_pendingCommand; }
     // Posting the command that is already pending notifies nobody.
@@ -74,9 +84,14 @@ public:
     // Ask the window to show the new-project or open panel; the answer comes back as createProject/openProject.
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
-    // Both replace an open project directly; a failure leaves everything but presentedError as it was.
+    // Both replace an open project directly once the package has opened; a failure leaves everything but
+    // presentedError as it was. False when nothing was started: the place is refused (presentedError says why) or
+    // edits waiting to be saved could not be. A create or open asked for while another is under way replaces it.
     bool createProject(const QString &packagePath);
     bool openProject(const QString &packagePath);
+    // An open, create or reopen has been asked for and has not landed yet.
+    bool isOpening() const { return m_opening != nullptr; }
+    // Also drops an open under way.
     void closeProject();
     void clearRecentProjects();
 
@@ -101,10 +116,29 @@ signals:
     void recentProjectsChanged();
     void newProjectPanelRequested();
     void openProjectPanelRequested();
+    // An open, create or reopen started or landed (with the project, or with an alert).
+    void openingChanged();
 
 private:
+    enum class Opening { open = 1, create, reopen };
+    // What the job runner hands back: the package, and its title as stored when it could be read.
+    struct OpenedPackage
+    {
+        QProjectBundle bundle;
+        std::optional<QString> title;
+    };
+
+    // Opens (or, given the header, creates) the package on the job runner, superseding an open under way; the
+    // result lands in landOpen or failOpen.
+    void startOpening(const QString &packagePath, Opening kind, const std::optional<Project> &newProject = {});
+    // False when no open was under way.
+    bool cancelOpening();
+    void landOpen(const QString &packagePath, Opening kind, OpenedPackage opened);
+    void failOpen(const QString &packagePath, Opening kind, const QString &message);
+    // Names the project that could not be reopened at launch, and drops it from the list.
+    void reportFailedReopen(const QString &packagePath, const QString &reason);
     void setCurrentBundle(std::optional<QProjectBundle> bundle);
-    void presentError(const QString &message);
+    void presentError(const QString &message, const QString &title = {});
     // Records the package as opened, with its title when it could be read.
     void noteOpened(const QString &packagePath, const std::optional<QString> &title);
     void persistRecents();
@@ -124,10 +158,16 @@ private:
     QHash<QString, QString> m_recentTitles;
     std::optional<QProjectBundle> m_currentBundle;
     std::optional<AppAlertError> m_presentedError;
+    ApplicationAlerts m_alerts;
+    QPointer<Job> m_opening;
+    // The package m_opening opens, resolved.
+    QString m_openingKey;
     std::optional<ProjectCommand> m_pendingCommand;
     RecentProjects m_recentProjects;
     // The project to reopen when it was pruned at start-up as gone: the reopen still names it.
     std::optional<QString> m_goneReopenPath;
+    // The open project's title, read again when the project's header changed.
+    LatestRead m_titleRead;
     QPointer<QObject> m_pendingEditsOwner;
     std::function<bool()> m_savePendingEdits;
 };

@@ -75,7 +75,10 @@ void RootView::showPresentedError()
         m_alert->close();
         m_alert->deleteLater();
     }
-    m_alert = BrevaneAlert::error(this, tr("Couldn't Open Project"), m_appState.presentedError()->message);
+    // Failures that outlived their screen and window come under their own title.
+    const AppAlertError &error = *m_appState.presentedError();
+    m_alert
+        = BrevaneAlert::error(this, error.title.isEmpty() ? tr("Couldn't Open Project") : error.title, error.message);
     connect(m_alert, &QMessageBox::finished, this, [this] { m_appState.clearPresentedError(); });
     m_alert->open();
 }

@@ -10,7 +10,8 @@ class QStackedLayout;
 class WelcomeView;
 
 // The main window's content: the start window while no project is open, the project window while one is,
-// and the alert "Couldn't Open Project" over either.
+// and the application's alert over either: "Couldn't Open Project", or the title of a failure that outlived its
+// screen and window.
 class RootView : public QWidget
 {
     Q_OBJECT

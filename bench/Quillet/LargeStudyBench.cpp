@@ -538,10 +538,13 @@ private:
                    return QString();
                },
                 [this] { return m_window.rootView()->projectView() == nullptr; } } },
+            // The package opens on the job runner and the window shows it when it lands: the step's freeze is the
+            // longest the GUI thread went without a beat from the request until Research Home showed its data,
+            // the landing and the building of the window included.
             [this] {
                 return m_appState.openProject(m_packagePath)
                     ? QString()
-                    : QStringLiteral("the project did not open: %1")
+                    : QStringLiteral("the project's open was not started: %1")
                           .arg(m_appState.presentedError() ? m_appState.presentedError()->message : QString());
             },
             Shown::researchHome);

@@ -31,6 +31,9 @@ struct Fixture
     Fixture()
     {
         app->createProject(folder.filePath(QStringLiteral("Bench.qproj")));
+        // The package is made on the job runner.
+        if (!QTest::qWaitFor([this] { return !app->isOpening(); }, 30'000) || !app->currentSession())
+            qFatal("the bench project could not be made");
         ProjectSession &session = *app->currentSession();
         for (int recordingNumber = 0; recordingNumber < 20; ++recordingNumber) {
             Recording recording;

@@ -36,7 +36,7 @@ public:
         : state(launch())
         , m_settlesEachWrite(settlesEachWrite)
     {
-        EXPECT_TRUE(state->createProject(packagePath(packageName)));
+        EXPECT_TRUE(QuilletTest::landed(*state, state->createProject(packagePath(packageName))));
     }
 
     ProjectSession &session() const { return *state->currentSession(); }

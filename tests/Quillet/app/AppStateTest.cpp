@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <app/Navigator.h>
+
 #include <BrevaneData/ProjectReadOnlyError.h>
 #include <BrevaneData/QProjectBundle.h>
 
@@ -10,12 +12,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gmock/gmock.h>
+
+#include <atomic>
 
 namespace {
 
 using QuilletTest::AppStateFixture;
+using QuilletTest::landed;
 
 // A disk on which this user may not change the packages, until told otherwise: meaningful whoever runs the test,
 // root included, whom no permission bit keeps out.
@@ -30,6 +36,20 @@ public:
     }
 
     bool writable = false;
+};
+
+// The real disk, noting whether a package was looked at on the GUI thread.
+class WatchedDisk : public ProjectFileSystem
+{
+public:
+    bool exists(const QString &path) const override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            touchedOnGuiThread = true;
+        return ProjectFileSystem::exists(path);
+    }
+
+    mutable std::atomic<bool> touchedOnGuiThread = false;
 };
 
 class AppStateTest : public testing::Test, public AppStateFixture
@@ -67,6 +87,7 @@ TEST_F(AppStateTest, FreshStartHasNothingOpenAndNothingStored)
     EXPECT_TRUE(state->recentProjects().entries.isEmpty());
     EXPECT_FALSE(state->recentProjects().reopenPath);
     state->restoreLastProject();
+    landed(*state);
     EXPECT_FALSE(state->currentBundle());
 }
 
@@ -77,7 +98,7 @@ TEST_F(AppStateTest, CreateThenQuitReopensTheProjectAtNextLaunch)
     {
         auto state = launch();
         QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
-        ASSERT_TRUE(state->createProject(path));
+        ASSERT_TRUE(landed(*state, state->createProject(path)));
         EXPECT_EQ(bundleChanges.count(), 1);
         ASSERT_TRUE(state->currentBundle());
         EXPECT_EQ(state->currentBundle()->database().fetchProject()->title, QStringLiteral("Clinic Study"));
@@ -97,6 +118,7 @@ TEST_F(AppStateTest, CreateThenQuitReopensTheProjectAtNextLaunch)
     }
     auto restarted = launch();
     restarted->restoreLastProject();
+    landed(*restarted);
     ASSERT_TRUE(restarted->currentBundle());
     EXPECT_EQ(restarted->currentBundle()->rootURL(), RecentProjects::key(QUrl::fromLocalFile(path)));
     // Reopening at launch records nothing: the entry keeps its time.
@@ -108,7 +130,7 @@ TEST_F(AppStateTest, CloseThenQuitShowsTheWelcomeWindowWithTheProjectFirstInTheL
     const QString key = makePackage(QStringLiteral("Nurses"));
     {
         auto state = launch();
-        ASSERT_TRUE(state->openProject(key));
+        ASSERT_TRUE(landed(*state, state->openProject(key)));
         state->setPendingCommand(ProjectCommand::importRecording());
         state->closeProject();
         EXPECT_FALSE(state->currentBundle());
@@ -117,6 +139,7 @@ TEST_F(AppStateTest, CloseThenQuitShowsTheWelcomeWindowWithTheProjectFirstInTheL
     }
     auto restarted = launch();
     restarted->restoreLastProject();
+    landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
     ASSERT_EQ(restarted->visibleRecentProjects().size(), 1);
     EXPECT_EQ(restarted->visibleRecentProjects().first().path, key);
@@ -132,7 +155,7 @@ TEST_F(AppStateTest, OpeningListsTheProjectUnderItsStoredTitleAtOnceAndAfterARel
     {
         auto state = launch();
         QSignalSpy listChanges(state.get(), &AppState::recentProjectsChanged);
-        ASSERT_TRUE(state->openProject(path));
+        ASSERT_TRUE(landed(*state, state->openProject(path)));
         EXPECT_EQ(listChanges.count(), 1);
         EXPECT_EQ(state->recentProjectName(key), QStringLiteral("Night Shift Nurses"));
     }
@@ -144,13 +167,13 @@ TEST_F(AppStateTest, FailuresAlertAndKeepThePreviousState)
 {
     auto state = launch();
     const QString first = packagePath(QStringLiteral("First"));
-    ASSERT_TRUE(state->createProject(first));
+    ASSERT_TRUE(landed(*state, state->createProject(first)));
     const RecentProjects recentsBefore = state->recentProjects();
     QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
     QSignalSpy errors(state.get(), &AppState::presentedErrorChanged);
 
     // An item already at the chosen place.
-    EXPECT_FALSE(state->createProject(first));
+    EXPECT_FALSE(landed(*state, state->createProject(first)));
     ASSERT_TRUE(state->presentedError());
     EXPECT_EQ(state->presentedError()->message,
               QStringLiteral("A project already exists at %1.").arg(QFileInfo(first).absoluteFilePath()));
@@ -159,7 +182,7 @@ TEST_F(AppStateTest, FailuresAlertAndKeepThePreviousState)
     // A folder that is no package.
     const QString notAPackage = folder.filePath(QStringLiteral("Empty.qproj"));
     QDir().mkpath(notAPackage);
-    EXPECT_FALSE(state->openProject(notAPackage));
+    EXPECT_FALSE(landed(*state, state->openProject(notAPackage)));
     EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("is missing meta.json"));
     EXPECT_NE(state->presentedError()->id, firstAlert);
 
@@ -171,20 +194,87 @@ TEST_F(AppStateTest, FailuresAlertAndKeepThePreviousState)
     EXPECT_FALSE(state->presentedError());
 }
 
+// A large or busy package would freeze the window while its database opens and is brought up to date: that happens on
+// the job runner, and what was shown stays shown until the project lands.
+TEST_F(AppStateTest, PackagesAreCreatedAndOpenedOffTheGuiThreadAndShownWhenTheyLand)
+{
+    const WatchedDisk disk;
+    AppState state(*settings, disk);
+    QSignalSpy bundleChanges(&state, &AppState::currentBundleChanged);
+    const QString created = packagePath(QStringLiteral("Created"));
+    ASSERT_TRUE(state.createProject(created));
+    EXPECT_TRUE(state.isOpening());
+    EXPECT_FALSE(state.currentBundle());
+    ASSERT_TRUE(landed(state));
+    EXPECT_EQ(state.currentBundle()->rootURL(), created);
+
+    const QString other = makePackage(QStringLiteral("Other"));
+    ASSERT_TRUE(state.openProject(other));
+    EXPECT_EQ(state.currentBundle()->rootURL(), created);
+    ASSERT_TRUE(landed(state));
+    EXPECT_EQ(state.currentBundle()->rootURL(), other);
+    EXPECT_EQ(state.currentSession()->rootURL(), other);
+    EXPECT_EQ(bundleChanges.count(), 2);
+    EXPECT_FALSE(disk.touchedOnGuiThread);
+}
+
+// The researcher picked another project, or closed, before the first had opened: only the last request counts.
+TEST_F(AppStateTest, AnOpenAskedForWhileAnotherIsUnderWayReplacesItAndAClosePutsItBy)
+{
+    const QString first = makePackage(QStringLiteral("First"));
+    const QString second = makePackage(QStringLiteral("Second"));
+    auto state = launch();
+    QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
+    ASSERT_TRUE(state->openProject(first));
+    ASSERT_TRUE(landed(*state, state->openProject(second)));
+    EXPECT_EQ(state->currentBundle()->rootURL(), second);
+    EXPECT_EQ(bundleChanges.count(), 1);
+    EXPECT_EQ(storedPaths(), QStringList { second });
+
+    // Asked again for the package on its way, the open request waits for it rather than starting over.
+    ASSERT_TRUE(state->openProject(first));
+    QSignalSpy openings(state.get(), &AppState::openingChanged);
+    state->handleOpenRequest({ first });
+    EXPECT_EQ(openings.count(), 0);
+
+    state->closeProject();
+    EXPECT_FALSE(state->isOpening());
+    ASSERT_TRUE(state->jobs().waitForIdle(30'000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->currentBundle());
+    EXPECT_FALSE(state->presentedError());
+    EXPECT_EQ(storedPaths(), QStringList { second });
+    EXPECT_FALSE(state->recentProjects().reopenPath);
+}
+
+// A save panel confirmed after its project window had gone has nothing of that window left to tell the researcher:
+// the application's own alert does, under the failure's title.
+TEST_F(AppStateTest, AFailureThatOutlivedItsWindowIsTheApplicationsAlert)
+{
+    auto state = launch();
+    QSignalSpy errors(state.get(), &AppState::presentedErrorChanged);
+    Navigator::presentLateError(nullptr, QStringLiteral("Couldn't Export Quotes"),
+                                QStringLiteral("The file couldn't be saved."));
+    EXPECT_EQ(errors.count(), 1);
+    ASSERT_TRUE(state->presentedError());
+    EXPECT_EQ(state->presentedError()->title, QStringLiteral("Couldn't Export Quotes"));
+    EXPECT_EQ(state->presentedError()->message, QStringLiteral("The file couldn't be saved."));
+}
+
 TEST_F(AppStateTest, RecentListKeepsTenNewestFirstWithoutDuplicates)
 {
     auto state = launch();
     QStringList keys;
     for (int index = 0; index < 11; ++index) {
         keys.append(makePackage(QStringLiteral("Study %1").arg(index)));
-        ASSERT_TRUE(state->openProject(keys.last()));
+        ASSERT_TRUE(landed(*state, state->openProject(keys.last())));
     }
     QStringList expected;
     for (int index = 10; index >= 1; --index)
         expected.append(keys[index]);
     EXPECT_EQ(storedPaths(), expected);
 
-    ASSERT_TRUE(state->openProject(keys[4]));
+    ASSERT_TRUE(landed(*state, state->openProject(keys[4])));
     expected.removeAll(keys[4]);
     expected.prepend(keys[4]);
     EXPECT_EQ(storedPaths(), expected);
@@ -199,8 +289,11 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
     {
         auto state = launch();
         state->openProject(gone);
+        landed(*state);
         state->openProject(kept);
+        landed(*state);
         state->openProject(broken); // the one to reopen
+        landed(*state);
     }
     QDir(gone).removeRecursively();
     QFile::remove(broken + QStringLiteral("/meta.json"));
@@ -213,6 +306,7 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
 
     QSignalSpy errors(restarted.get(), &AppState::presentedErrorChanged);
     restarted->restoreLastProject();
+    landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
     EXPECT_EQ(errors.count(), 1);
     ASSERT_TRUE(restarted->presentedError());
@@ -226,12 +320,16 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
 TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsNamedOnce)
 {
     const QString moved = makePackage(QStringLiteral("Moved"));
-    launch()->openProject(moved); // quit with it open
+    {
+        auto quitting = launch();
+        ASSERT_TRUE(landed(*quitting, quitting->openProject(moved))); // quit with it open
+    }
     QDir(moved).removeRecursively();
 
     auto restarted = launch();
     EXPECT_FALSE(restarted->recentProjects().reopenPath);
     restarted->restoreLastProject();
+    landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
     ASSERT_TRUE(restarted->presentedError());
     EXPECT_THAT(restarted->presentedError()->message.toStdString(),
@@ -242,6 +340,7 @@ TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsNamedOnce)
 
     auto again = launch();
     again->restoreLastProject();
+    landed(*again);
     EXPECT_FALSE(again->presentedError());
     EXPECT_TRUE(storedPaths().isEmpty());
 }
@@ -276,6 +375,7 @@ TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrSaysWha
 
         AppState restarted(*settings, disk);
         restarted.restoreLastProject();
+        landed(restarted);
         if (row.opens) {
             ASSERT_TRUE(restarted.currentBundle());
             EXPECT_TRUE(restarted.currentBundle()->readOnly());
@@ -301,19 +401,19 @@ TEST_F(AppStateTest, AProjectOpenedAgainAfterItBecameWritableSavesAgain)
     const QString key = makePackage(QStringLiteral("Archive"));
     UnwritableDisk disk;
     AppState state(*settings, disk);
-    ASSERT_TRUE(state.openProject(key));
+    ASSERT_TRUE(landed(state, state.openProject(key)));
     ASSERT_TRUE(state.currentBundle()->readOnly());
     Project renamed { QStringLiteral("Renamed"), {}, {} };
     EXPECT_THROW(state.currentSession()->saveProject(renamed), ProjectReadOnlyError);
 
     disk.writable = true;
-    ASSERT_TRUE(state.openProject(key));
+    ASSERT_TRUE(landed(state, state.openProject(key)));
     EXPECT_FALSE(state.currentBundle()->readOnly());
     state.currentSession()->saveProject(renamed);
     EXPECT_EQ(state.currentSession()->fetchProject()->title, QStringLiteral("Renamed"));
 
     disk.writable = false;
-    ASSERT_TRUE(state.openProject(key));
+    ASSERT_TRUE(landed(state, state.openProject(key)));
     EXPECT_TRUE(state.currentBundle()->readOnly());
     EXPECT_THROW(state.currentSession()->saveProject(Project {}), ProjectReadOnlyError);
 }
@@ -325,7 +425,7 @@ TEST_F(AppStateTest, UnreadableStoredListStartsEmptyAndIsReplacedByTheNextWrite)
     auto state = launch();
     EXPECT_TRUE(state->recentProjects().entries.isEmpty());
     const QString key = makePackage(QStringLiteral("Fresh"));
-    ASSERT_TRUE(state->openProject(key));
+    ASSERT_TRUE(landed(*state, state->openProject(key)));
     EXPECT_EQ(storedPaths(), QStringList { key });
 }
 
@@ -338,6 +438,7 @@ TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
 
     auto state = launch();
     state->handleOpenRequest({ textFile, upper, lower });
+    landed(*state);
     ASSERT_TRUE(state->currentBundle());
     EXPECT_EQ(state->currentBundle()->rootURL(), upper);
 
@@ -346,13 +447,16 @@ TEST_F(AppStateTest, OpenRequestTakesTheFirstPackageAndIgnoresTheOneAlreadyOpen)
     ASSERT_TRUE(QFile::link(upper, link));
     QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
     state->handleOpenRequest({ link });
+    landed(*state);
     EXPECT_EQ(bundleChanges.count(), 0);
     state->handleOpenRequest({ textFile });
+    landed(*state);
     EXPECT_EQ(bundleChanges.count(), 0);
 
     // Another package replaces the open one directly, keeping a pending command.
     state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::codebook()));
     state->handleOpenRequest({ lower });
+    landed(*state);
     EXPECT_EQ(state->currentBundle()->rootURL(), lower);
     EXPECT_EQ(state->pendingCommand(), ProjectCommand::show(ProjectSidebarItem::codebook()));
     EXPECT_EQ(*state->recentProjects().reopenPath, lower);
@@ -378,6 +482,7 @@ TEST_F(AppStateTest, OpenRequestOpensThePackageOfAnyPathInsideIt)
     for (const auto &row : rows) {
         state->closeProject();
         state->handleOpenRequest({ row.path });
+        landed(*state);
         ASSERT_TRUE(state->currentBundle()) << row.name;
         EXPECT_EQ(state->currentBundle()->rootURL(), package) << row.name;
         EXPECT_FALSE(state->presentedError()) << row.name;
@@ -387,7 +492,10 @@ TEST_F(AppStateTest, OpenRequestOpensThePackageOfAnyPathInsideIt)
 TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead)
 {
     const QString last = makePackage(QStringLiteral("Last"));
-    launch()->openProject(last); // quit with it open
+    {
+        auto quitting = launch();
+        ASSERT_TRUE(landed(*quitting, quitting->openProject(last))); // quit with it open
+    }
     const QString plainFolder = folder.filePath(QStringLiteral("Interviews"));
     QDir().mkpath(plainFolder);
     const QString textFile = folder.writeFile(QStringLiteral("notes.txt"), "notes");
@@ -395,6 +503,7 @@ TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead
     for (const QString &named : { plainFolder + QStringLiteral("/"), textFile }) {
         auto state = launch();
         state->launch({ named, QString() });
+        landed(*state);
         EXPECT_FALSE(state->currentBundle()) << named.toStdString();
         ASSERT_TRUE(state->presentedError()) << named.toStdString();
         EXPECT_THAT(state->presentedError()->message.toStdString(),
@@ -404,11 +513,13 @@ TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead
     // A project named at launch that cannot be opened is reported too, and nothing else opens in its place.
     auto missing = launch();
     missing->launch({ packagePath(QStringLiteral("Moved")) });
+    landed(*missing);
     EXPECT_FALSE(missing->currentBundle());
     EXPECT_THAT(missing->presentedError()->message.toStdString(), testing::HasSubstr("was not found"));
 
     auto plain = launch();
     plain->launch({});
+    landed(*plain);
     ASSERT_TRUE(plain->currentBundle());
     EXPECT_EQ(plain->currentBundle()->rootURL(), last);
     EXPECT_FALSE(plain->presentedError());
@@ -432,13 +543,14 @@ TEST_F(AppStateTest, ClearingTheMenuKeepsTheProjectOpenButForgetsIt)
     const QString key = makePackage(QStringLiteral("Open"));
     {
         auto state = launch();
-        ASSERT_TRUE(state->openProject(key));
+        ASSERT_TRUE(landed(*state, state->openProject(key)));
         state->clearRecentProjects();
         EXPECT_TRUE(state->currentBundle());
         EXPECT_TRUE(state->visibleRecentProjects().isEmpty());
     }
     auto restarted = launch();
     restarted->restoreLastProject();
+    landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
 }
 
@@ -448,7 +560,9 @@ TEST_F(AppStateTest, DeletedPackageLeavesTheVisibleListButStaysStoredUntilNextLa
     const QString second = makePackage(QStringLiteral("Second"));
     auto state = launch();
     state->openProject(first);
+    landed(*state);
     state->openProject(second);
+    landed(*state);
     state->closeProject();
     QDir(first).removeRecursively();
     ASSERT_EQ(state->visibleRecentProjects().size(), 1);

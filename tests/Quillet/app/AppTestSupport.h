@@ -38,4 +38,19 @@ inline bool settle(ProjectSession &session, int timeoutMilliseconds = 30000)
     return settled && session.isSettled();
 }
 
+// Lets the event loop turn until the open, create or reopen under way has landed, as the window waits for it: the
+// project's database opens on the job runner. `started` is what the call that asked for it returned. True when a
+// project is open at the end and the open raised no alert.
+inline bool landed(AppState &state, bool started = true, int timeoutMilliseconds = 30000)
+{
+    if (!started)
+        return false;
+    const std::optional<QUuid> alertBefore
+        = state.presentedError() ? std::optional(state.presentedError()->id) : std::nullopt;
+    if (!QTest::qWaitFor([&] { return !state.isOpening(); }, timeoutMilliseconds))
+        return false;
+    const bool alerted = state.presentedError() && alertBefore != state.presentedError()->id;
+    return state.currentBundle().has_value() && !alerted;
+}
+
 } // namespace QuilletTest

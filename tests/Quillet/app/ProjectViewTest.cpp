@@ -567,7 +567,7 @@ TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
     EXPECT_TRUE(recent.at(1)->isSeparator());
     EXPECT_TRUE(recent.at(2)->isEnabled());
     recent.at(0)->trigger();
-    EXPECT_TRUE(state->currentBundle());
+    EXPECT_TRUE(QuilletTest::landed(*state));
 
     state->clearRecentProjects();
     recent = commands.openRecentMenu()->actions();
@@ -579,7 +579,7 @@ TEST_F(ProjectWindowTest, MenuCommandsFollowTheOpenProjectAndTheRecentList)
 TEST_F(ProjectWindowTest, OpenRecentShowsATitleWithAnAmpersandAsWritten)
 {
     const QString path = packagePath(QStringLiteral("R&D 2026"));
-    ASSERT_TRUE(state->createProject(path));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(path)));
     state->closeProject();
     QMainWindow window;
     ProjectCommands commands(*state, window.menuBar());
@@ -588,7 +588,7 @@ TEST_F(ProjectWindowTest, OpenRecentShowsATitleWithAnAmpersandAsWritten)
     // What the menu draws: a lone "&" would mark a shortcut letter and vanish.
     EXPECT_EQ(item->iconText(), QStringLiteral("R&D 2026"));
     item->trigger();
-    ASSERT_TRUE(state->currentBundle());
+    ASSERT_TRUE(QuilletTest::landed(*state));
     EXPECT_EQ(state->currentBundle()->rootURL(), path);
 }
 
@@ -602,11 +602,11 @@ TEST_F(ProjectWindowTest, RootViewSwapsWindowsAndShowsOpenFailuresOverThem)
 
     // Reopening the same package keeps the window and its state.
     first->state().setSelection(ProjectSidebarItem::findings());
-    state->openProject(state->currentBundle()->rootURL());
+    QuilletTest::landed(*state, state->openProject(state->currentBundle()->rootURL()));
     EXPECT_EQ(root.projectView(), first);
     EXPECT_EQ(first->state().selection(), ProjectSidebarItem::findings());
 
-    state->openProject(folder.filePath(QStringLiteral("missing.qproj")));
+    QuilletTest::landed(*state, state->openProject(folder.filePath(QStringLiteral("missing.qproj"))));
     ASSERT_NE(root.openErrorAlert(), nullptr);
     EXPECT_EQ(root.openErrorAlert()->windowTitle(), QStringLiteral("Couldn't Open Project"));
     EXPECT_FALSE(root.openErrorAlert()->informativeText().isEmpty());
@@ -633,11 +633,11 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     };
     const QString writable = state->currentBundle()->rootURL();
     const QString archive = packagePath(QStringLiteral("Archive"));
-    ASSERT_TRUE(state->createProject(archive));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(archive)));
     state->closeProject();
     const ArchiveDisk disk;
     AppState app(*settings, disk);
-    ASSERT_TRUE(app.openProject(writable));
+    ASSERT_TRUE(QuilletTest::landed(app, app.openProject(writable)));
 
     RootView root(app);
     root.resize(1180, 760);
@@ -645,7 +645,7 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     EXPECT_FALSE(root.projectView()->readOnlyBanner()->isVisible());
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses"));
 
-    ASSERT_TRUE(app.openProject(archive));
+    ASSERT_TRUE(QuilletTest::landed(app, app.openProject(archive)));
     ProjectView *view = root.projectView();
     const QString why = QStringLiteral("\u201CArchive.qproj\u201D is read-only: you don't have permission to change "
                                        "its files, so changes to this project can't be saved.");
@@ -726,7 +726,7 @@ TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
     // Opened from the start window, where the keyboard was on one of its buttons.
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_FALSE(state->currentBundle());
-    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Nurses"))));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->openProject(packagePath(QStringLiteral("Nurses")))));
     view = window.rootView()->projectView();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), view->sidebar()->list());

@@ -1,14 +1,17 @@
 #include "AppTestSupport.h"
 
+#include <app/Navigator.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneColor.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectSavePanel.h>
 #include <shell/RecentProjectRow.h>
+#include <shell/RootView.h>
 #include <shell/WelcomeView.h>
 
 #include <BrevaneData/QProjectBundle.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -72,7 +75,7 @@ TEST_F(WelcomeViewTest, ShowsTheFiveNewestPackagesThatStillExistAndOpensTheClick
     QStringList keys;
     for (int index = 0; index < 7; ++index) {
         const QString path = packagePath(QStringLiteral("Study %1").arg(index));
-        ASSERT_TRUE(state->createProject(path));
+        ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(path)));
         keys.prepend(RecentProjects::key(QUrl::fromLocalFile(path)));
     }
     state->closeProject();
@@ -102,7 +105,7 @@ TEST_F(WelcomeViewTest, ShowsTheFiveNewestPackagesThatStillExistAndOpensTheClick
     EXPECT_FALSE(rows[1]->isHovered());
 
     QTest::mouseClick(rows[2], Qt::LeftButton);
-    ASSERT_TRUE(state->currentBundle());
+    ASSERT_TRUE(QuilletTest::landed(*state));
     EXPECT_EQ(RecentProjects::key(QUrl::fromLocalFile(state->currentBundle()->rootURL())), keys[4]);
 }
 
@@ -110,7 +113,7 @@ TEST_F(WelcomeViewTest, ButtonsAskForTheirPanelsAndAFailedOpenKeepsTheEntry)
 {
     auto state = launch();
     const QString path = packagePath(QStringLiteral("Broken"));
-    ASSERT_TRUE(state->createProject(path));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(path)));
     state->closeProject();
     QFile::remove(path + QStringLiteral("/meta.json"));
 
@@ -127,6 +130,7 @@ TEST_F(WelcomeViewTest, ButtonsAskForTheirPanelsAndAFailedOpenKeepsTheEntry)
     const QList<RecentProjectRow *> rows = view.findChildren<RecentProjectRow *>();
     ASSERT_EQ(rows.size(), 1);
     QTest::mouseClick(rows.first(), Qt::LeftButton);
+    EXPECT_FALSE(QuilletTest::landed(*state));
     EXPECT_FALSE(state->currentBundle());
     EXPECT_TRUE(state->presentedError());
     EXPECT_EQ(state->recentProjects().entries.size(), 1);
@@ -138,7 +142,7 @@ TEST_F(WelcomeViewTest, RecentProjectsAreReachedAndOpenedFromTheKeyboardAndKeepT
     QStringList paths;
     for (int index = 0; index < 5; ++index) {
         paths.prepend(packagePath(QStringLiteral("Study %1").arg(index)));
-        ASSERT_TRUE(state->createProject(paths.first()));
+        ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(paths.first())));
     }
     state->closeProject();
 
@@ -160,7 +164,7 @@ TEST_F(WelcomeViewTest, RecentProjectsAreReachedAndOpenedFromTheKeyboardAndKeepT
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), rows.at(1));
     QTest::keyClick(rows.at(1), Qt::Key_Return);
-    ASSERT_TRUE(state->currentBundle());
+    ASSERT_TRUE(QuilletTest::landed(*state));
     EXPECT_EQ(RecentProjects::key(QUrl::fromLocalFile(state->currentBundle()->rootURL())),
               RecentProjects::key(QUrl::fromLocalFile(paths.at(1))));
 }
@@ -169,15 +173,15 @@ TEST_F(WelcomeViewTest, ANewProjectIsNeverMadeInsideAnotherOrOverOne)
 {
     auto state = launch();
     const QString outer = packagePath(QStringLiteral("Outer"));
-    ASSERT_TRUE(state->createProject(outer));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(outer)));
     state->closeProject();
     state->clearPresentedError();
 
-    EXPECT_FALSE(state->createProject(outer + QStringLiteral("/Inner.qproj")));
+    EXPECT_FALSE(QuilletTest::landed(*state, state->createProject(outer + QStringLiteral("/Inner.qproj"))));
     ASSERT_TRUE(state->presentedError());
     EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("inside another project"));
     EXPECT_FALSE(QFileInfo::exists(outer + QStringLiteral("/Inner.qproj")));
-    EXPECT_FALSE(state->createProject(outer));
+    EXPECT_FALSE(QuilletTest::landed(*state, state->createProject(outer)));
     EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("already exists"));
 
     // The panel: typing the name of an existing project refuses it instead of browsing into it.
@@ -203,7 +207,7 @@ TEST_F(WelcomeViewTest, NewProjectIsAskedForInThePanelThatRefusesInPlace)
 {
     auto state = launch();
     const QString outer = packagePath(QStringLiteral("Outer"));
-    ASSERT_TRUE(state->createProject(outer));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->createProject(outer)));
     state->closeProject();
 
     MainWindow window(*state);
@@ -225,8 +229,26 @@ TEST_F(WelcomeViewTest, NewProjectIsAskedForInThePanelThatRefusesInPlace)
 
     panel->selectFile(QStringLiteral("Fresh"));
     panel->accept();
-    ASSERT_TRUE(state->currentBundle());
+    ASSERT_TRUE(QuilletTest::landed(*state));
     EXPECT_EQ(state->currentBundle()->rootURL(), QFileInfo(outer).path() + QStringLiteral("/Fresh.qproj"));
+}
+
+// An export confirmed after its project window had gone reports its failure over the start window, under its own
+// title, and the alert goes when read.
+TEST_F(WelcomeViewTest, AFailureThatOutlivedItsWindowShowsOverTheStartWindow)
+{
+    auto state = launch();
+    RootView root(*state);
+    root.show();
+    Navigator::presentLateError(nullptr, QStringLiteral("Couldn't Export Quotes"),
+                                QStringLiteral("The file couldn't be saved."));
+    QMessageBox *alert = root.openErrorAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn't Export Quotes"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("The file couldn't be saved."));
+    EXPECT_EQ(root.findChildren<QMessageBox *>().size(), 1);
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(state->presentedError());
 }
 
 } // namespace

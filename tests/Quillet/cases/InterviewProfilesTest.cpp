@@ -341,7 +341,7 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     type(openProfiles(*projectView), QStringLiteral("P01"));
     state->closeProject();
     EXPECT_FALSE(state->currentBundle());
-    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Study"))));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->openProject(packagePath(QStringLiteral("Study")))));
     EXPECT_EQ(storedLabel(ward), QStringLiteral("P01"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -141,7 +141,7 @@ TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeeps
 }
 
 // The save panel is not modal: the researcher may leave Browse by Code, or close the project, before confirming it.
-// A write that fails then is told by the window, or by an alert of its own once the window has gone too.
+// A write that fails then is told by the window, or by the application's alert once the window has gone too.
 TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailureInTheWindow)
 {
     const Code code = addCode(QStringLiteral("Rest"));
@@ -172,11 +172,10 @@ TEST_F(CodebookViewsTest, AnExportSavedAfterLeavingBrowseByCodeReportsItsFailure
                         testing::HasSubstr("\u201CQuillet Coded Quotes.csv\u201D couldn't be saved."));
             continue;
         }
-        QMessageBox *alert = awaitMessageBox();
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->text(), QStringLiteral("Couldn't Export Quotes"));
-        EXPECT_THAT(alert->informativeText().toStdString(), testing::HasSubstr("couldn't be saved."));
-        alert->done(QMessageBox::Ok);
+        ASSERT_TRUE(state->presentedError().has_value());
+        EXPECT_EQ(state->presentedError()->title, QStringLiteral("Couldn't Export Quotes"));
+        EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr("couldn't be saved."));
+        state->clearPresentedError();
     }
 }
 

@@ -142,7 +142,7 @@ TEST(ThemeDiscoveryColourTest, AFullPaletteCyclesByTheNumberAccepted)
     };
     QuilletTest::AppStateFixture fixture;
     auto app = fixture.launch();
-    ASSERT_TRUE(app->createProject(fixture.packagePath(QStringLiteral("Palette"))));
+    ASSERT_TRUE(QuilletTest::landed(*app, app->createProject(fixture.packagePath(QStringLiteral("Palette")))));
     for (const Case &row : cases) {
         QList<Code> codes;
         for (const int position : row.used) {

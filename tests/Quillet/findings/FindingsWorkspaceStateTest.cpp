@@ -198,7 +198,7 @@ TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndW
     workspace->editor().setClaim(QStringLiteral("typed before closing"));
     state->closeProject();
     EXPECT_EQ(workspace->session(), nullptr);
-    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Findings"))));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->openProject(packagePath(QStringLiteral("Findings")))));
     EXPECT_EQ(stored(finding.id).claim, QStringLiteral("typed before closing"));
 }
 
@@ -226,7 +226,7 @@ TEST_F(FindingsWorkspaceStateTest, aDraftRefusedAsTheScreenGoesIsKeptForTheNextV
     next.reset();
     allowWritesTo("finding");
     state->closeProject();
-    ASSERT_TRUE(state->openProject(packagePath(QStringLiteral("Findings"))));
+    ASSERT_TRUE(QuilletTest::landed(*state, state->openProject(packagePath(QStringLiteral("Findings")))));
     EXPECT_EQ(stored(older.id).title, QStringLiteral("Refused twice"));
     EXPECT_EQ(stored(older.id).claim, QStringLiteral("kept through the close"));
     EXPECT_EQ(stored(latest.id).title, QStringLiteral("Latest"));

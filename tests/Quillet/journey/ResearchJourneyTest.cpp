@@ -245,7 +245,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), conditionWait));
         app->restoreLastProject();
-        QCoreApplication::processEvents();
+        QuilletTest::landed(*app);
     }
 
     ProjectView *projectView() const { return window->rootView()->projectView(); }

@@ -285,7 +285,7 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     const QString package = packagePath(QStringLiteral("Wards"));
     app->closeProject();
     first.reset();
-    ASSERT_TRUE(app->openProject(package));
+    ASSERT_TRUE(QuilletTest::landed(*app, app->openProject(package)));
     auto again = newWindow();
     EXPECT_TRUE(again->isTranscribing(reopened.id));
     engine->release();
@@ -301,7 +301,7 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     again.reset();
     app.reset();
     app = launch();
-    ASSERT_TRUE(app->currentBundle() || app->openProject(package));
+    ASSERT_TRUE(app->currentBundle() || QuilletTest::landed(*app, app->openProject(package)));
     app->transcriptionCoordinator().useEngine(engine, QString());
     auto afterRestart = newWindow();
     const Recording interrupted = *afterRestart->recording(quit.id);
