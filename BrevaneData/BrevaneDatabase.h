@@ -52,6 +52,19 @@ struct RecordingTranscript
     QList<CodeAssignment> assignments;
 };
 
+// The lines a structural edit touched, as the edit left them, read in its own transaction: a screen that shows the
+// recording patches what it shows from this and reads nothing again.
+struct EditedLines
+{
+    // The touched lines still stored, in reading order, and every assignment on them (any status, store order).
+    QList<Segment> lines;
+    QList<CodeAssignment> assignments;
+    // The touched lines the edit removed.
+    QList<QUuid> removedIds;
+    // Only when the edit renumbered the recording: every line's new orderIndex (the order itself is unchanged).
+    QHash<QUuid, qint64> orderIndexes;
+};
+
 struct SegmentSplitResult
 {
     Segment left;
@@ -59,18 +72,36 @@ struct SegmentSplitResult
     StructuralEditSnapshot snapshot;
     // The line left no free place after it, so every line of the recording took a new orderIndex.
     bool renumbered = false;
+    EditedLines edited;
 };
 
 struct SegmentMergeResult
 {
     Segment merged;
     StructuralEditSnapshot snapshot;
+    EditedLines edited;
+};
+
+struct SegmentRunsMergeResult
+{
+    // In the order the merges were made.
+    QList<StructuralEditSnapshot> snapshots;
+    EditedLines edited;
 };
 
 struct SegmentTextEditResult
 {
     Segment updated;
     StructuralEditSnapshot snapshot;
+    // The line with its coding as the edit moved it.
+    EditedLines edited;
+};
+
+struct StructuralRestoreResult
+{
+    // The recording's lines were renumbered to make room for a line brought back.
+    bool renumbered = false;
+    EditedLines edited;
 };
 
 // The store of one open project. Every public operation is exactly one transaction on the project's serial
@@ -137,7 +168,7 @@ public:
     Segment mergeSegments(const QUuid &firstId, const QUuid &secondId) const;
     // Merges every run of lines into its first line, one line at a time, in one transaction: every merge is
     // made or, when one fails, none. The snapshots are in the order the merges were made.
-    QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const;
+    SegmentRunsMergeResult mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const;
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const;
     Segment updateSegmentText(const QUuid &id, const QString &newText) const;
     // A recording's lines read in ascending orderIndex; the numbers are not consecutive once lines were split or
@@ -149,7 +180,7 @@ public:
     bool restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot) const;
     // Restores several snapshots, in the order given (newest edit first), in one transaction: all of them are
     // undone or, when one fails, none.
-    bool restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const;
+    StructuralRestoreResult restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const;
 
     void insertSpeaker(const Speaker &speaker) const;
     QList<Speaker> fetchAllSpeakers() const;
@@ -196,6 +227,7 @@ public:
     void insertFinding(const Finding &finding) const;
     // Most recently changed first.
     QList<Finding> fetchAllFindings() const;
+    std::optional<Finding> fetchFinding(const QUuid &id) const;
     void updateFinding(const Finding &finding) const;
     // Deletes the finding with its evidence links and clears the memos' focus on it.
     bool deleteFinding(const QUuid &id) const;
@@ -215,11 +247,13 @@ public:
     void insertResearchMemo(const ResearchMemo &memo) const;
     // Most recently changed first.
     QList<ResearchMemo> fetchAllResearchMemos() const;
+    std::optional<ResearchMemo> fetchResearchMemo(const QUuid &id) const;
     void updateResearchMemo(const ResearchMemo &memo) const;
     bool deleteResearchMemo(const QUuid &id) const;
 
     // Oldest first.
     QList<ResearchQuestion> fetchAllResearchQuestions() const;
+    std::optional<ResearchQuestion> fetchResearchQuestion(const QUuid &id) const;
     void insertResearchQuestion(const ResearchQuestion &question) const;
     void updateResearchQuestion(const ResearchQuestion &question) const;
     // Unassigns the question's findings and memos, then deletes it.

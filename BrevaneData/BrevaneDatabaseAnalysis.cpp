@@ -31,6 +31,11 @@ QList<Finding> BrevaneDatabase::fetchAllFindings() const
     return m_dbQueue->read([](SqliteConnection &db) { return Findings::fetch(db, "ORDER BY \"updatedAt\" DESC"); });
 }
 
+std::optional<Finding> BrevaneDatabase::fetchFinding(const QUuid &id) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Findings::fetchOne(db, id); });
+}
+
 void BrevaneDatabase::updateFinding(const Finding &finding) const
 {
     m_dbQueue->write([&](SqliteConnection &db) { Findings::update(db, finding); });
@@ -119,6 +124,11 @@ QList<ResearchMemo> BrevaneDatabase::fetchAllResearchMemos() const
     return m_dbQueue->read([](SqliteConnection &db) { return Memos::fetch(db, "ORDER BY \"updatedAt\" DESC"); });
 }
 
+std::optional<ResearchMemo> BrevaneDatabase::fetchResearchMemo(const QUuid &id) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Memos::fetchOne(db, id); });
+}
+
 void BrevaneDatabase::updateResearchMemo(const ResearchMemo &memo) const
 {
     m_dbQueue->write([&](SqliteConnection &db) { Memos::update(db, memo); });
@@ -132,6 +142,11 @@ bool BrevaneDatabase::deleteResearchMemo(const QUuid &id) const
 QList<ResearchQuestion> BrevaneDatabase::fetchAllResearchQuestions() const
 {
     return m_dbQueue->read([](SqliteConnection &db) { return Questions::fetch(db, "ORDER BY \"createdAt\" ASC"); });
+}
+
+std::optional<ResearchQuestion> BrevaneDatabase::fetchResearchQuestion(const QUuid &id) const
+{
+    return m_dbQueue->read([&](SqliteConnection &db) { return Questions::fetchOne(db, id); });
 }
 
 void BrevaneDatabase::insertResearchQuestion(const ResearchQuestion &question) const

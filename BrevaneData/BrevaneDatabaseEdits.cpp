@@ -3,6 +3,7 @@
 
 #include "CodeAssignmentRecord.h"
 #include "FindingEvidenceRecord.h"
+#include "RowReader.h"
 #include "SegmentRecord.h"
 
 #include <BrevaneModel/GraphemeText.h>
@@ -201,10 +202,54 @@ SegmentSplitResult split(SqliteConnection &db, const QUuid &id, qint64 offset, c
         assignment.updatedAt = now;
         CodeAssignments::update(db, assignment);
     }
-    return { left, right,
+    return { left,
+             right,
              StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, original.recordingId, { original }, captured,
                                     { right.id }),
-             slot.renumbered };
+             slot.renumbered,
+             {} };
+}
+
+// The touched lines as the edit left them, read in the edit's transaction. `renumbered` names the recording whose
+// lines all took new numbers, when one did.
+EditedLines readBack(SqliteConnection &db, const QList<QUuid> &touched, const std::optional<QUuid> &renumbered)
+{
+    EditedLines edited;
+    QSet<QUuid> seen;
+    for (const QUuid &id : touched) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        if (std::optional<Segment> line = Segments::fetchOne(db, id)) {
+            edited.lines.append(std::move(*line));
+            edited.assignments.append(assignmentsOf(db, id));
+        } else {
+            edited.removedIds.append(id);
+        }
+    }
+    std::stable_sort(edited.lines.begin(), edited.lines.end(),
+                     [](const Segment &left, const Segment &right) { return left.orderIndex < right.orderIndex; });
+    if (renumbered) {
+        CachedStatement places = db.cached(R"(SELECT "id", "orderIndex" FROM "segment" WHERE "recordingId" = ?)");
+        places->bind(1, ColumnText::uuid(*renumbered));
+        while (places->step()) {
+            RowReader row(*places, "segment");
+            const QUuid id = row.uuid();
+            edited.orderIndexes.insert(id, row.integer());
+        }
+    }
+    return edited;
+}
+
+QList<QUuid> touchedBy(const QList<StructuralEditSnapshot> &snapshots)
+{
+    QList<QUuid> touched;
+    for (const StructuralEditSnapshot &snapshot : snapshots) {
+        for (const Segment &line : snapshot.segments())
+            touched.append(line.id);
+        touched.append(snapshot.insertedSegmentIds());
+    }
+    return touched;
 }
 
 bool hasEvidence(SqliteConnection &db, const QUuid &assignmentId)
@@ -291,7 +336,8 @@ SegmentMergeResult merge(SqliteConnection &db, const QUuid &firstId, const QUuid
     Segments::deleteOne(db, second.id);
     return { merged,
              StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, first.recordingId, { first, second },
-                                    firstAssignments + secondAssignments, {}) };
+                                    firstAssignments + secondAssignments, {}),
+             {} };
 }
 
 SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QString &newText)
@@ -308,7 +354,7 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
     StructuralEditSnapshot snapshot(StructuralEditSnapshot::Kind::textEdit, original.recordingId, { original },
                                     captured, {});
     if (TextService::canonicallyEqual(newText, original.text))
-        return { updated, snapshot };
+        return { updated, snapshot, {} };
 
     const qint64 oldLength = GraphemeText(original.text).length();
     const qint64 newLength = GraphemeText(newText).length();
@@ -325,7 +371,7 @@ SegmentTextEditResult editText(SqliteConnection &db, const QUuid &id, const QStr
         assignment.updatedAt = now;
         CodeAssignments::update(db, assignment);
     }
-    return { updated, snapshot };
+    return { updated, snapshot, {} };
 }
 
 // True when bringing a line back renumbered the recording's lines.
@@ -370,13 +416,18 @@ bool restore(SqliteConnection &db, const StructuralEditSnapshot &snapshot)
 
 SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset, QUuid()); });
+    return splitSegmentCapturingUndo(id, atOffset, QUuid());
 }
 
 SegmentSplitResult BrevaneDatabase::splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset,
                                                               const QUuid &rightId) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) { return split(db, id, atOffset, rightId); });
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        SegmentSplitResult result = split(db, id, atOffset, rightId);
+        result.edited = readBack(db, { result.left.id, result.right.id },
+                                 result.renumbered ? std::optional(result.left.recordingId) : std::nullopt);
+        return result;
+    });
 }
 
 std::pair<Segment, Segment> BrevaneDatabase::splitSegment(const QUuid &id, qint64 atOffset) const
@@ -387,7 +438,11 @@ std::pair<Segment, Segment> BrevaneDatabase::splitSegment(const QUuid &id, qint6
 
 SegmentMergeResult BrevaneDatabase::mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) { return merge(db, firstId, secondId); });
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        SegmentMergeResult result = merge(db, firstId, secondId);
+        result.edited = readBack(db, { firstId, secondId }, std::nullopt);
+        return result;
+    });
 }
 
 Segment BrevaneDatabase::mergeSegments(const QUuid &firstId, const QUuid &secondId) const
@@ -395,21 +450,28 @@ Segment BrevaneDatabase::mergeSegments(const QUuid &firstId, const QUuid &second
     return mergeSegmentsCapturingUndo(firstId, secondId).merged;
 }
 
-QList<StructuralEditSnapshot> BrevaneDatabase::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const
+SegmentRunsMergeResult BrevaneDatabase::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs) const
 {
     return m_dbQueue->write([&](SqliteConnection &db) {
-        QList<StructuralEditSnapshot> snapshots;
+        SegmentRunsMergeResult result;
+        QList<QUuid> touched;
         for (const QList<QUuid> &run : runs) {
             for (qsizetype index = 1; index < run.size(); ++index)
-                snapshots.append(merge(db, run.first(), run[index]).snapshot);
+                result.snapshots.append(merge(db, run.first(), run[index]).snapshot);
+            touched.append(run);
         }
-        return snapshots;
+        result.edited = readBack(db, touched, std::nullopt);
+        return result;
     });
 }
 
 SegmentTextEditResult BrevaneDatabase::updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) { return editText(db, id, newText); });
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        SegmentTextEditResult result = editText(db, id, newText);
+        result.edited = readBack(db, { id }, std::nullopt);
+        return result;
+    });
 }
 
 Segment BrevaneDatabase::updateSegmentText(const QUuid &id, const QString &newText) const
@@ -422,12 +484,20 @@ bool BrevaneDatabase::restoreStructuralSnapshot(const StructuralEditSnapshot &sn
     return m_dbQueue->write([&](SqliteConnection &db) { return restore(db, snapshot); });
 }
 
-bool BrevaneDatabase::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const
+StructuralRestoreResult
+BrevaneDatabase::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots) const
 {
     return m_dbQueue->write([&](SqliteConnection &db) {
-        bool renumbered = false;
-        for (const StructuralEditSnapshot &snapshot : snapshots)
-            renumbered = restore(db, snapshot) || renumbered;
-        return renumbered;
+        StructuralRestoreResult result;
+        std::optional<QUuid> renumbered;
+        for (const StructuralEditSnapshot &snapshot : snapshots) {
+            if (restore(db, snapshot)) {
+                result.renumbered = true;
+                renumbered = snapshot.recordingId();
+            }
+        }
+        // One undo step restores the lines of one recording.
+        result.edited = readBack(db, touchedBy(snapshots), renumbered);
+        return result;
     });
 }

@@ -134,105 +134,15 @@ std::optional<Project> ProjectSession::fetchProject() const
 {
     return store().fetchProject();
 }
+
 QList<Recording> ProjectSession::fetchAllRecordings() const
 {
     return store().fetchAllRecordings();
 }
+
 std::optional<Recording> ProjectSession::fetchRecording(const QUuid &id) const
 {
     return store().fetchRecording(id);
-}
-QList<DiarizationSegment> ProjectSession::fetchAllDiarizationSegments() const
-{
-    return store().fetchAllDiarizationSegments();
-}
-QList<Segment> ProjectSession::fetchAllSegments() const
-{
-    return store().fetchAllSegments();
-}
-QList<Segment> ProjectSession::fetchRecordingSegments(const QUuid &recordingId) const
-{
-    return store().fetchRecordingSegments(recordingId);
-}
-RecordingTranscript ProjectSession::fetchTranscript(const QUuid &recordingId) const
-{
-    return store().fetchTranscript(recordingId);
-}
-std::optional<Segment> ProjectSession::fetchSegment(const QUuid &id) const
-{
-    return store().fetchSegment(id);
-}
-SegmentContext ProjectSession::fetchContext(const QUuid &segmentId) const
-{
-    return store().fetchContext(segmentId);
-}
-QList<Speaker> ProjectSession::fetchAllSpeakers() const
-{
-    return store().fetchAllSpeakers();
-}
-QList<Speaker> ProjectSession::fetchRecordingSpeakers(const QUuid &recordingId) const
-{
-    return store().fetchRecordingSpeakers(recordingId);
-}
-std::optional<Speaker> ProjectSession::fetchSpeaker(const QUuid &id) const
-{
-    return store().fetchSpeaker(id);
-}
-QList<Code> ProjectSession::fetchAllCodes() const
-{
-    return store().fetchAllCodes();
-}
-std::optional<Code> ProjectSession::fetchCode(const QUuid &id) const
-{
-    return store().fetchCode(id);
-}
-QList<CodeAssignment> ProjectSession::fetchAllCodeAssignments() const
-{
-    return store().fetchAllCodeAssignments();
-}
-std::optional<CodeAssignment> ProjectSession::fetchCodeAssignment(const QUuid &id) const
-{
-    return store().fetchCodeAssignment(id);
-}
-QList<CodeAssignment> ProjectSession::fetchCodeAssignments(const QUuid &forSegmentId) const
-{
-    return store().fetchCodeAssignments(forSegmentId);
-}
-QList<CodeAssignment> ProjectSession::fetchRecordingCodeAssignments(const QUuid &recordingId) const
-{
-    return store().fetchRecordingCodeAssignments(recordingId);
-}
-QList<Finding> ProjectSession::fetchAllFindings() const
-{
-    return store().fetchAllFindings();
-}
-QList<FindingEvidence> ProjectSession::fetchEvidence(const QUuid &forFindingId) const
-{
-    return store().fetchEvidence(forFindingId);
-}
-QList<InterviewProfile> ProjectSession::fetchAllInterviewProfiles() const
-{
-    return store().fetchAllInterviewProfiles();
-}
-std::optional<InterviewProfile> ProjectSession::fetchInterviewProfile(const QUuid &recordingId) const
-{
-    return store().fetchInterviewProfile(recordingId);
-}
-QList<ResearchMemo> ProjectSession::fetchAllResearchMemos() const
-{
-    return store().fetchAllResearchMemos();
-}
-QList<ResearchQuestion> ProjectSession::fetchAllResearchQuestions() const
-{
-    return store().fetchAllResearchQuestions();
-}
-QList<SynthesisCandidate> ProjectSession::fetchSynthesisCandidates(const QUuid &forResearchQuestionId) const
-{
-    return store().fetchSynthesisCandidates(forResearchQuestionId);
-}
-QList<SynthesisCandidate> ProjectSession::fetchAllSynthesisCandidates() const
-{
-    return store().fetchAllSynthesisCandidates();
 }
 
 // Writes.
@@ -296,7 +206,7 @@ SegmentSplitResult ProjectSession::splitSegmentCapturingUndo(const QUuid &id, qi
     return store().splitSegmentCapturingUndo(id, atOffset, rightId);
 }
 
-QList<StructuralEditSnapshot> ProjectSession::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs)
+SegmentRunsMergeResult ProjectSession::mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs)
 {
     return store().mergeSegmentRunsCapturingUndo(runs);
 }
@@ -316,7 +226,7 @@ bool ProjectSession::restoreStructuralSnapshot(const StructuralEditSnapshot &sna
     return store().restoreStructuralSnapshot(snapshot);
 }
 
-bool ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots)
+StructuralRestoreResult ProjectSession::restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots)
 {
     return store().restoreStructuralSnapshots(snapshots);
 }

@@ -77,33 +77,11 @@ public:
     // For tests and benchmarks, which wait for this instead of for a guessed time.
     bool isSettled() const { return !m_flushScheduled && m_readsInFlight == 0; }
 
-    // Reads.
+    // Reads on the GUI thread, left for the project window until its reads move to the job runner. Nothing else
+    // reads here: use read().
     std::optional<Project> fetchProject() const;
     QList<Recording> fetchAllRecordings() const;
     std::optional<Recording> fetchRecording(const QUuid &id) const;
-    QList<DiarizationSegment> fetchAllDiarizationSegments() const;
-    QList<Segment> fetchAllSegments() const;
-    QList<Segment> fetchRecordingSegments(const QUuid &recordingId) const;
-    RecordingTranscript fetchTranscript(const QUuid &recordingId) const;
-    std::optional<Segment> fetchSegment(const QUuid &id) const;
-    SegmentContext fetchContext(const QUuid &segmentId) const;
-    QList<Speaker> fetchAllSpeakers() const;
-    QList<Speaker> fetchRecordingSpeakers(const QUuid &recordingId) const;
-    std::optional<Speaker> fetchSpeaker(const QUuid &id) const;
-    QList<Code> fetchAllCodes() const;
-    std::optional<Code> fetchCode(const QUuid &id) const;
-    QList<CodeAssignment> fetchAllCodeAssignments() const;
-    std::optional<CodeAssignment> fetchCodeAssignment(const QUuid &id) const;
-    QList<CodeAssignment> fetchCodeAssignments(const QUuid &forSegmentId) const;
-    QList<CodeAssignment> fetchRecordingCodeAssignments(const QUuid &recordingId) const;
-    QList<Finding> fetchAllFindings() const;
-    QList<FindingEvidence> fetchEvidence(const QUuid &forFindingId) const;
-    QList<InterviewProfile> fetchAllInterviewProfiles() const;
-    std::optional<InterviewProfile> fetchInterviewProfile(const QUuid &recordingId) const;
-    QList<ResearchMemo> fetchAllResearchMemos() const;
-    QList<ResearchQuestion> fetchAllResearchQuestions() const;
-    QList<SynthesisCandidate> fetchSynthesisCandidates(const QUuid &forResearchQuestionId) const;
-    QList<SynthesisCandidate> fetchAllSynthesisCandidates() const;
 
     // Writes; each announces what it changed once it has succeeded.
     void saveProject(const Project &project);
@@ -124,12 +102,12 @@ public:
     void updateSegment(const Segment &segment);
     SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset);
     SegmentSplitResult splitSegmentCapturingUndo(const QUuid &id, qint64 atOffset, const QUuid &rightId);
-    QList<StructuralEditSnapshot> mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs);
+    SegmentRunsMergeResult mergeSegmentRunsCapturingUndo(const QList<QList<QUuid>> &runs);
     SegmentMergeResult mergeSegmentsCapturingUndo(const QUuid &firstId, const QUuid &secondId);
     SegmentTextEditResult updateSegmentTextCapturingUndo(const QUuid &id, const QString &newText);
     // True when the recording's lines were renumbered to make room (see BrevaneDatabase).
     bool restoreStructuralSnapshot(const StructuralEditSnapshot &snapshot);
-    bool restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots);
+    StructuralRestoreResult restoreStructuralSnapshots(const QList<StructuralEditSnapshot> &snapshots);
 
     void insertSpeaker(const Speaker &speaker);
     void updateSpeaker(const Speaker &speaker);

@@ -56,20 +56,10 @@ void EditorStructure::speakerMerged(const QUuid &sourceId, const QUuid &targetId
     m_speakerAliases.insert(sourceId, targetId);
 }
 
-void EditorStructure::refresh(const QList<StructuralEditSnapshot> &snapshots, bool renumbered)
+void EditorStructure::refresh(const EditedLines &edited)
 {
-    // Renumbering moved every line's orderIndex, so only a full read keeps the caches true.
-    if (renumbered) {
-        m_state.load();
-        return;
-    }
-    QList<QUuid> touched;
-    for (const StructuralEditSnapshot &snapshot : snapshots) {
-        for (const Segment &line : snapshot.segments())
-            touched.append(line.id);
-        touched.append(snapshot.insertedSegmentIds());
-    }
-    m_state.refreshLines(touched);
+    // The store read the touched lines back in the edit's own transaction: nothing is read again here.
+    m_state.applyEditedLines(edited);
 }
 
 void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots,
@@ -81,12 +71,12 @@ void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnap
         QList<StructuralEditSnapshot> newestFirst;
         for (auto snapshot = box->crbegin(); snapshot != box->crend(); ++snapshot)
             newestFirst.append(withSurvivingSpeakers(*snapshot));
-        bool renumbered = false;
+        StructuralRestoreResult restored;
         {
             TranscriptEditorState::OwnWrite write(m_state);
-            renumbered = m_state.session().restoreStructuralSnapshots(newestFirst);
+            restored = m_state.session().restoreStructuralSnapshots(newestFirst);
         }
-        refresh(newestFirst, renumbered);
+        refresh(restored.edited);
     };
     auto redo = [this, box, replay] {
         Made made;
@@ -95,7 +85,7 @@ void EditorStructure::registerStep(const QString &name, QList<StructuralEditSnap
             made = replay();
         }
         *box = made.snapshots;
-        refresh(made.snapshots, made.renumbered);
+        refresh(made.edited);
     };
     m_state.undoManager().registerAction({ name, undo, redo });
 }
@@ -105,7 +95,9 @@ void EditorStructure::performSplit(QUuid lineId, qint64 offset)
     m_state.setSplittingSegment(std::nullopt);
     if (!available())
         return;
-    SegmentSplitResult result { {}, {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}) };
+    SegmentSplitResult result {
+        {}, {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::split, {}, {}, {}, {}), false, {}
+    };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.session().splitSegmentCapturingUndo(lineId, offset, m_state.newId());
@@ -113,12 +105,12 @@ void EditorStructure::performSplit(QUuid lineId, qint64 offset)
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    refresh({ result.snapshot }, result.renumbered);
+    refresh(result.edited);
     const QUuid rightId = result.right.id;
     ProjectSession &session = m_state.session();
     registerStep(translated("Split Segment"), { result.snapshot }, [&session, lineId, offset, rightId] {
         const SegmentSplitResult again = session.splitSegmentCapturingUndo(lineId, offset, rightId);
-        return Made { { again.snapshot }, again.renumbered };
+        return Made { { again.snapshot }, again.edited };
     });
 }
 
@@ -134,7 +126,7 @@ void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
 {
     if (!available())
         return;
-    SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}) };
+    SegmentMergeResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::merge, {}, {}, {}, {}), {} };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.session().mergeSegmentsCapturingUndo(firstId, secondId);
@@ -142,10 +134,11 @@ void EditorStructure::performMerge(QUuid firstId, QUuid secondId)
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    refresh({ result.snapshot }, false);
+    refresh(result.edited);
     ProjectSession &session = m_state.session();
     registerStep(translated("Merge Segments"), { result.snapshot }, [&session, firstId, secondId] {
-        return Made { { session.mergeSegmentsCapturingUndo(firstId, secondId).snapshot } };
+        SegmentMergeResult again = session.mergeSegmentsCapturingUndo(firstId, secondId);
+        return Made { { again.snapshot }, again.edited };
     });
 }
 
@@ -206,21 +199,22 @@ void EditorStructure::combineIntoSpeakerTurns()
 // was, and the step's undo and redo are all-or-nothing as well.
 void EditorStructure::mergeRuns(const QList<QList<QUuid>> &runs, const QString &undoName)
 {
-    QList<StructuralEditSnapshot> snapshots;
+    SegmentRunsMergeResult result;
     try {
         TranscriptEditorState::OwnWrite write(m_state);
-        snapshots = m_state.session().mergeSegmentRunsCapturingUndo(runs);
+        result = m_state.session().mergeSegmentRunsCapturingUndo(runs);
     } catch (const std::exception &error) {
         m_state.raise(TranscriptEditorState::Alert::structuralEdit, messageOf(error));
         return;
     }
-    // Merges never renumber: a merged-away line only leaves its number unused.
-    refresh(snapshots, false);
-    if (snapshots.isEmpty())
+    refresh(result.edited);
+    if (result.snapshots.isEmpty())
         return;
     ProjectSession &session = m_state.session();
-    registerStep(undoName, snapshots,
-                 [&session, runs] { return Made { session.mergeSegmentRunsCapturingUndo(runs) }; });
+    registerStep(undoName, result.snapshots, [&session, runs] {
+        SegmentRunsMergeResult again = session.mergeSegmentRunsCapturingUndo(runs);
+        return Made { again.snapshots, again.edited };
+    });
 }
 
 bool EditorStructure::saveEditedText()
@@ -234,7 +228,9 @@ bool EditorStructure::saveEditedText()
         m_state.cancelTextEdit();
         return true;
     }
-    SegmentTextEditResult result { {}, StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}) };
+    SegmentTextEditResult result { {},
+                                   StructuralEditSnapshot(StructuralEditSnapshot::Kind::textEdit, {}, {}, {}, {}),
+                                   {} };
     try {
         TranscriptEditorState::OwnWrite write(m_state);
         result = m_state.session().updateSegmentTextCapturingUndo(lineId, text);
@@ -254,17 +250,12 @@ bool EditorStructure::saveEditedText()
         return false;
     }
     m_state.finishTextEdit(result.updated);
-    try {
-        m_state.replaceLineCoding(lineId, m_state.session().fetchCodeAssignments(lineId));
-    } catch (const std::exception &error) {
-        m_state.raise(TranscriptEditorState::Alert::read, messageOf(error));
-        emit m_state.presentationChanged();
-        emit m_state.undoStateChanged();
-        return true;
-    }
+    // The edit moved the line's coding to the new words; the store read it back in the same transaction.
+    m_state.replaceLineCoding(lineId, result.edited.assignments);
     ProjectSession &session = m_state.session();
     registerStep(translated("Edit Segment Text"), { result.snapshot }, [&session, lineId, text] {
-        return Made { { session.updateSegmentTextCapturingUndo(lineId, text).snapshot } };
+        SegmentTextEditResult again = session.updateSegmentTextCapturingUndo(lineId, text);
+        return Made { { again.snapshot }, again.edited };
     });
     emit m_state.presentationChanged();
     emit m_state.undoStateChanged();

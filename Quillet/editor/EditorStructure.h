@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BrevaneData/BrevaneDatabase.h>
 #include <BrevaneData/StructuralEditSnapshot.h>
 
 #include <QHash>
@@ -38,17 +39,17 @@ public:
     void speakerMerged(const QUuid &sourceId, const QUuid &targetId);
 
 private:
-    // What a made or re-made edit left: its snapshots, and whether the store renumbered the recording's lines.
+    // What a made or re-made edit left: its snapshots, and the touched lines as the store left them.
     struct Made
     {
         QList<StructuralEditSnapshot> snapshots;
-        bool renumbered = false;
+        EditedLines edited;
     };
 
     bool available() const;
     void registerStep(const QString &name, QList<StructuralEditSnapshot> snapshots, std::function<Made()> replay);
     // Brings the caches up to date after an edit of the given snapshots' lines.
-    void refresh(const QList<StructuralEditSnapshot> &snapshots, bool renumbered);
+    void refresh(const EditedLines &edited);
     StructuralEditSnapshot withSurvivingSpeakers(const StructuralEditSnapshot &snapshot) const;
     void mergeRuns(const QList<QList<QUuid>> &runs, const QString &undoName);
 

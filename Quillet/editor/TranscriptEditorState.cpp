@@ -45,20 +45,20 @@ TranscriptEditorState::TranscriptEditorState(ProjectSession &session, Recording 
         m_environment.newId = [] { return QUuid::createUuid(); };
     connect(&m_undo, &CodingUndoManager::historyChanged, this, &TranscriptEditorState::undoStateChanged);
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
+        // The editor's own writes restart a read on its way as they end (OwnWrite).
+        const StoreTables lineTables = StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment;
         const ChangeSet others = changes.excluding(this);
-        const bool mine = others.recordingIds().contains(m_recording.id);
-        if (!m_loaded) {
-            // The first read may have started before this write: read again so the lines shown are the stored ones.
-            if (isLoading()
-                && ((mine && others.touches(StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment))
-                    || others.touches(StoreTable::code)))
-                startLoading();
+        const bool mine = others.recordingIds().contains(m_recording.id) && others.touches(lineTables);
+        if (isLoading()) {
+            // A read in flight may have been taken before these writes: read again, so that what lands is stored.
+            if (mine || others.touches(StoreTable::code))
+                load();
             return;
         }
-        if (mine && others.touches(StoreTable::segment | StoreTable::speaker | StoreTable::codeAssignment))
+        if (m_loaded && mine)
             load();
-        else if (others.touches(StoreTable::code))
-            onCodesChanged();
+        else if ((m_loaded || m_codesRead.isRunning()) && others.touches(StoreTable::code))
+            readCodes();
     });
 }
 
@@ -82,8 +82,7 @@ bool TranscriptEditorState::hasMedia() const
     return !m_recording.originalRelpath.isEmpty() && QFileInfo(mediaPath()).isFile();
 }
 
-template<typename Store>
-TranscriptEditorState::Read TranscriptEditorState::readFrom(const Store &store, const QUuid &recordingId)
+TranscriptEditorState::Read TranscriptEditorState::readFrom(const BrevaneDatabase &store, const QUuid &recordingId)
 {
     Read read;
     try {
@@ -102,13 +101,8 @@ TranscriptEditorState::Read TranscriptEditorState::readFrom(const Store &store, 
 
 void TranscriptEditorState::load()
 {
-    // What this reads is newer than a read still on its way.
-    m_read.cancel();
-    apply(readFrom(m_session, m_recording.id));
-}
-
-void TranscriptEditorState::startLoading()
-{
+    // The whole read brings the codebook too.
+    m_codesRead.cancel();
     m_read.start(
         m_session, this, [id = m_recording.id](const BrevaneDatabase &store) { return readFrom(store, id); },
         [this](Read read) { apply(std::move(read)); });
@@ -119,7 +113,7 @@ void TranscriptEditorState::retryFirstRead()
     if (m_loaded || isLoading())
         return;
     m_firstReadFailure.reset();
-    startLoading();
+    load();
     emit presentationChanged();
 }
 
@@ -177,43 +171,24 @@ void TranscriptEditorState::apply(Read read)
         consumePendingScroll();
 }
 
-void TranscriptEditorState::refreshLines(const QList<QUuid> &ids)
+void TranscriptEditorState::applyEditedLines(const EditedLines &edited)
 {
-    struct Read
-    {
-        QUuid id;
-        std::optional<Segment> line;
-        QList<CodeAssignment> coding;
-    };
-    QList<Read> reads;
-    QSet<QUuid> seen;
-    try {
-        for (const QUuid &id : ids) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            Read read { id, m_session.fetchSegment(id), {} };
-            if (read.line)
-                read.coding = m_session.fetchCodeAssignments(id);
-            reads.append(std::move(read));
-        }
-    } catch (const std::exception &) {
-        load();
-        return;
-    }
-
+    if (!edited.orderIndexes.isEmpty())
+        m_lines.renumber(edited.orderIndexes);
+    QSet<QUuid> replaced;
     bool selectionLost = false;
-    QList<Segment> stored;
-    for (Read &read : reads) {
-        if (!read.line) {
-            m_assignmentsBySegment.remove(read.id);
-            selectionLost = selectionLost || m_selection.contains(read.id);
-            continue;
-        }
-        stored.append(*read.line);
-        m_assignmentsBySegment.insert(read.id, std::move(read.coding));
+    for (const QUuid &id : edited.removedIds) {
+        replaced.insert(id);
+        m_assignmentsBySegment.remove(id);
+        selectionLost = selectionLost || m_selection.contains(id);
     }
-    m_lines.replaceSome(seen, stored);
+    for (const Segment &line : edited.lines) {
+        replaced.insert(line.id);
+        m_assignmentsBySegment.insert(line.id, {});
+    }
+    for (const CodeAssignment &assignment : edited.assignments)
+        m_assignmentsBySegment[assignment.segmentId].append(assignment);
+    m_lines.replaceSome(replaced, edited.lines);
 
     TranscriptSelection pruned = m_selection;
     if (selectionLost) {
@@ -231,15 +206,28 @@ void TranscriptEditorState::refreshLines(const QList<QUuid> &ids)
         consumePendingScroll();
 }
 
-void TranscriptEditorState::onCodesChanged()
+void TranscriptEditorState::readAgainAfterOwnWrite()
 {
-    try {
-        setCodebook(m_session.fetchAllCodes());
-    } catch (const std::exception &error) {
-        raise(Alert::read, messageOf(error));
+    if (isLoading())
+        load();
+    else if (m_codesRead.isRunning())
+        readCodes();
+}
+
+void TranscriptEditorState::readCodes()
+{
+    // A whole read in flight brings the codebook as it is now.
+    if (isLoading()) {
+        load();
         return;
     }
-    emit linesReset();
+    m_codesRead.start(
+        m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllCodes(); },
+        [this](QList<Code> codes) {
+            setCodebook(std::move(codes));
+            emit linesReset();
+        },
+        [this](const QString &message) { raise(Alert::read, message); });
 }
 
 void TranscriptEditorState::setCodebook(QList<Code> codes)

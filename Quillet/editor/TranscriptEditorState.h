@@ -68,12 +68,10 @@ public:
     TranscriptSearch &search() const { return *m_search; }
     CodingUndoManager &undoManager() { return m_undo; }
 
-    // Loading. Reads only this recording's rows; a failure raises one "Couldn't Read Transcript" alert and keeps
-    // what was shown.
+    // Loading. Reads only this recording's rows, on the job runner: the window stays responsive while a long
+    // transcript is read, what was shown stays until the lines arrive with linesReset(), and a read started again
+    // replaces the one in flight. A failure raises one "Couldn't Read Transcript" alert and keeps what was shown.
     void load();
-    // The same read on the job runner, for the editor's first appearance: the window stays responsive while a long
-    // transcript is read, and the lines arrive with linesReset() like load()'s.
-    void startLoading();
     bool isLoading() const { return m_read.isRunning(); }
     bool hasLoaded() const { return m_loaded; }
     // Why the first read failed, while nothing has been read: the list has nothing to show and offers to read
@@ -81,10 +79,10 @@ public:
     const std::optional<QString> &firstReadFailure() const { return m_firstReadFailure; }
     // Try Again after a failed first read: the same read on the job runner.
     void retryFirstRead();
-    // Reads again only these lines after the editor's own edit, which moved no other line: a line still stored
-    // takes its new text, place and coding; a line gone leaves the caches. Reading a long recording whole would
-    // cost tens of milliseconds for a change of two lines. A read failure falls back to load().
-    void refreshLines(const QList<QUuid> &ids);
+    // Patches the caches after the editor's own structural edit with the lines the store read back in the edit's
+    // transaction: a line still stored takes its new text, place and coding, a line gone leaves the caches, and a
+    // renumbering moves every line's number. Nothing is read: the edit's caller already has what changed.
+    void applyEditedLines(const EditedLines &edited);
 
     // Caches, in transcript order.
     const QList<Segment> &segments() const { return m_lines.all(); }
@@ -178,14 +176,21 @@ public:
     // suggestions) store first, then patch what the change touched here, which announces it.
 
     // The session announces every write; the editor's own writes are already in its caches.
+    // Marks the editor's own writes while it lives; when it ends, a read still on its way was taken before the
+    // write and starts again, so that what lands holds the edit.
     class OwnWrite
     {
     public:
         explicit OwnWrite(TranscriptEditorState &state)
-            : m_write(&state)
+            : m_state(state)
+            , m_write(&state)
         { }
+        ~OwnWrite() { m_state.readAgainAfterOwnWrite(); }
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
 
     private:
+        TranscriptEditorState &m_state;
         ProjectSession::OwnWrite m_write;
     };
 
@@ -225,12 +230,13 @@ private:
         std::optional<QString> transcriptError;
         std::optional<QString> codesError;
     };
-    // Reads through the session on the GUI thread or through a job's store handle.
-    template<typename Store> static Read readFrom(const Store &store, const QUuid &recordingId);
+    static Read readFrom(const BrevaneDatabase &store, const QUuid &recordingId);
     void apply(Read read);
+    // The codebook alone, on the job runner, after another screen changed it.
     void rebuildVisible();
     void clearFlash(const QUuid &id);
-    void onCodesChanged();
+    void readCodes();
+    void readAgainAfterOwnWrite();
 
     ProjectSession &m_session;
     Recording m_recording;
@@ -244,6 +250,7 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_firstReadFailure;
     LatestRead m_read;
+    LatestRead m_codesRead;
     TranscriptLines m_lines;
     QHash<QUuid, Speaker> m_speakerLookup;
     QList<Code> m_codebook;

@@ -297,7 +297,7 @@ void TranscriptEditorView::showEvent(QShowEvent *event)
         if (m_state.firstReadFailure())
             m_state.retryFirstRead();
         else
-            m_state.startLoading();
+            m_state.load();
         m_list->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -34,6 +34,14 @@ void TranscriptLines::replaceSome(const QSet<QUuid> &removed, const QList<Segmen
     reindex();
 }
 
+void TranscriptLines::renumber(const QHash<QUuid, qint64> &orderIndexes)
+{
+    for (QList<Segment> *lines : { &m_all, &m_visible }) {
+        for (Segment &line : *lines)
+            line.orderIndex = orderIndexes.value(line.id, line.orderIndex);
+    }
+}
+
 bool TranscriptLines::replace(const Segment &line)
 {
     const qsizetype index = indexOf(line.id);

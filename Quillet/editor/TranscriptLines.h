@@ -26,6 +26,9 @@ public:
     void assign(QList<Segment> lines);
     // Takes out the lines with these identifiers, then puts each given line in its place by orderIndex.
     void replaceSome(const QSet<QUuid> &removed, const QList<Segment> &inserted);
+    // Every line takes its new orderIndex from `orderIndexes` (a renumbering that kept the order); the index and
+    // the visible subset stay valid.
+    void renumber(const QHash<QUuid, qint64> &orderIndexes);
     // A line that is already here takes the given text, place and speaker; false when it is not here.
     bool replace(const Segment &line);
     void reassignSpeaker(const QUuid &sourceId, const QUuid &targetId);

@@ -44,17 +44,17 @@ void UnsavedFindingDraft::storeOnClosing()
 {
     // The last chance before the project closes; a finding deleted meanwhile needs nothing.
     try {
-        for (Finding finding : m_session.fetchAllFindings()) {
-            for (const FindingDraft &draft : std::as_const(m_drafts)) {
-                if (finding.id != draft.id)
-                    continue;
-                finding.title = draft.title;
-                finding.claim = draft.claim;
-                finding.researchQuestionId = draft.researchQuestionID;
-                finding.status = draft.status;
-                finding.updatedAt = QDateTime::currentDateTimeUtc();
-                m_session.updateFinding(finding);
-            }
+        const BrevaneDatabase &store = m_session.bundle().database();
+        for (const FindingDraft &draft : std::as_const(m_drafts)) {
+            std::optional<Finding> finding = store.fetchFinding(draft.id);
+            if (!finding)
+                continue;
+            finding->title = draft.title;
+            finding->claim = draft.claim;
+            finding->researchQuestionId = draft.researchQuestionID;
+            finding->status = draft.status;
+            finding->updatedAt = QDateTime::currentDateTimeUtc();
+            m_session.updateFinding(*finding);
         }
     } catch (const std::exception &) {
         // Nothing is left to show the failure on: the window is closing the project.

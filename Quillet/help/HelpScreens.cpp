@@ -5,5 +5,5 @@
 
 QWidget *ScreenFamilies::privacyDashboard(const ScreenContext &context, QWidget *parent)
 {
-    return new PrivacyDashboardView(context.session.rootURL(), parent);
+    return new PrivacyDashboardView(context.session.rootURL(), context.session.jobs(), parent);
 }

@@ -1,5 +1,6 @@
 #include "PrivacyDashboardView.h"
 
+#include "app/JobRunner.h"
 #include "design/BrevaneButton.h"
 #include "design/BrevaneCard.h"
 #include "design/BrevaneColor.h"
@@ -156,9 +157,10 @@ std::optional<QString> PrivacyDashboard::fileSizeString(const QString &rootPath)
     return formattedSize(*bytes);
 }
 
-PrivacyDashboardView::PrivacyDashboardView(const QString &projectPath, QWidget *parent)
+PrivacyDashboardView::PrivacyDashboardView(const QString &projectPath, JobRunner &jobs, QWidget *parent)
     : QWidget(parent)
     , m_projectPath(projectPath)
+    , m_jobs(jobs)
 {
     setObjectName(QStringLiteral("privacyDashboard"));
     setWindowTitle(tr("Privacy Dashboard"));
@@ -296,11 +298,21 @@ QWidget *PrivacyDashboardView::projectFileSection()
         path->setElideMode(Qt::ElideMiddle);
         path->setToolTip(QDir::toNativeSeparators(package.absoluteFilePath()));
         texts->addWidget(path);
-        if (const std::optional<QString> size = PrivacyDashboard::fileSizeString(m_projectPath)) {
-            auto *sizeText = new BrevaneText(*size, BrevaneFont::system(12), BrevaneColor::inkSoft(), row);
-            sizeText->setObjectName(QStringLiteral("packageSize"));
-            texts->addWidget(sizeText);
-        }
+        auto *sizeText = new BrevaneText(tr("Measuring size…"), BrevaneFont::system(12), BrevaneColor::inkFaint(), row);
+        sizeText->setObjectName(QStringLiteral("packageSize"));
+        texts->addWidget(sizeText);
+        // The job belongs to the screen: leaving it before the walk ends drops the result.
+        m_jobs.start(
+            this,
+            [projectPath = m_projectPath](const JobContext &) { return PrivacyDashboard::fileSizeString(projectPath); },
+            [sizeText](const std::optional<QString> &size) {
+                if (!size) {
+                    sizeText->hide();
+                    return;
+                }
+                sizeText->setText(*size);
+                sizeText->setColour(BrevaneColor::inkSoft());
+            });
         line->addLayout(texts, 1);
         auto *reveal = new BrevaneButton(tr("Reveal in File Manager"), BrevaneGhostButtonStyle(), row);
         reveal->setObjectName(QStringLiteral("revealButton"));

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class JobRunner;
+class BrevaneText;
+
 // What the privacy dashboard says, apart from the widgets: the network endpoints this build contacts, how to check
 // that, and how much room the open package takes on disk.
 namespace PrivacyDashboard {
@@ -41,14 +44,15 @@ std::optional<QString> fileSizeString(const QString &rootPath);
 
 // The read-only screen that tells, in plain words, how Quillet treats the researcher's data: the only network
 // endpoints it contacts and when, how to verify that, and where the project lives. It keeps no state; the package's
-// name, path and size are read when the screen is built.
+// name and path are shown when the screen is built, its size when the walk through the package on the job runner
+// lands (a large study holds thousands of files: the window must not wait for the disk).
 class PrivacyDashboardView : public QWidget
 {
     Q_OBJECT
 
 public:
-    // `projectPath` is the open package's folder; empty when no project is open.
-    explicit PrivacyDashboardView(const QString &projectPath, QWidget *parent = nullptr);
+    // `projectPath` is the open package's folder; empty when no project is open. `jobs` sizes the package.
+    PrivacyDashboardView(const QString &projectPath, JobRunner &jobs, QWidget *parent = nullptr);
 
 private:
     QWidget *headerSection();
@@ -58,4 +62,5 @@ private:
     QWidget *footerSection();
 
     QString m_projectPath;
+    JobRunner &m_jobs;
 };

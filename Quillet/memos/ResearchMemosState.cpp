@@ -29,12 +29,11 @@ void applyDraft(ResearchMemo &memo, const MemoDraft &draft)
 // nothing to store).
 bool storeMemoDraft(ProjectSession &session, const MemoDraft &draft)
 {
-    for (ResearchMemo memo : session.fetchAllResearchMemos()) {
-        if (memo.id != draft.id)
-            continue;
-        applyDraft(memo, draft);
-        session.updateResearchMemo(memo);
-    }
+    std::optional<ResearchMemo> memo = session.bundle().database().fetchResearchMemo(draft.id);
+    if (!memo)
+        return true;
+    applyDraft(*memo, draft);
+    session.updateResearchMemo(*memo);
     return true;
 }
 

@@ -1,33 +1,10 @@
 #include "CodeTreeModel.h"
 
-#include "app/ProjectSession.h"
-
 #include <BrevaneExport/CodeTree.h>
-
-CodeTreeModel::CodeTreeModel(ProjectSession &session, QObject *parent)
-    : QAbstractItemModel(parent)
-    , m_session(&session)
-{
-    connect(m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
-        if (changes.touches(StoreTable::code))
-            reload();
-    });
-    reload();
-}
 
 CodeTreeModel::CodeTreeModel(QObject *parent)
     : QAbstractItemModel(parent)
 { }
-
-void CodeTreeModel::reload()
-{
-    // A failed read keeps what is shown; the screen's own load reports read failures.
-    if (m_session) {
-        m_read.start(
-            *m_session, this, [](const BrevaneDatabase &store) { return store.fetchAllCodes(); },
-            [this](const QList<Code> &codes) { setCodes(codes); });
-    }
-}
 
 void CodeTreeModel::setCodes(const QList<Code> &codes)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/LatestRead.h"
-
 #include <BrevaneModel/Code.h>
 
 #include <QAbstractItemModel>
@@ -18,14 +16,9 @@ public:
     static constexpr int DepthRole = Qt::UserRole + 3;
     static constexpr int DefinitionRole = Qt::UserRole + 4;
 
-    // Follows the session: reads the codes on the job runner now and whenever the session announces a codebook
-    // change. Empty until the first read arrives.
-    explicit CodeTreeModel(ProjectSession &session, QObject *parent = nullptr);
-    // Shows the codes its owner hands it with setCodes(), for screens that read the codes themselves.
+    // Shows the codes its owner reads and hands it with setCodes().
     explicit CodeTreeModel(QObject *parent = nullptr);
 
-    // Reads the codes again on the job runner; on a store error the tree stays as it was.
-    void reload();
     void setCodes(const QList<Code> &codes);
 
     // Depth-first, as the tree shows them.
@@ -49,8 +42,6 @@ private:
         QList<int> children;
     };
 
-    ProjectSession *m_session = nullptr;
-    LatestRead m_read;
     QList<Node> m_nodes;
     QList<int> m_roots;
 };

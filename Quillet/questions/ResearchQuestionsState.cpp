@@ -22,14 +22,13 @@ QString messageOf(const std::exception &error)
 // there is nothing to store).
 bool storeQuestionDraft(ProjectSession &session, const QuestionDraft &draft)
 {
-    for (ResearchQuestion question : session.fetchAllResearchQuestions()) {
-        if (question.id != draft.id)
-            continue;
-        question.question = draft.question;
-        question.focus = draft.focus;
-        question.updatedAt = QDateTime::currentDateTimeUtc();
-        session.updateResearchQuestion(question);
-    }
+    std::optional<ResearchQuestion> question = session.bundle().database().fetchResearchQuestion(draft.id);
+    if (!question)
+        return true;
+    question->question = draft.question;
+    question->focus = draft.focus;
+    question->updatedAt = QDateTime::currentDateTimeUtc();
+    session.updateResearchQuestion(*question);
     return true;
 }
 

@@ -66,11 +66,19 @@ LargeProject &largeProject()
     return project;
 }
 
+// The editor reads on the job runner: starts the read and waits for its lines.
+void loadAndWait(TranscriptEditorState &editor)
+{
+    editor.load();
+    while (editor.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 std::unique_ptr<TranscriptEditorState> openLongRecording()
 {
     LargeProject &project = largeProject();
     auto editor = std::make_unique<TranscriptEditorState>(*project.session, project.longRecording);
-    editor->load();
+    loadAndWait(*editor);
     return editor;
 }
 
@@ -79,7 +87,7 @@ void loadLongRecording(benchmark::State &state)
     LargeProject &project = largeProject();
     for (auto _ : state) {
         TranscriptEditorState editor(*project.session, project.longRecording);
-        editor.load();
+        loadAndWait(editor);
         benchmark::DoNotOptimize(editor.segments().size());
     }
 }
@@ -97,7 +105,7 @@ void digitCodingAndUndo(benchmark::State &state)
 }
 BENCHMARK(digitCodingAndUndo)->Unit(benchmark::kMillisecond);
 
-// A split of the middle line, then its undo (each followed by the editor reading back the lines it touched).
+// A split of the middle line, then its undo (each patching the editor with the lines the store read back).
 void splitAndUndo(benchmark::State &state)
 {
     auto editor = openLongRecording();
@@ -199,7 +207,7 @@ struct OpenView
     {
         view.resize(1100, 760);
         view.show();
-        editor.load();
+        loadAndWait(editor);
         QCoreApplication::processEvents();
         view.list()->viewport()->repaint();
     }

@@ -123,4 +123,31 @@ TEST_F(BrevaneDatabaseAnalysisTest, deletingAQuestionUnassignsItsFindingsAndMemo
     EXPECT_FALSE(m_database.deleteResearchQuestion(id(1)));
 }
 
+// A draft kept for one row is stored by reading that row alone.
+TEST_F(BrevaneDatabaseAnalysisTest, aMemoAQuestionAndAFindingAreReadByIdentifier)
+{
+    const ResearchMemo note = memo(id(1), { id(21), id(20) });
+    m_database.insertResearchMemo(note);
+    m_database.insertResearchMemo(memo(id(2)));
+    const ResearchQuestion question { id(3), QStringLiteral("Why stay?"), QStringLiteral("Retention"), at(9), at(9) };
+    m_database.insertResearchQuestion(question);
+    m_database.insertResearchQuestion({ id(4), QStringLiteral("Other"), QString(), at(10), at(10) });
+    Finding claim = finding(id(5));
+    claim.researchQuestionId = id(3);
+    m_database.insertFinding(claim);
+    m_database.insertFinding(finding(id(6)));
+
+    EXPECT_EQ(m_database.fetchResearchMemo(id(1)), note);
+    EXPECT_EQ(m_database.fetchResearchQuestion(id(3)), question);
+    EXPECT_EQ(m_database.fetchFinding(id(5)), claim);
+    for (const QUuid &missing : { id(7), QUuid() }) {
+        EXPECT_FALSE(m_database.fetchResearchMemo(missing));
+        EXPECT_FALSE(m_database.fetchResearchQuestion(missing));
+        EXPECT_FALSE(m_database.fetchFinding(missing));
+    }
+    // A damaged row fails its own read as it fails the list.
+    execute(R"(UPDATE research_memo SET caseIdsJSON = '{"a":1}')");
+    EXPECT_THROW(m_database.fetchResearchMemo(id(1)), DataConversionError);
+}
+
 } // namespace

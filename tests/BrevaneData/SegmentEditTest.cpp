@@ -401,4 +401,56 @@ TEST_F(SegmentEditTest, aRestoreBringsBackLinesAndCodingDeletedSinceTheEdit)
     EXPECT_EQ(dumpAllTables(), before);
 }
 
+// A screen showing the recording patches itself from what each edit read back in its own transaction, so what it
+// is handed must be exactly what is stored: the touched lines, their coding, the lines gone, and after a
+// renumbering every line's new number.
+TEST_F(SegmentEditTest, everyEditHandsBackTheLinesItTouchedAsStored)
+{
+    const auto expectStored = [&](const EditedLines &edited, const QList<QUuid> &lines, const QList<QUuid> &removed) {
+        QList<QUuid> ids;
+        QList<CodeAssignment> coding;
+        for (const Segment &line : edited.lines) {
+            ids.append(line.id);
+            EXPECT_EQ(m_database.fetchSegment(line.id), line);
+            coding.append(m_database.fetchCodeAssignments(line.id));
+        }
+        EXPECT_EQ(ids, lines);
+        EXPECT_THAT(edited.assignments, testing::UnorderedElementsAreArray(coding));
+        EXPECT_EQ(edited.removedIds, removed);
+        for (const QUuid &id : removed)
+            EXPECT_FALSE(m_database.fetchSegment(id));
+    };
+    put(4, QStringLiteral("Hello world"));
+    m_database.insertCodeAssignment(assignment(id(10), id(104), id(50), 6, 11));
+    m_database.insertCodeAssignment(assignment(id(11), id(105), id(50), 0, 6));
+
+    // The lines are numbered without room: this split renumbers the recording.
+    const SegmentSplitResult split = m_database.splitSegmentCapturingUndo(id(104), 5);
+    ASSERT_TRUE(split.renumbered);
+    expectStored(split.edited, { id(104), split.right.id }, {});
+    QHash<QUuid, qint64> numbers;
+    for (const Segment &line : m_database.fetchRecordingSegments(id(1)))
+        numbers.insert(line.id, line.orderIndex);
+    EXPECT_EQ(split.edited.orderIndexes, numbers);
+
+    const SegmentMergeResult merge = m_database.mergeSegmentsCapturingUndo(id(104), split.right.id);
+    expectStored(merge.edited, { id(104) }, { split.right.id });
+    EXPECT_TRUE(merge.edited.orderIndexes.isEmpty());
+
+    const SegmentTextEditResult text = m_database.updateSegmentTextCapturingUndo(id(104), QStringLiteral("Oh, world"));
+    expectStored(text.edited, { id(104) }, {});
+    ASSERT_EQ(text.edited.assignments.size(), 1);
+    EXPECT_EQ(text.edited.assignments.first().rangeStart, 4); // moved with its word
+
+    const SegmentRunsMergeResult runs = m_database.mergeSegmentRunsCapturingUndo({ { id(104), id(105), id(106) } });
+    expectStored(runs.edited, { id(104) }, { id(105), id(106) });
+
+    QList<StructuralEditSnapshot> newestFirst = runs.snapshots;
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    const StructuralRestoreResult restored = m_database.restoreStructuralSnapshots(newestFirst);
+    EXPECT_FALSE(restored.renumbered);
+    expectStored(restored.edited, { id(104), id(105), id(106) }, {});
+    EXPECT_EQ(restored.edited.assignments.size(), 2);
+}
+
 } // namespace

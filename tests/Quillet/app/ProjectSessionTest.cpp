@@ -3,8 +3,6 @@
 
 #include <app/ProjectSession.h>
 #include <design/BrevaneText.h>
-#include <models/CodeTreeModel.h>
-#include <models/ProjectListModels.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
 #include <shell/ProjectSidebarModel.h>
@@ -55,8 +53,6 @@ struct ModelSpies
 
 using Counts = std::array<qsizetype, 4>;
 constexpr Counts oneChange { 1, 0, 0, 0 };
-constexpr Counts oneInsert { 0, 1, 0, 0 };
-constexpr Counts oneRemoval { 0, 0, 1, 0 };
 constexpr Counts nothing { 0, 0, 0, 0 };
 
 class ProjectSessionTest : public testing::Test, public QuilletTest::ProjectFixture
@@ -90,7 +86,7 @@ protected:
     }
 };
 
-TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheListsOnce)
+TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheWindowOnce)
 {
     const Recording ward = addRecording(QStringLiteral("Ward A"));
     addRecording(QStringLiteral("Ward B"));
@@ -103,8 +99,6 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheLists
     ASSERT_NE(screenTitle, nullptr);
     EXPECT_EQ(screenTitle->text(), QStringLiteral("Ward A"));
 
-    RecordingListModel recordings(session());
-    ModelSpies list(&recordings);
     ModelSpies sidebar(view.sidebar()->model());
     QSignalSpy windowRecordings(&view.state(), &ProjectViewState::recordingsChanged);
 
@@ -115,8 +109,6 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheLists
     QuilletTest::settle(session());
 
     EXPECT_EQ(windowRecordings.count(), 1);
-    EXPECT_EQ(list.take(), oneChange);
-    EXPECT_EQ(recordings.index(recordings.rowOf(ward.id)).data().toString(), QStringLiteral("Ward A, nights"));
     EXPECT_EQ(sidebar.take(), oneChange);
     EXPECT_EQ(view.sidebar()->indexFor(ProjectSidebarItem::recording(ward.id)).data().toString(),
               QStringLiteral("Ward A, nights"));
@@ -129,7 +121,7 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheLists
     missing.id = QUuid::createUuid();
     EXPECT_ANY_THROW(session().updateRecording(missing));
     EXPECT_EQ(windowRecordings.count(), 1);
-    EXPECT_EQ(list.take(), nothing);
+    EXPECT_EQ(sidebar.take(), nothing);
 }
 
 TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndOpenRecent)
@@ -157,112 +149,6 @@ TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndO
     const auto relaunched = launch();
     EXPECT_EQ(relaunched->recentProjectName(relaunched->visibleRecentProjects().first().path),
               QStringLiteral("Night Nurses"));
-}
-
-TEST_F(ProjectSessionTest, ListModelsTellTheirViewsOnlyWhatChanged)
-{
-    FindingListModel findings(session());
-    MemoListModel memos(session());
-    QuestionListModel questions(session());
-    ModelSpies findingSpies(&findings);
-    ModelSpies memoSpies(&memos);
-    ModelSpies questionSpies(&questions);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-
-    Finding finding { QUuid::createUuid(),
-                      QStringLiteral("Trust is earned"),
-                      QStringLiteral("Claim"),
-                      std::nullopt,
-                      Finding::Status::developing,
-                      now,
-                      now };
-    session().insertFinding(finding);
-    QuilletTest::settle(session());
-    EXPECT_EQ(findingSpies.take(), (Counts { 0, 0, 0, 1 })); // the first row of an empty list resets it
-    Finding second = finding;
-    second.id = QUuid::createUuid();
-    second.title = QStringLiteral("Night shifts isolate");
-    session().insertFinding(second);
-    QuilletTest::settle(session());
-    EXPECT_EQ(findingSpies.take(), oneInsert);
-    finding.title = QStringLiteral("Trust is earned slowly");
-    session().updateFinding(finding);
-    QuilletTest::settle(session());
-    EXPECT_EQ(findingSpies.take(), oneChange);
-    EXPECT_EQ(findings.index(findings.rowOf(finding.id)).data().toString(), QStringLiteral("Trust is earned slowly"));
-    session().deleteFinding(second.id);
-    QuilletTest::settle(session());
-    EXPECT_EQ(findingSpies.take(), oneRemoval);
-    // Findings changed; the memo and question lists heard nothing of it except what a finding delete touches.
-    EXPECT_EQ(questionSpies.take(), nothing);
-
-    ResearchQuestion question { QUuid::createUuid(), QStringLiteral("Why do nurses stay?"), QString(), now, now };
-    session().insertResearchQuestion(question);
-    QuilletTest::settle(session());
-    EXPECT_EQ(questionSpies.take(), (Counts { 0, 0, 0, 1 }));
-    EXPECT_EQ(findingSpies.take(), nothing);
-    EXPECT_EQ(memoSpies.take(), nothing);
-}
-
-TEST_F(ProjectSessionTest, TheTranscriptModelFollowsItsRecordingAndTheCodebookItsTree)
-{
-    const Recording ward = addRecording(QStringLiteral("Ward A"));
-    const Recording other = addRecording(QStringLiteral("Ward B"));
-    const QList<Segment> lines = addLines(ward, { QStringLiteral("We stay for each other"), QStringLiteral("Yes") });
-    addLines(other, { QStringLiteral("Elsewhere") });
-
-    TranscriptLineModel transcript(session(), ward.id);
-    ASSERT_EQ(transcript.rowCount(), 2);
-    ModelSpies lineSpies(&transcript);
-    const SegmentSplitResult split = session().splitSegmentCapturingUndo(lines[0].id, 7);
-    QuilletTest::settle(session());
-    // The left part changed, the right part came in, and the line after them was renumbered to make room.
-    EXPECT_EQ(lineSpies.take(), (Counts { 2, 1, 0, 0 }));
-    EXPECT_EQ(transcript.index(1).data().toString(), QStringLiteral("for each other"));
-    session().restoreStructuralSnapshot(split.snapshot);
-    QuilletTest::settle(session());
-    // The undo changes the left part back and removes the right; the line after keeps its new number.
-    EXPECT_EQ(lineSpies.take(), (Counts { 1, 0, 1, 0 }));
-    // Another recording's edit does not touch this one.
-    const QList<Segment> otherLines = session().fetchRecordingSegments(other.id);
-    Segment edited = otherLines.first();
-    edited.text = QStringLiteral("Elsewhere, later");
-    session().updateSegment(edited);
-    QuilletTest::settle(session());
-    EXPECT_EQ(lineSpies.take(), nothing);
-
-    CodeTreeModel tree(session());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const Code parent { QUuid::createUuid(),
-                        QUuid(),
-                        QStringLiteral("Belonging"),
-                        QStringLiteral("#4c7a6b"),
-                        QString(),
-                        std::nullopt,
-                        now,
-                        now };
-    Code child {
-        QUuid::createUuid(), QUuid(), QStringLiteral("Team"), QStringLiteral("#aa5533"), QString(), parent.id, now, now
-    };
-    session().insertCode(parent);
-    QuilletTest::settle(session());
-    session().insertCode(child);
-    QuilletTest::settle(session());
-    ASSERT_EQ(tree.rowCount(), 1);
-    const QModelIndex parentIndex = tree.index(0, 0);
-    ASSERT_EQ(tree.rowCount(parentIndex), 1);
-    EXPECT_EQ(tree.index(0, 0, parentIndex).data().toString(), QStringLiteral("Team"));
-    EXPECT_EQ(tree.parent(tree.indexOf(child.id)), parentIndex);
-
-    ModelSpies treeSpies(&tree);
-    child.name = QStringLiteral("Team spirit");
-    session().updateCode(child);
-    QuilletTest::settle(session());
-    EXPECT_EQ(treeSpies.take(), oneChange);
-    session().setCodeParent(child.id, std::nullopt);
-    QuilletTest::settle(session());
-    EXPECT_EQ(treeSpies.take(), (Counts { 0, 0, 0, 1 }));
-    EXPECT_EQ(tree.rowCount(), 2);
 }
 
 // The window and its screens go a turn of the event loop after their project: a result already on its way must not

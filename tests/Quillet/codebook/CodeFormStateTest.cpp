@@ -29,8 +29,8 @@ QStringList names(const QList<Code> &codes)
 class CodeFormStateTest : public CodebookFixture
 {
 protected:
-    QList<Code> allCodes() const { return CodeHierarchy::sortedByName(session().fetchAllCodes()); }
-    Code stored(const QUuid &id) const { return *session().fetchCode(id); }
+    QList<Code> allCodes() const { return CodeHierarchy::sortedByName(store().fetchAllCodes()); }
+    Code stored(const QUuid &id) const { return *store().fetchCode(id); }
 };
 
 TEST_F(CodeFormStateTest, AnEditNeverOffersTheCodeOrAnythingBelowIt)
@@ -61,7 +61,7 @@ TEST_F(CodeFormStateTest, ANewCodeIsStoredTrimmedWithUpperCaseColourAndOneInstan
     form.setName(QStringLiteral(" \n "));
     EXPECT_FALSE(form.canSave());
     EXPECT_FALSE(form.save());
-    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    EXPECT_EQ(store().fetchAllCodes().size(), 1);
 
     form.setName(QStringLiteral("  Night shifts\n"));
     form.setDefinition(QStringLiteral("\nWhen staff talk about nights.\n\n"));
@@ -227,7 +227,7 @@ TEST_F(CodeFormStateTest, AReplyForAClosedFormIsDropped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.generateCount() == 1; }, 30'000));
     form.reset();
     ASSERT_TRUE(QuilletTest::waitOutLateAnswers(server, 1));
-    EXPECT_TRUE(session().fetchAllCodes().isEmpty());
+    EXPECT_TRUE(store().fetchAllCodes().isEmpty());
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     EXPECT_EQ(confirmation->informativeText(), view.state().deleteMessage(view.state().codes().first()));
     QTest::keyClick(confirmation, Qt::Key_Return);
     QTRY_VERIFY(!view.state().pendingDelete());
-    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    EXPECT_EQ(store().fetchAllCodes().size(), 1);
 
     QTest::mouseClick(view.tree()->viewport(), Qt::LeftButton, {}, view.delegate()->deleteButtonRect(row).center());
     confirmation = awaitMessageBox();
@@ -106,7 +106,7 @@ TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConf
     }
     QTRY_VERIFY(!view.state().isWriting());
     ASSERT_TRUE(QuilletTest::settle(session()));
-    EXPECT_TRUE(session().fetchAllCodes().isEmpty());
+    EXPECT_TRUE(store().fetchAllCodes().isEmpty());
     EXPECT_TRUE(view.emptyState()->isVisible());
 }
 
@@ -133,9 +133,9 @@ TEST_F(CodebookViewsTest, DeletingACodeCitedAsEvidenceSaysWhatGoesAndCancelKeeps
     QTRY_VERIFY(!view.state().pendingDelete());
     ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_FALSE(view.state().isWriting());
-    EXPECT_EQ(session().fetchAllCodes().size(), 1);
-    EXPECT_TRUE(session().fetchCodeAssignment(coding.id));
-    const QList<FindingEvidence> evidence = session().fetchEvidence(link.findingId);
+    EXPECT_EQ(store().fetchAllCodes().size(), 1);
+    EXPECT_TRUE(store().fetchCodeAssignment(coding.id));
+    const QList<FindingEvidence> evidence = store().fetchEvidence(link.findingId);
     ASSERT_EQ(evidence.size(), 1);
     EXPECT_EQ(evidence.first().note, QStringLiteral("Key quote"));
 }
@@ -213,7 +213,7 @@ TEST_F(CodebookViewsTest, ADeleteOrMergeThatFailsAfterLeavingTheCodebookIsReport
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.loadError().has_value(); }));
         EXPECT_EQ(window.loadErrorTitle(), row.title);
         EXPECT_THAT(window.loadError()->message.toStdString(), testing::HasSubstr("locked for this test"));
-        EXPECT_EQ(session().fetchAllCodes().size(), 2);
+        EXPECT_EQ(store().fetchAllCodes().size(), 2);
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(CodebookViewsTest, TheContextMenuOffersMergeOnlyWithAnotherCode)
     ASSERT_NE(confirmation, nullptr);
     confirmation->reject();
     QTRY_VERIFY(!view.state().pendingMerge());
-    EXPECT_EQ(session().fetchAllCodes().size(), 2);
+    EXPECT_EQ(store().fetchAllCodes().size(), 2);
 }
 
 TEST_F(CodebookViewsTest, TheFormShowsAnUnknownParentAsUnknownAndKeepsIt)
@@ -260,7 +260,7 @@ TEST_F(CodebookViewsTest, TheFormShowsAnUnknownParentAsUnknownAndKeepsIt)
     EXPECT_EQ(sheet->parentPicker()->count(), 3);
     EXPECT_EQ(sheet->parentPicker()->currentIndex(), -1);
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    const Code saved = *session().fetchCode(orphan.id);
+    const Code saved = *store().fetchCode(orphan.id);
     EXPECT_EQ(saved.name, QStringLiteral("Orphan again"));
     EXPECT_EQ(saved.parentId, gone);
 }
@@ -327,7 +327,7 @@ TEST_F(CodebookViewsTest, ThemeSheetAddsACardsThemeAndReturnCloses)
     QList<BrevaneButton *> buttons = sheet->cardButtons(QStringLiteral("Fatigue"));
     ASSERT_EQ(buttons.size(), 2);
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
-    EXPECT_EQ(session().fetchAllCodes().size(), 1);
+    EXPECT_EQ(store().fetchAllCodes().size(), 1);
     QTRY_COMPARE(sheet->closeButton()->text(), QStringLiteral("Done"));
     EXPECT_TRUE(sheet->cardButtons(QStringLiteral("Fatigue")).isEmpty()); // "Added", no buttons
 

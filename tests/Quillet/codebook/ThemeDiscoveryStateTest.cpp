@@ -34,7 +34,7 @@ class ThemeDiscoveryStateTest : public CodebookFixture
 protected:
     std::unique_ptr<ThemeDiscoveryState> makeState()
     {
-        return std::make_unique<ThemeDiscoveryState>(session(), session().fetchAllCodes(), QStringLiteral("qwen2.5:3b"),
+        return std::make_unique<ThemeDiscoveryState>(session(), store().fetchAllCodes(), QStringLiteral("qwen2.5:3b"),
                                                      server.baseUrl());
     }
 
@@ -114,7 +114,7 @@ TEST_F(ThemeDiscoveryStateTest, AcceptedThemesBecomeTopLevelCodesInPaletteColour
     EXPECT_EQ(state->closeTitle(), QStringLiteral("Done"));
 
     QHash<QString, Code> byName;
-    for (const Code &code : session().fetchAllCodes())
+    for (const Code &code : store().fetchAllCodes())
         byName.insert(code.name, code);
     ASSERT_EQ(byName.size(), 4);
     EXPECT_EQ(byName[QStringLiteral("Fatigue")].colorHex, QStringLiteral("#E0684B"));

@@ -27,7 +27,7 @@ protected:
     QList<QUuid> storedIds() const
     {
         QList<QUuid> result;
-        for (const Segment &segment : session().fetchRecordingSegments(editor().recording().id))
+        for (const Segment &segment : store().fetchRecordingSegments(editor().recording().id))
             result.append(segment.id);
         return result;
     }
@@ -62,7 +62,7 @@ TEST_F(EditorStructureTest, SplitUndoRedoKeepsTheNewLineForLaterSteps)
     EXPECT_EQ(line(4).id, rightId);
     editor().performRedo();
     EXPECT_FALSE(editor().alert(Alert::read));
-    EXPECT_EQ(session().fetchCodeAssignments(rightId).size(), 1);
+    EXPECT_EQ(store().fetchCodeAssignments(rightId).size(), 1);
     EXPECT_EQ(storedIds(), editor().visibleIds());
 }
 
@@ -72,11 +72,11 @@ TEST_F(EditorStructureTest, SplitUndoRedoKeepsTheNewLineForLaterSteps)
 TEST_F(EditorStructureTest, TheLinesStayTheStoredOnesThroughAMixedHistory)
 {
     const auto expectStored = [&](const char *step) {
-        const QList<Segment> stored = session().fetchRecordingSegments(editor().recording().id);
+        const QList<Segment> stored = store().fetchRecordingSegments(editor().recording().id);
         EXPECT_EQ(editor().segments(), stored) << step;
         EXPECT_FALSE(editor().alert(Alert::read)) << step;
         for (const Segment &line : stored)
-            EXPECT_EQ(editor().assignments(line.id), session().fetchCodeAssignments(line.id)) << step;
+            EXPECT_EQ(editor().assignments(line.id), store().fetchCodeAssignments(line.id)) << step;
     };
     const auto splitAt = [&](qsizetype index) {
         const Segment target = line(index);
@@ -106,6 +106,21 @@ TEST_F(EditorStructureTest, TheLinesStayTheStoredOnesThroughAMixedHistory)
     }
 }
 
+// A read still to land when the editor makes its own edit was taken before it: the editor reads again rather than
+// let the older lines undo the edit on screen.
+TEST_F(EditorStructureTest, AnEditMadeWhileAReadIsOnItsWayIsNotLost)
+{
+    const Segment target = line(2);
+    editor().load();
+    ASSERT_TRUE(session().jobs().waitForIdle(10000)); // read, and waiting to be delivered
+    editor().structure().performSplit(target.id,
+                                      *TranscriptLineText::splitOffset(TranscriptLineText::words(target.text), 2));
+    ASSERT_EQ(editor().segments().size(), 21);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(editor().segments(), store().fetchRecordingSegments(editor().recording().id));
+    EXPECT_EQ(editor().segments().size(), 21);
+}
+
 TEST_F(EditorStructureTest, RefusedSplitClosesTheSheetAndChangesNothing)
 {
     editor().setSplittingSegment(line(0));
@@ -130,7 +145,7 @@ TEST_F(EditorStructureTest, MergeWithPreviousKeepsEvidenceCodingAndUndoes)
     ASSERT_EQ(editor().segments().size(), 19);
     EXPECT_EQ(line(5).text, first.text + QLatin1Char(' ') + second.text);
     for (const CodeAssignment &moved : secondCoding)
-        EXPECT_EQ(session().fetchCodeAssignment(moved.id)->segmentId, first.id);
+        EXPECT_EQ(store().fetchCodeAssignment(moved.id)->segmentId, first.id);
     EXPECT_EQ(editor().undoManager().undoActionName(), QStringLiteral("Merge Segments"));
 
     editor().performUndo();
@@ -262,8 +277,8 @@ TEST_F(EditorStructureTest, UndoAfterASpeakerMergeNamesTheSurvivingSpeaker)
     EXPECT_FALSE(editor().alert(Alert::read));
     EXPECT_EQ(line(1).text, target.text);
     EXPECT_EQ(line(1).speakerId, interviewer);
-    EXPECT_EQ(session().fetchSegment(target.id)->speakerId, interviewer);
-    EXPECT_FALSE(session().fetchSpeaker(participant));
+    EXPECT_EQ(store().fetchSegment(target.id)->speakerId, interviewer);
+    EXPECT_FALSE(store().fetchSpeaker(participant));
 }
 
 TEST_F(EditorStructureTest, CombiningMarksAndEmojiAreCodedAndSplitOnWholeCharacters)

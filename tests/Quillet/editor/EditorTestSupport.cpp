@@ -12,11 +12,13 @@ EditorFixture::EditorFixture()
 
 std::unique_ptr<TranscriptEditorState> EditorFixture::openEditor(const QUuid &id)
 {
-    const std::optional<Recording> recording = session().fetchRecording(id);
+    const std::optional<Recording> recording = store().fetchRecording(id);
     EXPECT_TRUE(recording.has_value());
     auto editor = std::make_unique<TranscriptEditorState>(session(), *recording);
     editor->setFlashDuration(0);
     editor->load();
+    EXPECT_TRUE(QuilletTest::settle(session()));
+    EXPECT_TRUE(editor->hasLoaded());
     return editor;
 }
 

@@ -27,7 +27,7 @@ class TranscriptEditorStateTest : public EditorFixture
 {
 protected:
     qint64 lengthOf(const Segment &segment) const { return GraphemeText::count(segment.text); }
-    QList<CodeAssignment> stored(const QUuid &lineId) const { return session().fetchCodeAssignments(lineId); }
+    QList<CodeAssignment> stored(const QUuid &lineId) const { return store().fetchCodeAssignments(lineId); }
     // The line's accepted coding as {code name, start, end}.
     QList<std::tuple<QString, qint64, qint64>> coding(const QUuid &lineId) const
     {
@@ -51,7 +51,7 @@ TEST_F(TranscriptEditorStateTest, LoadsOnlyItsRecordingInTranscriptOrder)
         EXPECT_EQ(editor().segments()[index].orderIndex, index);
     }
     EXPECT_EQ(editor().speakerLookup().size(), 2);
-    EXPECT_EQ(editor().codebook(), QuickCode::keyboardOrder(session().fetchAllCodes()));
+    EXPECT_EQ(editor().codebook(), QuickCode::keyboardOrder(store().fetchAllCodes()));
     // The sample's rejected suggestion is cached but never counted as coding.
     qsizetype rejected = 0;
     for (const Segment &line : editor().segments()) {
@@ -72,6 +72,7 @@ TEST_F(TranscriptEditorStateTest, ReadFailureIsReportedOnceAndKeepsWhatWasShown)
         [](SqliteConnection &db) { db.execute(R"(ALTER TABLE "segment" RENAME TO "segment_away")"); });
     QSignalSpy alerts(&editor(), &TranscriptEditorState::alertsChanged);
     editor().load();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(alerts.count(), 1);
     EXPECT_FALSE(alertMessage(Alert::read).isEmpty());
     EXPECT_EQ(editor().segments(), before);
@@ -244,12 +245,12 @@ TEST_F(TranscriptEditorStateTest, RemovingEvidenceCodingAndUndoingBringsTheLinkB
     ASSERT_TRUE(session().addFindingEvidence(link));
 
     editor().coding().removeCodeAssignment(assignment);
-    EXPECT_TRUE(session().fetchEvidence(finding.id).isEmpty());
+    EXPECT_TRUE(store().fetchEvidence(finding.id).isEmpty());
     editor().performUndo();
-    EXPECT_THAT(session().fetchEvidence(finding.id), ElementsAre(link));
+    EXPECT_THAT(store().fetchEvidence(finding.id), ElementsAre(link));
     editor().performRedo();
     editor().performUndo();
-    EXPECT_THAT(session().fetchEvidence(finding.id), ElementsAre(link));
+    EXPECT_THAT(store().fetchEvidence(finding.id), ElementsAre(link));
 }
 
 TEST_F(TranscriptEditorStateTest, SpeakerFilterLimitsSelectionWideCoding)
@@ -302,7 +303,7 @@ TEST_F(TranscriptEditorStateTest, PaletteCreatesAppliesAndMovesOn)
     // Undo takes the coding away; the code stays.
     editor().performUndo();
     EXPECT_TRUE(coding(line(0).id).isEmpty());
-    EXPECT_TRUE(session().fetchCode(created.id).has_value());
+    EXPECT_TRUE(store().fetchCode(created.id).has_value());
 
     editor().clickLine(line(0).id, Qt::NoModifier);
     editor().clickLine(line(2).id, Qt::ShiftModifier);
@@ -409,11 +410,12 @@ TEST_F(TranscriptEditorStateTest, MovementFollowsTheVisibleLinesAndFlashes)
 TEST_F(TranscriptEditorStateTest, APendingScrollWaitsForItsLine)
 {
     const QUuid wanted = line(6).id;
-    auto fresh = std::make_unique<TranscriptEditorState>(session(), *session().fetchRecording(recordingId));
+    auto fresh = std::make_unique<TranscriptEditorState>(session(), *store().fetchRecording(recordingId));
     fresh->requestScroll(wanted);
     EXPECT_EQ(fresh->pendingScroll(), wanted); // not loaded yet
     QSignalSpy scrolls(fresh.get(), &TranscriptEditorState::scrollRequested);
     fresh->load();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_FALSE(fresh->pendingScroll());
     ASSERT_EQ(scrolls.count(), 1);
     EXPECT_EQ(scrolls.first().first().value<QUuid>(), wanted);
@@ -463,13 +465,13 @@ TEST_F(TranscriptEditorStateTest, SpeakerRenameAndMergeArePatchedInPlace)
     speakers.setRenameText(QStringLiteral("  Priya \n"));
     speakers.saveRename();
     EXPECT_EQ(editor().speakerLookup().value(participant.id).displayName, QStringLiteral("Priya"));
-    EXPECT_EQ(session().fetchSpeaker(participant.id)->displayName, QStringLiteral("Priya"));
+    EXPECT_EQ(store().fetchSpeaker(participant.id)->displayName, QStringLiteral("Priya"));
     EXPECT_FALSE(editor().renamingSegmentId());
 
     speakers.beginRename(line(1).id);
     speakers.setRenameText(QStringLiteral("   "));
     speakers.saveRename(); // blank: closes, stores nothing
-    EXPECT_EQ(session().fetchSpeaker(participant.id)->displayName, QStringLiteral("Priya"));
+    EXPECT_EQ(store().fetchSpeaker(participant.id)->displayName, QStringLiteral("Priya"));
 
     failWrites("speaker", "UPDATE");
     speakers.beginRename(line(1).id);

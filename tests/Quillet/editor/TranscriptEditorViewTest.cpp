@@ -46,7 +46,7 @@ protected:
     TranscriptEditorViewTest()
     {
         // The view reads the transcript itself when it first shows.
-        state = std::make_unique<TranscriptEditorState>(session(), *session().fetchRecording(recordingId));
+        state = std::make_unique<TranscriptEditorState>(session(), *store().fetchRecording(recordingId));
         state->setFlashDuration(0);
         view = std::make_unique<TranscriptEditorView>(*state, nullptr);
         QuilletTest::checkModelsUnder(view.get());
@@ -100,7 +100,7 @@ protected:
         view->textEditor()->selectAll();
         QTest::keyClicks(view->textEditor(), text);
     }
-    QString storedText(const QUuid &lineId) const { return session().fetchSegment(lineId).value_or(Segment()).text; }
+    QString storedText(const QUuid &lineId) const { return store().fetchSegment(lineId).value_or(Segment()).text; }
     template<typename Sheet> Sheet *waitForSheet()
     {
         Sheet *sheet = nullptr;
@@ -332,7 +332,7 @@ TEST_F(TranscriptEditorViewTest, MovingTheTextEditorToAnotherLineSavesTheFirstAn
 
     QTest::mouseClick(view->findChild<QAbstractButton *>(QStringLiteral("saveText")), Qt::LeftButton);
     EXPECT_EQ(storedText(second.id), second.text);
-    EXPECT_FALSE(session().fetchSegment(second.id)->edited);
+    EXPECT_FALSE(store().fetchSegment(second.id)->edited);
     EXPECT_EQ(view->action(QStringLiteral("undo"))->toolTip(), QStringLiteral("Undo Edit Segment Text"));
 }
 
@@ -427,7 +427,7 @@ TEST_F(TranscriptEditorViewTest, MergingAwayTheFilteredSpeakerSavesTheLineBeingE
 
     failWrites("segment", "UPDATE");
     mergeFromHeader();
-    EXPECT_TRUE(session().fetchSpeaker(participant));
+    EXPECT_TRUE(store().fetchSpeaker(participant));
     EXPECT_EQ(editor().segment(edited.id)->speakerId, participant);
     EXPECT_EQ(editor().editingSegmentId(), edited.id);
     EXPECT_EQ(editor().editDraftText(), QStringLiteral("Saved before the merge."));
@@ -436,8 +436,8 @@ TEST_F(TranscriptEditorViewTest, MergingAwayTheFilteredSpeakerSavesTheLineBeingE
     stopFailing();
 
     mergeFromHeader();
-    EXPECT_FALSE(session().fetchSpeaker(participant));
-    EXPECT_EQ(session().fetchSegment(edited.id)->speakerId, interviewer);
+    EXPECT_FALSE(store().fetchSpeaker(participant));
+    EXPECT_EQ(store().fetchSegment(edited.id)->speakerId, interviewer);
     EXPECT_EQ(storedText(edited.id), QStringLiteral("Saved before the merge."));
     EXPECT_FALSE(editor().editingSegmentId());
     // The filter stays on the speaker merged away: nothing is shown until All Speakers.
@@ -476,11 +476,11 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
 
     const QUuid left = openEditorOn(4, QStringLiteral("Left for the codebook."));
     project.setSelection(ProjectSidebarItem::codebook());
-    EXPECT_EQ(session().fetchSegment(left)->text, QStringLiteral("Left for the codebook."));
+    EXPECT_EQ(store().fetchSegment(left)->text, QStringLiteral("Left for the codebook."));
 
     const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
     EXPECT_TRUE(project.savePendingEdits());
-    EXPECT_EQ(session().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
+    EXPECT_EQ(store().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
 }
 
 // Deleting the recording from the editor's own menu while a changed line is open: the line went with the
@@ -510,7 +510,7 @@ TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
     }
     ASSERT_NE(remove, nullptr);
     remove->click();
-    ASSERT_FALSE(session().fetchRecording(recordingId));
+    ASSERT_FALSE(store().fetchRecording(recordingId));
     EXPECT_NE(window.router()->currentScreen(), screen);
     QApplication::processEvents(); // the session's announcement of the delete
     EXPECT_FALSE(project.loadError()) << project.loadErrorTitle().toStdString() << ": "
@@ -527,7 +527,7 @@ TEST_F(EditorFixture, AnExportThatFailsAfterLeavingTheEditorIsReportedByTheWindo
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ProjectViewState &project = window.state();
-    const QString name = session().fetchRecording(recordingId)->displayName;
+    const QString name = store().fetchRecording(recordingId)->displayName;
     const struct
     {
         int menuItem;
@@ -668,7 +668,7 @@ TEST_F(EditorFixture, ALongTranscriptKeepsItsPlaceWhileItIsLaidOutAgain)
                              "them at handover.")
                   .arg(index),
               index % 2 });
-    TranscriptEditorState transcript(session(), *session().fetchRecording(addRecording(lines)));
+    TranscriptEditorState transcript(session(), *store().fetchRecording(addRecording(lines)));
     TranscriptEditorView view(transcript, nullptr);
     view.resize(1000, 700);
     view.show();
@@ -711,7 +711,7 @@ TEST_F(EditorFixture, AFailedFirstReadOffersTryAgain)
         execute(QByteArray("ALTER TABLE \"") + from + "\" RENAME TO \"" + to + "\"");
     };
     renameLines("segment", "segment_away");
-    TranscriptEditorState transcript(session(), *session().fetchRecording(recordingId));
+    TranscriptEditorState transcript(session(), *store().fetchRecording(recordingId));
     TranscriptEditorView view(transcript, nullptr);
     view.resize(1000, 700);
     view.show();

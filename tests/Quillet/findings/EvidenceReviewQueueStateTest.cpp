@@ -3,7 +3,6 @@
 #include "../ModelChecks.h"
 #include "FindingsFixture.h"
 
-#include <findings/AttachEvidenceState.h>
 #include <findings/EvidenceReviewQueueState.h>
 
 #include <QLocale>
@@ -98,7 +97,7 @@ TEST_F(EvidenceReviewQueueStateTest, attachingRebuildsTheQueueAndStartsTheNextRe
     queue.setNote(QStringLiteral(" \n "));
     queue.attach(*queue.selectedItem());
 
-    const QList<FindingEvidence> links = session().fetchEvidence(older.id);
+    const QList<FindingEvidence> links = store().fetchEvidence(older.id);
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links.first().assignmentId, second.id());
     EXPECT_EQ(links.first().role, Role::complicates);
@@ -226,33 +225,6 @@ TEST(EvidenceReviewItemTest, aRowShowsItsStartAsWholeSecondsInTheUsersDigits)
         EXPECT_EQ(item.secondsLabel(), label) << start << " " << locale.name().toStdString();
     }
     QLocale::setDefault(before);
-}
-
-TEST_F(EvidenceReviewQueueStateTest, theAttachSheetLinksTheChosenExcerptToAnyFinding)
-{
-    const CodeAssignment coded = acceptedSampleCoding().first();
-    const Finding linked = addFinding(QStringLiteral("Linked already"), 30);
-    const Finding target = addFinding(QStringLiteral("Target"), 5);
-    addLink(linked.id, coded.id);
-
-    AttachEvidenceState sheet(session(), coded.id);
-    sheet.loadData();
-    QuilletTest::settle(session());
-    ASSERT_TRUE(sheet.item());
-    EXPECT_TRUE(sheet.isLinkedTo(linked.id));
-    EXPECT_EQ(sheet.selectedFindingID(), target.id);
-    sheet.setRole(Role::complicates);
-    sheet.setNote(QStringLiteral(" why \n"));
-    ASSERT_TRUE(sheet.attach());
-    const QList<FindingEvidence> links = session().fetchEvidence(target.id);
-    ASSERT_EQ(links.size(), 1);
-    EXPECT_EQ(links.first().note, QStringLiteral("why"));
-
-    AttachEvidenceState gone(session(), QUuid::createUuid());
-    gone.loadData();
-    QuilletTest::settle(session());
-    EXPECT_FALSE(gone.item());
-    EXPECT_FALSE(gone.attach());
 }
 
 } // namespace

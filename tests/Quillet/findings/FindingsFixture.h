@@ -24,7 +24,7 @@ protected:
     QList<CodeAssignment> acceptedSampleCoding() const
     {
         QList<CodeAssignment> accepted;
-        for (const CodeAssignment &assignment : session().fetchAllCodeAssignments())
+        for (const CodeAssignment &assignment : store().fetchAllCodeAssignments())
             if (assignment.status == CodeAssignmentStatus::accepted)
                 accepted.append(assignment);
         return accepted;
@@ -60,7 +60,7 @@ protected:
         segment.orderIndex = qint64(start);
         store().insertSegment(segment);
         QuilletTest::settle(session());
-        return add(newAssignment(segment.id, session().fetchAllCodes().first().id, 0, text.size(), status));
+        return add(newAssignment(segment.id, store().fetchAllCodes().first().id, 0, text.size(), status));
     }
 
     // Every later write to `table` fails with the store's error.

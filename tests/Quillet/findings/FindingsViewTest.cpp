@@ -4,7 +4,6 @@
 
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
-#include <findings/AttachEvidenceSheet.h>
 #include <findings/EvidenceCardList.h>
 #include <findings/EvidenceDecisionPanel.h>
 #include <findings/EvidencePickerSheet.h>
@@ -12,7 +11,6 @@
 #include <findings/FindingFormSheet.h>
 #include <findings/FindingsView.h>
 #include <findings/FindingsWorkspaceState.h>
-#include <models/ProjectListModels.h>
 #include <shell/ProjectViewState.h>
 #include <shell/ScreenRouter.h>
 
@@ -67,7 +65,7 @@ TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenF
     QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
 
-    const Finding created = session().fetchAllFindings().first();
+    const Finding created = store().fetchAllFindings().first();
     EXPECT_EQ(created.title, QStringLiteral("Export is hidden"));
     EXPECT_EQ(created.claim, QStringLiteral("Users cannot find export."));
     EXPECT_EQ(created.status, Finding::Status::developing);
@@ -94,7 +92,7 @@ TEST_F(FindingsViewTest, typingAndClickingAnotherFindingStoresTheTypingUnderTheF
                       view->findingList()->visualRect(second).center());
     EXPECT_EQ(title->text(), QStringLiteral("Second"));
     bool stored = false;
-    for (const Finding &finding : session().fetchAllFindings())
+    for (const Finding &finding : store().fetchAllFindings())
         stored |= finding.id == first.id && finding.title == QStringLiteral("First, typed");
     EXPECT_TRUE(stored);
 }
@@ -145,7 +143,7 @@ TEST_F(FindingsViewTest, leavingTheScreenStoresWhatWasJustTyped)
     view->detail()->claimEditor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(view->detail()->claimEditor(), QStringLiteral(" and more"));
     window.setSelection(ProjectSidebarItem::codebook());
-    EXPECT_EQ(session().fetchAllFindings().first().claim, QStringLiteral("Claim of Kept and more"));
+    EXPECT_EQ(store().fetchAllFindings().first().claim, QStringLiteral("Claim of Kept and more"));
     Q_UNUSED(finding);
 }
 
@@ -165,7 +163,7 @@ TEST_F(FindingsViewTest, cardActionsOpenTheTranscriptAndRemoveTheLink)
 
     QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
                       cards->actionRect(1, EvidenceCardList::Action::remove).center());
-    const QList<FindingEvidence> left = session().fetchEvidence(finding.id);
+    const QList<FindingEvidence> left = store().fetchEvidence(finding.id);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().assignmentId, coded[0].id);
     EXPECT_EQ(cards->model()->rowCount(), 1);
@@ -242,7 +240,7 @@ TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
 
     QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
     QuilletTest::settle(session());
-    ASSERT_EQ(session().fetchEvidence(finding.id).size(), 1);
+    ASSERT_EQ(store().fetchEvidence(finding.id).size(), 1);
     EXPECT_EQ(workspace.attachedEvidence().first().codeName, chosen);
 }
 
@@ -276,25 +274,6 @@ TEST_F(FindingsViewTest, activatingAPickerRowOnlySelectsItAndOnlyAttachAttaches)
 
     QTest::mouseClick(sheet.attachButton(), Qt::LeftButton);
     EXPECT_EQ(attached, QList<QUuid> { options[1].assignmentId });
-    EXPECT_EQ(sheet.result(), QDialog::Accepted);
-}
-
-TEST_F(FindingsViewTest, theAttachSheetLinksAnExcerptChosenElsewhere)
-{
-    const Finding finding = addFinding(QStringLiteral("Export friction"));
-    const CodeAssignment coded = acceptedSampleCoding().first();
-    AttachEvidenceSheet sheet(session(), coded.id);
-    sheet.show();
-    QuilletTest::settle(session());
-    EvidenceDecisionPanel *panel = sheet.decisionPanel();
-    EXPECT_TRUE(panel->controls()->isVisible());
-    EXPECT_FALSE(panel->noFindingBox()->isVisible());
-    QTest::keyClicks(panel->noteEditor(), QStringLiteral("seen twice"));
-    QTest::mouseClick(panel->attachButton(), Qt::LeftButton);
-    const QList<FindingEvidence> links = session().fetchEvidence(finding.id);
-    ASSERT_EQ(links.size(), 1);
-    EXPECT_EQ(links.first().assignmentId, coded.id);
-    EXPECT_EQ(links.first().note, QStringLiteral("seen twice"));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 

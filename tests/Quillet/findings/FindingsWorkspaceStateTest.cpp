@@ -3,7 +3,6 @@
 #include "FindingsFixture.h"
 
 #include <findings/FindingsWorkspaceState.h>
-#include <models/ProjectListModels.h>
 
 #include <QSignalSpy>
 
@@ -63,7 +62,7 @@ protected:
 
     Finding stored(const QUuid &findingId) const
     {
-        for (const Finding &finding : session().fetchAllFindings())
+        for (const Finding &finding : store().fetchAllFindings())
             if (finding.id == findingId)
                 return finding;
         ADD_FAILURE() << "no stored finding";
@@ -259,7 +258,7 @@ TEST_F(FindingsWorkspaceStateTest, deletingSelectsTheLatestRemainingFinding)
     workspace->confirmDelete();
     EXPECT_EQ(workspace->selectedFindingId(), latest.id);
     EXPECT_EQ(workspace->findings().size(), 2);
-    EXPECT_TRUE(session().fetchEvidence(middle.id).isEmpty());
+    EXPECT_TRUE(store().fetchEvidence(middle.id).isEmpty());
     EXPECT_FALSE(workspace->pendingDeleteFinding());
 }
 
@@ -269,7 +268,7 @@ TEST_F(FindingsWorkspaceStateTest, anAutosaveForADeletedFindingWritesNothingAndS
     const FindingDraft draft { QUuid::createUuid(), QStringLiteral("Gone"), QString(), std::nullopt,
                                Finding::Status::developing };
     EXPECT_TRUE(workspace->saveFinding(draft));
-    EXPECT_TRUE(session().fetchAllFindings().isEmpty());
+    EXPECT_TRUE(store().fetchAllFindings().isEmpty());
 }
 
 TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughTheSelectedFinding)
@@ -292,8 +291,8 @@ TEST_F(FindingsWorkspaceStateTest, evidenceIsAttachedRefinedAndRemovedThroughThe
 
     const FindingEvidence link = workspace->evidence().first();
     workspace->updateEvidence(link, Role::context, QStringLiteral("situates it"));
-    EXPECT_EQ(session().fetchEvidence(finding.id).first().role, Role::context);
-    EXPECT_EQ(session().fetchEvidence(finding.id).first().createdAt, link.createdAt);
+    EXPECT_EQ(store().fetchEvidence(finding.id).first().role, Role::context);
+    EXPECT_EQ(store().fetchEvidence(finding.id).first().createdAt, link.createdAt);
 
     workspace->openEvidence(workspace->attachedEvidence().first());
     ASSERT_EQ(opened.size(), 1);
@@ -328,7 +327,7 @@ TEST_F(FindingsWorkspaceStateTest, whatOtherScreensWriteReachesTheOpenScreen)
     ASSERT_TRUE(workspace->attachedEvidence().isEmpty());
 
     addLink(finding.id, coded.id);
-    Code code = *session().fetchCode(coded.codeId);
+    Code code = *store().fetchCode(coded.codeId);
     code.name = QStringLiteral("Renamed elsewhere");
     session().updateCode(code);
     Finding retitled = finding;

@@ -1,3 +1,4 @@
+#include <app/JobRunner.h>
 #include <design/BrevaneButton.h>
 #include <help/BetaCommands.h>
 #include <help/PrivacyDashboardView.h>
@@ -118,7 +119,8 @@ TEST(DesktopHandOffTest, RevealTriesTheFileManagerThenTheFolderThenOffersThePath
     QTemporaryDir folder;
     const QString package = QDir(folder.path()).filePath(QStringLiteral("Pilot Study.qproj"));
     ASSERT_TRUE(QDir().mkpath(package));
-    PrivacyDashboardView view(package);
+    JobRunner jobs;
+    PrivacyDashboardView view(package, jobs);
     view.show();
     auto *reveal = view.findChild<BrevaneButton *>(QStringLiteral("revealButton"));
     ASSERT_NE(reveal, nullptr);

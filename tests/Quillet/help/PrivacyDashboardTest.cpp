@@ -1,3 +1,4 @@
+#include <app/JobRunner.h>
 #include <help/PrivacyDashboardView.h>
 
 #include "design/BrevaneText.h"
@@ -74,7 +75,8 @@ TEST(PrivacyDashboardTest, SizesAreMegabytesOrGigabytes)
 
 TEST(PrivacyDashboardTest, ProjectCardShowsThePackageOrSaysNoneIsOpen)
 {
-    PrivacyDashboardView none { QString() };
+    JobRunner jobs;
+    PrivacyDashboardView none { QString(), jobs };
     EXPECT_NE(none.findChild<BrevaneText *>(QStringLiteral("noProject")), nullptr);
     EXPECT_EQ(none.findChild<QWidget *>(QStringLiteral("revealButton")), nullptr);
     EXPECT_EQ(none.findChild<BrevaneText *>(QStringLiteral("packageSize")), nullptr);
@@ -83,13 +85,28 @@ TEST(PrivacyDashboardTest, ProjectCardShowsThePackageOrSaysNoneIsOpen)
     const QString package = folder.filePath(QStringLiteral("Pilot Study.qproj"));
     ASSERT_TRUE(QDir().mkpath(package));
     writeFile(package + QStringLiteral("/project.sqlite"), 4096);
-    PrivacyDashboardView open(package);
+    PrivacyDashboardView open(package, jobs);
     EXPECT_EQ(open.findChild<BrevaneText *>(QStringLiteral("packageName"))->text(),
               QStringLiteral("Pilot Study.qproj"));
     EXPECT_EQ(open.findChild<BrevaneText *>(QStringLiteral("packagePath"))->text(), package);
-    EXPECT_NE(open.findChild<BrevaneText *>(QStringLiteral("packageSize")), nullptr);
     EXPECT_NE(open.findChild<QWidget *>(QStringLiteral("revealButton")), nullptr);
     EXPECT_EQ(open.findChild<BrevaneText *>(QStringLiteral("noProject")), nullptr);
+
+    // The package is walked on the job runner, never while the screen is built: a placeholder until the size lands.
+    const QString placeholder = QStringLiteral("Measuring size…");
+    auto *size = open.findChild<BrevaneText *>(QStringLiteral("packageSize"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->text(), placeholder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return size->text() != placeholder; }, 10000));
+    EXPECT_EQ(size->text(), PrivacyDashboard::fileSizeString(package));
+    EXPECT_FALSE(size->isHidden());
+
+    // A package that cannot be walked shows no size.
+    PrivacyDashboardView gone(folder.filePath(QStringLiteral("Gone.qproj")), jobs);
+    auto *noSize = gone.findChild<BrevaneText *>(QStringLiteral("packageSize"));
+    ASSERT_NE(noSize, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noSize->isHidden(); }, 10000));
+    EXPECT_EQ(noSize->text(), placeholder);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(ProjectDashboardViewTest, TheCodedSampleLeadsToTheStudyFrameThenToAFirstF
 
     // With a finding and its evidence the pulse offers the finding; one interview leaves nothing to compare.
     ASSERT_TRUE(window->saveStudyFrame({ QStringLiteral("How do teams hand over?"), QString(), QString() }));
-    const QList<CodeAssignment> excerpts = session().fetchAllCodeAssignments();
+    const QList<CodeAssignment> excerpts = store().fetchAllCodeAssignments();
     const Finding finding = addFinding(QStringLiteral("Handover lists travel"));
     link(finding, excerpts.first());
     window->refreshDashboardStats();

@@ -251,6 +251,7 @@ protected:
     ProjectView *projectView() const { return window->rootView()->projectView(); }
     ProjectViewState &windowState() const { return projectView()->state(); }
     ProjectSession &session() const { return *app->currentSession(); }
+    const BrevaneDatabase &store() const { return app->currentBundle()->database(); }
     template<typename Screen> Screen *screen() const
     {
         return qobject_cast<Screen *>(projectView()->router()->currentScreen());
@@ -304,7 +305,7 @@ protected:
         QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const std::optional<Recording> stored = session().fetchRecording(recording.id);
+                const std::optional<Recording> stored = store().fetchRecording(recording.id);
                 return stored && stored->status != RecordingStatus::imported
                     && stored->status != RecordingStatus::transcribing && !windowState().isTranscribing(recording.id);
             },
@@ -430,18 +431,18 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     for (const auto &[recording, dialogue] :
          { std::pair { nurseRecording, &nurse }, std::pair { clinicRecording, &clinic } }) {
         SCOPED_TRACE(recording.displayName.toStdString());
-        const Recording stored = *session().fetchRecording(recording.id);
+        const Recording stored = *store().fetchRecording(recording.id);
         EXPECT_EQ(stored.status, RecordingStatus::transcribed);
         EXPECT_NEAR(stored.durationSeconds, dialogue->durationSeconds, 0.2);
         EXPECT_TRUE(QFileInfo::exists(QDir(session().rootURL()).filePath(stored.originalRelpath)));
-        EXPECT_EQ(session().fetchRecordingSpeakers(recording.id).size(), 2);
+        EXPECT_EQ(store().fetchRecordingSpeakers(recording.id).size(), 2);
         QStringList words;
-        for (const Segment &segment : session().fetchRecordingSegments(recording.id))
+        for (const Segment &segment : store().fetchRecordingSegments(recording.id))
             words += normalisedWords(segment.text);
         EXPECT_LE(wordErrorRate(dialogue->referenceWords(), words), 0.5) << words.join(u' ').toStdString();
     }
-    EXPECT_EQ(session().fetchRecording(clinicRecording.id)->sourceKind, SourceKind::video);
-    EXPECT_EQ(session().fetchRecording(nurseRecording.id)->displayName, QStringLiteral("Ward night interview"));
+    EXPECT_EQ(store().fetchRecording(clinicRecording.id)->sourceKind, SourceKind::video);
+    EXPECT_EQ(store().fetchRecording(nurseRecording.id)->displayName, QStringLiteral("Ward night interview"));
 
     // 1 (continued). The study frame, which Research Home asks for once there is something to study.
     go(ProjectSidebarItem::researchHome());
@@ -473,7 +474,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_EQ(transcript.segments().size(), 4) << "one line per speaker turn";
     const auto line = [&](int row) { return transcript.segments().at(row); };
     const auto storedLine = [&](const QUuid &id) {
-        for (const Segment &segment : session().fetchRecordingSegments(nurseRecording.id)) {
+        for (const Segment &segment : store().fetchRecordingSegments(nurseRecording.id)) {
             if (segment.id == id)
                 return segment;
         }
@@ -505,7 +506,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     }
     const QUuid interviewer = *line(0).speakerId;
     EXPECT_EQ(transcript.speakerLookup().value(interviewer).displayName, QStringLiteral("Interviewer"));
-    for (const Speaker &speaker : session().fetchRecordingSpeakers(nurseRecording.id)) {
+    for (const Speaker &speaker : store().fetchRecordingSpeakers(nurseRecording.id)) {
         if (speaker.id == interviewer)
             EXPECT_EQ(speaker.displayName, QStringLiteral("Interviewer"));
         else
@@ -544,7 +545,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         QTest::mouseClick(sheet->splitButton(), Qt::LeftButton);
     }
     ASSERT_EQ(editor->list()->model()->rowCount(), 5);
-    EXPECT_EQ(session().fetchRecordingSegments(nurseRecording.id).size(), 5);
+    EXPECT_EQ(store().fetchRecordingSegments(nurseRecording.id).size(), 5);
     EXPECT_EQ(line(3).text + u' ' + line(4).text, longLine.text);
     clickLine(*editor, 3);
     clickLine(*editor, 4, Qt::ShiftModifier);
@@ -561,7 +562,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QAction *undo = editor->action(QStringLiteral("undo"));
     EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo Merge 2 Lines"));
     QTest::keyClick(editor->list(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session().fetchRecordingSegments(nurseRecording.id).size(), 5);
+    EXPECT_EQ(store().fetchRecordingSegments(nurseRecording.id).size(), 5);
     EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo Split Segment"));
     QTest::keyClick(editor->list(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(editor->list()->model()->rowCount(), 4);
@@ -670,7 +671,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     clickCard(nightShift, TranscriptLineDelegate::CardButton::reject);
     const auto suggested = [&](const QUuid &lineId) {
         QList<CodeAssignment> found;
-        for (const CodeAssignment &assignment : session().fetchCodeAssignments(lineId)) {
+        for (const CodeAssignment &assignment : store().fetchCodeAssignments(lineId)) {
             if (assignment.source == CodeAssignmentSource::aiSuggested)
                 found.append(assignment);
         }
@@ -689,7 +690,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     clickLine(*editor, 3);
     QTest::keyClick(editor->list(), digitFor(coding, QStringLiteral("Not heard")));
     EXPECT_EQ(coding.acceptedCodes(codedLine(3).id).value(0).name, QStringLiteral("Not heard"));
-    EXPECT_EQ(session().fetchCodeAssignments(codedLine(3).id).size(), 1);
+    EXPECT_EQ(store().fetchCodeAssignments(codedLine(3).id).size(), 1);
 
     // Two words of the corrected line coded from the phrase sheet.
     clickLine(*editor, 2);
@@ -747,7 +748,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     // A near-twin of a code, made from the palette here and folded into its twin in the codebook later.
     applyFromPalette(*clinicEditor, 3, QStringLiteral("Unheard"));
     EXPECT_EQ(clinicTranscript.acceptedCodes(clinicLines[3].id).value(0).name, QStringLiteral("Unheard"));
-    EXPECT_EQ(session().fetchAllCodes().size(), 3);
+    EXPECT_EQ(store().fetchAllCodes().size(), 3);
     const CodeAssignment clinicUnheard = clinicTranscript.acceptedAssignments(clinicLines[3].id).value(0);
 
     // 4. The codebook: a child code, the near-twin merged into its twin, and Browse by Code reading the quotes.
@@ -768,7 +769,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         EXPECT_EQ(child.parent(), parent) << "a child is listed under its parent";
     }
     const auto storedCode = [&](const QString &name) {
-        for (const Code &code : session().fetchAllCodes()) {
+        for (const Code &code : store().fetchAllCodes()) {
             if (code.name == name)
                 return std::optional<Code>(code);
         }
@@ -795,7 +796,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_TRUE(QTest::qWaitFor([&] { return !storedCode(QStringLiteral("Unheard")); }, conditionWait));
     settle();
     EXPECT_EQ(codebook->model()->rowCount(), 2) << "two top-level codes, one with a child";
-    EXPECT_EQ(session().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
+    EXPECT_EQ(store().fetchCodeAssignments(clinicLines[3].id).value(0).codeId,
               storedCode(QStringLiteral("Not heard"))->id);
 
     go(ProjectSidebarItem::browseByCode());
@@ -833,8 +834,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(questions->newQuestionSheet(), nullptr);
     QTest::keyClicks(questions->newQuestionSheet()->questionEditor(), question);
     QTest::keyClick(questions->newQuestionSheet()->questionEditor(), Qt::Key_Return);
-    ASSERT_EQ(session().fetchAllResearchQuestions().size(), 1);
-    const ResearchQuestion storedQuestion = session().fetchAllResearchQuestions().first();
+    ASSERT_EQ(store().fetchAllResearchQuestions().size(), 1);
+    const ResearchQuestion storedQuestion = store().fetchAllResearchQuestions().first();
     EXPECT_EQ(storedQuestion.question, question);
 
     const QString findingTitle = QStringLiteral("Night staff stop speaking up after the manager changes");
@@ -853,8 +854,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     choose(findingForm->questionMenu(), question);
     QTest::mouseClick(findingForm->createButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return findings->presentedSheet() == nullptr; }, conditionWait));
-    ASSERT_EQ(session().fetchAllFindings().size(), 1);
-    const Finding finding = session().fetchAllFindings().first();
+    ASSERT_EQ(store().fetchAllFindings().size(), 1);
+    const Finding finding = store().fetchAllFindings().first();
     EXPECT_EQ(finding.title, findingTitle);
     EXPECT_EQ(finding.researchQuestionId, storedQuestion.id);
     EXPECT_EQ(findings->state().selectedFindingId(), finding.id);
@@ -885,7 +886,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     attachEvidence(phraseCoding.id, 0, QStringLiteral("Names the turning point"));
     attachEvidence(clinicUnheard.id, 1, QStringLiteral("The clinic counts patients, not voices"));
     {
-        QList<FindingEvidence> links = session().fetchEvidence(finding.id);
+        QList<FindingEvidence> links = store().fetchEvidence(finding.id);
         ASSERT_EQ(links.size(), 2);
         std::sort(links.begin(), links.end(),
                   [](const FindingEvidence &a, const FindingEvidence &b) { return int(a.role) < int(b.role); });
@@ -920,8 +921,8 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     choose(memo->findingMenu(), findingTitle);
     EXPECT_EQ(memo->statusLabel()->text(), QStringLiteral("Saving\u2026"));
     waitForSaved(memo->statusLabel());
-    ASSERT_EQ(session().fetchAllResearchMemos().size(), 1);
-    const ResearchMemo storedMemo = session().fetchAllResearchMemos().first();
+    ASSERT_EQ(store().fetchAllResearchMemos().size(), 1);
+    const ResearchMemo storedMemo = store().fetchAllResearchMemos().first();
     EXPECT_EQ(storedMemo.title, QStringLiteral("Silence and management"));
     EXPECT_EQ(storedMemo.body, memoBody);
     EXPECT_EQ(storedMemo.focusedFindingId, finding.id);
@@ -952,7 +953,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     QTest::keyClicks(caseFile->valueFields().last(), QStringLiteral("Night"));
     waitForSaved(caseFile->statusLabel());
     {
-        const std::optional<InterviewProfile> profile = session().fetchInterviewProfile(nurseRecording.id);
+        const std::optional<InterviewProfile> profile = store().fetchInterviewProfile(nurseRecording.id);
         ASSERT_TRUE(profile);
         EXPECT_EQ(profile->caseLabel, QStringLiteral("Ward nurse"));
         EXPECT_EQ(profile->context, QStringLiteral("Twelve years of nights"));
@@ -1139,10 +1140,10 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     ASSERT_NE(findings, nullptr);
     EXPECT_EQ(findings->detail()->titleField()->text(), findingTitle);
     EXPECT_EQ(findings->detail()->titleField()->cursorPosition(), 0) << "a long title opens at its first words";
-    EXPECT_EQ(session().fetchEvidence(finding.id).size(), 2);
-    EXPECT_EQ(session().fetchAllResearchMemos().value(0).body, memoBody);
-    EXPECT_EQ(session().fetchInterviewProfile(nurseRecording.id)->caseLabel, QStringLiteral("Ward nurse"));
-    EXPECT_EQ(session().fetchAllCodes().size(), 3);
+    EXPECT_EQ(store().fetchEvidence(finding.id).size(), 2);
+    EXPECT_EQ(store().fetchAllResearchMemos().value(0).body, memoBody);
+    EXPECT_EQ(store().fetchInterviewProfile(nurseRecording.id)->caseLabel, QStringLiteral("Ward nurse"));
+    EXPECT_EQ(store().fetchAllCodes().size(), 3);
 
     std::cout << "[journey] walked in " << clock.elapsed() << " ms" << std::endl;
 }

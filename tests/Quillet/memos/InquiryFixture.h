@@ -82,7 +82,7 @@ public:
     }
     ResearchMemo storedMemo(const QUuid &id) const
     {
-        for (const ResearchMemo &memo : session().fetchAllResearchMemos()) {
+        for (const ResearchMemo &memo : store().fetchAllResearchMemos()) {
             if (memo.id == id)
                 return memo;
         }

@@ -307,7 +307,7 @@ TEST_F(ResearchMemosStateTest, ADraftForADeletedMemoIsReportedSavedAndWritesNoth
 {
     auto memos = open();
     EXPECT_TRUE(memos->saveMemo(MemoDraft { QUuid::createUuid(), QStringLiteral("Gone"), {}, {}, {}, {}, {} }));
-    EXPECT_TRUE(session().fetchAllResearchMemos().isEmpty());
+    EXPECT_TRUE(store().fetchAllResearchMemos().isEmpty());
     EXPECT_FALSE(memos->saveError());
 }
 

@@ -168,7 +168,7 @@ TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)
     EXPECT_EQ(confirmation->informativeText(), ResearchMemosState::deleteConfirmationMessage(memo));
     EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel));
     confirmation->defaultButton()->click();
-    EXPECT_EQ(session().fetchAllResearchMemos().size(), 1);
+    EXPECT_EQ(store().fetchAllResearchMemos().size(), 1);
 
     QTest::mouseClick(view->editor()->deleteButton(), Qt::LeftButton);
     confirmation = view->deleteConfirmation();
@@ -177,7 +177,7 @@ TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)
         if (confirmation->buttonRole(button) == QMessageBox::DestructiveRole)
             button->click();
     }
-    EXPECT_TRUE(session().fetchAllResearchMemos().isEmpty());
+    EXPECT_TRUE(store().fetchAllResearchMemos().isEmpty());
     EXPECT_EQ(view->detail()->currentWidget(), view->noMemosState());
 }
 

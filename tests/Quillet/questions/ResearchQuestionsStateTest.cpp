@@ -33,7 +33,7 @@ protected:
 
     ResearchQuestion stored(const QUuid &id) const
     {
-        for (const ResearchQuestion &question : session().fetchAllResearchQuestions()) {
+        for (const ResearchQuestion &question : store().fetchAllResearchQuestions()) {
             if (question.id == id)
                 return question;
         }

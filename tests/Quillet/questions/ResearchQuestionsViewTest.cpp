@@ -64,13 +64,13 @@ TEST_F(ResearchQuestionsViewTest, TheFirstQuestionIsWrittenInTheSheetAndSelected
     QTest::keyClicks(sheet->questionEditor(), QStringLiteral("   "));
     EXPECT_FALSE(sheet->createButton()->isEnabled());
     QTest::keyClick(sheet->questionEditor(), Qt::Key_Return);
-    EXPECT_TRUE(session().fetchAllResearchQuestions().isEmpty());
+    EXPECT_TRUE(store().fetchAllResearchQuestions().isEmpty());
 
     sheet->questionEditor()->setPlainText(QStringLiteral("\n  How do nurses learn the ward?  "));
     sheet->focusEditor()->setPlainText(QStringLiteral("  Compare  night   and day \n"));
     QTest::keyClick(sheet->questionEditor(), Qt::Key_Return);
 
-    const QList<ResearchQuestion> stored = session().fetchAllResearchQuestions();
+    const QList<ResearchQuestion> stored = store().fetchAllResearchQuestions();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].question, QStringLiteral("How do nurses learn the ward?"));
     EXPECT_EQ(stored[0].focus, QStringLiteral("Compare  night   and day"));
@@ -179,7 +179,7 @@ TEST_F(ResearchQuestionsViewTest, SynthesisDraftsAreReviewedAndAcceptedIntoAFind
 
     ASSERT_EQ(openedFindings.size(), 1);
     bool found = false;
-    for (const Finding &stored : session().fetchAllFindings()) {
+    for (const Finding &stored : store().fetchAllFindings()) {
         if (stored.id == openedFindings[0]) {
             found = true;
             EXPECT_EQ(stored.claim, QStringLiteral("Bedside handover builds trust, mostly"));

@@ -101,7 +101,7 @@ protected:
     QList<SynthesisCandidate> stored(SynthesisCandidate::Status status) const
     {
         QList<SynthesisCandidate> result;
-        for (const SynthesisCandidate &candidate : session().fetchSynthesisCandidates(question.id)) {
+        for (const SynthesisCandidate &candidate : store().fetchSynthesisCandidates(question.id)) {
             if (candidate.status == status)
                 result.append(candidate);
         }
@@ -332,13 +332,13 @@ TEST_F(SynthesisCandidateReviewStateTest, DecisionsSelectTheLastDraftAndAcceptan
     EXPECT_EQ(review->phase(), Phase::reviewing);
 
     QHash<QUuid, Finding> findings;
-    for (const Finding &stored : session().fetchAllFindings())
+    for (const Finding &stored : store().fetchAllFindings())
         findings.insert(stored.id, stored);
     EXPECT_EQ(findings.value(acceptedFindings[0]).title, sixtyOne.left(60) + QStringLiteral("…"));
     // Only surrounding spaces were added: the finding keeps the drafted claim.
     EXPECT_EQ(findings.value(acceptedFindings[0]).claim, sixtyOne);
     EXPECT_EQ(findings.value(acceptedFindings[1]).title, sixty);
-    EXPECT_EQ(session().fetchEvidence(acceptedFindings[1]).size(), 1);
+    EXPECT_EQ(store().fetchEvidence(acceptedFindings[1]).size(), 1);
 }
 
 TEST_F(SynthesisCandidateReviewStateTest, ADecisionThatFailsKeepsTheDraftAndWhatWasTyped)

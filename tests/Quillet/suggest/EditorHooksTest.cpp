@@ -45,7 +45,7 @@ TEST_F(EditorFixture, withoutAServerTheBannerOpensTheSetupSheet)
 // added there is in the editor's codebook at once and the banner goes.
 TEST_F(EditorFixture, theNoCodesBannerDiscoversThemesOnceALocalModelIsThere)
 {
-    for (const Code &code : session().fetchAllCodes())
+    for (const Code &code : store().fetchAllCodes())
         session().deleteCode(code.id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().isEmpty(); }));
     FakeOllamaServer server;
@@ -79,6 +79,8 @@ TEST_F(EditorFixture, theNoCodesBannerDiscoversThemesOnceALocalModelIsThere)
     const QList<BrevaneButton *> buttons = sheet->cardButtons(QStringLiteral("Export Friction"));
     ASSERT_FALSE(buttons.isEmpty());
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
+    // The editor reads the codebook again on the job runner.
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ASSERT_EQ(editor().codebook().size(), 1);
     EXPECT_EQ(editor().codebook().first().name, QStringLiteral("Export Friction"));
     EXPECT_FALSE(banner->isVisible());

@@ -21,11 +21,11 @@ inline QString choice(int number, const QString &rationale)
 }
 
 // The model's suggestions stored on a line, leaving out those in `before` (the sample's own, older than a test).
-inline QList<CodeAssignment> storedSuggestions(const ProjectSession &session, const QUuid &lineId,
+inline QList<CodeAssignment> storedSuggestions(const BrevaneDatabase &store, const QUuid &lineId,
                                                const QSet<QUuid> &before)
 {
     QList<CodeAssignment> found;
-    for (const CodeAssignment &assignment : session.fetchCodeAssignments(lineId)) {
+    for (const CodeAssignment &assignment : store.fetchCodeAssignments(lineId)) {
         if (assignment.source == CodeAssignmentSource::aiSuggested && !before.contains(assignment.id))
             found.append(assignment);
     }

@@ -36,7 +36,7 @@ protected:
     SuggestionCardViewTest()
     {
         server.answerEveryGenerate(choice(1, QStringLiteral("Talks about the price.")));
-        state = std::make_unique<TranscriptEditorState>(session(), *session().fetchRecording(recordingId));
+        state = std::make_unique<TranscriptEditorState>(session(), *store().fetchRecording(recordingId));
         state->setFlashDuration(0);
         view = std::make_unique<TranscriptEditorView>(*state, nullptr);
         view->resize(1000, 700);
@@ -48,7 +48,7 @@ protected:
         suggestions = new SuggestionState(
             *state, { server.baseUrl(), std::chrono::milliseconds(5'000), std::chrono::milliseconds(2'000) });
         view->setSuggestions(suggestions);
-        for (const CodeAssignment &assignment : session().fetchAllCodeAssignments())
+        for (const CodeAssignment &assignment : store().fetchAllCodeAssignments())
             seeded.insert(assignment.id);
     }
     ~SuggestionCardViewTest() override
@@ -90,7 +90,7 @@ protected:
     }
     QList<CodeAssignment> newSuggestions(const QUuid &lineId) const
     {
-        return QuilletTest::storedSuggestions(session(), lineId, seeded);
+        return QuilletTest::storedSuggestions(store(), lineId, seeded);
     }
 
     FakeOllamaServer server;

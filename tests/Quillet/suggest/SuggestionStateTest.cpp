@@ -28,7 +28,7 @@ protected:
     {
         server.answerEveryGenerate(choice(1, QStringLiteral("Talks about the price.")));
         suggestions = makeSuggestions(editor(), server.baseUrl());
-        for (const CodeAssignment &assignment : session().fetchAllCodeAssignments())
+        for (const CodeAssignment &assignment : store().fetchAllCodeAssignments())
             seeded.insert(assignment.id);
     }
 
@@ -55,7 +55,7 @@ protected:
 
     QList<CodeAssignment> storedSuggestions(const QUuid &lineId) const
     {
-        return QuilletTest::storedSuggestions(session(), lineId, seeded);
+        return QuilletTest::storedSuggestions(store(), lineId, seeded);
     }
 
     FakeOllamaServer server;
