@@ -49,6 +49,7 @@
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
+#include <recordings/TranscriptionFlow.h>
 #include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 #include <reports/ExportsView.h>
@@ -294,19 +295,20 @@ protected:
         FirstTranscriptionSheet *sheet = nullptr;
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return (sheet = projectView()->firstTranscriptionSheet()) != nullptr; }, 60'000));
-        if (!sheet || !windowState().pendingFirstTranscribe()) {
+        if (!sheet || !windowState().transcriptions().pendingFirstTranscribe()) {
             ADD_FAILURE() << (windowState().loadError() ? windowState().loadError()->message.toStdString()
                                                         : "no transcription sheet after the import");
             return {};
         }
-        const Recording recording = *windowState().pendingFirstTranscribe();
+        const Recording recording = *windowState().transcriptions().pendingFirstTranscribe();
         EXPECT_EQ(sheet->speakerPicker()->currentText(), FirstTranscriptionSheet::speakerChoices().first().first);
         QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::optional<Recording> stored = session().fetchRecording(recording.id);
                 return stored && stored->status != RecordingStatus::imported
-                    && stored->status != RecordingStatus::transcribing && !windowState().isTranscribing(recording.id);
+                    && stored->status != RecordingStatus::transcribing
+                    && !windowState().transcriptions().isTranscribing(recording.id);
             },
             longWait));
         settle();
