@@ -135,8 +135,9 @@ void TranscriptionFlow::follow(TranscriptionRun *run)
         emit progressChanged(id, TranscriptionPhaseDisplay::phaseOverride(phase));
     });
     connect(run, &TranscriptionRun::finished, this, [this, run] { finishRun(run); });
-    emit progressChanged(id, run->latestPhase() ? TranscriptionPhaseDisplay::phaseOverride(*run->latestPhase())
-                                                : TranscriptionPhaseDisplay::starting());
+    emit progressChanged(id,
+                         run->latestPhase() ? TranscriptionPhaseDisplay::phaseOverride(*run->latestPhase())
+                                            : TranscriptionPhaseDisplay::starting());
 }
 
 void TranscriptionFlow::finishRun(TranscriptionRun *run)

@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <semaphore>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,6 +103,53 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
     window->setSelection(ProjectSidebarItem::codebook());
     load(*window);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::codebook());
+}
+
+// The window reads the project on the job runner: a worker holding the store (a run committing a long transcript)
+// never holds the window up while it loads.
+TEST_F(ProjectWindowTest, LoadingReadsOffTheWindowsThreadAndChoosesTheScreenOnceTheRowsAreIn)
+{
+    addRecording(QStringLiteral("Ward A"));
+    auto window = newWindowState();
+    std::binary_semaphore held(0);
+    std::binary_semaphore release(0);
+    std::thread holder([&] {
+        database().dbQueue()->write([&](SqliteConnection &) {
+            held.release();
+            // Bounded, so that a load reading on the window's thread fails the checks below instead of hanging.
+            release.try_acquire_for(std::chrono::seconds(5));
+        });
+    });
+    held.acquire();
+    window->loadProject();
+    EXPECT_TRUE(window->recordings().isEmpty());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
+    EXPECT_FALSE(window->selection());
+    release.release();
+    holder.join();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(window->recordings().size(), 1);
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
+}
+
+// The window shows its own writes at once; a read it started before one of them must not bring the old rows back.
+TEST_F(ProjectWindowTest, AWriteOfTheWindowsOwnIsNotUndoneByAReadAlreadyOnItsWay)
+{
+    const Recording recording = addRecording(QStringLiteral("Ward A"));
+    auto window = newWindowState();
+    load(*window);
+    window->loadProject();
+    // The reads are done; their results wait to be delivered.
+    ASSERT_TRUE(state->jobs().waitForIdle(30000));
+    window->recordingEdits().rename(recording, QStringLiteral("Ward A, night"));
+    ASSERT_TRUE(window->saveStudyFrame(StudyFrame { QStringLiteral("Why trust?"), QString(), QString() }));
+    window->renameProject(QStringLiteral("Night Nurses"));
+    EXPECT_EQ(window->recording(recording.id)->displayName, QStringLiteral("Ward A, night"));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(window->recording(recording.id)->displayName, QStringLiteral("Ward A, night"));
+    EXPECT_EQ(window->studyFrame().researchQuestion, QStringLiteral("Why trust?"));
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Night Nurses"));
 }
 
 TEST_F(ProjectWindowTest, PendingCommandsAreClearedThenActedOn)

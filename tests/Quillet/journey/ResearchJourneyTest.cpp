@@ -414,6 +414,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     newPanel->selectFile(package);
     QMetaObject::invokeMethod(newPanel, "accept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
+    settle();
     EXPECT_TRUE(QFileInfo(package).isDir());
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     EXPECT_EQ(projectView()->windowTitle(), QStringLiteral("Night Shift Study"));
@@ -1118,6 +1119,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(QFileInfo(recent->entry().path).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
     QTest::mouseClick(recent, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
+    settle();
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     ASSERT_EQ(windowState().recordings().size(), 2);
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));
