@@ -23,11 +23,8 @@
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>

@@ -9,13 +9,9 @@
 #include "reports/ExportWriter.h"
 #include "services/TranscriptionCoordinator.h"
 
-#include <BrevaneData/PackageLayout.h>
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneModel/Project.h>
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
 
