@@ -122,6 +122,16 @@ void BrevaneDatabase::saveProject(const Project &project) const
     m_dbQueue->write([&](SqliteConnection &db) { ProjectRecord::save(db, project); });
 }
 
+Project BrevaneDatabase::updateProject(const std::function<void(Project &project)> &change) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) {
+        Project project = ProjectRecord::fetch(db).value_or(Project {});
+        change(project);
+        ProjectRecord::save(db, project);
+        return project;
+    });
+}
+
 void BrevaneDatabase::insertRecording(const Recording &recording) const
 {
     m_dbQueue->write([&](SqliteConnection &db) { Recordings::insert(db, recording); });
@@ -140,6 +150,20 @@ std::optional<Recording> BrevaneDatabase::fetchRecording(const QUuid &id) const
 void BrevaneDatabase::updateRecording(const Recording &recording) const
 {
     m_dbQueue->write([&](SqliteConnection &db) { Recordings::update(db, recording); });
+}
+
+std::optional<Recording> BrevaneDatabase::renameRecording(const QUuid &id, const QString &displayName,
+                                                          const QDateTime &updatedAt) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<Recording> {
+        std::optional<Recording> stored = Recordings::fetchOne(db, id);
+        if (!stored)
+            return std::nullopt;
+        stored->displayName = displayName;
+        stored->updatedAt = updatedAt;
+        Recordings::update(db, *stored);
+        return stored;
+    });
 }
 
 bool BrevaneDatabase::deleteRecording(const QUuid &id) const

@@ -32,6 +32,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -130,11 +131,18 @@ public:
     // Project header: the one row of table `project`.
     std::optional<Project> fetchProject() const;
     void saveProject(const Project &project) const;
+    // The stored header (an empty one when none is stored yet) as `change` leaves it, read and written in one
+    // transaction, so a change to one field keeps what another writer stored in the others; gives what was stored.
+    Project updateProject(const std::function<void(Project &project)> &change) const;
 
     void insertRecording(const Recording &recording) const;
     QList<Recording> fetchAllRecordings() const;
     std::optional<Recording> fetchRecording(const QUuid &id) const;
     void updateRecording(const Recording &recording) const;
+    // Gives the stored recording a new name, read and written in one transaction; gives it as stored, or none
+    // (changing nothing) when no such recording is stored.
+    std::optional<Recording> renameRecording(const QUuid &id, const QString &displayName,
+                                             const QDateTime &updatedAt) const;
     // Removes the row alone; deleteRecordingCascade removes an interview with everything on it.
     bool deleteRecording(const QUuid &id) const;
 

@@ -152,6 +152,11 @@ void ProjectSession::saveProject(const Project &project)
     store().saveProject(project);
 }
 
+Project ProjectSession::updateProject(const std::function<void(Project &project)> &change)
+{
+    return store().updateProject(change);
+}
+
 void ProjectSession::insertRecording(const Recording &recording)
 {
     store().insertRecording(recording);
@@ -160,6 +165,12 @@ void ProjectSession::insertRecording(const Recording &recording)
 void ProjectSession::updateRecording(const Recording &recording)
 {
     store().updateRecording(recording);
+}
+
+std::optional<Recording> ProjectSession::renameRecording(const QUuid &id, const QString &displayName,
+                                                         const QDateTime &updatedAt)
+{
+    return store().renameRecording(id, displayName, updatedAt);
 }
 
 void ProjectSession::updateRecordingStatus(const QUuid &id, RecordingStatus status)

@@ -85,9 +85,13 @@ public:
 
     // Writes; each announces what it changed once it has succeeded.
     void saveProject(const Project &project);
+    // The stored header as `change` leaves it, in one transaction; gives what was stored.
+    Project updateProject(const std::function<void(Project &project)> &change);
 
     void insertRecording(const Recording &recording);
     void updateRecording(const Recording &recording);
+    // Renames the stored recording in one transaction; none when it is no longer stored.
+    std::optional<Recording> renameRecording(const QUuid &id, const QString &displayName, const QDateTime &updatedAt);
     void updateRecordingStatus(const QUuid &id, RecordingStatus status);
     void commitTranscriptionResult(const QUuid &recordingId, const QList<Segment> &segments,
                                    const QList<Speaker> &speakers,

@@ -10,7 +10,12 @@
 #include "design/BrevaneBanner.h"
 #include "design/BrevaneColor.h"
 #include "recordings/FirstTranscriptionSheet.h"
+#include "recordings/RecordingDeleteConfirmation.h"
+#include "recordings/RecordingEditFlow.h"
+#include "recordings/RecordingImportFlow.h"
+#include "recordings/RecordingImportProgressDialog.h"
 #include "recordings/RetranscriptionSheet.h"
+#include "recordings/TranscriptionFlow.h"
 #include "reports/ExportProgressBar.h"
 #include "reports/ExportWriter.h"
 #include "services/TranscriptionCoordinator.h"
@@ -18,11 +23,8 @@
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -35,42 +37,21 @@
 
 namespace {
 
-// What a transcription sheet's answers do in the window's state.
-struct TranscriptionSheetActions
+// Shows `sheet` in `shown`, in place of one still open (asked again for another recording), and forgets it once it
+// has answered, so the next request gets a sheet of its own even while this one is still on its way out.
+template<typename Sheet> void present(QPointer<Sheet> &shown, Sheet *sheet)
 {
-    void (ProjectViewState::*chooseSpeakerCount)(std::optional<int>);
-    void (ProjectViewState::*start)();
-    void (ProjectViewState::*cancel)();
-};
-
-// Opens a sheet made by `make` while its request is pending, or closes the one shown once it no longer is. Each
-// sheet answers once; the pointer is cleared at once, so a new request gets a sheet of its own even while the old
-// one is still on its way out.
-template<typename Sheet, typename Make>
-void updateTranscriptionSheet(QWidget *view, ProjectViewState *state, QPointer<Sheet> &shown, bool isPending, Make make,
-                              TranscriptionSheetActions actions)
-{
-    if (isPending && !shown) {
-        Sheet *sheet = make();
-        shown = sheet;
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        const auto answer = [view, state, sheet, &shown](void (ProjectViewState::*act)()) {
-            return [view, state, sheet, &shown, act] {
-                sheet->disconnect(view);
-                shown.clear();
-                (state->*act)();
-            };
-        };
-        QObject::connect(sheet, &Sheet::speakerCountChosen, state, actions.chooseSpeakerCount);
-        QObject::connect(sheet, &Sheet::cancelClicked, view, answer(actions.cancel));
-        QObject::connect(sheet, &QDialog::accepted, view, answer(actions.start));
-        QObject::connect(sheet, &QDialog::rejected, view, answer(&ProjectViewState::dismissTranscriptionSheets));
-        sheet->open();
-    } else if (!isPending && shown) {
-        shown->disconnect(view);
+    if (shown) {
+        shown->disconnect();
         shown->close();
-        shown.clear();
     }
+    shown = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &QDialog::finished, sheet, [&shown, sheet] {
+        if (shown == sheet)
+            shown.clear();
+    });
+    sheet->open();
 }
 
 } // namespace
@@ -133,11 +114,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     // Nor does the window open with the keyboard on that button, the first control in it: it starts in the list.
     m_sidebar->list()->setFocus(Qt::OtherFocusReason);
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
-    connect(m_state.get(), &ProjectViewState::presentationChanged, this, &ProjectView::updatePresentations);
-    connect(m_state.get(), &ProjectViewState::importPanelRequested, this, &ProjectView::presentImportPanel);
-    connect(m_state.get(), &ProjectViewState::importProgressChanged, this, &ProjectView::showImportProgress);
-    // Bounces the window in the task bar when the application is not the active one.
-    connect(m_state.get(), &ProjectViewState::attentionRequested, this, [this] { QApplication::alert(window()); });
+    connectFlows();
     connect(m_state.get(), &ProjectViewState::projectTitleChanged, this, &ProjectView::showWhetherReadOnly);
     // The same package opened again keeps this window; whether it can be written may have changed since.
     connect(&appState, &AppState::currentBundleChanged, this, &ProjectView::showWhetherReadOnly);
@@ -214,118 +191,136 @@ void ProjectView::showLoadError()
     m_errorAlert->open();
 }
 
-void ProjectView::updatePresentations()
-{
-    if (m_state->renamingRecording() && !m_recordingRenameSheet) {
-        m_recordingRenameSheet
-            = new TextPromptSheet(tr("Rename Recording"), tr("Recording name"), m_state->renameRecordingText(), this);
-        m_recordingRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_recordingRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
-                &ProjectViewState::setRenameRecordingText);
-        connect(m_recordingRenameSheet, &QDialog::accepted, m_state.get(), &ProjectViewState::saveRecordingRename);
-        connect(m_recordingRenameSheet, &QDialog::rejected, m_state.get(), &ProjectViewState::cancelRecordingRename);
-        m_recordingRenameSheet->open();
-    } else if (!m_state->renamingRecording() && m_recordingRenameSheet) {
-        m_recordingRenameSheet->disconnect(m_state.get());
-        m_recordingRenameSheet->close();
-    }
-
-    if (m_state->pendingDeleteRecording() && !m_deleteConfirmation) {
-        const Recording recording = *m_state->pendingDeleteRecording();
-        QPushButton *remove = nullptr;
-        m_deleteConfirmation = BrevaneAlert::confirmDestructive(
-            this, tr("Delete This Recording?"),
-            tr("This permanently deletes %1, its transcript, and any codes applied to it. The source media file is "
-               "also removed. This can't be undone.")
-                .arg(recording.displayName),
-            tr("Delete"), &remove);
-        QMessageBox *box = m_deleteConfirmation;
-        connect(box, &QMessageBox::finished, this, [this, box, remove, recording] {
-            const bool confirmed = box->clickedButton() == remove;
-            // The box is on its way out: a new request gets a box of its own.
-            m_deleteConfirmation.clear();
-            m_state->dismissDeleteConfirmation();
-            if (confirmed)
-                m_state->deleteRecording(recording);
-        });
-        m_deleteConfirmation->open();
-    }
-
-    if (m_state->isRenamingProject() && !m_projectRenameSheet) {
-        m_projectRenameSheet
-            = new TextPromptSheet(tr("Rename Project"), tr("Project name"), m_state->renameProjectText(), this);
-        m_projectRenameSheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_projectRenameSheet->field(), &QLineEdit::textChanged, m_state.get(),
-                &ProjectViewState::setRenameProjectText);
-        connect(m_projectRenameSheet, &QDialog::accepted, m_state.get(), &ProjectViewState::saveProjectRename);
-        connect(m_projectRenameSheet, &QDialog::finished, m_state.get(), &ProjectViewState::dismissProjectRename);
-        m_projectRenameSheet->open();
-    }
-
-    if (m_state->isEditingStudyFrame() && !m_studyFrameSheet) {
-        m_studyFrameSheet = new StudyFrameEditorSheet(
-            m_state->studyFrame(), [this](const StudyFrame &frame) { return m_state->saveStudyFrame(frame); }, this);
-        m_studyFrameSheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_studyFrameSheet, &QDialog::finished, m_state.get(), [this] { m_state->setEditingStudyFrame(false); });
-        m_studyFrameSheet->open();
-    }
-    updateTranscriptionSheets();
-}
-
-void ProjectView::updateTranscriptionSheets()
+void ProjectView::connectFlows()
 {
     ProjectViewState *state = m_state.get();
-    updateTranscriptionSheet(
-        this, state, m_firstTranscriptionSheet, state->pendingFirstTranscribe().has_value(),
-        [this, state] {
-            const TranscriptionCoordinator &coordinator = state->appState().transcriptionCoordinator();
-            // Read each time the sheet opens: once the model is in, the note about its download goes.
-            const QString note = coordinator.engine().isSpeechModelCached()
-                ? QString()
-                : FirstTranscriptionSheet::downloadNote(coordinator.modelHost());
-            return new FirstTranscriptionSheet(*state->pendingFirstTranscribe(), state->firstTranscribeSpeakerHint(),
-                                               note, this);
-        },
-        { &ProjectViewState::setFirstTranscribeSpeakerHint, &ProjectViewState::startFirstTranscription,
-          &ProjectViewState::cancelFirstTranscription });
-    updateTranscriptionSheet(this, state, m_retranscriptionSheet, state->pendingRetranscribe().has_value(),
-                             [this, state] {
-                                 return new RetranscriptionSheet(*state->pendingRetranscribe(),
-                                                                 state->speakerCountHint(), this);
-                             },
-                             { &ProjectViewState::setSpeakerCountHint, &ProjectViewState::startRetranscription,
-                               &ProjectViewState::cancelRetranscription });
+    connect(&state->imports(), &RecordingImportFlow::fileRequested, this, &ProjectView::presentImportPanel);
+    connect(&state->imports(), &RecordingImportFlow::progressChanged, this, &ProjectView::showImportProgress);
+    TranscriptionFlow *transcriptions = &state->transcriptions();
+    connect(transcriptions, &TranscriptionFlow::firstTranscriptionRequested, this,
+            &ProjectView::openFirstTranscriptionSheet);
+    connect(transcriptions, &TranscriptionFlow::retranscriptionRequested, this, &ProjectView::openRetranscriptionSheet);
+    // Bounces the window in the task bar when the application is not the active one.
+    connect(transcriptions, &TranscriptionFlow::attentionRequested, this, [this] { QApplication::alert(window()); });
+    connect(&state->recordingEdits(), &RecordingEditFlow::renameRequested, this,
+            &ProjectView::openRecordingRenameSheet);
+    connect(&state->recordingEdits(), &RecordingEditFlow::deletionRequested, this,
+            &ProjectView::openDeleteConfirmation);
+    connect(state, &ProjectViewState::projectRenameRequested, this, &ProjectView::openProjectRenameSheet);
+    connect(state, &ProjectViewState::studyFrameEditorRequested, this, &ProjectView::openStudyFrameSheet);
+}
+
+void ProjectView::openFirstTranscriptionSheet(const Recording &recording)
+{
+    TranscriptionFlow &flow = m_state->transcriptions();
+    const TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
+    // Read each time the sheet opens: once the model is in, the note about its download goes.
+    const QString note = coordinator.engine().isSpeechModelCached()
+        ? QString()
+        : FirstTranscriptionSheet::downloadNote(coordinator.modelHost());
+    auto *sheet = new FirstTranscriptionSheet(recording, flow.firstTranscribeSpeakerHint(), note, this);
+    connect(sheet, &FirstTranscriptionSheet::speakerCountChosen, &flow,
+            &TranscriptionFlow::setFirstTranscribeSpeakerHint);
+    // Each answer once: the sheet goes quiet as it answers.
+    connect(sheet, &FirstTranscriptionSheet::cancelClicked, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.cancelFirstTranscription();
+    });
+    connect(sheet, &QDialog::accepted, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.startFirstTranscription();
+    });
+    connect(sheet, &QDialog::rejected, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.dismissTranscriptionSheets();
+    });
+    present(m_firstTranscriptionSheet, sheet);
+}
+
+void ProjectView::openRetranscriptionSheet(const Recording &recording)
+{
+    TranscriptionFlow &flow = m_state->transcriptions();
+    auto *sheet = new RetranscriptionSheet(recording, flow.speakerCountHint(), this);
+    connect(sheet, &RetranscriptionSheet::speakerCountChosen, &flow, &TranscriptionFlow::setSpeakerCountHint);
+    connect(sheet, &RetranscriptionSheet::cancelClicked, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.cancelRetranscription();
+    });
+    connect(sheet, &QDialog::accepted, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.startRetranscription();
+    });
+    connect(sheet, &QDialog::rejected, &flow, [sheet, &flow] {
+        sheet->disconnect(&flow);
+        flow.dismissTranscriptionSheets();
+    });
+    present(m_retranscriptionSheet, sheet);
+}
+
+void ProjectView::openRecordingRenameSheet(const Recording &recording)
+{
+    TextPromptSheet *sheet = TextPromptSheet::recordingRename(recording.displayName, this);
+    RecordingEditFlow &flow = m_state->recordingEdits();
+    connect(sheet, &QDialog::accepted, &flow,
+            [sheet, &flow, recording] { flow.rename(recording, sheet->field()->text()); });
+    present(m_recordingRenameSheet, sheet);
+}
+
+void ProjectView::openDeleteConfirmation(const Recording &recording)
+{
+    // One question at a time: asked again while it is open, the open one stands.
+    if (m_deleteConfirmation)
+        return;
+    QPointer<RecordingEditFlow> flow = &m_state->recordingEdits();
+    m_deleteConfirmation = RecordingDeleteConfirmation::open(this, recording, [flow, recording] {
+        if (flow)
+            flow->deleteRecording(recording);
+    });
+    QMessageBox *box = m_deleteConfirmation;
+    // The box is on its way out once answered: a new request gets a box of its own.
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_deleteConfirmation == box)
+            m_deleteConfirmation.clear();
+    });
+}
+
+void ProjectView::openProjectRenameSheet(const QString &title)
+{
+    if (m_projectRenameSheet)
+        return;
+    TextPromptSheet *sheet = TextPromptSheet::projectRename(title, this);
+    connect(sheet, &QDialog::accepted, m_state.get(),
+            [this, sheet] { m_state->renameProject(sheet->field()->text()); });
+    present(m_projectRenameSheet, sheet);
+}
+
+void ProjectView::openStudyFrameSheet()
+{
+    if (m_studyFrameSheet)
+        return;
+    auto *sheet = new StudyFrameEditorSheet(
+        m_state->studyFrame(), [this](const StudyFrame &frame) { return m_state->saveStudyFrame(frame); }, this);
+    connect(sheet, &QDialog::finished, m_state.get(), [this] { m_state->setEditingStudyFrame(false); });
+    present(m_studyFrameSheet, sheet);
 }
 
 void ProjectView::showImportProgress()
 {
-    const std::optional<ProjectViewState::ImportProgress> progress = m_state->importProgress();
+    RecordingImportFlow &imports = m_state->imports();
+    const std::optional<RecordingImportFlow::Progress> progress = imports.progress();
     if (!progress) {
         if (m_importProgress) {
-            m_importProgress->disconnect(this);
-            m_importProgress->disconnect(m_state.get());
+            m_importProgress->disconnect();
             m_importProgress->close();
             m_importProgress->deleteLater();
         }
         return;
     }
     if (!m_importProgress) {
-        m_importProgress = new QProgressDialog(this);
-        m_importProgress->setWindowModality(Qt::WindowModal);
-        m_importProgress->setWindowTitle(tr("Import Recording"));
-        m_importProgress->setRange(0, 1000);
-        // A short copy comes and goes without a dialog flashing up.
-        m_importProgress->setMinimumDuration(400);
-        m_importProgress->setAutoClose(false);
-        m_importProgress->setAutoReset(false);
-        // The file's name is the researcher's: never read as markup.
-        auto *label = new QLabel(m_importProgress);
-        label->setTextFormat(Qt::PlainText);
-        m_importProgress->setLabel(label);
-        connect(m_importProgress, &QProgressDialog::canceled, m_state.get(), &ProjectViewState::cancelImports);
+        m_importProgress = new RecordingImportProgressDialog(this);
+        connect(m_importProgress, &QProgressDialog::canceled, &imports, &RecordingImportFlow::cancel);
     }
-    m_importProgress->setLabelText(tr("Copying %1 into the project\u2026").arg(progress->fileName));
-    m_importProgress->setValue(int(progress->fraction * 1000.0));
+    m_importProgress->showProgress(progress->fileName, progress->fraction);
 }
 
 void ProjectView::presentImportPanel()
@@ -337,9 +332,6 @@ void ProjectView::presentImportPanel()
                                "*.mov *.mkv *.webm *.avi)"),
                             tr("All files (*)") });
     panel->setDirectory(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    connect(panel, &QFileDialog::fileSelected, m_state.get(), [this](const QString &path) {
-        if (!path.isEmpty())
-            m_state->importAndTranscribe(path);
-    });
+    connect(panel, &QFileDialog::fileSelected, &m_state->imports(), &RecordingImportFlow::importFile);
     panel->open();
 }

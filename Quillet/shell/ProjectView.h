@@ -3,11 +3,13 @@
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "recordings/FirstTranscriptionSheet.h"
+#include "recordings/RecordingImportProgressDialog.h"
 #include "recordings/RetranscriptionSheet.h"
+
+#include <BrevaneModel/Recording.h>
 
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QWidget>
 
 #include <memory>
@@ -19,8 +21,8 @@ class ProjectSidebarView;
 class ProjectViewState;
 class ScreenRouter;
 
-// The main window's content while a project is open: the sidebar, the routed screen, and the window's
-// alerts and sheets, each presented while its driver in the state is set.
+// The main window's content while a project is open: the sidebar, the routed screen, and the window's alert and
+// dialogs. A dialog opens when the state or one of its flows asks for it, and hands its answer back to them.
 class ProjectView : public QWidget
 {
     Q_OBJECT
@@ -39,7 +41,7 @@ public:
     StudyFrameEditorSheet *studyFrameSheet() const { return m_studyFrameSheet; }
     FirstTranscriptionSheet *firstTranscriptionSheet() const { return m_firstTranscriptionSheet; }
     RetranscriptionSheet *retranscriptionSheet() const { return m_retranscriptionSheet; }
-    QProgressDialog *importProgressDialog() const { return m_importProgress; }
+    RecordingImportProgressDialog *importProgressDialog() const { return m_importProgress; }
     // Shown while the open package cannot be written: it names the project and why.
     BrevaneBanner *readOnlyBanner() const { return m_readOnlyBanner; }
 
@@ -51,8 +53,13 @@ protected:
 
 private:
     void showLoadError();
-    void updatePresentations();
-    void updateTranscriptionSheets();
+    void connectFlows();
+    void openFirstTranscriptionSheet(const Recording &recording);
+    void openRetranscriptionSheet(const Recording &recording);
+    void openRecordingRenameSheet(const Recording &recording);
+    void openDeleteConfirmation(const Recording &recording);
+    void openProjectRenameSheet(const QString &title);
+    void openStudyFrameSheet();
     void showImportProgress();
     void showWhetherReadOnly();
     bool confirmExportStop(ExportWriter &exports);
@@ -69,5 +76,5 @@ private:
     QPointer<StudyFrameEditorSheet> m_studyFrameSheet;
     QPointer<FirstTranscriptionSheet> m_firstTranscriptionSheet;
     QPointer<RetranscriptionSheet> m_retranscriptionSheet;
-    QPointer<QProgressDialog> m_importProgress;
+    QPointer<RecordingImportProgressDialog> m_importProgress;
 };

@@ -30,3 +30,13 @@ TextPromptSheet::TextPromptSheet(const QString &title, const QString &placeholde
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
+
+TextPromptSheet *TextPromptSheet::recordingRename(const QString &name, QWidget *parent)
+{
+    return new TextPromptSheet(tr("Rename Recording"), tr("Recording name"), name, parent);
+}
+
+TextPromptSheet *TextPromptSheet::projectRename(const QString &title, QWidget *parent)
+{
+    return new TextPromptSheet(tr("Rename Project"), tr("Project name"), title, parent);
+}

@@ -13,6 +13,11 @@ class TextPromptSheet : public QDialog
 public:
     TextPromptSheet(const QString &title, const QString &placeholder, const QString &text, QWidget *parent = nullptr);
 
+    // "Rename Recording", starting from the recording's name.
+    static TextPromptSheet *recordingRename(const QString &name, QWidget *parent);
+    // "Rename Project", starting from the project's title.
+    static TextPromptSheet *projectRename(const QString &title, QWidget *parent);
+
     QLineEdit *field() const { return m_field; }
     QPushButton *saveButton() const { return m_saveButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }

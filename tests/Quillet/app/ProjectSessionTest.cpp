@@ -93,6 +93,7 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheWindo
     ProjectView view(*state, std::make_unique<ProjectViewState>(*state, session()));
     view.resize(1180, 760);
     view.show();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     view.state().openRecording(ward.id);
     QWidget *screen = view.router()->currentScreen();
     auto *screenTitle = screen->findChild<BrevaneText *>(QStringLiteral("recordingTitle"));
@@ -130,11 +131,10 @@ TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndO
     window.show();
     ProjectView *view = window.rootView()->projectView();
     ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Nurses"));
 
-    view->state().beginProjectRename();
-    view->state().setRenameProjectText(QStringLiteral("Night Nurses"));
-    view->state().saveProjectRename();
+    view->state().renameProject(QStringLiteral("Night Nurses"));
     QuilletTest::settle(session());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Night Nurses"));
     window.commands()->rebuildOpenRecent();

@@ -34,12 +34,15 @@
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
 #include <home/ProjectDashboardView.h>
+#include <recordings/RecordingEditFlow.h>
+#include <recordings/RecordingImportFlow.h>
 
 #include <gmock/gmock.h>
 
 #include <functional>
 #include <memory>
 #include <semaphore>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +74,13 @@ protected:
     {
         return std::make_unique<ProjectViewState>(*state, *state->currentSession());
     }
+
+    // The window reads the project on the job runner; this waits until what it read is shown.
+    void load(ProjectViewState &window)
+    {
+        window.loadProject();
+        EXPECT_TRUE(QuilletTest::settle(session()));
+    }
 };
 
 TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
@@ -79,7 +89,7 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
     const Recording cutOff = addRecording(QStringLiteral("Ward B"), RecordingStatus::transcribing);
     auto window = newWindowState();
     EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
-    window->loadProject();
+    load(*window);
     EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
     ASSERT_EQ(window->recordings().size(), 2);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
@@ -91,19 +101,66 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
 
     // A selection already made is kept by a later load.
     window->setSelection(ProjectSidebarItem::codebook());
-    window->loadProject();
+    load(*window);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::codebook());
+}
+
+// The window reads the project on the job runner: a worker holding the store (a run committing a long transcript)
+// never holds the window up while it loads.
+TEST_F(ProjectWindowTest, LoadingReadsOffTheWindowsThreadAndChoosesTheScreenOnceTheRowsAreIn)
+{
+    addRecording(QStringLiteral("Ward A"));
+    auto window = newWindowState();
+    std::binary_semaphore held(0);
+    std::binary_semaphore release(0);
+    std::thread holder([&] {
+        database().dbQueue()->write([&](SqliteConnection &) {
+            held.release();
+            // Bounded, so that a load reading on the window's thread fails the checks below instead of hanging.
+            release.try_acquire_for(std::chrono::seconds(5));
+        });
+    });
+    held.acquire();
+    window->loadProject();
+    EXPECT_TRUE(window->recordings().isEmpty());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
+    EXPECT_FALSE(window->selection());
+    release.release();
+    holder.join();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(window->recordings().size(), 1);
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
+}
+
+// The window shows its own writes at once; a read it started before one of them must not bring the old rows back.
+TEST_F(ProjectWindowTest, AWriteOfTheWindowsOwnIsNotUndoneByAReadAlreadyOnItsWay)
+{
+    const Recording recording = addRecording(QStringLiteral("Ward A"));
+    auto window = newWindowState();
+    load(*window);
+    window->loadProject();
+    // The reads are done; their results wait to be delivered.
+    ASSERT_TRUE(state->jobs().waitForIdle(30000));
+    window->recordingEdits().rename(recording, QStringLiteral("Ward A, night"));
+    ASSERT_TRUE(window->saveStudyFrame(StudyFrame { QStringLiteral("Why trust?"), QString(), QString() }));
+    window->renameProject(QStringLiteral("Night Nurses"));
+    EXPECT_EQ(window->recording(recording.id)->displayName, QStringLiteral("Ward A, night"));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(window->recording(recording.id)->displayName, QStringLiteral("Ward A, night"));
+    EXPECT_EQ(window->studyFrame().researchQuestion, QStringLiteral("Why trust?"));
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Night Nurses"));
 }
 
 TEST_F(ProjectWindowTest, PendingCommandsAreClearedThenActedOn)
 {
     state->setPendingCommand(ProjectCommand::show(ProjectSidebarItem::findings())); // before the window exists
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
     state->setPendingCommand(std::nullopt);
 
-    QSignalSpy imports(window.get(), &ProjectViewState::importPanelRequested);
+    QSignalSpy imports(&window->imports(), &RecordingImportFlow::fileRequested);
     state->setPendingCommand(ProjectCommand::importRecording());
     state->setPendingCommand(ProjectCommand::importRecording());
     EXPECT_EQ(imports.count(), 2);
@@ -119,7 +176,7 @@ TEST_F(ProjectWindowTest, PendingCommandsAreClearedThenActedOn)
 TEST_F(ProjectWindowTest, ResearchHomeStatisticsRecomputeOnlyWhenComingFromElsewhere)
 {
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
     const int afterLoad = window->dashboardStatsLoadCount();
     window->setSelection(ProjectSidebarItem::researchHome());
     EXPECT_EQ(window->dashboardStatsLoadCount(), afterLoad);
@@ -133,7 +190,7 @@ TEST_F(ProjectWindowTest, ResearchHomeStatisticsRecomputeOnlyWhenComingFromElsew
 TEST_F(ProjectWindowTest, ClosingDropsTheWindowsReadsAlreadyOnTheirWay)
 {
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
     ASSERT_TRUE(QuilletTest::settle(session()));
     const int statisticsReads = window->dashboardStatsLoadCount();
 
@@ -160,7 +217,7 @@ TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
 {
     const Recording recording = addRecording(QStringLiteral("Ward A"));
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
 
     const struct
     {
@@ -173,25 +230,25 @@ TEST_F(ProjectWindowTest, RecordingRenameTrimsAndIgnoresBlankOrUnchangedNames)
         { "  Night shift\n", "Night shift", true },
         { "night shift", "night shift", true }, // a change of letter case is a change
     };
+    QSignalSpy requests(&window->recordingEdits(), &RecordingEditFlow::renameRequested);
     for (const auto &row : cases) {
         const Recording before = *database().fetchRecording(recording.id);
         window->beginRecordingRename(*window->recording(recording.id));
-        EXPECT_EQ(window->renameRecordingText(), before.displayName);
-        window->setRenameRecordingText(QString::fromUtf8(row.typed));
-        window->saveRecordingRename();
-        EXPECT_FALSE(window->renamingRecording());
+        ASSERT_EQ(requests.count(), 1);
+        const Recording asked = requests.takeFirst().at(0).value<Recording>();
+        EXPECT_EQ(asked.displayName, before.displayName);
+        window->recordingEdits().rename(asked, QString::fromUtf8(row.typed));
         const Recording after = *database().fetchRecording(recording.id);
         EXPECT_EQ(after.displayName, QString::fromUtf8(row.stored));
         EXPECT_EQ(after.updatedAt != before.updatedAt, row.updated) << row.typed;
         EXPECT_EQ(window->recording(recording.id)->displayName, QString::fromUtf8(row.stored));
     }
 
-    // Saved after the recording was deleted elsewhere: closes without a message.
-    window->beginRecordingRename(*window->recording(recording.id));
+    // Saved after the recording was deleted elsewhere: nothing is stored, and no message.
+    const Recording shown = *window->recording(recording.id);
     database().deleteRecordingCascade(recording.id);
-    window->setRenameRecordingText(QStringLiteral("Gone"));
-    window->saveRecordingRename();
-    EXPECT_FALSE(window->renamingRecording());
+    window->recordingEdits().rename(shown, QStringLiteral("Gone"));
+    EXPECT_FALSE(database().fetchRecording(recording.id));
     EXPECT_FALSE(window->loadError());
 }
 
@@ -204,12 +261,14 @@ TEST_F(ProjectWindowTest, DeletingTheSelectedRecordingRemovesItsMediaAndFallsBac
     QFile(media + QStringLiteral("/original.m4a")).open(QIODevice::WriteOnly);
 
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
     window->setSelection(ProjectSidebarItem::recording(removed.id));
+    QSignalSpy requests(&window->recordingEdits(), &RecordingEditFlow::deletionRequested);
     window->requestRecordingDeletion(*window->recording(removed.id));
-    EXPECT_EQ(window->pendingDeleteRecording()->id, removed.id);
-    window->dismissDeleteConfirmation();
-    window->deleteRecording(removed);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.first().at(0).value<Recording>().id, removed.id);
+    EXPECT_EQ(window->recordings().size(), 2); // asked, not yet done
+    window->recordingEdits().deleteRecording(removed);
     EXPECT_FALSE(window->selection());
     EXPECT_FALSE(window->orphanedIDs().contains(removed.id));
     EXPECT_FALSE(QDir(media).exists());
@@ -218,7 +277,7 @@ TEST_F(ProjectWindowTest, DeletingTheSelectedRecordingRemovesItsMediaAndFallsBac
 
     // A recording the store no longer has: the delete fails, nothing else changes.
     window->setSelection(ProjectSidebarItem::recording(kept.id));
-    window->deleteRecording(removed);
+    window->recordingEdits().deleteRecording(removed);
     ASSERT_TRUE(window->loadError());
     EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Delete Recording"));
     EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(kept.id));
@@ -237,8 +296,8 @@ TEST_F(ProjectWindowTest, DeletingARecordingWhoseMediaFolderIsALinkLeavesTheLink
     ASSERT_TRUE(QFile::link(outside, media));
 
     auto window = newWindowState();
-    window->loadProject();
-    window->deleteRecording(removed);
+    load(*window);
+    window->recordingEdits().deleteRecording(removed);
     EXPECT_FALSE(QFileInfo(media).isSymLink());
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/keep.txt")));
     EXPECT_TRUE(window->recordings().isEmpty());
@@ -249,17 +308,15 @@ TEST_F(ProjectWindowTest, ProjectRenameAndStudyFrameAreStoredTrimmed)
     database().saveProject(Project {
         QStringLiteral("Nurses"), QStringLiteral("notes"), { { QStringLiteral("other"), QStringLiteral("kept") } } });
     auto window = newWindowState();
-    window->loadProject();
+    load(*window);
 
+    QSignalSpy requests(window.get(), &ProjectViewState::projectRenameRequested);
     window->beginProjectRename();
-    EXPECT_TRUE(window->isRenamingProject());
-    EXPECT_EQ(window->renameProjectText(), QStringLiteral("Nurses"));
-    window->setRenameProjectText(QStringLiteral("   "));
-    window->saveProjectRename();
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requests.first().at(0).toString(), QStringLiteral("Nurses"));
+    window->renameProject(QStringLiteral("   "));
     EXPECT_EQ(database().fetchProject()->title, QStringLiteral("Nurses"));
-    window->setRenameProjectText(QStringLiteral(" Night Nurses "));
-    window->saveProjectRename();
-    window->dismissProjectRename();
+    window->renameProject(QStringLiteral(" Night Nurses "));
     EXPECT_EQ(window->projectTitle(), QStringLiteral("Night Nurses"));
     EXPECT_EQ(database().fetchProject()->title, QStringLiteral("Night Nurses"));
     EXPECT_EQ(database().fetchProject()->notes, QStringLiteral("notes"));
@@ -313,7 +370,9 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
 
     const Recording first = addRecording(QStringLiteral("Ward A"));
     const Recording failed = addRecording(QStringLiteral("Ward B"), RecordingStatus::failed);
+    QSignalSpy recordingsShown(&window, &ProjectViewState::recordingsChanged);
     window.loadProject();
+    ASSERT_TRUE(recordingsShown.wait());
     EXPECT_EQ(view.router()->currentScreenKind(), Screen::dashboard);
     auto *home = qobject_cast<ProjectDashboardView *>(view.router()->currentScreen());
     ASSERT_NE(home, nullptr);
@@ -381,7 +440,7 @@ TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
     const Recording first = addRecording(QStringLiteral("Ward A"));
     const Recording running = addRecording(QStringLiteral("Ward B"), RecordingStatus::imported);
     const Recording cutOff = addRecording(QStringLiteral("Ward C"), RecordingStatus::transcribing);
-    view.state().loadProject();
+    load(view.state());
     EXPECT_EQ(rowsOf(ProjectSidebarModel::RowKind::recording),
               (QStringList { QStringLiteral("Ward A"), QStringLiteral("Ward B"), QStringLiteral("Ward C") }));
     EXPECT_TRUE(rowsOf(ProjectSidebarModel::RowKind::emptyRecordings).isEmpty());
@@ -401,13 +460,12 @@ TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
     QMenu *menu = sidebar->contextMenuFor(first.id);
     ASSERT_EQ(menu->actions().size(), 2);
     menu->actions().at(0)->trigger();
-    EXPECT_EQ(view.state().renamingRecording()->id, first.id);
     ASSERT_NE(view.recordingRenameSheet(), nullptr);
     EXPECT_EQ(view.recordingRenameSheet()->field()->text(), QStringLiteral("Ward A"));
     view.recordingRenameSheet()->field()->setText(QStringLiteral("Ward A, night"));
     QTest::mouseClick(view.recordingRenameSheet()->saveButton(), Qt::LeftButton);
     EXPECT_EQ(database().fetchRecording(first.id)->displayName, QStringLiteral("Ward A, night"));
-    EXPECT_FALSE(view.state().renamingRecording());
+    EXPECT_EQ(view.recordingRenameSheet(), nullptr);
 }
 
 TEST_F(ProjectWindowTest, ToolbarRenamesTheProjectAndClosesIt)
@@ -415,13 +473,14 @@ TEST_F(ProjectWindowTest, ToolbarRenamesTheProjectAndClosesIt)
     ProjectView view(*state, newWindowState());
     view.resize(1180, 760);
     view.show();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     QTest::mouseClick(view.sidebar()->renameProjectButton(), Qt::LeftButton);
     ASSERT_NE(view.projectRenameSheet(), nullptr);
     EXPECT_EQ(view.projectRenameSheet()->field()->text(), QStringLiteral("Nurses"));
     view.projectRenameSheet()->field()->setText(QStringLiteral("Ward Study"));
     QTest::mouseClick(view.projectRenameSheet()->saveButton(), Qt::LeftButton);
     EXPECT_EQ(view.state().projectTitle(), QStringLiteral("Ward Study"));
-    EXPECT_FALSE(view.state().isRenamingProject());
+    EXPECT_EQ(view.projectRenameSheet(), nullptr);
 
     QTest::mouseClick(view.sidebar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(state->currentBundle());
@@ -433,6 +492,7 @@ TEST_F(ProjectWindowTest, DeleteConfirmationDeletesOnlyOnDelete)
     ProjectView view(*state, newWindowState());
     view.resize(1180, 760);
     view.show();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     view.state().requestRecordingDeletion(*view.state().recording(recording.id));
     ASSERT_NE(view.deleteConfirmation(), nullptr);
     EXPECT_THAT(view.deleteConfirmation()->informativeText().toStdString(),
@@ -448,7 +508,7 @@ TEST_F(ProjectWindowTest, DeleteConfirmationDeletesOnlyOnDelete)
     };
     click(QStringLiteral("Cancel"));
     EXPECT_TRUE(database().fetchRecording(recording.id));
-    EXPECT_FALSE(view.state().pendingDeleteRecording());
+    EXPECT_EQ(view.deleteConfirmation(), nullptr);
 
     // Return takes the default button, which is Cancel: nothing is deleted by a stray key.
     view.state().requestRecordingDeletion(*view.state().recording(recording.id));
@@ -456,7 +516,7 @@ TEST_F(ProjectWindowTest, DeleteConfirmationDeletesOnlyOnDelete)
     EXPECT_EQ(view.deleteConfirmation()->defaultButton()->text(), QStringLiteral("Cancel"));
     QTest::keyClick(view.deleteConfirmation(), Qt::Key_Return);
     EXPECT_TRUE(database().fetchRecording(recording.id));
-    EXPECT_FALSE(view.state().pendingDeleteRecording());
+    EXPECT_EQ(view.deleteConfirmation(), nullptr);
     // The title fits: the box is at least as wide as its title in the title bar.
     view.state().requestRecordingDeletion(*view.state().recording(recording.id));
     view.deleteConfirmation()->adjustSize();
@@ -642,10 +702,12 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     RootView root(app);
     root.resize(1180, 760);
     root.show();
+    ASSERT_TRUE(QuilletTest::settle(*app.currentSession()));
     EXPECT_FALSE(root.projectView()->readOnlyBanner()->isVisible());
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Nurses"));
 
     ASSERT_TRUE(QuilletTest::landed(app, app.openProject(archive)));
+    ASSERT_TRUE(QuilletTest::settle(*app.currentSession()));
     ProjectView *view = root.projectView();
     const QString why = QStringLiteral("\u201CArchive.qproj\u201D is read-only: you don't have permission to change "
                                        "its files, so changes to this project can't be saved.");
@@ -655,9 +717,7 @@ TEST_F(ProjectWindowTest, AProjectThatCannotBeWrittenSaysSoAndRefusesChangesWith
     EXPECT_EQ(root.windowTitle(), QStringLiteral("Archive (Read-Only)"));
 
     // A change is refused in those words, not SQLite's.
-    view->state().beginProjectRename();
-    view->state().setRenameProjectText(QStringLiteral("Old Archive"));
-    view->state().saveProjectRename();
+    view->state().renameProject(QStringLiteral("Old Archive"));
     ASSERT_TRUE(view->state().loadError());
     EXPECT_EQ(view->state().loadErrorTitle(), QStringLiteral("Couldn't Rename Project"));
     EXPECT_EQ(view->state().loadError()->message, why);
@@ -821,6 +881,7 @@ TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
     auto *guide = qobject_cast<WelcomeGuideView *>(view.router()->currentScreen());
     ASSERT_NE(guide, nullptr);
     QTest::mouseClick(guide->sampleButton(), Qt::LeftButton);
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_FALSE(view.state().loadError());
     ASSERT_EQ(view.state().recordings().size(), 1);
     EXPECT_EQ(database().fetchAllRecordings().size(), 1);
@@ -845,7 +906,7 @@ TEST_F(ProjectWindowTest, SidebarKeyboardMovesBetweenPlacesAndNeverLosesTheHighl
     view.resize(1180, 760);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.state().loadProject();
+    load(view.state());
     ProjectSidebarList *list = view.sidebar()->list();
     list->setFocus();
     EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
@@ -874,9 +935,11 @@ TEST_F(ProjectWindowTest, SidebarKeyboardMovesBetweenPlacesAndNeverLosesTheHighl
 
     // F2 renames the recording the keyboard rests on.
     view.state().openRecording(ward.id);
+    QSignalSpy renames(&view.state().recordingEdits(), &RecordingEditFlow::renameRequested);
     QTest::keyClick(list, Qt::Key_F2);
-    ASSERT_TRUE(view.state().renamingRecording());
-    EXPECT_EQ(view.state().renamingRecording()->id, ward.id);
+    ASSERT_EQ(renames.count(), 1);
+    EXPECT_EQ(renames.first().at(0).value<Recording>().id, ward.id);
+    ASSERT_NE(view.recordingRenameSheet(), nullptr);
 }
 
 } // namespace

@@ -458,6 +458,8 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
     window.resize(1180, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The window reads its recordings on the job runner.
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ProjectViewState &project = window.state();
     const auto openEditorOn = [&](int row, const QString &typed) {
         project.openRecording(recordingId);
@@ -491,6 +493,8 @@ TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
     window.resize(1180, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The window reads its recordings on the job runner.
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ProjectViewState &project = window.state();
     project.openRecording(recordingId);
     auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
@@ -526,6 +530,8 @@ TEST_F(EditorFixture, AnExportThatFailsAfterLeavingTheEditorIsReportedByTheWindo
     window.resize(1180, 760);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The window reads its recordings on the job runner.
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ProjectViewState &project = window.state();
     const QString name = store().fetchRecording(recordingId)->displayName;
     const struct

@@ -49,6 +49,7 @@
 #include <questions/ResearchQuestionFormSheet.h>
 #include <questions/ResearchQuestionsView.h>
 #include <recordings/FirstTranscriptionSheet.h>
+#include <recordings/TranscriptionFlow.h>
 #include <reports/ExportWriter.h>
 #include <reports/ExportsState.h>
 #include <reports/ExportsView.h>
@@ -295,19 +296,20 @@ protected:
         FirstTranscriptionSheet *sheet = nullptr;
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return (sheet = projectView()->firstTranscriptionSheet()) != nullptr; }, 60'000));
-        if (!sheet || !windowState().pendingFirstTranscribe()) {
+        if (!sheet || !windowState().transcriptions().pendingFirstTranscribe()) {
             ADD_FAILURE() << (windowState().loadError() ? windowState().loadError()->message.toStdString()
                                                         : "no transcription sheet after the import");
             return {};
         }
-        const Recording recording = *windowState().pendingFirstTranscribe();
+        const Recording recording = *windowState().transcriptions().pendingFirstTranscribe();
         EXPECT_EQ(sheet->speakerPicker()->currentText(), FirstTranscriptionSheet::speakerChoices().first().first);
         QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const std::optional<Recording> stored = store().fetchRecording(recording.id);
                 return stored && stored->status != RecordingStatus::imported
-                    && stored->status != RecordingStatus::transcribing && !windowState().isTranscribing(recording.id);
+                    && stored->status != RecordingStatus::transcribing
+                    && !windowState().transcriptions().isTranscribing(recording.id);
             },
             longWait));
         settle();
@@ -413,6 +415,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     newPanel->selectFile(package);
     QMetaObject::invokeMethod(newPanel, "accept");
     ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
+    settle();
     EXPECT_TRUE(QFileInfo(package).isDir());
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     EXPECT_EQ(projectView()->windowTitle(), QStringLiteral("Night Shift Study"));
@@ -1117,6 +1120,7 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
     EXPECT_EQ(QFileInfo(recent->entry().path).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
     QTest::mouseClick(recent, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return projectView() != nullptr && projectView()->isVisible(); }, conditionWait));
+    settle();
     EXPECT_EQ(windowState().projectTitle(), QStringLiteral("Night Shift Study"));
     ASSERT_EQ(windowState().recordings().size(), 2);
     EXPECT_EQ(windowState().studyFrame().researchQuestion, QStringLiteral("How do night nurses keep work going?"));

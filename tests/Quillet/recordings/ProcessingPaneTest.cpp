@@ -149,8 +149,10 @@ TEST_F(ProcessingPaneTest, EachStateWithoutALiveRunOffersItsAction)
         // The status changes after the window loaded: only a load marks a cut-off run.
         database().updateRecordingStatus(recording.id, row.status);
         QuilletTest::settle(session());
-        if (row.orphaned)
+        if (row.orphaned) {
             window->loadProject();
+            QuilletTest::settle(session());
+        }
         RecordingProcessingDetailView pane(*window, recording.id);
         EXPECT_EQ(pane.paneState(), row.state);
         ASSERT_NE(pane.emptyState(), nullptr);
@@ -159,8 +161,8 @@ TEST_F(ProcessingPaneTest, EachStateWithoutALiveRunOffersItsAction)
         ASSERT_NE(pane.emptyState()->actionButton(), nullptr);
         EXPECT_EQ(pane.emptyState()->actionButton()->text(), row.action);
         QTest::mouseClick(pane.emptyState()->actionButton(), Qt::LeftButton);
-        ASSERT_TRUE(window->pendingFirstTranscribe());
-        EXPECT_EQ(window->pendingFirstTranscribe()->id, recording.id);
+        ASSERT_TRUE(window->transcriptions().pendingFirstTranscribe());
+        EXPECT_EQ(window->transcriptions().pendingFirstTranscribe()->id, recording.id);
     }
 }
 
@@ -175,9 +177,7 @@ TEST_F(ProcessingPaneTest, TheRecordingsNameTitlesThePaneAndFollowsARename)
     EXPECT_EQ(pane.title()->text(), recording.displayName);
     EXPECT_GT(pane.title()->height(), 0);
 
-    window->beginRecordingRename(recording);
-    window->setRenameRecordingText(QStringLiteral("Ward A, second visit"));
-    window->saveRecordingRename();
+    window->recordingEdits().rename(recording, QStringLiteral("Ward A, second visit"));
     EXPECT_EQ(pane.title()->text(), QStringLiteral("Ward A, second visit"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(ProcessingPaneTest, ALiveRunShowsItsProgressInPlaceAndCanBeCancelled)
     // Cancel reaches the run of this recording.
     window->setActiveProgress(recording.id, std::nullopt);
     engine->waitsForRelease = true;
-    window->runTranscription(*window->recording(recording.id), false, std::nullopt);
+    window->transcriptions().runTranscription(*window->recording(recording.id), false, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isWaiting(); }, 10000));
     QTest::mouseClick(pane.cancelButton(), Qt::LeftButton);
     waitForRuns(*window);
@@ -300,12 +300,12 @@ TEST_F(ProcessingPaneTest, TheFirstTranscriptionSheetKeepsItsChoiceUntilItsOwnBu
                              QStringLiteral("2 people"), QStringLiteral("3 people"), QStringLiteral("4 people"),
                              QStringLiteral("5 or more") }));
     sheet->speakerPicker()->setCurrentIndex(5);
-    EXPECT_EQ(window.firstTranscribeSpeakerHint(), 5);
+    EXPECT_EQ(window.transcriptions().firstTranscribeSpeakerHint(), 5);
 
     // Closed by Escape: the choice stays for the next opening.
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(window.pendingFirstTranscribe());
-    EXPECT_EQ(window.firstTranscribeSpeakerHint(), 5);
+    EXPECT_FALSE(window.transcriptions().pendingFirstTranscribe());
+    EXPECT_EQ(window.transcriptions().firstTranscribeSpeakerHint(), 5);
     window.requestFirstTranscription(recording);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return view.firstTranscriptionSheet() && view.firstTranscriptionSheet() != sheet; }));
@@ -314,8 +314,8 @@ TEST_F(ProcessingPaneTest, TheFirstTranscriptionSheetKeepsItsChoiceUntilItsOwnBu
 
     // Its Cancel button clears it.
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    EXPECT_FALSE(window.pendingFirstTranscribe());
-    EXPECT_FALSE(window.firstTranscribeSpeakerHint());
+    EXPECT_FALSE(window.transcriptions().pendingFirstTranscribe());
+    EXPECT_FALSE(window.transcriptions().firstTranscribeSpeakerHint());
 
     // With the model in place the note goes; Start runs with the choice.
     QDir().mkpath(
@@ -328,7 +328,7 @@ TEST_F(ProcessingPaneTest, TheFirstTranscriptionSheetKeepsItsChoiceUntilItsOwnBu
     EXPECT_EQ(sheet->speakerPicker()->currentIndex(), 0);
     sheet->speakerPicker()->setCurrentIndex(2);
     QTest::mouseClick(sheet->startButton(), Qt::LeftButton);
-    EXPECT_TRUE(window.isTranscribing(recording.id));
+    EXPECT_TRUE(window.transcriptions().isTranscribing(recording.id));
     waitForRuns(window);
     EXPECT_EQ(engine->lastHint(), 2);
 }
@@ -350,10 +350,10 @@ TEST_F(ProcessingPaneTest, TheRetranscriptionSheetHasNoDefaultButton)
                        QStringLiteral("Exactly 4"), QStringLiteral("Exactly 5"), QStringLiteral("Exactly 6") }));
     sheet->speakerPicker()->setFocus();
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_FALSE(view.state().isTranscribing(recording.id));
-    EXPECT_TRUE(view.state().pendingRetranscribe());
+    EXPECT_FALSE(view.state().transcriptions().isTranscribing(recording.id));
+    EXPECT_TRUE(view.state().transcriptions().pendingRetranscribe());
     QTest::mouseClick(sheet->retranscribeButton(), Qt::LeftButton);
-    EXPECT_TRUE(view.state().isTranscribing(recording.id));
+    EXPECT_TRUE(view.state().transcriptions().isTranscribing(recording.id));
     waitForRuns(view.state());
 }
 

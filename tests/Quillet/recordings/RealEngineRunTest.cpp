@@ -31,15 +31,15 @@ protected:
     // Imports through the window and starts the first transcription from the sheet; returns the recording.
     Recording importAndTranscribe(ProjectViewState &window, const QString &path)
     {
-        window.importAndTranscribe(path);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return bool(window.pendingFirstTranscribe()) || window.loadError(); }, 60000));
-        if (!window.pendingFirstTranscribe()) {
+        window.imports().importFile(path);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return bool(window.transcriptions().pendingFirstTranscribe()) || window.loadError(); }, 60000));
+        if (!window.transcriptions().pendingFirstTranscribe()) {
             ADD_FAILURE() << (window.loadError() ? window.loadError()->message.toStdString() : "no import");
             return {};
         }
-        const Recording recording = *window.pendingFirstTranscribe();
-        window.startFirstTranscription();
+        const Recording recording = *window.transcriptions().pendingFirstTranscribe();
+        window.transcriptions().startFirstTranscription();
         waitForRuns(window, 240000);
         return recording;
     }

@@ -32,8 +32,8 @@ protected:
     // The window's import of a file, to its end.
     void importThroughWindow(ProjectViewState &window, const QString &path)
     {
-        window.importAndTranscribe(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.importProgress(); }, 20000));
+        window.imports().importFile(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.imports().progress(); }, 20000));
         QCoreApplication::processEvents();
     }
 };
@@ -140,7 +140,7 @@ TEST_F(RecordingImportTest, MediaThatCannotBeARecordingGivesOneAlertAndLeavesNot
         EXPECT_TRUE(window->recordings().isEmpty());
         EXPECT_TRUE(mediaFolders().isEmpty()) << mediaFolders().join(u',').toStdString();
         EXPECT_EQ(window->selection(), ProjectSidebarItem::codebook());
-        EXPECT_FALSE(window->pendingFirstTranscribe());
+        EXPECT_FALSE(window->transcriptions().pendingFirstTranscribe());
         window->dismissLoadError();
     }
 }
@@ -199,9 +199,9 @@ TEST_F(RecordingImportTest, DeletionRemovesRowsAndMediaButNeverFromUnderARun)
     const QString removedMedia = app->currentBundle()->mediaDirectory(removed.id);
 
     engine->waitsForRelease = true;
-    window->runTranscription(kept, false, std::nullopt);
+    window->transcriptions().runTranscription(kept, false, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isWaiting(); }, 10000));
-    window->deleteRecording(kept);
+    window->recordingEdits().deleteRecording(kept);
     ASSERT_TRUE(window->loadError());
     EXPECT_EQ(window->loadErrorTitle(), QStringLiteral("Couldn't Delete Recording"));
     EXPECT_EQ(window->loadError()->message,
@@ -212,7 +212,7 @@ TEST_F(RecordingImportTest, DeletionRemovesRowsAndMediaButNeverFromUnderARun)
     engine->release();
     waitForRuns(*window);
 
-    window->deleteRecording(removed);
+    window->recordingEdits().deleteRecording(removed);
     EXPECT_FALSE(window->loadError());
     EXPECT_FALSE(database().fetchRecording(removed.id));
     EXPECT_FALSE(QFileInfo::exists(removedMedia));
@@ -220,7 +220,7 @@ TEST_F(RecordingImportTest, DeletionRemovesRowsAndMediaButNeverFromUnderARun)
 
     // Media already gone: the deletion still succeeds.
     QDir(app->currentBundle()->mediaDirectory(kept.id)).removeRecursively();
-    window->deleteRecording(kept);
+    window->recordingEdits().deleteRecording(kept);
     EXPECT_FALSE(window->loadError());
     EXPECT_TRUE(window->recordings().isEmpty());
 }

@@ -123,6 +123,8 @@ std::unique_ptr<ProjectViewState> WindowFixture::newWindow()
 {
     auto window = std::make_unique<ProjectViewState>(*app, session());
     window->loadProject();
+    // What the window reads on the job runner is in before the test goes on.
+    EXPECT_TRUE(QuilletTest::settle(session()));
     return window;
 }
 

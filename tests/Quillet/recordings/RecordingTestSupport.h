@@ -3,6 +3,9 @@
 #include "Quillet/ProjectFixture.h"
 
 #include <app/ProjectSession.h>
+#include <recordings/RecordingEditFlow.h>
+#include <recordings/RecordingImportFlow.h>
+#include <recordings/TranscriptionFlow.h>
 #include <services/TranscriptionCoordinator.h>
 #include <shell/ProjectViewState.h>
 

@@ -31,21 +31,21 @@ protected:
 TEST_F(TranscriptionRunTest, AnImportOpensTheSheetAndItsRunShowsPhasesUntilTheTranscriptIsStored)
 {
     auto window = newWindow();
-    QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
-    window->importAndTranscribe(tonePath);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(window->pendingFirstTranscribe()); }, 10000));
+    QSignalSpy attention(&window->transcriptions(), &TranscriptionFlow::attentionRequested);
+    window->imports().importFile(tonePath);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(window->transcriptions().pendingFirstTranscribe()); }, 10000));
     ASSERT_EQ(window->recordings().size(), 1);
     const Recording recording = window->recordings().first();
     EXPECT_EQ(recording.displayName, QStringLiteral("tone"));
     EXPECT_EQ(window->selection(), ProjectSidebarItem::recording(recording.id));
-    EXPECT_EQ(window->pendingFirstTranscribe()->id, recording.id);
-    EXPECT_FALSE(window->importProgress());
+    EXPECT_EQ(window->transcriptions().pendingFirstTranscribe()->id, recording.id);
+    EXPECT_FALSE(window->imports().progress());
 
     engine->waitsForRelease = true;
-    window->setFirstTranscribeSpeakerHint(5);
-    window->startFirstTranscription();
-    EXPECT_FALSE(window->pendingFirstTranscribe());
-    EXPECT_FALSE(window->firstTranscribeSpeakerHint());
+    window->transcriptions().setFirstTranscribeSpeakerHint(5);
+    window->transcriptions().startFirstTranscription();
+    EXPECT_FALSE(window->transcriptions().pendingFirstTranscribe());
+    EXPECT_FALSE(window->transcriptions().firstTranscribeSpeakerHint());
     EXPECT_EQ(window->statusOverride(recording), TranscriptionPhaseDisplay::starting());
     waitUntilEngineWaits();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -61,7 +61,7 @@ TEST_F(TranscriptionRunTest, AnImportOpensTheSheetAndItsRunShowsPhasesUntilTheTr
     EXPECT_EQ(second->statusOverride(recording)->kind(), RecordingStatusOverride::Kind::progress);
     EXPECT_TRUE(coordinator().scanForOrphanedRecordings(*app->currentBundle()).isEmpty());
     window->requestFirstTranscription(recording);
-    EXPECT_FALSE(window->pendingFirstTranscribe());
+    EXPECT_FALSE(window->transcriptions().pendingFirstTranscribe());
     EXPECT_THROW(coordinator().startRun(recording, *app->currentBundle(), false, std::nullopt),
                  TranscriptionCoordinatorError);
 
@@ -74,7 +74,7 @@ TEST_F(TranscriptionRunTest, AnImportOpensTheSheetAndItsRunShowsPhasesUntilTheTr
     EXPECT_EQ(database().fetchRecordingSpeakers(recording.id).size(), 2);
     EXPECT_EQ(database().fetchAllDiarizationSegments().size(), 2);
     EXPECT_TRUE(window->activeProgress().isEmpty());
-    EXPECT_FALSE(window->isTranscribing(recording.id));
+    EXPECT_FALSE(window->transcriptions().isTranscribing(recording.id));
     EXPECT_FALSE(window->loadError());
     EXPECT_EQ(attention.count(), 1);
     EXPECT_EQ(window->recording(recording.id)->status, RecordingStatus::transcribed);
@@ -113,7 +113,7 @@ TEST_F(TranscriptionRunTest, CancelsAndFailuresEndEachKindOfRunAsItShould)
         const QStringList before = segmentTexts(recording.id);
         const int codedBefore = database().fetchRecordingCodeAssignments(recording.id).size();
         auto window = newWindow();
-        QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
+        QSignalSpy attention(&window->transcriptions(), &TranscriptionFlow::attentionRequested);
         engine->waitsForRelease = row.end == End::cancel;
         engine->failure = {};
         if (row.end == End::failure)
@@ -127,10 +127,10 @@ TEST_F(TranscriptionRunTest, CancelsAndFailuresEndEachKindOfRunAsItShould)
         }
         if (row.isRetranscription) {
             window->requestRetranscription(recording);
-            window->startRetranscription();
+            window->transcriptions().startRetranscription();
         } else {
             window->requestFirstTranscription(recording);
-            window->startFirstTranscription();
+            window->transcriptions().startFirstTranscription();
         }
         if (row.end == End::cancel) {
             waitUntilEngineWaits();
@@ -167,9 +167,9 @@ TEST_F(TranscriptionRunTest, ARetranscriptionReplacesTheTranscriptAndTheCodesOnI
     const Recording recording = addCodedRecording(QStringLiteral("Ward A"));
     auto window = newWindow();
     window->requestRetranscription(recording);
-    window->setSpeakerCountHint(3);
-    window->startRetranscription();
-    EXPECT_FALSE(window->speakerCountHint());
+    window->transcriptions().setSpeakerCountHint(3);
+    window->transcriptions().startRetranscription();
+    EXPECT_FALSE(window->transcriptions().speakerCountHint());
     // During the run the window's copy still says transcribed; the live entry alone moves it off the editor.
     EXPECT_EQ(DestinationTable::screenFor(*window, ProjectSidebarItem::recording(recording.id)),
               DestinationTable::Screen::processing);
@@ -196,7 +196,7 @@ TEST_F(TranscriptionRunTest, RetryingAnInterruptedRetranscriptionReplacesRatherT
                                 : std::function<void()>();
         // The pane's retry opens the first-transcription sheet.
         window->requestFirstTranscription(shown);
-        window->startFirstTranscription();
+        window->transcriptions().startFirstTranscription();
         EXPECT_FALSE(window->orphanedIDs().contains(recording.id));
         waitForRuns(*window);
         EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
@@ -211,9 +211,9 @@ TEST_F(TranscriptionRunTest, ACancelTooLateToStopTheEngineStillStoresTheResult)
 {
     const Recording recording = importTone();
     auto window = newWindow();
-    QSignalSpy attention(window.get(), &ProjectViewState::attentionRequested);
+    QSignalSpy attention(&window->transcriptions(), &TranscriptionFlow::attentionRequested);
     engine->cancelsAfterReturning = true;
-    window->runTranscription(recording, false, std::nullopt);
+    window->transcriptions().runTranscription(recording, false, std::nullopt);
     waitForRuns(*window);
     EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
     EXPECT_EQ(database().fetchRecordingSegments(recording.id).size(), 2);
@@ -226,7 +226,7 @@ TEST_F(TranscriptionRunTest, ARecordingDeletedUnderItsRunEndsItAsAFailureThatSto
     const Recording recording = importTone();
     auto window = newWindow();
     engine->waitsForRelease = true;
-    window->runTranscription(recording, false, std::nullopt);
+    window->transcriptions().runTranscription(recording, false, std::nullopt);
     waitUntilEngineWaits();
     // Removed by a path other than the window's own delete, which refuses while the run goes on.
     database().deleteRecordingCascade(recording.id);
@@ -247,8 +247,8 @@ TEST_F(TranscriptionRunTest, TwoRunsAtOnceKeepTheirOwnEntries)
     const Recording second = importTone(QStringLiteral("Ward B"));
     auto window = newWindow();
     engine->waitsForRelease = true;
-    window->runTranscription(first, false, std::nullopt);
-    window->runTranscription(second, false, 2);
+    window->transcriptions().runTranscription(first, false, std::nullopt);
+    window->transcriptions().runTranscription(second, false, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->runCount() == 2; }, 10000));
     EXPECT_EQ(window->activeProgress().size(), 2);
     engine->release();
@@ -257,7 +257,7 @@ TEST_F(TranscriptionRunTest, TwoRunsAtOnceKeepTheirOwnEntries)
     const QUuid running = finished == first.id ? second.id : first.id;
     EXPECT_EQ(storedStatus(finished), RecordingStatus::transcribed);
     EXPECT_EQ(storedStatus(running), RecordingStatus::transcribing);
-    EXPECT_TRUE(window->isTranscribing(running));
+    EXPECT_TRUE(window->transcriptions().isTranscribing(running));
     engine->release();
     waitForRuns(*window);
     EXPECT_EQ(storedStatus(running), RecordingStatus::transcribed);
@@ -269,7 +269,7 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     engine->waitsForRelease = true;
     {
         auto window = newWindow();
-        window->runTranscription(closed, false, std::nullopt);
+        window->transcriptions().runTranscription(closed, false, std::nullopt);
         waitUntilEngineWaits();
     }
     engine->release();
@@ -280,14 +280,14 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     // A project closed and opened again during a run: the new window follows the run to its end.
     const Recording reopened = importTone(QStringLiteral("Ward B"));
     auto first = newWindow();
-    first->runTranscription(reopened, false, std::nullopt);
+    first->transcriptions().runTranscription(reopened, false, std::nullopt);
     waitUntilEngineWaits();
     const QString package = packagePath(QStringLiteral("Wards"));
     app->closeProject();
     first.reset();
     ASSERT_TRUE(QuilletTest::landed(*app, app->openProject(package)));
     auto again = newWindow();
-    EXPECT_TRUE(again->isTranscribing(reopened.id));
+    EXPECT_TRUE(again->transcriptions().isTranscribing(reopened.id));
     engine->release();
     waitForRuns(*again);
     EXPECT_EQ(again->recording(reopened.id)->status, RecordingStatus::transcribed);
@@ -295,7 +295,7 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     // Quitting mid-run writes no status: the next start finds the run interrupted.
     const Recording quit = importTone(QStringLiteral("Ward C"));
     auto window = newWindow();
-    window->runTranscription(quit, false, std::nullopt);
+    window->transcriptions().runTranscription(quit, false, std::nullopt);
     waitUntilEngineWaits();
     window.reset();
     again.reset();
@@ -311,7 +311,7 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
               RecordingProcessingDetailView::PaneState::interrupted);
 
     engine->waitsForRelease = false;
-    afterRestart->runTranscription(interrupted, false, std::nullopt);
+    afterRestart->transcriptions().runTranscription(interrupted, false, std::nullopt);
     EXPECT_FALSE(afterRestart->orphanedIDs().contains(quit.id));
     waitForRuns(*afterRestart);
     EXPECT_EQ(storedStatus(quit.id), RecordingStatus::transcribed);

@@ -336,6 +336,7 @@ TEST_F(EditorFixture, leavingTheRecordingEndsItsSuggestions)
 {
     ProjectViewState window(*app, session());
     window.loadProject();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     std::unique_ptr<QWidget> screen(
         ScreenFamilies::transcriptEditor({ session(), window, ProjectSidebarItem::recording(recordingId) }, nullptr));
     auto *view = qobject_cast<TranscriptEditorView *>(screen.get());
