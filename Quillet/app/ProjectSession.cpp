@@ -128,23 +128,6 @@ Job *ProjectSession::endWithSession(Job *job)
     return job;
 }
 
-// Reads.
-
-std::optional<Project> ProjectSession::fetchProject() const
-{
-    return store().fetchProject();
-}
-
-QList<Recording> ProjectSession::fetchAllRecordings() const
-{
-    return store().fetchAllRecordings();
-}
-
-std::optional<Recording> ProjectSession::fetchRecording(const QUuid &id) const
-{
-    return store().fetchRecording(id);
-}
-
 // Writes.
 
 void ProjectSession::saveProject(const Project &project)

@@ -77,12 +77,6 @@ public:
     // For tests and benchmarks, which wait for this instead of for a guessed time.
     bool isSettled() const { return !m_flushScheduled && m_readsInFlight == 0; }
 
-    // Reads on the GUI thread, left for the project window until its reads move to the job runner. Nothing else
-    // reads here: use read().
-    std::optional<Project> fetchProject() const;
-    QList<Recording> fetchAllRecordings() const;
-    std::optional<Recording> fetchRecording(const QUuid &id) const;
-
     // Writes; each announces what it changed once it has succeeded.
     void saveProject(const Project &project);
     // The stored header as `change` leaves it, in one transaction; gives what was stored.

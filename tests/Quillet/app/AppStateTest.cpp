@@ -380,7 +380,7 @@ TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrSaysWha
             ASSERT_TRUE(restarted.currentBundle());
             EXPECT_TRUE(restarted.currentBundle()->readOnly());
             EXPECT_FALSE(restarted.presentedError());
-            EXPECT_EQ(restarted.currentSession()->fetchProject()->title, QStringLiteral("Old study"));
+            EXPECT_EQ(restarted.currentBundle()->database().fetchProject()->title, QStringLiteral("Old study"));
         } else {
             EXPECT_FALSE(restarted.currentBundle());
             ASSERT_TRUE(restarted.presentedError());
@@ -410,7 +410,7 @@ TEST_F(AppStateTest, AProjectOpenedAgainAfterItBecameWritableSavesAgain)
     ASSERT_TRUE(landed(state, state.openProject(key)));
     EXPECT_FALSE(state.currentBundle()->readOnly());
     state.currentSession()->saveProject(renamed);
-    EXPECT_EQ(state.currentSession()->fetchProject()->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(state.currentBundle()->database().fetchProject()->title, QStringLiteral("Renamed"));
 
     disk.writable = false;
     ASSERT_TRUE(landed(state, state.openProject(key)));

@@ -104,7 +104,7 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheWindo
     QSignalSpy windowRecordings(&view.state(), &ProjectViewState::recordingsChanged);
 
     // Another screen renames it through the session (the editor's toolbar does, for instance).
-    Recording renamed = *session().fetchRecording(ward.id);
+    Recording renamed = *store().fetchRecording(ward.id);
     renamed.displayName = QStringLiteral("Ward A, nights");
     session().updateRecording(renamed);
     QuilletTest::settle(session());

@@ -127,7 +127,7 @@ protected:
         memo.researchQuestionId = longQuestion.id;
         memo.focusedFindingId = friction.id;
         add(memo);
-        Project project = *session().fetchProject();
+        Project project = *store().fetchProject();
         project.setStudyFrame({ QStringLiteral("How do product researchers move from raw interviews to defensible "
                                                "claims?"),
                                 QStringLiteral("Twelve interviews with in-house researchers, 2025\u20132026"),
