@@ -87,12 +87,12 @@ TEST_F(WindowThreadReadsTest, EveryScreenReadsOffTheWindowsThread)
     EXPECT_EQ(windowThreadReads, 0) << "opening the project window";
 
     const ProjectSidebarItem places[]
-        = { ProjectSidebarItem::researchHome(),       ProjectSidebarItem::recording(lastRecording.id),
-            ProjectSidebarItem::interviewProfiles(),  ProjectSidebarItem::caseComparison(),
-            ProjectSidebarItem::researchMemos(),      ProjectSidebarItem::researchQuestions(),
-            ProjectSidebarItem::codebook(),           ProjectSidebarItem::findings(),
-            ProjectSidebarItem::browseByCode(),       ProjectSidebarItem::semanticSearch(),
-            ProjectSidebarItem::exports(),            ProjectSidebarItem::privacyDashboard(),
+        = { ProjectSidebarItem::researchHome(),      ProjectSidebarItem::recording(lastRecording.id),
+            ProjectSidebarItem::interviewProfiles(), ProjectSidebarItem::caseComparison(),
+            ProjectSidebarItem::researchMemos(),     ProjectSidebarItem::researchQuestions(),
+            ProjectSidebarItem::codebook(),          ProjectSidebarItem::findings(),
+            ProjectSidebarItem::browseByCode(),      ProjectSidebarItem::semanticSearch(),
+            ProjectSidebarItem::exports(),           ProjectSidebarItem::privacyDashboard(),
             ProjectSidebarItem::researchHome() };
     for (const ProjectSidebarItem &place : places) {
         const int reads = readsShowing(place);

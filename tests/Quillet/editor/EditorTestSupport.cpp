@@ -1,5 +1,9 @@
 #include "EditorTestSupport.h"
 
+#include <shell/ProjectViewState.h>
+
+#include <QTest>
+
 namespace EditorTest {
 
 EditorFixture::EditorFixture()
@@ -20,6 +24,17 @@ std::unique_ptr<TranscriptEditorState> EditorFixture::openEditor(const QUuid &id
     EXPECT_TRUE(QuilletTest::settle(session()));
     EXPECT_TRUE(editor->hasLoaded());
     return editor;
+}
+
+std::unique_ptr<ProjectView> EditorFixture::showProjectWindow()
+{
+    auto window = std::make_unique<ProjectView>(*app, std::make_unique<ProjectViewState>(*app, session()));
+    window->resize(1180, 760);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The window reads its recordings on the job runner.
+    EXPECT_TRUE(QuilletTest::settle(session()));
+    return window;
 }
 
 QUuid EditorFixture::addRecording(const QList<std::pair<QString, int>> &lines)

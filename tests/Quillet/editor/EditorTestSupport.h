@@ -4,6 +4,7 @@
 
 #include <app/ProjectSession.h>
 #include <editor/TranscriptEditorState.h>
+#include <shell/ProjectView.h>
 
 #include <BrevaneModel/Code.h>
 #include <BrevaneModel/Segment.h>
@@ -24,6 +25,8 @@ protected:
     TranscriptEditorState &editor() const { return *state; }
     // A fresh editor on a recording, loaded.
     std::unique_ptr<TranscriptEditorState> openEditor(const QUuid &recordingId);
+    // The project window around the editor, shown, its recordings read in.
+    std::unique_ptr<ProjectView> showProjectWindow();
     // Adds a transcribed recording whose lines have the given texts and speakers (index into two speakers, or
     // -1 for none), one second apart.
     QUuid addRecording(const QList<std::pair<QString, int>> &lines);

@@ -454,16 +454,11 @@ TEST_F(TranscriptEditorViewTest, MergingAwayTheFilteredSpeakerSavesTheLineBeingE
 // The editor inside the project window: going to another screen, or quitting, saves a line's open text editor.
 TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
 {
-    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
-    window.resize(1180, 760);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // The window reads its recordings on the job runner.
-    ASSERT_TRUE(QuilletTest::settle(session()));
-    ProjectViewState &project = window.state();
+    const std::unique_ptr<ProjectView> window = showProjectWindow();
+    ProjectViewState &project = window->state();
     const auto openEditorOn = [&](int row, const QString &typed) {
         project.openRecording(recordingId);
-        auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+        auto *screen = qobject_cast<TranscriptEditorView *>(window->router()->currentScreen());
         EXPECT_NE(screen, nullptr);
         if (!screen)
             return QUuid();
@@ -489,15 +484,10 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
 // recording, so the editor closes on its way out without an alert about a save that could not be.
 TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
 {
-    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
-    window.resize(1180, 760);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // The window reads its recordings on the job runner.
-    ASSERT_TRUE(QuilletTest::settle(session()));
-    ProjectViewState &project = window.state();
+    const std::unique_ptr<ProjectView> window = showProjectWindow();
+    ProjectViewState &project = window->state();
     project.openRecording(recordingId);
-    auto *screen = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+    auto *screen = qobject_cast<TranscriptEditorView *>(window->router()->currentScreen());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().segments().size() == 20; }));
     screen->state().beginTextEdit(screen->state().segments().at(4).id);
@@ -506,33 +496,28 @@ TEST_F(EditorFixture, DeletingTheRecordingWhileALineIsOpenEndsWithoutAnAlert)
     QTest::keyClicks(screen->textEditor(), QStringLiteral("Typed, then the recording went."));
 
     screen->action(QStringLiteral("deleteRecording"))->trigger();
-    ASSERT_NE(window.deleteConfirmation(), nullptr);
+    ASSERT_NE(window->deleteConfirmation(), nullptr);
     QAbstractButton *remove = nullptr;
-    for (QAbstractButton *button : window.deleteConfirmation()->buttons()) {
+    for (QAbstractButton *button : window->deleteConfirmation()->buttons()) {
         if (button->text() == QStringLiteral("Delete"))
             remove = button;
     }
     ASSERT_NE(remove, nullptr);
     remove->click();
     ASSERT_FALSE(store().fetchRecording(recordingId));
-    EXPECT_NE(window.router()->currentScreen(), screen);
+    EXPECT_NE(window->router()->currentScreen(), screen);
     QApplication::processEvents(); // the session's announcement of the delete
     EXPECT_FALSE(project.loadError()) << project.loadErrorTitle().toStdString() << ": "
                                       << project.loadError()->message.toStdString();
-    EXPECT_EQ(window.errorAlert(), nullptr);
+    EXPECT_EQ(window->errorAlert(), nullptr);
 }
 
 // The save panel is not modal: the researcher may leave the recording before confirming it. A write that fails then
 // is told by the window, under the editor's own title.
 TEST_F(EditorFixture, AnExportThatFailsAfterLeavingTheEditorIsReportedByTheWindow)
 {
-    ProjectView window(*app, std::make_unique<ProjectViewState>(*app, session()));
-    window.resize(1180, 760);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // The window reads its recordings on the job runner.
-    ASSERT_TRUE(QuilletTest::settle(session()));
-    ProjectViewState &project = window.state();
+    const std::unique_ptr<ProjectView> window = showProjectWindow();
+    ProjectViewState &project = window->state();
     const QString name = store().fetchRecording(recordingId)->displayName;
     const struct
     {
@@ -543,7 +528,7 @@ TEST_F(EditorFixture, AnExportThatFailsAfterLeavingTheEditorIsReportedByTheWindo
         SCOPED_TRACE(format.extension.toStdString());
         project.openRecording(recordingId);
         const QPointer<TranscriptEditorView> screen
-            = qobject_cast<TranscriptEditorView *>(window.router()->currentScreen());
+            = qobject_cast<TranscriptEditorView *>(window->router()->currentScreen());
         ASSERT_TRUE(screen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->state().hasLoaded(); }));
         screen->findChild<QMenu *>(QStringLiteral("exportMenu"))->actions().at(format.menuItem)->trigger();
