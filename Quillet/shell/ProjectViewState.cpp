@@ -95,28 +95,31 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
         emit statusOverridesChanged();
     });
     connect(m_transcriptions, &TranscriptionFlow::progressChanged, this, &ProjectViewState::setActiveProgress);
-    connect(m_recordingEdits, &RecordingEditFlow::renamed, this, [this](const Recording &renamed) {
-        for (Recording &shown : m_recordings) {
-            if (shown.id == renamed.id)
-                shown = renamed;
-        }
+    // The window's own rename or delete shows at once.
+    const auto showOwnRecordingsChange = [this] {
         emit recordingsChanged();
         refreshDashboardStats();
-        // A read already on its way began before the rename and would bring the old name back.
+        // A read already on its way began before the change and would bring the old rows back.
         if (m_recordingsRead.isRunning())
             readRecordings();
-    });
-    connect(m_recordingEdits, &RecordingEditFlow::deleted, this, [this](const QUuid &recordingId) {
-        m_recordings.removeIf([&recordingId](const Recording &shown) { return shown.id == recordingId; });
-        emit recordingsChanged();
-        refreshDashboardStats();
-        if (m_recordingsRead.isRunning())
-            readRecordings();
-        if (selection() == ProjectSidebarItem::recording(recordingId))
-            setSelection(std::nullopt);
-        m_orphanedIDs.remove(recordingId);
-        emit statusOverridesChanged();
-    });
+    };
+    connect(m_recordingEdits, &RecordingEditFlow::renamed, this,
+            [this, showOwnRecordingsChange](const Recording &renamed) {
+                for (Recording &shown : m_recordings) {
+                    if (shown.id == renamed.id)
+                        shown = renamed;
+                }
+                showOwnRecordingsChange();
+            });
+    connect(m_recordingEdits, &RecordingEditFlow::deleted, this,
+            [this, showOwnRecordingsChange](const QUuid &recordingId) {
+                m_recordings.removeIf([&recordingId](const Recording &shown) { return shown.id == recordingId; });
+                showOwnRecordingsChange();
+                if (selection() == ProjectSidebarItem::recording(recordingId))
+                    setSelection(std::nullopt);
+                m_orphanedIDs.remove(recordingId);
+                emit statusOverridesChanged();
+            });
     const auto present = [this](const QString &title, const QString &message) { presentError(title, message); };
     connect(m_imports, &RecordingImportFlow::failed, this, present);
     connect(m_transcriptions, &TranscriptionFlow::failed, this, present);
