@@ -2,6 +2,8 @@
 
 #include "DatabaseQueue.h"
 
+#include <BrevaneModel/CancellationToken.h>
+
 #include <QSet>
 
 #include <stdexcept>
@@ -46,18 +48,27 @@ QStringList DatabaseMigrator::identifiers() const
     return names;
 }
 
-void DatabaseMigrator::migrate(DatabaseQueue &queue) const
+void DatabaseMigrator::migrate(DatabaseQueue &queue, const CancellationToken *stop) const
 {
     if (m_migrations.empty())
         return;
-    migrate(queue, m_migrations.back().identifier);
+    migrate(queue, m_migrations.back().identifier, stop);
 }
 
-void DatabaseMigrator::migrate(DatabaseQueue &queue, const QString &lastIdentifier) const
+void DatabaseMigrator::migrate(DatabaseQueue &queue, const QString &lastIdentifier, const CancellationToken *stop) const
 {
     if (!identifiers().contains(lastIdentifier))
         throw std::logic_error("Migrating up to a migration that is not registered.");
     queue.inDatabase([&](SqliteConnection &db) {
+        // An index built over a large study's lines takes seconds; a researcher who gives the open up (or quits)
+        // must not wait for it.
+        struct InterruptScope
+        {
+            SqliteConnection &db;
+            ~InterruptScope() { db.setInterruptCheck({}); }
+        } interruptScope { db };
+        if (stop)
+            db.setInterruptCheck([stop] { return stop->isCancelled(); });
         createBookkeepingTable(db);
         const QSet<QString> recorded = recordedIdentifiers(db);
         for (const Migration &migration : m_migrations) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+class CancellationToken;
 class DatabaseQueue;
 class SqliteConnection;
 
@@ -30,10 +31,12 @@ public:
     void registerMigration(const QString &identifier, Step step, Kind kind = Kind::schema);
     QStringList identifiers() const;
 
-    // Applies every pending migration.
-    void migrate(DatabaseQueue &queue) const;
+    // Applies every pending migration. Once `stop` is cancelled the migration under way stops within moments and
+    // rolls back, those before it stay applied, and SqliteError (SQLITE_INTERRUPT) is thrown: the database is left
+    // as a consistent earlier version that the next open brings up to date.
+    void migrate(DatabaseQueue &queue, const CancellationToken *stop = nullptr) const;
     // Applies pending migrations up to and including `lastIdentifier` (a database made by an earlier build).
-    void migrate(DatabaseQueue &queue, const QString &lastIdentifier) const;
+    void migrate(DatabaseQueue &queue, const QString &lastIdentifier, const CancellationToken *stop = nullptr) const;
 
     // The recorded names that belong to this list, in registration order.
     QStringList appliedIdentifiers(DatabaseQueue &queue) const;

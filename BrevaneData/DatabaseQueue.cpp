@@ -15,21 +15,31 @@ DatabaseQueue::~DatabaseQueue()
     m_recorder.reset();
 }
 
+void DatabaseQueue::recordChanges()
+{
+    if (m_isRecording)
+        return;
+    // As a read transaction: looking up the tables' columns reads the schema, and is counted as a read.
+    read([this](SqliteConnection &connection) {
+        if (!m_recorder)
+            m_recorder = std::make_unique<ChangeRecorder>(connection);
+    });
+    m_isRecording = true;
+}
+
 void DatabaseQueue::setChangeListener(ChangeListener listener, const void *owner)
 {
-    Guard guard(*this);
-    if (!m_recorder)
-        m_recorder = std::make_unique<ChangeRecorder>(m_connection);
+    recordChanges();
+    const std::lock_guard lock(m_listenerMutex);
     m_listener = std::move(listener);
     m_listenerOwner = owner;
 }
 
 void DatabaseQueue::removeChangeListener(const void *owner)
 {
-    Guard guard(*this);
+    const std::lock_guard lock(m_listenerMutex);
     if (owner != m_listenerOwner)
         return;
-    m_recorder.reset();
     m_listener = nullptr;
     m_listenerOwner = nullptr;
 }
@@ -51,6 +61,7 @@ void DatabaseQueue::ChangeReport::take()
     if (!m_queue.m_recorder)
         return;
     m_changes = m_queue.m_recorder->take();
+    const std::lock_guard lock(m_queue.m_listenerMutex);
     m_listener = m_queue.m_listener;
 }
 

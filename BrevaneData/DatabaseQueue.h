@@ -37,9 +37,14 @@ public:
     DatabaseQueue(const DatabaseQueue &) = delete;
     DatabaseQueue &operator=(const DatabaseQueue &) = delete;
 
+    // Starts gathering what each write transaction changes (the watcher looks up the tables' columns first, a
+    // read of the schema, so call it where the connection was opened: never on the window's thread). Call once
+    // the schema is up to date; a second call changes nothing.
+    void recordChanges();
     // From now on every write transaction that changes a row reports its ChangeSet to `listener`, in place of
-    // any listener before. Call once the schema is up to date. `owner` only names the listener for
-    // removeChangeListener.
+    // any listener before; changes are recorded first when they are not yet. `owner` only names the listener for
+    // removeChangeListener. Neither takes the queue's lock once changes are recorded, so a listener comes and goes
+    // without waiting for a transaction under way.
     void setChangeListener(ChangeListener listener, const void *owner);
     // Stops the reports, unless another owner's listener has taken the place of `owner`'s meanwhile.
     void removeChangeListener(const void *owner);
@@ -160,8 +165,11 @@ private:
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner;
     SqliteConnection m_connection;
-    // Both only change under the lock.
+    // Made once, under the lock; it lives as long as the connection.
     std::unique_ptr<ChangeRecorder> m_recorder;
+    std::atomic<bool> m_isRecording = false;
+    // The listener changes under its own lock, which a transaction holds only to copy it.
+    std::mutex m_listenerMutex;
     ChangeListener m_listener;
     const void *m_listenerOwner = nullptr;
     std::optional<ProjectReadOnlyError> m_readOnly;

@@ -5,6 +5,8 @@
 #include "QProjectBundleError.h"
 #include "SqliteError.h"
 
+#include <BrevaneModel/CancellationToken.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -62,6 +64,7 @@ std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
     });
     BrevaneDatabase::migrator().migrate(*queue);
     queue->inDatabase([&](SqliteConnection &db) { db.execute("PRAGMA synchronous = " + usualSynchronous); });
+    queue->recordChanges();
     return queue;
 }
 
@@ -140,13 +143,15 @@ void requireCompleteSchema(DatabaseQueue &queue, const QString &path)
         throw QProjectBundleError::databaseIncomplete(path, missing);
 }
 
-std::shared_ptr<DatabaseQueue> openedForWriting(const QString &path, const QString &databasePath)
+std::shared_ptr<DatabaseQueue> openedForWriting(const QString &path, const QString &databasePath,
+                                                const CancellationToken *stop)
 {
     auto queue = std::make_shared<DatabaseQueue>(databasePath, SqliteConnection::OpenMode::ExistingOnly);
     requireCompleteSchema(*queue, path);
-    BrevaneDatabase::migrator().migrate(*queue);
+    BrevaneDatabase::migrator().migrate(*queue, stop);
     // Once more on the whole schema, for a file whose record of migrations was itself damaged.
     requireCompleteSchema(*queue, path);
+    queue->recordChanges();
     return queue;
 }
 
@@ -159,6 +164,7 @@ std::shared_ptr<DatabaseQueue> openedForReading(const QString &path, const QStri
     requireCompleteSchema(*queue, path);
     if (!BrevaneDatabase::migrator().pendingSchemaChanges(*queue).isEmpty())
         throw QProjectBundleError::readOnlyNeedsUpdate(path, readOnly.message());
+    queue->recordChanges();
     return queue;
 }
 
@@ -210,7 +216,8 @@ QProjectBundle QProjectBundle::create(const QString &root, const Project &projec
     }
 }
 
-QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem &fileSystem)
+QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem &fileSystem,
+                                    const CancellationToken *stop)
 {
     const QString path = reportedPath(root);
     if (!fileSystem.exists(path))
@@ -245,10 +252,13 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
         readOnly = ProjectReadOnlyError(path, *refusal);
     try {
         BrevaneDatabase database = BrevaneDatabase::asIs(sharedDatabase(databasePath, false, readOnly, [&] {
-            return readOnly ? openedForReading(path, databasePath, *readOnly) : openedForWriting(path, databasePath);
+            return readOnly ? openedForReading(path, databasePath, *readOnly)
+                            : openedForWriting(path, databasePath, stop);
         }));
         return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock), std::move(readOnly));
     } catch (const SqliteError &error) {
+        if (stop && stop->isCancelled())
+            throw QProjectBundleError::openStopped(path);
         const bool damaged = error.resultCode() == SQLITE_NOTADB || error.resultCode() == SQLITE_CORRUPT;
         throw QProjectBundleError::databaseUnreadable(path, error.message(), damaged);
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class CancellationToken;
 class QLockFile;
 
 // The handle of one open project package: a folder holding meta.json, project.sqlite and media/<recording id>/.
@@ -33,9 +34,10 @@ public:
     // (databaseIncomplete). A package that cannot be written is never migrated: it opens for reading when the
     // migrations it lacks only add lookups, and is refused with readOnlyNeedsUpdate when reading it needs more.
     // Handles of one mode share a connection; opening again after the package became writable or read-only
-    // gives a connection of the new mode.
-    static QProjectBundle open(const QString &root,
-                               const ProjectFileSystem &fileSystem = ProjectFileSystem::standard());
+    // gives a connection of the new mode. Once `stop` is cancelled, bringing the database up to date stops within
+    // moments at a safe point (the update under way rolls back, those before it stay) and openStopped is thrown.
+    static QProjectBundle open(const QString &root, const ProjectFileSystem &fileSystem = ProjectFileSystem::standard(),
+                               const CancellationToken *stop = nullptr);
 
     // The package folder exactly as the caller passed it.
     QString rootURL() const { return m_root; }

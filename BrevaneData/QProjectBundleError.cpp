@@ -124,3 +124,11 @@ bool operator==(const QProjectBundleError &left, const QProjectBundleError &righ
     return left.m_case == right.m_case && left.m_path == right.m_path && left.m_reason == right.m_reason
         && left.m_found == right.m_found && left.m_supported == right.m_supported;
 }
+
+QProjectBundleError QProjectBundleError::openStopped(const QString &path)
+{
+    return QProjectBundleError(Case::openStopped,
+                               QStringLiteral("Opening ") + path
+                                   + QStringLiteral(" was stopped before its database was up to date."),
+                               path, {}, 0, 0);
+}

@@ -32,6 +32,9 @@ public:
         readOnlyNeedsUpdate,
         // The database lacks tables or columns the store reads; `reason` names them.
         databaseIncomplete,
+        // The open was given up while the database was being brought up to date; the package is as it was, or
+        // brought part of the way, and opens normally next time.
+        openStopped,
     };
 
     static QProjectBundleError bundleAlreadyExists(const QString &path);
@@ -50,6 +53,7 @@ public:
     static QProjectBundleError readOnlyNeedsUpdate(const QString &path, const QString &readOnly);
     // `missing` names what is missing, as BrevaneSchema::missingParts does.
     static QProjectBundleError databaseIncomplete(const QString &path, const QStringList &missing);
+    static QProjectBundleError openStopped(const QString &path);
 
     Case errorCase() const { return m_case; }
     QString path() const { return m_path; }

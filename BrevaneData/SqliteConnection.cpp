@@ -62,6 +62,24 @@ void SqliteConnection::execute(const QByteArray &sql)
     }
 }
 
+void SqliteConnection::setInterruptCheck(std::function<bool()> stop)
+{
+    m_interruptCheck = std::move(stop);
+    // Asked every so many virtual machine steps: often enough to stop an index build within milliseconds, rarely
+    // enough to cost nothing measurable.
+    constexpr int stepsBetweenChecks = 10000;
+    if (m_interruptCheck)
+        sqlite3_progress_handler(m_handle, stepsBetweenChecks, &SqliteConnection::askInterruptCheck, this);
+    else
+        sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+}
+
+int SqliteConnection::askInterruptCheck(void *connection)
+{
+    const auto *self = static_cast<const SqliteConnection *>(connection);
+    return self->m_interruptCheck && self->m_interruptCheck() ? 1 : 0;
+}
+
 SqliteStatement SqliteConnection::prepare(const QByteArray &sql)
 {
     return SqliteStatement(m_handle, sql);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,10 @@ public:
 
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     qint64 changes() const;
+    // While set, a running statement asks `stop` every few thousand steps and ends with SQLITE_INTERRUPT once it
+    // answers true, rolling back what its transaction wrote; an empty function lets statements run to their end.
+    // For work the researcher may give up half-way, such as bringing a large project up to date.
+    void setInterruptCheck(std::function<bool()> stop);
     QString path() const { return m_path; }
 
 private:
@@ -71,7 +76,10 @@ private:
     friend class ChangeRecorder;
     void giveBack(const QByteArray &sql, std::unique_ptr<SqliteStatement> statement);
 
+    static int askInterruptCheck(void *connection);
+
     QString m_path;
     sqlite3 *m_handle = nullptr;
+    std::function<bool()> m_interruptCheck;
     std::unordered_map<std::string, std::vector<std::unique_ptr<SqliteStatement>>> m_cache;
 };

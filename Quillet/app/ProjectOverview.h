@@ -29,6 +29,9 @@ public:
     const QString &projectTitle() const { return m_projectTitle; }
     const StudyFrame &studyFrame() const { return m_studyFrame; }
     const QList<Recording> &recordings() const { return m_recordings; }
+    // False until the recordings have been read: until then an empty list says nothing about the project, and no
+    // screen may take it for an empty one (the first-run guide, "No recordings yet").
+    bool recordingsKnown() const { return m_recordingsKnown; }
     std::optional<Recording> recording(const QUuid &id) const;
     // The live status of a recording: its run's progress, else the interrupted mark, else none.
     std::optional<RecordingStatusOverride> statusOverride(const Recording &recording) const;
@@ -49,6 +52,7 @@ protected:
     QString m_projectTitle;
     StudyFrame m_studyFrame;
     QList<Recording> m_recordings;
+    bool m_recordingsKnown = false;
     QHash<QUuid, RecordingStatusOverride> m_activeProgress;
     QSet<QUuid> m_orphanedIDs;
     ProjectDashboardStats m_dashboardStats;

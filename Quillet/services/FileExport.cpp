@@ -100,7 +100,8 @@ void FileExport::presentSavePanel(const QString &suggestedName, const QString &f
                    });
 }
 
-void FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen)
+QWidget *FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension,
+                                    LocationHandler onChosen)
 {
     // A fresh top-level panel per save: two saves started one after the other get two independent panels.
     auto *panel = new QFileDialog(nullptr);
@@ -127,4 +128,5 @@ void FileExport::chooseLocation(const QString &suggestedName, const QString &fil
         onChosen(chosen.first());
     });
     panel->show();
+    return panel;
 }

@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+class QWidget;
+
 // The one way the application writes an export to a file the researcher picks: the caller makes the whole
 // content first, then hands it over with a suggested name; a save panel asks where, and the write happens
 // when the panel is confirmed. Write failures go to the caller's callback, which shows its screen's alert.
@@ -30,8 +32,10 @@ public:
 
     // Only the panel: `onChosen` gets the confirmed location, for content that is built and written afterwards
     // (on the job runner, with progress). Cancelling calls nothing. Every panel opens in the folder the previous
-    // confirmed one chose, while it exists, else in the Documents folder (else home).
-    static void chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen);
+    // confirmed one chose, while it exists, else in the Documents folder (else home). Gives the panel, which deletes
+    // itself once closed, for a caller whose writing can end before the panel is answered.
+    static QWidget *chooseLocation(const QString &suggestedName, const QString &fileExtension,
+                                   LocationHandler onChosen);
 
     // The name the panel proposes: the suggested name made safe, a full stop and the extension, always appended.
     static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSettings>
 #include <QUrl>
 
@@ -63,16 +64,13 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
             m_recentProjects = RecentProjects {};
         }
     }
-    const std::optional<QString> reopenPath = m_recentProjects.reopenPath;
     m_recentProjects.prune(pathExists);
-    if (reopenPath && !m_recentProjects.reopenPath)
-        m_goneReopenPath = reopenPath;
 }
 
 AppState::~AppState()
 {
+    settleOpeningForQuit();
     // Screens and their jobs go before the runner that carries the jobs.
-    cancelOpening();
     m_session.reset();
     m_currentBundle.reset();
 }
@@ -104,23 +102,27 @@ QString AppState::recentProjectName(const QString &packagePath) const
     return title.isEmpty() ? packageName(packagePath) : title;
 }
 
-void AppState::restoreLastProject()
+QString AppState::currentProjectName() const
 {
-    const std::optional<QString> gone = std::exchange(m_goneReopenPath, std::nullopt);
-    // A package handed over during start-up is open, or on its way.
-    if (m_currentBundle || m_opening)
-        return;
-    if (m_recentProjects.reopenPath)
-        startOpening(*m_recentProjects.reopenPath, Opening::reopen);
-    else if (gone)
-        reportFailedReopen(*gone, QProjectBundleError::bundleNotFound(*gone).message());
+    return m_currentBundle ? recentProjectName(resolvedPath(m_currentBundle->rootURL())) : QString();
 }
 
-void AppState::reportFailedReopen(const QString &packagePath, const QString &reason)
+void AppState::restoreLastProject()
 {
-    // Without a word the researcher would find the start window and no project, and not know why.
-    presentError(tr("\u201C%1\u201D, the project open when Quillet last quit, could not be reopened. %2")
-                     .arg(recentProjectName(packagePath), reason));
+    // A package handed over during start-up is open, or on its way: the reopen waits to see whether it opens.
+    if (m_currentBundle)
+        return;
+    if (m_opening || m_nextRequest) {
+        m_restoreWhenIdle = true;
+        return;
+    }
+    if (m_recentProjects.reopenPath)
+        request({ *m_recentProjects.reopenPath, Opening::reopen, std::nullopt,
+                  resolvedPath(*m_recentProjects.reopenPath) });
+}
+
+void AppState::dropFailedReopen(const QString &packagePath)
+{
     m_recentProjects.remove(packagePath);
     emit recentProjectsChanged();
     persistRecents();
@@ -128,10 +130,9 @@ void AppState::reportFailedReopen(const QString &packagePath, const QString &rea
 
 void AppState::launch(const QStringList &openRequest)
 {
-    if (openRequest.isEmpty())
-        restoreLastProject();
-    else
+    if (!openRequest.isEmpty())
         handleOpenRequest(openRequest);
+    restoreLastProject();
 }
 
 std::optional<QString> AppState::packageContaining(const QString &path)
@@ -166,7 +167,8 @@ void AppState::handleOpenRequest(const QStringList &paths)
         return;
     }
     const QString key = resolvedPath(*package);
-    if (m_opening ? m_openingKey == key : m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == key)
+    const OpenRequest *onItsWay = shownRequest();
+    if (onItsWay ? onItsWay->key == key : m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == key)
         return;
     openProject(*package);
 }
@@ -212,76 +214,173 @@ bool AppState::createProject(const QString &packagePath)
         presentError(reason);
         return false;
     }
-    if (!savePendingEdits())
+    // Once an open is under way the window takes no new work: its edits were saved when it was asked for.
+    if (!isOpening() && !savePendingEdits())
         return false;
     Project project;
     project.title = packageName(packagePath);
-    startOpening(packagePath, Opening::create, project);
+    request({ packagePath, Opening::create, project, resolvedPath(packagePath) });
     return true;
 }
 
 bool AppState::openProject(const QString &packagePath)
 {
-    if (!savePendingEdits())
+    if (!isOpening() && !savePendingEdits())
         return false;
-    startOpening(packagePath, Opening::open);
+    request({ packagePath, Opening::open, std::nullopt, resolvedPath(packagePath) });
     return true;
 }
 
-void AppState::startOpening(const QString &packagePath, Opening kind, const std::optional<Project> &newProject)
+bool AppState::isOpening() const
 {
-    cancelOpening();
-    m_openingKey = resolvedPath(packagePath);
-    const ProjectFileSystem &fileSystem = m_fileSystem;
-    m_opening = m_jobs->start(
-        this,
-        [packagePath, newProject, &fileSystem](const JobContext &) {
-            std::optional<QProjectBundle> bundle;
-            if (newProject)
-                bundle = QProjectBundle::create(packagePath, *newProject, newProjectAppVersion(), fileSystem);
-            else
-                bundle = QProjectBundle::open(packagePath, fileSystem);
-            // Read before any screen's worker shares the connection.
-            const std::optional<QString> title = newProject ? newProject->title : storedTitle(bundle->database());
-            return OpenedPackage { std::move(*bundle), title };
-        },
-        [this, packagePath, kind](OpenedPackage opened) { landOpen(packagePath, kind, std::move(opened)); });
-    connect(m_opening, &Job::failed, this,
-            [this, packagePath, kind](const QString &message) { failOpen(packagePath, kind, message); });
-    // A job ends after its outcome has landed; a superseded one has been let go already.
-    connect(m_opening, &Job::ended, this, [this, job = m_opening.data()] {
-        if (m_opening != job)
-            return;
-        m_opening = nullptr;
-        m_openingKey.clear();
-        emit openingChanged();
-    });
+    return shownRequest() != nullptr;
+}
+
+const AppState::OpenRequest *AppState::shownRequest() const
+{
+    if (m_nextRequest)
+        return &*m_nextRequest;
+    if (m_opening && !m_openingGivenUp)
+        return &m_openingRequest;
+    return nullptr;
+}
+
+QString AppState::openingName() const
+{
+    const OpenRequest *shown = shownRequest();
+    if (!shown)
+        return {};
+    return shown->kind == Opening::create ? packageName(shown->packagePath) : recentProjectName(shown->key);
+}
+
+bool AppState::isCreating() const
+{
+    const OpenRequest *shown = shownRequest();
+    return shown && shown->kind == Opening::create;
+}
+
+void AppState::request(OpenRequest request)
+{
+    // One open at a time: two would race for the same package's database, and a create put aside half-way would
+    // leave a package nobody asked to keep.
+    if (m_opening)
+        m_nextRequest = std::move(request);
+    else
+        startOpening(std::move(request));
     emit openingChanged();
 }
 
-bool AppState::cancelOpening()
+void AppState::startOpening(OpenRequest request)
 {
-    if (!m_opening)
-        return false;
-    // Its bundle, should the work end regardless, is dropped with the job's result; nothing of it lands.
-    Job *superseded = std::exchange(m_opening, nullptr);
-    m_openingKey.clear();
-    superseded->cancel();
-    return true;
+    m_openingRequest = request;
+    m_openingGivenUp = false;
+    m_listCreateOnly = false;
+    auto workerDone = std::make_shared<QSemaphore>();
+    m_openingWorkerDone = workerDone;
+    const ProjectFileSystem &fileSystem = m_fileSystem;
+    m_opening = m_jobs->start(
+        this,
+        [request, &fileSystem, workerDone](const JobContext &context) {
+            // Released however the work ends, so that quitting knows the package is left alone.
+            const std::shared_ptr<QSemaphore> releasedAtEnd(workerDone.get(),
+                                                            [workerDone](QSemaphore *done) { done->release(); });
+            std::optional<QProjectBundle> bundle;
+            if (request.newProject)
+                bundle = QProjectBundle::create(request.packagePath, *request.newProject, newProjectAppVersion(),
+                                                fileSystem);
+            else
+                bundle = QProjectBundle::open(request.packagePath, fileSystem, &context.cancellation());
+            // Read before any screen's worker shares the connection.
+            const std::optional<QString> title
+                = request.newProject ? request.newProject->title : storedTitle(bundle->database());
+            return OpenedPackage { std::move(*bundle), title };
+        },
+        [this, request](OpenedPackage opened) { landOpen(request, std::move(opened)); });
+    connect(m_opening, &Job::failed, this, [this, request](const QString &message) { failOpen(request, message); });
+    // A job ends after its outcome has landed, or once it was given up and its worker has returned.
+    connect(m_opening, &Job::ended, this, [this, job = m_opening.data()] {
+        if (m_opening == job)
+            openingEnded();
+    });
 }
 
-void AppState::landOpen(const QString &packagePath, Opening kind, OpenedPackage opened)
+void AppState::openingEnded()
 {
+    m_opening = nullptr;
+    m_openingWorkerDone.reset();
+    if (std::optional<OpenRequest> next = std::exchange(m_nextRequest, std::nullopt)) {
+        startOpening(std::move(*next));
+    } else if (std::exchange(m_restoreWhenIdle, false) && !m_currentBundle && m_recentProjects.reopenPath) {
+        // What was handed over at launch did not open: the last project is reopened after all.
+        const QString path = *m_recentProjects.reopenPath;
+        startOpening({ path, Opening::reopen, std::nullopt, resolvedPath(path) });
+    }
+    emit openingChanged();
+}
+
+void AppState::cancelOpening()
+{
+    const bool wasOpening = isOpening();
+    m_nextRequest.reset();
+    // A create is brief and goes on: given up half-way it would leave a package nobody asked to keep.
+    if (m_opening && m_openingRequest.kind != Opening::create && !m_openingGivenUp) {
+        m_openingGivenUp = true;
+        // Stops the update of a large database at a safe point; the job ends once its worker has returned, and
+        // nothing of it lands.
+        m_opening->cancel();
+    }
+    if (wasOpening && !isOpening())
+        emit openingChanged();
+}
+
+void AppState::settleOpeningForQuit()
+{
+    m_nextRequest.reset();
+    m_restoreWhenIdle = false;
+    if (!m_opening)
+        return;
+    const bool creating = m_openingRequest.kind == Opening::create;
+    if (!creating)
+        m_opening->cancel();
+    // The worker is waited for, not left to run on as the process ends around it: a given-up open stops within
+    // moments, a create is brief. Only a disk that does not answer at all leaves it behind.
+    constexpr int quitWaitMilliseconds = 60'000;
+    const bool returned = m_openingWorkerDone->tryAcquire(1, quitWaitMilliseconds);
+    // The package a create made is the researcher's: listed, though never shown.
+    if (creating && returned
+        && QFileInfo::exists(QDir(m_openingRequest.packagePath).filePath(QStringLiteral("meta.json")))) {
+        noteOpened(m_openingRequest.packagePath, m_openingRequest.newProject->title);
+        m_recentProjects.recordClosed();
+        persistRecents();
+    }
+    delete m_opening.data();
+}
+
+void AppState::landOpen(const OpenRequest &request, OpenedPackage opened)
+{
+    if (m_listCreateOnly) {
+        // Created, then closed before it landed: it is the researcher's all the same, listed but not shown.
+        noteOpened(request.packagePath, opened.title);
+        m_recentProjects.recordClosed();
+        persistRecents();
+        return;
+    }
+    // The title first: the window that comes names the project at once.
+    if (opened.title)
+        noteTitle(request.key, *opened.title);
+    m_restoreWhenIdle = false;
     setCurrentBundle(std::move(opened.bundle));
     // Reopening at launch records nothing: the entry keeps its place and time.
-    if (kind != Opening::reopen)
-        noteOpened(packagePath, opened.title);
+    if (request.kind != Opening::reopen)
+        noteOpened(request.packagePath, opened.title);
 }
 
-void AppState::failOpen(const QString &packagePath, Opening kind, const QString &message)
+void AppState::failOpen(const OpenRequest &request, const QString &message)
 {
-    if (kind == Opening::reopen)
-        reportFailedReopen(packagePath, message);
+    if (m_listCreateOnly)
+        return;
+    if (request.kind == Opening::reopen)
+        dropFailedReopen(request.packagePath);
     else
         presentError(message);
 }
@@ -301,10 +400,20 @@ bool AppState::savePendingEdits()
 
 void AppState::closeProject()
 {
-    if (!savePendingEdits())
+    if (!isOpening() && !savePendingEdits())
         return;
-    if (cancelOpening())
+    m_restoreWhenIdle = false;
+    if (isOpening()) {
+        // A create on its way is the researcher's package by now: it goes on, and is listed when it lands rather
+        // than shown.
+        if (m_opening && !m_openingGivenUp && m_openingRequest.kind == Opening::create) {
+            m_listCreateOnly = true;
+            m_openingGivenUp = true;
+        }
+        m_nextRequest.reset();
+        cancelOpening();
         emit openingChanged();
+    }
     setCurrentBundle(std::nullopt);
     setPendingCommand(std::nullopt);
     m_recentProjects.recordClosed();

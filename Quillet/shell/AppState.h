@@ -20,6 +20,7 @@
 class Job;
 class JobRunner;
 class ProjectSession;
+class QSemaphore;
 class QSettings;
 class TranscriptionCoordinator;
 
@@ -63,18 +64,21 @@ public:
     // The name a recent project is listed under: its title as last seen (so a rename shows at once), else the
     // package's name.
     QString recentProjectName(const QString &packagePath) const;
+    // The open project's name as last seen, for its window to show before its header has been read; empty while
+    // no project is open.
+    QString currentProjectName() const;
 
     // Start-up's project: the one the launch named (the command line, the file manager), else the one that was
-    // open when the application last quit. A launch that named something that does not open says why and opens
-    // nothing in its place.
+    // open when the application last quit. A launch whose package does not open says why in the alert, and the
+    // last project is then reopened as if nothing had been named.
     void launch(const QStringList &openRequest);
     // Reopens the project that was open when the application last quit, unless a package handed over during
-    // start-up is already open. A package that no longer opens, or is gone, is named in the alert with the reason
-    // and dropped from the list.
+    // start-up has opened: while such an open is under way the reopen waits for it, and goes ahead only when it
+    // failed. A package that no longer opens is dropped from the list without a word.
     void restoreLastProject();
     // Absolute paths handed over by the desktop or a second launch: opens the first package among them (see
-    // packageContaining) unless it is the one already open. When none of them is in a package, the alert names
-    // the first.
+    // packageContaining) unless it is the one already open or on its way. When none of them is in a package, the
+    // alert names the first.
     void handleOpenRequest(const QStringList &paths);
     // The package an absolute path names: the path itself when it ends in .qproj (a trailing "/" as shell
     // completion leaves it is fine), else the package folder that holds it, for the file managers that hand over
@@ -85,13 +89,23 @@ public:
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
     // Both replace an open project directly once the package has opened; a failure leaves everything but
-    // presentedError as it was. False when nothing was started: the place is refused (presentedError says why) or
-    // edits waiting to be saved could not be. A create or open asked for while another is under way replaces it.
+    // presentedError as it was. From the request on the window shows that a project is opening and takes no new
+    // work in the project it is leaving (isOpening()). False when nothing was asked for: the place is refused
+    // (presentedError says why) or edits waiting to be saved could not be. A request made while another is under
+    // way waits for it to end and then goes ahead; of several waiting, the last one counts.
     bool createProject(const QString &packagePath);
     bool openProject(const QString &packagePath);
-    // An open, create or reopen has been asked for and has not landed yet.
-    bool isOpening() const { return m_opening != nullptr; }
-    // Also drops an open under way.
+    // An open, create or reopen has been asked for and has not landed, failed or been given up yet.
+    bool isOpening() const;
+    // The name of the project being opened or created, as the window shows it while it waits.
+    QString openingName() const;
+    // Whether the project on its way is being created: a create is brief and is not given up half-way, so that
+    // no package is left behind that the researcher never got.
+    bool isCreating() const;
+    // Gives up the open under way (and any waiting after it): the project shown stays as it was. An open that is
+    // bringing a large database up to date stops at a safe point within moments. A create goes on to its end.
+    void cancelOpening();
+    // Also gives up an open under way.
     void closeProject();
     void clearRecentProjects();
 
@@ -116,11 +130,21 @@ signals:
     void recentProjectsChanged();
     void newProjectPanelRequested();
     void openProjectPanelRequested();
-    // An open, create or reopen started or landed (with the project, or with an alert).
+    // An open, create or reopen was asked for, landed, failed or was given up: isOpening() and openingName() may
+    // have changed.
     void openingChanged();
 
 private:
     enum class Opening { open = 1, create, reopen };
+    struct OpenRequest
+    {
+        QString packagePath;
+        Opening kind = Opening::open;
+        // Set for a create: the header to store.
+        std::optional<Project> newProject;
+        // The package, resolved: what an open already under way is compared with.
+        QString key;
+    };
     // What the job runner hands back: the package, and its title as stored when it could be read.
     struct OpenedPackage
     {
@@ -128,15 +152,20 @@ private:
         std::optional<QString> title;
     };
 
-    // Opens (or, given the header, creates) the package on the job runner, superseding an open under way; the
-    // result lands in landOpen or failOpen.
-    void startOpening(const QString &packagePath, Opening kind, const std::optional<Project> &newProject = {});
-    // False when no open was under way.
-    bool cancelOpening();
-    void landOpen(const QString &packagePath, Opening kind, OpenedPackage opened);
-    void failOpen(const QString &packagePath, Opening kind, const QString &message);
-    // Names the project that could not be reopened at launch, and drops it from the list.
-    void reportFailedReopen(const QString &packagePath, const QString &reason);
+    // Starts the request on the job runner now, or once the one under way has ended.
+    void request(OpenRequest request);
+    void startOpening(OpenRequest request);
+    // The work under way ended (landed, failed or given up): the next request starts, or a reopen waiting for it.
+    void openingEnded();
+    // The request the window names while it waits: the one waiting, else the one under way unless given up.
+    const OpenRequest *shownRequest() const;
+    void landOpen(const OpenRequest &request, OpenedPackage opened);
+    void failOpen(const OpenRequest &request, const QString &message);
+    // A project that could not be reopened at launch leaves the list.
+    void dropFailedReopen(const QString &packagePath);
+    // Quitting: gives up an open under way and waits for its worker, so that no worker is left on the package as
+    // the process ends; a create under way is waited for and listed.
+    void settleOpeningForQuit();
     void setCurrentBundle(std::optional<QProjectBundle> bundle);
     void presentError(const QString &message, const QString &title = {});
     // Records the package as opened, with its title when it could be read.
@@ -159,13 +188,21 @@ private:
     std::optional<QProjectBundle> m_currentBundle;
     std::optional<AppAlertError> m_presentedError;
     ApplicationAlerts m_alerts;
+    // The open, create or reopen under way, with its request; it stays here until its worker has ended, even once
+    // given up, so that the next open of the same package never races it for the database.
     QPointer<Job> m_opening;
-    // The package m_opening opens, resolved.
-    QString m_openingKey;
+    OpenRequest m_openingRequest;
+    bool m_openingGivenUp = false;
+    // Released by the worker of m_opening when it returns.
+    std::shared_ptr<QSemaphore> m_openingWorkerDone;
+    // The request asked for while another was under way.
+    std::optional<OpenRequest> m_nextRequest;
+    // A create given up by a close: it is listed when it lands, not shown.
+    bool m_listCreateOnly = false;
+    // The reopen at launch waits for a package handed over before it.
+    bool m_restoreWhenIdle = false;
     std::optional<ProjectCommand> m_pendingCommand;
     RecentProjects m_recentProjects;
-    // The project to reopen when it was pruned at start-up as gone: the reopen still names it.
-    std::optional<QString> m_goneReopenPath;
     // The open project's title, read again when the project's header changed.
     LatestRead m_titleRead;
     QPointer<QObject> m_pendingEditsOwner;

@@ -99,6 +99,10 @@ QList<DestinationTable::Destination> DestinationTable::numbered()
 DestinationTable::Screen DestinationTable::screenFor(const ProjectOverview &window,
                                                      const ProjectSidebarItem &destination)
 {
+    const bool needsRecordings
+        = destination.kind() == ProjectSidebarItem::Kind::researchHome || destination.isRecording();
+    if (needsRecordings && !window.recordingsKnown())
+        return Screen::waiting;
     if (destination.kind() == ProjectSidebarItem::Kind::researchHome)
         return window.recordings().isEmpty() ? Screen::guide : Screen::dashboard;
     if (!destination.isRecording())

@@ -21,8 +21,9 @@ class DestinationTable
 public:
     enum class Section { workspace = 1, recordings, analysis, reportsAndPrivacy };
     // Which screen a destination shows right now. Research Home is the first-run guide until the project has a
-    // recording; a recording is its transcript editor once transcribed with no run in flight.
-    enum class Screen { guide = 1, dashboard, transcriptEditor, processing, recordingNotFound, destination };
+    // recording; a recording is its transcript editor once transcribed with no run in flight. Until the window has
+    // read the project's recordings, both wait on a blank page rather than guess from an empty list.
+    enum class Screen { guide = 1, dashboard, transcriptEditor, processing, recordingNotFound, destination, waiting };
 
     struct Destination
     {

@@ -8,11 +8,13 @@
 #include "RootView.h"
 #include "help/BetaCommands.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 
 MainWindow::MainWindow(AppState &appState, QWidget *parent)
     : QMainWindow(parent)
@@ -47,6 +49,25 @@ void MainWindow::bringForward()
         show();
     raise();
     activateWindow();
+}
+
+void MainWindow::openHandedOver(const QStringList &paths)
+{
+    bringForward();
+    const bool waiting = !m_waitingHandOver.isEmpty();
+    m_waitingHandOver = paths;
+    if (!waiting)
+        openWaitingHandOver();
+}
+
+void MainWindow::openWaitingHandOver()
+{
+    if (QApplication::activeModalWidget()) {
+        // Looked at again shortly: a dialog may be answered in many ways (a button, Escape, its window closed).
+        QTimer::singleShot(250, this, &MainWindow::openWaitingHandOver);
+        return;
+    }
+    m_appState.handleOpenRequest(std::exchange(m_waitingHandOver, {}));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 class AppState;
 class ProjectCommands;
@@ -18,6 +19,9 @@ public:
     ProjectCommands *commands() const { return m_commands; }
     // Shows the window again and brings it forward: after a hand-over from a second launch.
     void bringForward();
+    // Packages handed over by a second launch: brought forward and opened, once any dialog open in the window has
+    // been answered (opening now would close it with what it holds). Of several waiting, the last counts.
+    void openHandedOver(const QStringList &paths);
 
 signals:
     void closed();
@@ -29,7 +33,10 @@ private:
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
 
+    void openWaitingHandOver();
+
     AppState &m_appState;
     RootView *m_rootView;
+    QStringList m_waitingHandOver;
     ProjectCommands *m_commands;
 };

@@ -47,6 +47,7 @@ ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject 
     }
 
     connect(&m_appState, &AppState::currentBundleChanged, this, &ProjectCommands::updateEnabledStates);
+    connect(&m_appState, &AppState::openingChanged, this, &ProjectCommands::updateEnabledStates);
     connect(&m_appState, &AppState::recentProjectsChanged, this, &ProjectCommands::rebuildOpenRecent);
     updateEnabledStates();
     rebuildOpenRecent();
@@ -79,7 +80,13 @@ void ProjectCommands::rebuildOpenRecent()
 
 void ProjectCommands::updateEnabledStates()
 {
-    const bool isOpen = m_appState.currentBundle().has_value();
+    // While a project opens the window takes no new work: neither in the project it is leaving, nor another open
+    // (the band in the window gives the open up). Quit stays: it gives the open up too.
+    const bool isOpening = m_appState.isOpening();
+    const bool isOpen = m_appState.currentBundle().has_value() && !isOpening;
+    m_newProject->setEnabled(!isOpening);
+    m_openProject->setEnabled(!isOpening);
+    m_openRecent->setEnabled(!isOpening);
     m_importRecording->setEnabled(isOpen);
     m_exportReports->setEnabled(isOpen);
     m_closeProject->setEnabled(isOpen);

@@ -23,7 +23,7 @@ QList<ProjectSidebarModel::Row> ProjectSidebarModel::buildRows() const
             // The window's order: the store's, with new imports appended; the sidebar does not sort.
             for (const Recording &recording : m_state.recordings())
                 rows.append(Row { RowKind::recording, section, -1, { recording, m_state.statusOverride(recording) } });
-            if (m_state.recordings().isEmpty())
+            if (m_state.recordingsKnown() && m_state.recordings().isEmpty())
                 rows.append(Row { RowKind::emptyRecordings, section, -1, {} });
             continue;
         }

@@ -100,6 +100,9 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         m_state->presentError(tr("Couldn't Export"), message);
     });
     m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
+    // Save panels still open when another project is asked for wait with the window, and go with the project.
+    connect(&appState, &AppState::openingChanged, &exports,
+            [&appState, &exports] { exports.setPanelsOnHold(appState.isOpening()); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });

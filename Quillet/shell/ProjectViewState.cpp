@@ -40,6 +40,9 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
     , m_recordingEdits(new RecordingEditFlow(session, appState.transcriptionCoordinator(), this, this))
     , m_loadErrorTitle(tr("Couldn't Read Project"))
 {
+    // Named at once as the researcher last saw it, not "Untitled Project" until the header is read.
+    if (const QString name = appState.currentProjectName(); !name.isEmpty())
+        m_projectTitle = name;
     // Only commands posted while the window exists are acted on; one already pending is not. Each is cleared
     // before it is acted on, so the same command can be posted again at once.
     connect(&m_appState, &AppState::pendingCommandChanged, this, [this] {
@@ -294,7 +297,9 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
 
 void ProjectViewState::seedSampleProject()
 {
-    if (!m_isSessionOpen)
+    // Only into a project known to be empty: the guide that offers it shows for no other, and a study with
+    // recordings must never receive the sample's interview and codes.
+    if (!m_isSessionOpen || !m_recordingsKnown || !m_recordings.isEmpty())
         return;
     const SampleProjectSeeder seeder;
     QUuid recordingId;
@@ -305,6 +310,10 @@ void ProjectViewState::seedSampleProject()
         presentError(tr("Couldn't Create Sample Project"), messageOf(error));
         return;
     }
+    // The project is no longer known to be empty: the guide gives way until the recordings are read again (the
+    // write's announcement reads them), so a second click cannot add the sample twice.
+    m_recordingsKnown = false;
+    emit recordingsChanged();
     // Without its audio the sample is still a complete transcript to code; a missing file or a failed copy
     // is not worth an alert.
     const QString audio = sampleAudioPath();
@@ -351,6 +360,7 @@ void ProjectViewState::readRecordings()
         session(), this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
         [this](QList<Recording> recordings) {
             m_recordings = std::move(recordings);
+            m_recordingsKnown = true;
             emit recordingsChanged();
             if (!std::exchange(m_isLoading, false)) {
                 refreshDashboardStats();

@@ -1,24 +1,78 @@
 #include "RootView.h"
 
 #include "AppState.h"
+#include "ProjectOpeningBanner.h"
+#include "ProjectSidebarView.h"
 #include "ProjectView.h"
 #include "ProjectViewState.h"
 #include "WelcomeView.h"
 #include "design/BrevaneAlert.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 RootView::RootView(AppState &appState, QWidget *parent)
     : QWidget(parent)
     , m_appState(appState)
 {
-    m_stack = new QStackedLayout(this);
-    m_welcomeView = new WelcomeView(m_appState, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_openingBanner = new ProjectOpeningBanner(this);
+    column->addWidget(m_openingBanner);
+    m_pages = new QWidget(this);
+    column->addWidget(m_pages, 1);
+    m_stack = new QStackedLayout(m_pages);
+    m_welcomeView = new WelcomeView(m_appState, m_pages);
     m_stack->addWidget(m_welcomeView);
     connect(&m_appState, &AppState::currentBundleChanged, this, &RootView::showCurrentBundle);
     connect(&m_appState, &AppState::presentedErrorChanged, this, &RootView::showPresentedError);
+    connect(&m_appState, &AppState::openingChanged, this, &RootView::showOpening);
+    connect(m_openingBanner, &ProjectOpeningBanner::cancelRequested, &m_appState, &AppState::cancelOpening);
     showCurrentBundle();
+    showOpening();
+}
+
+void RootView::showOpening()
+{
+    const bool opening = m_appState.isOpening();
+    if (opening) {
+        m_openingBanner->showOpening(m_appState.openingName(), m_appState.isCreating(), !m_appState.isCreating());
+        if (m_pages->isEnabled()) {
+            // The page shown takes nothing more until the open has ended: what the researcher did before it was
+            // saved when it was asked for, and whatever came now would be lost with the project as it lands. The
+            // keyboard waits on the band, away from any control a stray key would press.
+            QWidget *focus = QApplication::focusWidget();
+            m_focusBeforeOpening = focus && m_pages->isAncestorOf(focus) ? focus : nullptr;
+            m_openingBanner->setFocus(Qt::OtherFocusReason);
+            m_pages->setEnabled(false);
+        }
+        return;
+    }
+    const bool wasOpening = m_openingBanner->isVisible();
+    m_openingBanner->hide();
+    m_pages->setEnabled(true);
+    if (!wasOpening)
+        return;
+    // The project stayed (the open failed or was given up): the keyboard goes back where it was. A project that
+    // landed has put it in its own window already.
+    QWidget *page = m_stack->currentWidget();
+    if (m_focusBeforeOpening && page->isAncestorOf(m_focusBeforeOpening) && m_focusBeforeOpening->isVisible())
+        m_focusBeforeOpening->setFocus(Qt::OtherFocusReason);
+    else if (m_openingBanner->hasFocus() || !QApplication::focusWidget())
+        focusPage();
+    m_focusBeforeOpening.clear();
+}
+
+void RootView::focusPage()
+{
+    // The project window starts in its sidebar's list, the start window where it puts the keyboard itself.
+    if (m_projectView && m_stack->currentWidget() == m_projectView)
+        m_projectView->sidebar()->list()->setFocus(Qt::OtherFocusReason);
+    else
+        m_welcomeView->setFocus(Qt::OtherFocusReason);
 }
 
 RootView::~RootView() = default;
@@ -48,8 +102,8 @@ void RootView::showCurrentBundle()
     if (m_projectView)
         retireProjectView();
     m_projectRoot = bundle->rootURL();
-    m_projectView = new ProjectView(m_appState,
-                                    std::make_unique<ProjectViewState>(m_appState, *m_appState.currentSession()), this);
+    m_projectView = new ProjectView(
+        m_appState, std::make_unique<ProjectViewState>(m_appState, *m_appState.currentSession()), m_pages);
     m_stack->addWidget(m_projectView);
     m_stack->setCurrentWidget(m_projectView);
     window()->setWindowTitle(m_projectView->windowTitle());

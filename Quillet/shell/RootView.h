@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppState;
+class ProjectOpeningBanner;
 class ProjectView;
 class QMessageBox;
 class QStackedLayout;
@@ -11,7 +12,8 @@ class WelcomeView;
 
 // The main window's content: the start window while no project is open, the project window while one is,
 // and the application's alert over either: "Couldn't Open Project", or the title of a failure that outlived its
-// screen and window.
+// screen and window. While a project opens, a band above says which, and what is shown below takes no input
+// until the project lands (or the open fails or is given up, and everything is as it was).
 class RootView : public QWidget
 {
     Q_OBJECT
@@ -24,14 +26,21 @@ public:
     // The open project's window; nullptr while no project is open.
     ProjectView *projectView() const { return m_projectView; }
     QMessageBox *openErrorAlert() const;
+    ProjectOpeningBanner *openingBanner() const { return m_openingBanner; }
 
 private:
     void showCurrentBundle();
     void retireProjectView();
     void showPresentedError();
+    void showOpening();
+    void focusPage();
 
     AppState &m_appState;
+    ProjectOpeningBanner *m_openingBanner;
+    QWidget *m_pages;
     QStackedLayout *m_stack;
+    // Where the keyboard was when an open was asked for: it goes back there if the project stays.
+    QPointer<QWidget> m_focusBeforeOpening;
     WelcomeView *m_welcomeView;
     ProjectView *m_projectView = nullptr;
     QString m_projectRoot;

@@ -6,6 +6,7 @@
 #include "WelcomeGuideView.h"
 #include "app/ProjectSession.h"
 #include "design/BrevaneEmptyState.h"
+#include "design/PaperSurface.h"
 
 #include <QCoreApplication>
 
@@ -16,10 +17,20 @@ QString translated(const char *text)
     return QCoreApplication::translate("ScreenFactories", text);
 }
 
+// A page of paper while the window reads what decides the screen: a few milliseconds, and nothing to misread.
+QWidget *waitingPage(QWidget *parent)
+{
+    auto *page = new PaperSurface<QWidget>(parent);
+    page->setObjectName(QStringLiteral("waitingForRecordings"));
+    return page;
+}
+
 QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
 {
     QWidget *screen = nullptr;
     switch (DestinationTable::screenFor(context.navigator, context.destination)) {
+    case DestinationTable::Screen::waiting:
+        return waitingPage(parent);
     case DestinationTable::Screen::transcriptEditor:
         screen = ScreenFamilies::transcriptEditor(context, parent);
         break;
@@ -37,10 +48,15 @@ QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
 
 QWidget *researchHomeOrGuide(ProjectViewState &window, const ScreenContext &context, QWidget *parent)
 {
-    if (DestinationTable::screenFor(window, context.destination) == DestinationTable::Screen::guide)
+    switch (DestinationTable::screenFor(window, context.destination)) {
+    case DestinationTable::Screen::waiting:
+        return waitingPage(parent);
+    case DestinationTable::Screen::guide:
         return new WelcomeGuideView([&window] { window.requestImport(); }, [&window] { window.seedSampleProject(); },
                                     parent);
-    return ScreenFamilies::researchHome(context, parent);
+    default:
+        return ScreenFamilies::researchHome(context, parent);
+    }
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 
 namespace {
 constexpr int handOverTimeoutMilliseconds = 1000;
-}
+// How long a second launch waits for the running instance to say it took the paths: long enough for a window
+// that is busy for a moment, short enough that a launch handed to an instance that stopped answering still opens.
+constexpr int acknowledgementTimeoutMilliseconds = 3000;
+constexpr char taken = 'T';
+} // namespace
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
     : QObject(parent)
@@ -53,10 +57,16 @@ bool SingleInstance::forwardToRunningInstance(const QStringList &arguments) cons
     stream << paths;
     socket.write(message);
     socket.waitForBytesWritten(handOverTimeoutMilliseconds);
+    // Connected is not taken: a quitting instance accepts connections it will never read. Only its answer counts.
+    bool wasTaken = false;
+    while (!wasTaken && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(acknowledgementTimeoutMilliseconds))) {
+        char answer = 0;
+        wasTaken = socket.getChar(&answer) && answer == taken;
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(handOverTimeoutMilliseconds);
-    return true;
+    return wasTaken;
 }
 
 bool SingleInstance::listen()
@@ -70,7 +80,15 @@ bool SingleInstance::listen()
             return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+    m_isListening = true;
     return true;
+}
+
+void SingleInstance::stopListening()
+{
+    m_isListening = false;
+    if (m_server)
+        m_server->close();
 }
 
 void SingleInstance::readConnection()
@@ -84,11 +102,17 @@ void SingleInstance::readConnection()
             QStringList paths;
             stream.startTransaction();
             stream >> paths;
-            if (stream.commitTransaction())
-                emit pathsReceived(paths);
-            else
+            if (!stream.commitTransaction())
                 return;
             buffer->clear();
+            if (!m_isListening) {
+                // Quitting: the launch that sent them opens them itself.
+                socket->abort();
+                return;
+            }
+            socket->putChar(taken);
+            socket->flush();
+            emit pathsReceived(paths);
         };
         connect(socket, &QLocalSocket::readyRead, this, deliver);
         if (socket->bytesAvailable() > 0)

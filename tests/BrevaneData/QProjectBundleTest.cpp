@@ -5,6 +5,8 @@
 #include <BrevaneData/SqliteConnection.h>
 #include <BrevaneData/SqliteError.h>
 
+#include <BrevaneModel/CancellationToken.h>
+
 #include <support/FileSizeLimit.h>
 #include <support/TemporaryFolder.h>
 
@@ -416,6 +418,50 @@ TEST_F(QProjectBundleTest, aDatabaseLackingATableOrColumnTheStoreReadsIsRefusedA
         }
         EXPECT_EQ(readAll(databasePath), databaseBefore);
     }
+}
+
+// Quitting, or giving an open up, while a large study's database is brought up to date: the update under way stops
+// at once and rolls back, the package stays a consistent earlier version, and the next open finishes the update.
+TEST_F(QProjectBundleTest, anOpenGivenUpWhileTheDatabaseIsUpdatedStopsAtASafePointAndOpensLater)
+{
+    createPackage();
+    const QString databasePath = m_root + QStringLiteral("/project.sqlite");
+    QFile::remove(databasePath);
+    constexpr int lines = 20'000;
+    {
+        DatabaseQueue queue(databasePath);
+        BrevaneDatabase::migrator().migrate(queue, QStringLiteral("v11_synthesis_candidates"));
+        queue.inDatabase([](SqliteConnection &db) {
+            // Enough lines that building their lookup takes many steps of SQLite's machine.
+            db.execute(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+                          INSERT INTO "segment" SELECT printf('%08d-0000-0000-0000-000000000000', i), 'R', NULL,
+                          i, i + 1, 'line', i, '[]', 0, '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000' FROM n)");
+        });
+        BrevaneDatabase::asIs(std::make_shared<DatabaseQueue>(databasePath)).saveProject(studyProject());
+    }
+    const auto appliedMigrations = [&] {
+        DatabaseQueue queue(databasePath);
+        return BrevaneDatabase::migrator().appliedIdentifiers(queue);
+    };
+    const QStringList before = appliedMigrations();
+
+    CancellationToken givenUp;
+    givenUp.cancel();
+    const QProjectBundleError stopped
+        = bundleErrorOf([&] { QProjectBundle::open(m_root, ProjectFileSystem::standard(), &givenUp); });
+    EXPECT_EQ(stopped, QProjectBundleError::openStopped(m_root));
+    EXPECT_EQ(appliedMigrations(), before);
+
+    const QProjectBundle opened = QProjectBundle::open(m_root);
+    EXPECT_EQ(appliedMigrations(), BrevaneDatabase::migrator().identifiers());
+    EXPECT_EQ(opened.database().fetchProject(), studyProject());
+    const qint64 stored = opened.database().dbQueue()->read([](SqliteConnection &db) {
+        SqliteStatement count
+            = db.prepare(R"(SELECT COUNT(*) FROM "segment" INDEXED BY "segment_recordingId_orderIndex")");
+        count.step();
+        return count.integer(0);
+    });
+    EXPECT_EQ(stored, lines);
 }
 
 // Another process on the package: a real process (it only has to be alive) named in a lock file written exactly

@@ -218,18 +218,22 @@ TEST_F(AppStateTest, PackagesAreCreatedAndOpenedOffTheGuiThreadAndShownWhenTheyL
     EXPECT_FALSE(disk.touchedOnGuiThread);
 }
 
-// The researcher picked another project, or closed, before the first had opened: only the last request counts.
-TEST_F(AppStateTest, AnOpenAskedForWhileAnotherIsUnderWayReplacesItAndAClosePutsItBy)
+// Two opens never race for a package: one asked for while another is under way waits for it and then goes ahead
+// (of several waiting, the last counts); a close gives the open up, and nothing of it lands.
+TEST_F(AppStateTest, AnOpenAskedForWhileAnotherIsUnderWayWaitsForItAndACloseGivesItUp)
 {
     const QString first = makePackage(QStringLiteral("First"));
     const QString second = makePackage(QStringLiteral("Second"));
+    const QString third = makePackage(QStringLiteral("Third"));
     auto state = launch();
     QSignalSpy bundleChanges(state.get(), &AppState::currentBundleChanged);
     ASSERT_TRUE(state->openProject(first));
+    ASSERT_TRUE(state->openProject(third));
+    EXPECT_EQ(state->openingName(), QStringLiteral("Third"));
     ASSERT_TRUE(landed(*state, state->openProject(second)));
     EXPECT_EQ(state->currentBundle()->rootURL(), second);
-    EXPECT_EQ(bundleChanges.count(), 1);
-    EXPECT_EQ(storedPaths(), QStringList { second });
+    EXPECT_EQ(bundleChanges.count(), 2);
+    EXPECT_EQ(storedPaths(), (QStringList { second, first }));
 
     // Asked again for the package on its way, the open request waits for it rather than starting over.
     ASSERT_TRUE(state->openProject(first));
@@ -243,8 +247,36 @@ TEST_F(AppStateTest, AnOpenAskedForWhileAnotherIsUnderWayReplacesItAndAClosePuts
     QCoreApplication::processEvents();
     EXPECT_FALSE(state->currentBundle());
     EXPECT_FALSE(state->presentedError());
-    EXPECT_EQ(storedPaths(), QStringList { second });
+    EXPECT_EQ(storedPaths(), (QStringList { second, first }));
     EXPECT_FALSE(state->recentProjects().reopenPath);
+}
+
+// A package that was created is the researcher's, whatever happened meanwhile: closed or quit before it landed, it
+// is listed under Open Recent, never left on disk unlisted (where creating it again would say it exists).
+TEST_F(AppStateTest, ACreateClosedOrQuitBeforeItLandsIsListed)
+{
+    const QString closed = packagePath(QStringLiteral("Closed Early"));
+    const QString quit = packagePath(QStringLiteral("Quit Early"));
+    {
+        auto state = launch();
+        ASSERT_TRUE(state->createProject(closed));
+        EXPECT_TRUE(state->isCreating());
+        state->closeProject();
+        EXPECT_FALSE(state->isOpening());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->jobs().activeCount() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(state->currentBundle());
+        EXPECT_EQ(storedPaths(), QStringList { RecentProjects::key(QUrl::fromLocalFile(closed)) });
+
+        ASSERT_TRUE(state->createProject(quit));
+    }
+    EXPECT_EQ(storedPaths(),
+              (QStringList { RecentProjects::key(QUrl::fromLocalFile(quit)),
+                             RecentProjects::key(QUrl::fromLocalFile(closed)) }));
+    EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
+    auto again = launch();
+    for (const QString &made : { closed, quit })
+        EXPECT_TRUE(landed(*again, again->openProject(made))) << made.toStdString();
 }
 
 // A save panel confirmed after its project window had gone has nothing of that window left to tell the researcher:
@@ -281,7 +313,9 @@ TEST_F(AppStateTest, RecentListKeepsTenNewestFirstWithoutDuplicates)
     EXPECT_EQ(state->visibleRecentProjects().size(), 5);
 }
 
-TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
+// Nobody asked for the reopen at launch: a project that is gone or no longer opens is dropped from the list
+// without a word, and the start window shows.
+TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsDroppedSilently)
 {
     const QString kept = makePackage(QStringLiteral("Kept"));
     const QString gone = makePackage(QStringLiteral("Gone"));
@@ -308,16 +342,12 @@ TEST_F(AppStateTest, GonePackagesArePrunedAtLaunchAndAFailedReopenIsNamed)
     restarted->restoreLastProject();
     landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
-    EXPECT_EQ(errors.count(), 1);
-    ASSERT_TRUE(restarted->presentedError());
-    EXPECT_EQ(restarted->presentedError()->message,
-              QStringLiteral("\u201CBroken\u201D, the project open when Quillet last quit, could not be reopened. ")
-                  + broken + QStringLiteral(" is missing meta.json, so it cannot be opened as a Brevane project."));
+    EXPECT_EQ(errors.count(), 0);
     EXPECT_EQ(storedPaths(), QStringList { kept });
     EXPECT_FALSE(storedObject().contains(QStringLiteral("reopenPath")));
 }
 
-TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsNamedOnce)
+TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsDroppedSilently)
 {
     const QString moved = makePackage(QStringLiteral("Moved"));
     {
@@ -331,21 +361,11 @@ TEST_F(AppStateTest, AReopenedProjectThatIsGoneIsNamedOnce)
     restarted->restoreLastProject();
     landed(*restarted);
     EXPECT_FALSE(restarted->currentBundle());
-    ASSERT_TRUE(restarted->presentedError());
-    EXPECT_THAT(restarted->presentedError()->message.toStdString(),
-                testing::StartsWith("\u201CMoved\u201D, the project open when Quillet last quit, could not be "
-                                    "reopened. The project "
-                                    + moved.toStdString() + " was not found."));
-    restarted.reset();
-
-    auto again = launch();
-    again->restoreLastProject();
-    landed(*again);
-    EXPECT_FALSE(again->presentedError());
-    EXPECT_TRUE(storedPaths().isEmpty());
+    EXPECT_FALSE(restarted->presentedError());
+    EXPECT_FALSE(restarted->isOpening());
 }
 
-TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrSaysWhatToDo)
+TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrIsDropped)
 {
     const UnwritableDisk disk;
     const struct
@@ -382,12 +402,14 @@ TEST_F(AppStateTest, AnOlderProjectThatCannotBeWrittenReopensForReadingOrSaysWha
             EXPECT_FALSE(restarted.presentedError());
             EXPECT_EQ(restarted.currentBundle()->database().fetchProject()->title, QStringLiteral("Old study"));
         } else {
+            // Reopened at launch it is dropped silently, like any that fails; opened by the researcher, it says what
+            // to do.
             EXPECT_FALSE(restarted.currentBundle());
+            EXPECT_FALSE(restarted.presentedError());
+            EXPECT_TRUE(restarted.recentProjects().entries.isEmpty());
+            EXPECT_FALSE(landed(restarted, restarted.openProject(old)));
             ASSERT_TRUE(restarted.presentedError());
             const std::string message = restarted.presentedError()->message.toStdString();
-            EXPECT_THAT(message,
-                        testing::StartsWith("\u201COld study\u201D, the project open when Quillet last "
-                                            "quit, could not be reopened."));
             EXPECT_THAT(message, testing::HasSubstr("is read-only"));
             EXPECT_THAT(message,
                         testing::EndsWith("Copy the project to a folder you can write to and open it "
@@ -489,7 +511,9 @@ TEST_F(AppStateTest, OpenRequestOpensThePackageOfAnyPathInsideIt)
     }
 }
 
-TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead)
+// The reopen at launch stands back only for a package handed over that did open: one that does not open is named in
+// the alert, and the last project is reopened all the same.
+TEST_F(AppStateTest, ALaunchNamingWhatDoesNotOpenSaysSoAndTheLastProjectIsReopened)
 {
     const QString last = makePackage(QStringLiteral("Last"));
     {
@@ -499,30 +523,34 @@ TEST_F(AppStateTest, ALaunchNamingNoProjectSaysSoAndDoesNotOpenTheLastOneInstead
     const QString plainFolder = folder.filePath(QStringLiteral("Interviews"));
     QDir().mkpath(plainFolder);
     const QString textFile = folder.writeFile(QStringLiteral("notes.txt"), "notes");
+    const QString other = makePackage(QStringLiteral("Other"));
 
-    for (const QString &named : { plainFolder + QStringLiteral("/"), textFile }) {
+    const struct
+    {
+        QString named;
+        const char *alert;
+        QString opened;
+    } rows[] = {
+        { plainFolder + QStringLiteral("/"), " is not a Quillet project.", last },
+        { textFile, " is not a Quillet project.", last },
+        { packagePath(QStringLiteral("Moved")), "was not found", last },
+        { QString(), nullptr, last },
+        { other, nullptr, other },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.named.toStdString());
         auto state = launch();
-        state->launch({ named, QString() });
-        landed(*state);
-        EXPECT_FALSE(state->currentBundle()) << named.toStdString();
-        ASSERT_TRUE(state->presentedError()) << named.toStdString();
-        EXPECT_THAT(state->presentedError()->message.toStdString(),
-                    testing::StartsWith((named + QStringLiteral(" is not a Quillet project.")).toStdString()));
+        state->launch(row.named.isEmpty() ? QStringList() : QStringList { row.named, QString() });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isOpening(); }));
+        ASSERT_TRUE(state->currentBundle());
+        EXPECT_EQ(state->currentBundle()->rootURL(), row.opened);
+        if (row.alert) {
+            ASSERT_TRUE(state->presentedError());
+            EXPECT_THAT(state->presentedError()->message.toStdString(), testing::HasSubstr(row.alert));
+        } else {
+            EXPECT_FALSE(state->presentedError());
+        }
     }
-
-    // A project named at launch that cannot be opened is reported too, and nothing else opens in its place.
-    auto missing = launch();
-    missing->launch({ packagePath(QStringLiteral("Moved")) });
-    landed(*missing);
-    EXPECT_FALSE(missing->currentBundle());
-    EXPECT_THAT(missing->presentedError()->message.toStdString(), testing::HasSubstr("was not found"));
-
-    auto plain = launch();
-    plain->launch({});
-    landed(*plain);
-    ASSERT_TRUE(plain->currentBundle());
-    EXPECT_EQ(plain->currentBundle()->rootURL(), last);
-    EXPECT_FALSE(plain->presentedError());
 }
 
 TEST_F(AppStateTest, PendingCommandNotifiesOnlyOnChange)

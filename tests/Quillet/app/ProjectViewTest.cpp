@@ -87,10 +87,12 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
 {
     const Recording done = addRecording(QStringLiteral("Ward A"));
     const Recording cutOff = addRecording(QStringLiteral("Ward B"), RecordingStatus::transcribing);
+    database().saveProject(Project { QStringLiteral("Night nurses"), {}, {} });
     auto window = newWindowState();
-    EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
-    load(*window);
+    // Named at once as the researcher last saw it, then as stored.
     EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    load(*window);
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Night nurses"));
     ASSERT_EQ(window->recordings().size(), 2);
     EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
     EXPECT_EQ(window->statusOverride(cutOff), RecordingStatusOverride::interrupted());
@@ -110,6 +112,7 @@ TEST_F(ProjectWindowTest, LoadingReadsTitleRecordingsAndMarksUnfinishedRuns)
 TEST_F(ProjectWindowTest, LoadingReadsOffTheWindowsThreadAndChoosesTheScreenOnceTheRowsAreIn)
 {
     addRecording(QStringLiteral("Ward A"));
+    database().saveProject(Project { QStringLiteral("Night nurses"), {}, {} });
     auto window = newWindowState();
     std::binary_semaphore held(0);
     std::binary_semaphore release(0);
@@ -123,13 +126,15 @@ TEST_F(ProjectWindowTest, LoadingReadsOffTheWindowsThreadAndChoosesTheScreenOnce
     held.acquire();
     window->loadProject();
     EXPECT_TRUE(window->recordings().isEmpty());
-    EXPECT_EQ(window->projectTitle(), QStringLiteral("Untitled Project"));
+    EXPECT_FALSE(window->recordingsKnown());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
     EXPECT_FALSE(window->selection());
     release.release();
     holder.join();
     ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(window->recordings().size(), 1);
-    EXPECT_EQ(window->projectTitle(), QStringLiteral("Nurses"));
+    EXPECT_TRUE(window->recordingsKnown());
+    EXPECT_EQ(window->projectTitle(), QStringLiteral("Night nurses"));
     EXPECT_EQ(window->selection(), ProjectSidebarItem::researchHome());
 }
 
@@ -365,6 +370,9 @@ TEST_F(ProjectWindowTest, RouterShowsGuideWithoutRecordingsAndFreshScreensPerRec
     view.show();
     ProjectViewState &window = view.state();
     using Screen = DestinationTable::Screen;
+    // Until the recordings are read an empty list says nothing: no guide yet.
+    EXPECT_EQ(view.router()->currentScreenKind(), Screen::waiting);
+    load(window);
     EXPECT_EQ(view.router()->currentScreenKind(), Screen::guide);
     EXPECT_NE(qobject_cast<WelcomeGuideView *>(view.router()->currentScreen()), nullptr);
 
@@ -413,6 +421,7 @@ TEST_F(ProjectWindowTest, SidebarListsEveryDestinationAndFollowsTheSelection)
     ProjectView view(*state, newWindowState());
     view.resize(1180, 760);
     view.show();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     ProjectSidebarView *sidebar = view.sidebar();
     ProjectSidebarModel *model = sidebar->model();
     EXPECT_EQ(sidebar->sectionTitles(),
@@ -878,12 +887,17 @@ TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)
     ProjectView view(*state, newWindowState());
     view.resize(1180, 760);
     view.show();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     auto *guide = qobject_cast<WelcomeGuideView *>(view.router()->currentScreen());
     ASSERT_NE(guide, nullptr);
     QTest::mouseClick(guide->sampleButton(), Qt::LeftButton);
     ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_FALSE(view.state().loadError());
     ASSERT_EQ(view.state().recordings().size(), 1);
+    EXPECT_EQ(database().fetchAllRecordings().size(), 1);
+    // Only ever into an empty project: asked again (a late second click), it adds nothing.
+    view.state().seedSampleProject();
+    ASSERT_TRUE(QuilletTest::settle(session()));
     EXPECT_EQ(database().fetchAllRecordings().size(), 1);
     EXPECT_EQ(view.state().selection(), ProjectSidebarItem::researchHome());
     EXPECT_EQ(view.router()->currentScreenKind(), DestinationTable::Screen::dashboard);

@@ -2,27 +2,77 @@
 #include <shell/SingleInstance.h>
 #include <support/TemporaryFolder.h>
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
+#include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUuid>
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
+
+// A second launch is another process: it forwards from a thread of its own while this one's event loop answers.
+bool forwardFromAnotherLaunch(const QString &serverName, const QStringList &paths)
+{
+    std::future<bool> forwarded = std::async(std::launch::async, [&serverName, paths] {
+        return SingleInstance(serverName).forwardToRunningInstance(paths);
+    });
+    while (forwarded.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return forwarded.get();
+}
 
 TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
 {
     const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    SingleInstance second(name);
-    EXPECT_FALSE(second.forwardToRunningInstance({ QStringLiteral("/nobody/listens.qproj") }));
+    EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/nobody/listens.qproj") }));
 
     SingleInstance running(name);
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
     const QStringList paths { QStringLiteral("/data/Nurses.qproj"), QStringLiteral("/data/ü and spaces.qproj") };
-    EXPECT_TRUE(second.forwardToRunningInstance(paths));
+    EXPECT_TRUE(forwardFromAnotherLaunch(name, paths));
     ASSERT_TRUE(received.count() == 1 || received.wait(2000));
     EXPECT_EQ(received.first().first().toStringList(), paths);
+}
+
+// Quitting takes a while (a project's work to end, the window to save); a launch in that time must not be handed to
+// an instance that will drop it: it is told no, or finds nobody, and opens the package itself.
+TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
+{
+    const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &SingleInstance::pathsReceived);
+
+    // A launch whose connection is already waiting as quitting begins is answered no.
+    QLocalSocket early;
+    early.connectToServer(name);
+    ASSERT_TRUE(early.waitForConnected(1000));
+    running.stopListening();
+    QByteArray message;
+    {
+        QDataStream stream(&message, QIODevice::WriteOnly);
+        stream << QStringList { QStringLiteral("/data/Pilot.qproj") };
+    }
+    early.write(message);
+    early.waitForBytesWritten(1000);
+    QTest::qWait(200);
+    EXPECT_EQ(received.count(), 0);
+    EXPECT_EQ(early.bytesAvailable(), 0);
+
+    // A later one finds nobody listening.
+    EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
+    EXPECT_EQ(received.count(), 0);
+    // And the launch that opens the package itself takes the name over for the launches after it.
+    SingleInstance next(name);
+    EXPECT_TRUE(next.listen());
 }
 
 TEST(SingleInstanceTest, PathsAreMadeAbsoluteInTheLaunchingProcessFolder)
@@ -35,8 +85,8 @@ TEST(SingleInstanceTest, PathsAreMadeAbsoluteInTheLaunchingProcessFolder)
     QuilletTest::TemporaryFolder launchedIn;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(launchedIn.path()));
-    const bool forwarded = SingleInstance(name).forwardToRunningInstance(
-        { QStringLiteral("Nurses.qproj/"), QStringLiteral("file:///data/Other%20Study.qproj"), QString() });
+    const bool forwarded = forwardFromAnotherLaunch(
+        name, { QStringLiteral("Nurses.qproj/"), QStringLiteral("file:///data/Other%20Study.qproj"), QString() });
     QDir::setCurrent(previous);
 
     ASSERT_TRUE(forwarded);

@@ -288,7 +288,7 @@ TEST_F(ResearchHomeNavigationTest, TheNextStepLeadsThroughTheWindowAsTheStudyGro
     ASSERT_TRUE(window->saveStudyFrame(framed));
 
     // The sample interview brings codes and accepted excerpts: the next step is a first finding.
-    window->seedSampleProject();
+    seedSample();
     settle();
     EXPECT_EQ(home.nextStep(), NextStep::writeFirstFinding);
     EXPECT_GT(home.stats().acceptedQuoteCount, 0);
