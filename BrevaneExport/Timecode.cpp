@@ -11,9 +11,11 @@ namespace {
 // far from the 64-bit limit.
 constexpr double largestSeconds = 1.0e12;
 
+// Infinity is no time at all, like NaN: clamping it would print the largest time there is, which a subtitle cue
+// then takes for a real end.
 double sanitizedSeconds(double seconds)
 {
-    if (!(seconds > 0.0)) { // also catches NaN
+    if (!std::isfinite(seconds) || seconds <= 0.0) {
         return 0.0;
     }
     return std::min(seconds, largestSeconds);

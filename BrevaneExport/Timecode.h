@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The two time forms of the exports. Times come in seconds; a negative or non-finite time prints as zero and
-// a huge one is clamped rather than overflowing.
+// The two time forms of the exports. Times come in seconds; a negative or non-finite time (NaN and both
+// infinities) prints as zero and a huge finite one is clamped rather than overflowing.
 class Timecode
 {
 public:

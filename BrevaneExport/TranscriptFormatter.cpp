@@ -118,8 +118,9 @@ QString withoutTimingArrows(QString text)
 }
 
 // The start and end of a segment's cue in milliseconds. A cue must end after it starts, or strict readers refuse the
-// whole file: a line of no length, one whose end comes before its start, times that are no number (printed as zero)
-// and times clamped at the largest printable one all give a cue of one millisecond at its start.
+// whole file: a line of no length, one whose end comes before its start, times that are no finite number (NaN or
+// either infinity, printed as zero) and times clamped at the largest printable one all give a cue of one millisecond
+// at its start.
 std::pair<qint64, qint64> cueTimes(const Segment &segment)
 {
     const qint64 start = Timecode::milliseconds(segment.start);

@@ -22,6 +22,8 @@
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 
+#include <utility>
+
 using EditorViewSupport::keyText;
 using EditorViewSupport::symbol;
 using EditorViewSupport::translated;
@@ -125,11 +127,14 @@ TranscriptEditorToolbar::TranscriptEditorToolbar(TranscriptEditorState &state, N
     addSeparator();
     auto *exportMenu = new QMenu(this);
     exportMenu->setObjectName(QStringLiteral("exportMenu"));
-    const QStringList formats { translated("Plain Text (.txt)"), translated("SubRip Subtitles (.srt)"),
-                                translated("WebVTT (.vtt)") };
-    for (int format = 0; format < formats.size(); ++format)
-        connect(exportMenu->addAction(formats[format]), &QAction::triggered, this,
-                [this, format] { emit textExportRequested(format); });
+    const std::pair<QString, ExportFormat> formats[] = {
+        { translated("Plain Text (.txt)"), ExportFormat::plainText },
+        { translated("SubRip Subtitles (.srt)"), ExportFormat::subRip },
+        { translated("WebVTT (.vtt)"), ExportFormat::webVtt },
+    };
+    for (const auto &[title, format] : formats)
+        connect(exportMenu->addAction(title), &QAction::triggered, this,
+                [this, format = format] { emit textExportRequested(format); });
     connect(exportMenu->addAction(translated("Word Document (.docx)")), &QAction::triggered, this,
             &TranscriptEditorToolbar::docxExportRequested);
     QAction *exporting = add(QStringLiteral("export"), translated("Export"), QStringLiteral("square.and.arrow.up"));

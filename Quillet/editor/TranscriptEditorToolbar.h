@@ -19,6 +19,9 @@ class TranscriptEditorToolbar : public QToolBar
     Q_OBJECT
 
 public:
+    // The text forms of the transcript export, in the order of the Export menu.
+    enum class ExportFormat { plainText = 1, subRip, webVtt };
+
     TranscriptEditorToolbar(TranscriptEditorState &state, Navigator *window, QWidget *shortcutScope);
 
     QAction *command(const QString &objectName) const;
@@ -35,8 +38,7 @@ public:
 signals:
     void playbackToggleRequested();
     void findRequested();
-    // 0 plain text, 1 SubRip, 2 WebVTT.
-    void textExportRequested(int format);
+    void textExportRequested(TranscriptEditorToolbar::ExportFormat format);
     void docxExportRequested();
 
 private:

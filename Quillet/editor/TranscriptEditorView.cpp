@@ -1,6 +1,7 @@
 #include "TranscriptEditorView.h"
 
 #include "EditorCoding.h"
+#include "EditorSheets.h"
 #include "EditorSpeakers.h"
 #include "EditorStructure.h"
 #include "EditorViewSupport.h"
@@ -10,7 +11,6 @@
 #include "SpeakerPopover.h"
 #include "SuggestionState.h"
 #include "TranscriptCodingLegend.h"
-#include "TranscriptEditorSheets.h"
 #include "TranscriptEditorState.h"
 #include "TranscriptEditorToolbar.h"
 #include "TranscriptHintBanners.h"
@@ -91,14 +91,15 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Navigat
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_sheets = new TranscriptEditorSheets(m_state, this);
-    connect(m_sheets, &TranscriptEditorSheets::closed, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
+    m_sheets = new EditorSheets(m_state, this);
+    connect(m_sheets, &EditorSheets::closed, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     m_toolbar = new TranscriptEditorToolbar(m_state, window, this);
     connect(m_toolbar, &TranscriptEditorToolbar::playbackToggleRequested, this,
             &TranscriptEditorView::playbackToggleRequested);
     connect(m_toolbar, &TranscriptEditorToolbar::findRequested, this, [this] { m_searchBar->openAndFocus(); });
-    connect(m_toolbar, &TranscriptEditorToolbar::textExportRequested, this, &TranscriptEditorView::exportText);
-    connect(m_toolbar, &TranscriptEditorToolbar::docxExportRequested, this, &TranscriptEditorView::exportDocx);
+    connect(m_toolbar, &TranscriptEditorToolbar::textExportRequested, this, &TranscriptEditorView::exportTranscript);
+    connect(m_toolbar, &TranscriptEditorToolbar::docxExportRequested, this,
+            &TranscriptEditorView::exportDocxTranscript);
     layout->addWidget(buildHeader());
     m_legend = new TranscriptCodingLegend(this);
     layout->addWidget(m_legend);
@@ -108,8 +109,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Navigat
     layout->addWidget(m_searchBar);
 
     m_banners = new TranscriptHintBanners(m_state, window, this);
-    connect(m_banners, &TranscriptHintBanners::themeDiscoveryRequested, m_sheets,
-            &TranscriptEditorSheets::openThemeDiscovery);
+    connect(m_banners, &TranscriptHintBanners::themeDiscoveryRequested, m_sheets, &EditorSheets::openThemeDiscovery);
     layout->addWidget(m_banners->localAiBanner());
     layout->addWidget(m_banners->noCodesBanner());
 
@@ -542,16 +542,27 @@ FileExport::ErrorHandler TranscriptEditorView::exportErrorHandler()
     };
 }
 
-void TranscriptEditorView::exportText(int format)
+void TranscriptEditorView::exportTranscript(TranscriptEditorToolbar::ExportFormat format)
 {
+    using ExportFormat = TranscriptEditorToolbar::ExportFormat;
     const QList<Segment> lines = m_state.segments();
     const QList<Speaker> speakers = m_state.speakerLookup().values();
-    const QString text = format == 1 ? TranscriptFormatter::srt(lines, speakers)
-        : format == 2                ? TranscriptFormatter::vtt(lines, speakers)
-                                     : TranscriptFormatter::plainText(lines, speakers);
-    const QString extension = format == 1 ? QStringLiteral("srt")
-        : format == 2                     ? QStringLiteral("vtt")
-                                          : QStringLiteral("txt");
+    QString text;
+    QString extension;
+    switch (format) {
+    case ExportFormat::plainText:
+        text = TranscriptFormatter::plainText(lines, speakers);
+        extension = QStringLiteral("txt");
+        break;
+    case ExportFormat::subRip:
+        text = TranscriptFormatter::srt(lines, speakers);
+        extension = QStringLiteral("srt");
+        break;
+    case ExportFormat::webVtt:
+        text = TranscriptFormatter::vtt(lines, speakers);
+        extension = QStringLiteral("vtt");
+        break;
+    }
     const FileExport::ErrorHandler onError = exportErrorHandler();
     if (!m_exportTarget.isEmpty()) {
         try {
@@ -564,7 +575,7 @@ void TranscriptEditorView::exportText(int format)
     FileExport::saveText(text, m_state.recording().displayName, extension, onError);
 }
 
-void TranscriptEditorView::exportDocx()
+void TranscriptEditorView::exportDocxTranscript()
 {
     const QList<Segment> lines = m_state.segments();
     const QList<Speaker> speakers = m_state.speakerLookup().values();

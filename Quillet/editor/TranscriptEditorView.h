@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuickCodePanel.h"
+#include "TranscriptEditorToolbar.h"
 #include "TranscriptListView.h"
 
 #include "services/FileExport.h"
@@ -14,6 +15,7 @@
 #include <optional>
 
 class BrevaneText;
+class EditorSheets;
 class LineTextEditor;
 class Navigator;
 class QAbstractButton;
@@ -24,8 +26,6 @@ class QToolBar;
 class SuggestionState;
 class TranscriptEditorState;
 class TranscriptCodingLegend;
-class TranscriptEditorSheets;
-class TranscriptEditorToolbar;
 class TranscriptHintBanners;
 class TranscriptLineActions;
 class TranscriptSearchBar;
@@ -85,8 +85,8 @@ private:
     bool saveDraft(bool leaving);
     void showContextMenu(const QUuid &lineId, const QPoint &globalPosition);
     void showSpeakerPopover(const QUuid &lineId, const QRect &headerRect);
-    void exportText(int format);
-    void exportDocx();
+    void exportTranscript(TranscriptEditorToolbar::ExportFormat format);
+    void exportDocxTranscript();
     // Where a failed export write goes: this editor's alert, or the window's once the editor has gone.
     FileExport::ErrorHandler exportErrorHandler();
 
@@ -104,7 +104,7 @@ private:
     bool m_suggestAllRefreshPending = false;
     QPointer<SuggestionState> m_suggestions;
     QPointer<QuickCodePanel> m_palette;
-    TranscriptEditorSheets *m_sheets = nullptr;
+    EditorSheets *m_sheets = nullptr;
     QPointer<QMessageBox> m_alertBox;
     QString m_exportTarget;
     std::optional<QString> m_playbackUnavailableReason;

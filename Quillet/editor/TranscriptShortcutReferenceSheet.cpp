@@ -33,7 +33,7 @@ QString keys(QKeySequence sequence)
 
 } // namespace
 
-QList<TranscriptShortcutReferenceSheet::Section> TranscriptShortcutReferenceSheet::sections()
+QList<ShortcutSection> TranscriptShortcutReferenceSheet::sections()
 {
     const QString shift = keys(QKeySequence(Qt::SHIFT | Qt::Key_Up)).section(QLatin1Char('+'), 0, 0);
     const QString ctrl = keys(QKeySequence(Qt::CTRL | Qt::Key_A)).section(QLatin1Char('+'), 0, 0);
@@ -111,13 +111,13 @@ TranscriptShortcutReferenceSheet::TranscriptShortcutReferenceSheet(QWidget *pare
     QFont mono = BrevaneFont::system(12, QFont::DemiBold);
     mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
     // The keys column fits its longest entry (key names are spelled out on this desktop), and never less than 120.
-    const QList<Section> table = sections();
+    const QList<ShortcutSection> table = sections();
     int keysWidth = 120;
-    for (const Section &section : table) {
-        for (const Row &row : section.rows)
+    for (const ShortcutSection &section : table) {
+        for (const ShortcutRow &row : section.rows)
             keysWidth = std::max(keysWidth, QFontMetrics(mono).horizontalAdvance(row.keys) + 4);
     }
-    for (const Section &section : table) {
+    for (const ShortcutSection &section : table) {
         auto *block = new QVBoxLayout;
         block->setSpacing(8);
         block->addWidget(new BrevaneEyebrow(section.title, content));
@@ -129,7 +129,7 @@ TranscriptShortcutReferenceSheet::TranscriptShortcutReferenceSheet(QWidget *pare
         rows->setContentsMargins(12, 4, 12, 4);
         rows->setSpacing(0);
         for (qsizetype index = 0; index < section.rows.size(); ++index) {
-            const Row &row = section.rows[index];
+            const ShortcutRow &row = section.rows[index];
             auto *line = new QHBoxLayout;
             line->setContentsMargins(0, 7, 0, 7);
             line->setSpacing(12);

@@ -93,7 +93,7 @@ EvidenceCardList::EvidenceCardList(QWidget *parent)
           },
           this))
 {
-    setItemDelegate(new EvidenceCardDelegate(this));
+    setItemDelegate(new EvidenceCard(this));
     setModel(m_cards);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -103,7 +103,7 @@ EvidenceCardList::EvidenceCardList(QWidget *parent)
 QRect EvidenceCardList::actionRect(int row, Action action) const
 {
     const QModelIndex index = m_cards->index(row);
-    const EvidenceCardDelegate::Layout parts = EvidenceCardDelegate::layout(m_cards->row(row), visualRect(index));
+    const EvidenceCard::Layout parts = EvidenceCard::layout(m_cards->row(row), visualRect(index));
     switch (action) {
     case Action::open:
         return parts.open;
@@ -140,12 +140,12 @@ void EvidenceCardList::keyPressEvent(QKeyEvent *event)
     FittedListView::keyPressEvent(event);
 }
 
-EvidenceCardDelegate::EvidenceCardDelegate(EvidenceCardList *list)
+EvidenceCard::EvidenceCard(EvidenceCardList *list)
     : QStyledItemDelegate(list)
     , m_list(list)
 { }
 
-EvidenceCardDelegate::Layout EvidenceCardDelegate::layout(const AttachedEvidence &item, const QRect &bounds)
+EvidenceCard::Layout EvidenceCard::layout(const AttachedEvidence &item, const QRect &bounds)
 {
     Layout parts;
     parts.card = bounds.adjusted(0, 0, 0, -cardGap);
@@ -178,14 +178,14 @@ EvidenceCardDelegate::Layout EvidenceCardDelegate::layout(const AttachedEvidence
     return parts;
 }
 
-QSize EvidenceCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+QSize EvidenceCard::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const int width = qMax(200, m_list->viewport()->width());
     const Layout parts = layout(m_list->cards().row(index.row()), QRect(0, 0, width, 10000));
     return { width, parts.card.height() + cardGap };
 }
 
-void EvidenceCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void EvidenceCard::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const AttachedEvidence &item = m_list->cards().row(index.row());
     const Layout parts = layout(item, option.rect);
@@ -221,8 +221,8 @@ void EvidenceCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
-bool EvidenceCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                       const QModelIndex &index)
+bool EvidenceCard::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease)
         return false;

@@ -33,12 +33,14 @@ private:
     FindingsRowsModel<AttachedEvidence> *m_cards;
 };
 
-class EvidenceCardDelegate : public QStyledItemDelegate
+// One card of the list, drawn in place of a row: its parts are laid out from the item alone, so the list's height,
+// the painting and the clicks on its actions agree.
+class EvidenceCard : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    EvidenceCardDelegate(EvidenceCardList *list);
+    EvidenceCard(EvidenceCardList *list);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

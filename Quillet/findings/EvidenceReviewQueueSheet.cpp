@@ -35,10 +35,10 @@ QFont excerptFont()
 // A queue row: the code (accent) with the start in seconds, the excerpt in up to three lines, the case or recording.
 // Every row takes the height of a three-line excerpt, so the list lays out thousands of rows without wrapping a
 // single one; only the rows on screen are wrapped, as they are painted.
-class QueueRowDelegate : public QStyledItemDelegate
+class EvidenceReviewRow : public QStyledItemDelegate
 {
 public:
-    QueueRowDelegate(const LongRowsModel<EvidenceReviewItem> &items, QListView *list)
+    EvidenceReviewRow(const LongRowsModel<EvidenceReviewItem> &items, QListView *list)
         : QStyledItemDelegate(list)
         , m_items(items)
         , m_list(list)
@@ -182,7 +182,7 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
                                                      "there is no accepted coding yet."),
                                                   std::nullopt, {}, m_queueStack));
     m_list = new QListView(m_queueStack);
-    m_list->setItemDelegate(new QueueRowDelegate(*m_items, m_list));
+    m_list->setItemDelegate(new EvidenceReviewRow(*m_items, m_list));
     m_rowsChanging = new ModelChangeWatch(m_items, this);
     m_list->setModel(m_items);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -110,7 +110,7 @@ FindingDetailView::FindingDetailView(FindingsWorkspaceState &workspace, QWidget 
     deleteRow->addWidget(m_delete);
     stack->addLayout(deleteRow);
 
-    m_frameCard = new StudyFrameContextCard(StudyFrameContextCard::Purpose::finding, content);
+    m_frameCard = new StudyFrameContextCard(StudyFrameContextPurpose::finding, content);
     stack->addWidget(m_frameCard);
     m_lens = new FindingEvidenceLens(content);
     stack->addWidget(m_lens);

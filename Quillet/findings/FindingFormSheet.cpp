@@ -45,7 +45,7 @@ FindingFormSheet::FindingFormSheet(const StudyFrame &studyFrame, const QList<Res
                                   BrevaneFont::system(13), BrevaneColor::inkSoft(), this);
     intro->setWordWrap(true);
     stack->addWidget(intro);
-    auto *frameCard = new StudyFrameContextCard(StudyFrameContextCard::Purpose::finding, this);
+    auto *frameCard = new StudyFrameContextCard(StudyFrameContextPurpose::finding, this);
     frameCard->setFrame(studyFrame);
     stack->addWidget(frameCard);
 

@@ -31,7 +31,7 @@ QWidget *detailColumn(const QString &label, BrevaneText **value, QWidget *parent
 
 } // namespace
 
-StudyFrameContextCard::StudyFrameContextCard(Purpose purpose, QWidget *parent)
+StudyFrameContextCard::StudyFrameContextCard(StudyFrameContextPurpose purpose, QWidget *parent)
     : QWidget(parent)
 {
     auto *stack = new QVBoxLayout(this);
@@ -61,9 +61,9 @@ StudyFrameContextCard::StudyFrameContextCard(Purpose purpose, QWidget *parent)
     setFrame({});
 }
 
-QString StudyFrameContextCard::guidance(Purpose purpose)
+QString StudyFrameContextCard::guidance(StudyFrameContextPurpose purpose)
 {
-    return purpose == Purpose::finding
+    return purpose == StudyFrameContextPurpose::finding
         ? tr("Write a claim the material can support, qualify, or undo \u2014 not a conclusion the frame has already "
              "decided.")
         : tr("Let this note record how the material is changing your reading of the question, rather than merely "

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StudyFrameContextPurpose.h"
+
 #include <BrevaneModel/StudyFrame.h>
 
 #include <QWidget>
@@ -13,12 +15,10 @@ class StudyFrameContextCard : public QWidget
     Q_OBJECT
 
 public:
-    enum class Purpose { finding = 1, memo };
-
-    StudyFrameContextCard(Purpose purpose, QWidget *parent = nullptr);
+    StudyFrameContextCard(StudyFrameContextPurpose purpose, QWidget *parent = nullptr);
 
     void setFrame(const StudyFrame &frame);
-    static QString guidance(Purpose purpose);
+    static QString guidance(StudyFrameContextPurpose purpose);
     BrevaneText *questionLabel() const { return m_question; }
     BrevaneText *boundaryLabel() const { return m_boundary; }
     BrevaneText *lensLabel() const { return m_lens; }

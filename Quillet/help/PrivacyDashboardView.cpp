@@ -298,20 +298,20 @@ QWidget *PrivacyDashboardView::projectFileSection()
         path->setElideMode(Qt::ElideMiddle);
         path->setToolTip(QDir::toNativeSeparators(package.absoluteFilePath()));
         texts->addWidget(path);
-        auto *sizeText = new BrevaneText(tr("Measuring size…"), BrevaneFont::system(12), BrevaneColor::inkFaint(), row);
+        // The size line shows once there is a size: a package that cannot be walked has none.
+        auto *sizeText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::inkSoft(), row);
         sizeText->setObjectName(QStringLiteral("packageSize"));
+        sizeText->hide();
         texts->addWidget(sizeText);
         // The job belongs to the screen: leaving it before the walk ends drops the result.
         m_jobs.start(
             this,
             [projectPath = m_projectPath](const JobContext &) { return PrivacyDashboard::fileSizeString(projectPath); },
             [sizeText](const std::optional<QString> &size) {
-                if (!size) {
-                    sizeText->hide();
+                if (!size)
                     return;
-                }
                 sizeText->setText(*size);
-                sizeText->setColour(BrevaneColor::inkSoft());
+                sizeText->show();
             });
         line->addLayout(texts, 1);
         auto *reveal = new BrevaneButton(tr("Reveal in File Manager"), BrevaneGhostButtonStyle(), row);

@@ -147,7 +147,7 @@ MemoEditor::MemoEditor(MemoEditorState &state, Actions actions, QWidget *parent)
     hero->addWidget(m_guidance);
     column->addWidget(m_hero);
 
-    m_frameCard = new StudyFrameContextCard(StudyFrameContextCard::Purpose::memo, page);
+    m_frameCard = new StudyFrameContextCard(StudyFrameContextPurpose::memo, page);
     column->addWidget(m_frameCard);
 
     // Material in view.

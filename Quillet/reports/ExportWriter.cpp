@@ -84,16 +84,18 @@ void ExportWriter::noteDisplaysChanged()
     QTimer::singleShot(0, this, &ExportWriter::displaysChanged);
 }
 
-void ExportWriter::write(QObject *requester, const QString &suggestedName, const QString &fileExtension, Builder build)
+void ExportWriter::write(QObject *requester, const QString &failureTitle, const QString &suggestedName,
+                         const QString &fileExtension, Builder build)
 {
     const QPointer<ExportWriter> self(this);
     // A project or recording name is one file name: a slash in it must not send the panel into a folder.
     QString name = suggestedName;
     name.replace(u'/', u'-');
     m_chooser(name, fileExtension,
-              [self, build = std::move(build), requester = QPointer<QObject>(requester)](const QString &filePath) {
+              [self, build = std::move(build), requester = QPointer<QObject>(requester),
+               failureTitle](const QString &filePath) {
                   if (self)
-                      self->enqueue({ filePath, build, requester });
+                      self->enqueue({ filePath, build, requester, failureTitle });
               });
 }
 
@@ -132,7 +134,9 @@ void ExportWriter::startNext()
         emit progressed();
     });
     connect(m_job, &Job::failed, this,
-            [this, requester = request.requester](const QString &message) { emit failed(message, requester.data()); });
+            [this, requester = request.requester, failureTitle = request.failureTitle](const QString &message) {
+                emit failed(message, requester.data(), failureTitle);
+            });
     connect(m_job, &Job::cancelled, this, &ExportWriter::cancelled);
     connect(m_job, &Job::ended, this, [this] {
         emit ended();

@@ -48,8 +48,11 @@ public:
     void setPanelsOnHold(bool onHold);
 
     // Asks where to save, then writes (after the exports already waiting). `requester` is told of a failure by
-    // failed(); when it has gone by then, failed() names no requester.
-    void write(QObject *requester, const QString &suggestedName, const QString &fileExtension, Builder build);
+    // failed(); when it has gone by then, failed() names no requester. `failureTitle` is the title of the alert that
+    // tells of a failure, kept with the export so that whoever tells it late (the window) words it as the screen
+    // that asked would.
+    void write(QObject *requester, const QString &failureTitle, const QString &suggestedName,
+               const QString &fileExtension, Builder build);
 
     bool isWriting() const;
     // Exports whose place was chosen, waiting for the one being written.
@@ -70,8 +73,9 @@ signals:
     void started();
     void progressed();
     void finished(const QString &filePath);
-    // `requester` is the object that asked for the export, or none when it has gone.
-    void failed(const QString &message, QObject *requester);
+    // `requester` is the object that asked for the export, or none when it has gone; `failureTitle` is what it
+    // passed to write().
+    void failed(const QString &message, QObject *requester, const QString &failureTitle);
     // The researcher stopped the export (or the project closed under it).
     void cancelled();
     // After finished, failed or cancelled, before the next waiting export starts.
@@ -84,6 +88,7 @@ private:
         QString filePath;
         Builder build;
         QPointer<QObject> requester;
+        QString failureTitle;
     };
 
     void enqueue(Request request);

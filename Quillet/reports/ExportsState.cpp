@@ -240,16 +240,16 @@ ExportsState::CodedExport ExportsState::codedExport() const
 
 void ExportsState::exportCodebookWord()
 {
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("docx"),
-                    [scope = codedExport()](const JobContext &) {
+    m_writer->write(this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Codebook")),
+                    QStringLiteral("docx"), [scope = codedExport()](const JobContext &) {
                         return CodebookFormatter::docx(scope.title, scope.codes, scope.readCoding().first);
                     });
 }
 
 void ExportsState::exportCodebookCSV()
 {
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Codebook")), QStringLiteral("csv"),
-                    [scope = codedExport()](const JobContext &) {
+    m_writer->write(this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Codebook")),
+                    QStringLiteral("csv"), [scope = codedExport()](const JobContext &) {
                         return CodebookFormatter::csv(scope.codes, scope.readCoding().first).toUtf8();
                     });
 }
@@ -257,8 +257,8 @@ void ExportsState::exportCodebookCSV()
 void ExportsState::exportMatrixByRecording()
 {
     m_writer->write(
-        this, suggestedName(projectTitle(), QStringLiteral("Codes by Recording")), QStringLiteral("csv"),
-        [scope = codedExport()](const JobContext &) {
+        this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Codes by Recording")),
+        QStringLiteral("csv"), [scope = codedExport()](const JobContext &) {
             const auto [assignments, lines] = scope.readCoding();
             return ThemeMatrixFormatter::codeByRecordingCSV(scope.codes, assignments, lines, scope.recordings).toUtf8();
         });
@@ -267,8 +267,8 @@ void ExportsState::exportMatrixByRecording()
 void ExportsState::exportMatrixBySpeaker()
 {
     m_writer->write(
-        this, suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")), QStringLiteral("csv"),
-        [scope = codedExport()](const JobContext &) {
+        this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Codes by Speaker")),
+        QStringLiteral("csv"), [scope = codedExport()](const JobContext &) {
             const auto [assignments, lines] = scope.readCoding();
             return ThemeMatrixFormatter::codeBySpeakerCSV(scope.codes, assignments, lines, scope.speakers).toUtf8();
         });
@@ -276,8 +276,8 @@ void ExportsState::exportMatrixBySpeaker()
 
 void ExportsState::exportWorkbook()
 {
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Workbook")), QStringLiteral("xlsx"),
-                    [scope = codedExport()](const JobContext &) {
+    m_writer->write(this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Workbook")),
+                    QStringLiteral("xlsx"), [scope = codedExport()](const JobContext &) {
                         const auto [assignments, lines] = scope.readCoding();
                         return WorkbookFormatter::xlsx(scope.title, scope.codes, assignments, lines, scope.recordings,
                                                        scope.speakers);
@@ -286,8 +286,8 @@ void ExportsState::exportWorkbook()
 
 void ExportsState::exportQuoteTable()
 {
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Coded Quotations")), QStringLiteral("docx"),
-                    [scope = codedExport()](const JobContext &) {
+    m_writer->write(this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Coded Quotations")),
+                    QStringLiteral("docx"), [scope = codedExport()](const JobContext &) {
                         const auto [assignments, lines] = scope.readCoding();
                         return QuoteTableFormatter::docx(scope.title, scope.codes, assignments, lines, scope.recordings,
                                                          scope.speakers);
@@ -305,7 +305,8 @@ void ExportsState::exportFullPackage()
     contents.codes = codes();
     contents.recordings = recordings();
     contents.speakers = speakers();
-    m_writer->write(this, suggestedName(projectTitle(), QStringLiteral("Research Package")), QStringLiteral("zip"),
+    m_writer->write(this, saveErrorTitle(), suggestedName(projectTitle(), QStringLiteral("Research Package")),
+                    QStringLiteral("zip"),
                     [contents = std::move(contents), store = m_session.storeForJobs()](const JobContext &context) {
                         // Everything the package holds is read here, as it is written, not kept by the screen.
                         ResearchPackageExporter::Contents complete = contents;
@@ -352,7 +353,7 @@ void ExportsState::exportTranscript(const QUuid &recordingId, ExportFormat forma
         break;
     }
     m_writer->write(
-        this, name, extension,
+        this, saveErrorTitle(), name, extension,
         [format, name, recordingId, speakers = speakers(), store = m_session.storeForJobs()](const JobContext &) {
             const QList<Segment> segments = store.fetchTranscriptLines(recordingId);
             switch (format) {
@@ -379,6 +380,11 @@ void ExportsState::dismissLoadError()
 {
     m_loadError.reset();
     emit loadErrorChanged();
+}
+
+QString ExportsState::saveErrorTitle()
+{
+    return tr("Couldn't Export");
 }
 
 void ExportsState::dismissSaveError()

@@ -97,6 +97,8 @@ public:
     const std::optional<AppAlertError> &saveError() const { return m_saveError; }
     void dismissLoadError();
     void dismissSaveError();
+    // The title of the alert that tells of a failed export, whether this screen or the project window tells it.
+    static QString saveErrorTitle();
 
     static QString toolVersion();
 

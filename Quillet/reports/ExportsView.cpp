@@ -509,7 +509,7 @@ void ExportsView::showSaveError()
     if (!error || !isVisible()) {
         return;
     }
-    QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Export"), error->message);
+    QMessageBox *alert = BrevaneAlert::error(this, ExportsState::saveErrorTitle(), error->message);
     connect(alert, &QDialog::finished, m_state, &ExportsState::dismissSaveError);
     alert->open();
 }

@@ -118,7 +118,7 @@ void MethodologyReportState::saveAsWord()
     if (!m_reportData) {
         return;
     }
-    m_writer->write(this, suggestedName, QStringLiteral("docx"),
+    m_writer->write(this, saveErrorTitle(), suggestedName, QStringLiteral("docx"),
                     [data = *m_reportData](const JobContext &) { return MethodologyReportFormatter::docx(data); });
 }
 
@@ -127,14 +127,19 @@ void MethodologyReportState::saveAsPDF()
     if (!m_reportData) {
         return;
     }
-    m_writer->write(this, suggestedName, QStringLiteral("pdf"),
+    m_writer->write(this, saveErrorTitle(), suggestedName, QStringLiteral("pdf"),
                     [data = *m_reportData](const JobContext &) { return MethodologyReportFormatter::pdf(data); });
 }
 
 void MethodologyReportState::saveToFile()
 {
-    m_writer->write(this, suggestedName, QStringLiteral("md"),
+    m_writer->write(this, saveErrorTitle(), suggestedName, QStringLiteral("md"),
                     [markdown = m_reportMarkdown](const JobContext &) { return markdown.toUtf8(); });
+}
+
+QString MethodologyReportState::saveErrorTitle()
+{
+    return tr("Couldn't Save Report");
 }
 
 void MethodologyReportState::dismissSaveError()

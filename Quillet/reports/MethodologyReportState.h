@@ -46,6 +46,8 @@ public:
 
     const std::optional<AppAlertError> &saveError() const { return m_saveError; }
     void dismissSaveError();
+    // The title of the alert that tells of a failed save, whether the report or the project window tells it.
+    static QString saveErrorTitle();
 
     // "Quillet <version>", or "Quillet" when the application has no version.
     static QString toolVersion();

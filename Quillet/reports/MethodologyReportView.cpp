@@ -185,7 +185,7 @@ void MethodologyReportView::showSaveError()
     if (!error || !isVisible()) {
         return;
     }
-    QMessageBox *alert = BrevaneAlert::error(this, tr("Couldn't Save Report"), error->message);
+    QMessageBox *alert = BrevaneAlert::error(this, MethodologyReportState::saveErrorTitle(), error->message);
     connect(alert, &QDialog::finished, m_state, &MethodologyReportState::dismissSaveError);
     alert->open();
 }

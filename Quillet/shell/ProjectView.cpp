@@ -86,7 +86,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     // The project's exports go on whatever screen is shown: this strip tells of them once their screen is gone.
     ExportWriter &exports = ExportWriter::of(m_state->session());
     column->addWidget(new ExportProgressBar(exports, this));
-    connect(&exports, &ExportWriter::failed, this, [this](const QString &message, QObject *requester) {
+    connect(&exports, &ExportWriter::failed, this, [this](const QString &message, QObject *requester, QString title) {
         // The screen that asked tells its own failure while the part of it that asked is shown. A screen left (or
         // going) cannot, nor can a hidden part of the screen shown (the Methodology report behind another tab).
         const QWidget *screen = m_router->currentScreen();
@@ -97,7 +97,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
                 break;
             }
         }
-        m_state->presentError(tr("Couldn't Export"), message);
+        m_state->presentError(title, message); // worded as the screen that asked would
     });
     m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
     // Save panels still open when another project is asked for wait with the window, and go with the project.

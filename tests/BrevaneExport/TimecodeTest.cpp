@@ -40,13 +40,14 @@ TEST(TimecodeTest, FullFormRoundsMillisecondsAndShortFormTruncatesSeconds)
 TEST(TimecodeTest, TimesOutsideTheModelPrintWithoutOverflow)
 {
     const double infinity = std::numeric_limits<double>::infinity();
-    for (const double seconds : { std::numeric_limits<double>::quiet_NaN(), -infinity, -1.5 }) {
-        EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("00:00:00,000"));
-        EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("00:00"));
+    for (const double seconds : { std::numeric_limits<double>::quiet_NaN(), infinity, -infinity, -1.5 }) {
+        EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("00:00:00,000")) << seconds;
+        EXPECT_EQ(Timecode::milliseconds(seconds), 0) << seconds;
+        EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("00:00")) << seconds;
     }
-    for (const double seconds : { infinity, 1.0e300, std::numeric_limits<double>::max() }) {
-        EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("277777777:46:40,000"));
-        EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("277777777:46:40"));
+    for (const double seconds : { 1.0e300, std::numeric_limits<double>::max() }) {
+        EXPECT_EQ(Timecode::timecode(seconds, u','), QStringLiteral("277777777:46:40,000")) << seconds;
+        EXPECT_EQ(Timecode::shortTimecode(seconds), QStringLiteral("277777777:46:40")) << seconds;
     }
 }
 

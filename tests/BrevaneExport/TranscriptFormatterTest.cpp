@@ -120,7 +120,8 @@ TEST_F(TranscriptFormatterTest, SegmentTextCannotForgeCuesOrBreakAStrictReader)
 TEST_F(TranscriptFormatterTest, EveryCueEndsAfterItStarts)
 {
     const double nothing = std::numeric_limits<double>::quiet_NaN();
-    const double never = -std::numeric_limits<double>::infinity();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const double never = -infinite;
     struct Case
     {
         const char *what;
@@ -138,11 +139,20 @@ TEST_F(TranscriptFormatterTest, EveryCueEndsAfterItStarts)
         { "both no number", nothing, nothing, "00:00:00,000 --> 00:00:00,001" },
         { "end no number", 4, nothing, "00:00:04,000 --> 00:00:04,001" },
         { "both minus infinity", never, never, "00:00:00,000 --> 00:00:00,001" },
+        { "start no number", nothing, 3, "00:00:00,000 --> 00:00:03,000" },
+        { "start infinity", infinite, 3, "00:00:00,000 --> 00:00:03,000" },
+        { "start minus infinity", never, 3, "00:00:00,000 --> 00:00:03,000" },
+        { "end infinity", 4, infinite, "00:00:04,000 --> 00:00:04,001" },
+        { "end minus infinity", 4, never, "00:00:04,000 --> 00:00:04,001" },
+        { "start no number, end infinity", nothing, infinite, "00:00:00,000 --> 00:00:00,001" },
+        { "both infinity", infinite, infinite, "00:00:00,000 --> 00:00:00,001" },
+        { "start minus infinity, end infinity", never, infinite, "00:00:00,000 --> 00:00:00,001" },
+        { "start infinity, end no number", infinite, nothing, "00:00:00,000 --> 00:00:00,001" },
     };
     QList<Segment> lines;
     for (const Case &test : cases) {
-        const Segment line = segment(interview.id, std::nullopt, test.start, QString::fromUtf8(test.what),
-                                     int(lines.size()), test.end);
+        Segment line = segment(interview.id, std::nullopt, test.start, QString::fromUtf8(test.what), int(lines.size()));
+        line.end = test.end; // the fixture reads a negative end as "none given"
         lines.append(line);
         const QString timing = QString::fromUtf8(test.timing);
         EXPECT_EQ(TranscriptFormatter::srt({ line }, {}).section(u'\n', 1, 1), timing) << test.what;

@@ -816,7 +816,7 @@ TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToT
     std::vector<std::shared_ptr<std::binary_semaphore>> gates;
     for (int index = 0; index < 3; ++index) {
         auto gate = gates.emplace_back(std::make_shared<std::binary_semaphore>(0));
-        writer.write(nullptr, QStringLiteral("Export"), QStringLiteral("txt"), [gate](const JobContext &context) {
+        writer.write(nullptr, {}, QStringLiteral("Export"), QStringLiteral("txt"), [gate](const JobContext &context) {
             const auto stopped = context.cancellation().onCancelled([gate] { gate->release(); });
             gate->acquire();
             return QByteArray("done");

@@ -92,21 +92,21 @@ TEST(PrivacyDashboardTest, ProjectCardShowsThePackageOrSaysNoneIsOpen)
     EXPECT_NE(open.findChild<QWidget *>(QStringLiteral("revealButton")), nullptr);
     EXPECT_EQ(open.findChild<BrevaneText *>(QStringLiteral("noProject")), nullptr);
 
-    // The package is walked on the job runner, never while the screen is built: a placeholder until the size lands.
-    const QString placeholder = QStringLiteral("Measuring size…");
+    // The package is walked on the job runner, never while the screen is built: no size line until the size lands.
     auto *size = open.findChild<BrevaneText *>(QStringLiteral("packageSize"));
     ASSERT_NE(size, nullptr);
-    EXPECT_EQ(size->text(), placeholder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return size->text() != placeholder; }, 10000));
+    EXPECT_TRUE(size->isHidden()) << size->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !size->isHidden(); }, 10000));
     EXPECT_EQ(size->text(), PrivacyDashboard::fileSizeString(package));
-    EXPECT_FALSE(size->isHidden());
 
-    // A package that cannot be walked shows no size.
+    // A package that cannot be walked shows no size line, before the walk or after it.
     PrivacyDashboardView gone(folder.filePath(QStringLiteral("Gone.qproj")), jobs);
     auto *noSize = gone.findChild<BrevaneText *>(QStringLiteral("packageSize"));
     ASSERT_NE(noSize, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noSize->isHidden(); }, 10000));
-    EXPECT_EQ(noSize->text(), placeholder);
+    EXPECT_TRUE(noSize->isHidden());
+    ASSERT_TRUE(jobs.waitForIdle(10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(noSize->isHidden());
 }
 
 } // namespace

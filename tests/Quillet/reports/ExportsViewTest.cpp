@@ -309,50 +309,60 @@ TEST_F(ExportsViewTest, AnExportFinishesAndIsReportedAfterItsScreenIsLeft)
     window.state().dismissLoadError();
 }
 
-// The Methodology report tells of its own failed save while it is on screen; once another tab hides it, the window
-// does, with the reason.
+// The Methodology report tells of its own failed save while it is on screen; once another tab hides it, or the
+// researcher leaves the screen, the window does, with the report's own title and the reason.
 TEST_F(ExportsViewTest, AReportSaveThatFailsBehindAnotherTabIsReportedByTheWindow)
 {
     ProjectView window(*state, std::make_unique<ProjectViewState>(*state, session()));
     ExportsView *screen = showExports(window);
     ASSERT_NE(screen, nullptr);
-    for (const bool hidden : { false, true }) {
-        SCOPED_TRACE(hidden ? "tab hidden" : "tab shown");
+    enum class Then { stay, hideTheTab, leaveTheScreen };
+    for (const Then then : { Then::stay, Then::hideTheTab, Then::leaveTheScreen }) {
+        SCOPED_TRACE(then == Then::stay ? "tab shown" : then == Then::hideTheTab ? "tab hidden" : "screen left");
         screen->sectionBar()->setCurrentIndex(4);
         settle();
         MethodologyReportView *report = screen->methodologyView();
         ASSERT_NE(report, nullptr);
         ASSERT_EQ(report->state().phase(), MethodologyReportState::Phase::shown);
-        report->state().writer().setLocationChooser([this](const QString &, const QString &, auto onChosen) {
+        ExportWriter &writer = report->state().writer();
+        writer.setLocationChooser([this](const QString &, const QString &, auto onChosen) {
             onChosen(folder.filePath(QStringLiteral("no such folder/Methodology_Report.docx")));
         });
-        QSignalSpy failed(&report->state().writer(), &ExportWriter::failed);
+        QSignalSpy failed(&writer, &ExportWriter::failed);
 
         report->state().saveAsWord();
-        if (hidden)
+        if (then == Then::hideTheTab)
             screen->sectionBar()->setCurrentIndex(5);
+        if (then == Then::leaveTheScreen)
+            window.state().setSelection(ProjectSidebarItem::codebook());
         ASSERT_TRUE(failed.wait());
         QApplication::processEvents();
 
-        QMessageBox *reportAlert = nullptr;
-        for (QMessageBox *alert : report->findChildren<QMessageBox *>()) {
-            if (alert->isVisible())
-                reportAlert = alert;
-        }
-        if (hidden) {
-            EXPECT_EQ(reportAlert, nullptr);
-            ASSERT_TRUE(window.state().loadError().has_value());
-            EXPECT_EQ(window.state().loadErrorTitle(), QStringLiteral("Couldn't Export"));
-            EXPECT_THAT(window.state().loadError()->message.toStdString(),
-                        testing::HasSubstr("\u201CMethodology_Report.docx\u201D couldn't be saved."));
-            window.state().dismissLoadError();
-        } else {
+        if (then == Then::stay) {
             // Told once, by the report itself.
             EXPECT_FALSE(window.state().loadError().has_value());
+            QMessageBox *reportAlert = nullptr;
+            for (QMessageBox *alert : report->findChildren<QMessageBox *>()) {
+                if (alert->isVisible())
+                    reportAlert = alert;
+            }
             ASSERT_NE(reportAlert, nullptr);
             EXPECT_EQ(reportAlert->text(), QStringLiteral("Couldn't Save Report"));
             reportAlert->done(QMessageBox::Ok);
+            continue;
         }
+        // Told once, by the window, in the report's own words.
+        QStringList shown;
+        for (QMessageBox *alert : window.findChildren<QMessageBox *>()) {
+            if (alert->isVisible())
+                shown << alert->text();
+        }
+        EXPECT_EQ(shown, QStringList { QStringLiteral("Couldn't Save Report") }) << shown.join(u'|').toStdString();
+        ASSERT_TRUE(window.state().loadError().has_value());
+        EXPECT_EQ(window.state().loadErrorTitle(), QStringLiteral("Couldn't Save Report"));
+        EXPECT_THAT(window.state().loadError()->message.toStdString(),
+                    testing::HasSubstr("\u201CMethodology_Report.docx\u201D couldn't be saved."));
+        window.state().dismissLoadError();
     }
 }
 
@@ -363,7 +373,7 @@ TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
     ExportWriter &writer = ExportWriter::of(session());
     chooseFor(writer, QStringLiteral("slow.txt"));
     auto gate = std::make_shared<std::binary_semaphore>(0);
-    writer.write(nullptr, QStringLiteral("Slow"), QStringLiteral("txt"), [gate](const JobContext &context) {
+    writer.write(nullptr, {}, QStringLiteral("Slow"), QStringLiteral("txt"), [gate](const JobContext &context) {
         const auto opened = context.cancellation().onCancelled([gate] { gate->release(); });
         gate->acquire();
         return QByteArray("done");

@@ -1,4 +1,4 @@
-#include "TranscriptEditorSheets.h"
+#include "EditorSheets.h"
 
 #include "CodeSelectionSheet.h"
 #include "EditorCoding.h"
@@ -12,24 +12,24 @@
 
 #include <QSettings>
 
-TranscriptEditorSheets::TranscriptEditorSheets(TranscriptEditorState &state, QWidget *host)
+EditorSheets::EditorSheets(TranscriptEditorState &state, QWidget *host)
     : QObject(host)
     , m_state(state)
     , m_host(host)
 { }
 
-void TranscriptEditorSheets::setSuggestions(SuggestionState *suggestions)
+void EditorSheets::setSuggestions(SuggestionState *suggestions)
 {
     m_suggestions = suggestions;
 }
 
-void TranscriptEditorSheets::environmentChanged()
+void EditorSheets::environmentChanged()
 {
     if (auto *sheet = qobject_cast<OllamaSetupSheet *>(m_sheet.data()); sheet && m_suggestions)
         sheet->setEnvironment(m_suggestions->aiEnvironment());
 }
 
-void TranscriptEditorSheets::present()
+void EditorSheets::present()
 {
     if (auto *setup = qobject_cast<OllamaSetupSheet *>(m_sheet.data()); setup && !m_state.showingAISetup())
         setup->close();
@@ -39,7 +39,7 @@ void TranscriptEditorSheets::present()
     openFromState();
 }
 
-void TranscriptEditorSheets::openFromState()
+void EditorSheets::openFromState()
 {
     if (m_sheet)
         return;
@@ -101,11 +101,11 @@ void TranscriptEditorSheets::openFromState()
         return;
     }
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QDialog::finished, this, &TranscriptEditorSheets::closed);
+    connect(m_sheet, &QDialog::finished, this, &EditorSheets::closed);
     m_sheet->open();
 }
 
-void TranscriptEditorSheets::openThemeDiscovery()
+void EditorSheets::openThemeDiscovery()
 {
     if (m_themeSheet || !m_suggestions)
         return;
@@ -113,7 +113,7 @@ void TranscriptEditorSheets::openThemeDiscovery()
                                           m_suggestions->serverUrl(), m_host);
     // Every theme added as a code reads the codebook and transcript again, so the legend and banners follow.
     connect(sheet, &ThemeDiscoverySheet::codebookChanged, this, [this] { m_state.load(); });
-    connect(sheet, &QDialog::finished, this, &TranscriptEditorSheets::closed);
+    connect(sheet, &QDialog::finished, this, &EditorSheets::closed);
     m_themeSheet = sheet;
     sheet->open();
 }

@@ -10,12 +10,12 @@ class TranscriptEditorState;
 // The editor's sheets over `host`: the local-model setup, Split Segment and Code Selection, which the state asks for
 // (they hold the keyboard while open), and Discover Themes, which only this view opens. One of the first three is
 // open at a time.
-class TranscriptEditorSheets : public QObject
+class EditorSheets : public QObject
 {
     Q_OBJECT
 
 public:
-    TranscriptEditorSheets(TranscriptEditorState &state, QWidget *host);
+    EditorSheets(TranscriptEditorState &state, QWidget *host);
 
     QDialog *current() const { return m_sheet; }
     void setSuggestions(SuggestionState *suggestions);
