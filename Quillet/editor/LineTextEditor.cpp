@@ -12,6 +12,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevanePrimaryButtonStyle.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -65,7 +66,7 @@ void LineTextEditor::refresh()
     const std::optional<QUuid> editing = m_state.editingSegmentId();
     if (!editing) {
         m_textEditorLine.reset();
-        hide();
+        hideKeepingTheKeyboard();
         return;
     }
     // The editor shows the draft of the line being edited: another line's editor starts from that line's text,
@@ -79,7 +80,7 @@ void LineTextEditor::refresh()
     const QModelIndex index = m_list.lineModel()->indexOf(*editing);
     const QRect textRect = index.isValid() ? m_list.lineDelegate()->textRect(m_list.visualRect(index), index) : QRect();
     if (textRect.isEmpty()) {
-        hide();
+        hideKeepingTheKeyboard();
         return;
     }
     const bool appearing = isHidden();
@@ -88,4 +89,14 @@ void LineTextEditor::refresh()
         show();
     if (appearing || newLine)
         m_textEditor->setFocus(Qt::OtherFocusReason);
+}
+
+void LineTextEditor::hideKeepingTheKeyboard()
+{
+    // However the field closes (Save, another line, the window saving it as it leaves the project, the line scrolled
+    // away), the keyboard stays in the transcript: hiding the focused field would hand it to the next control of the
+    // window, the sidebar's "Close Project", where a stray Space closes the project.
+    if (isAncestorOf(QApplication::focusWidget()))
+        m_list.setFocus(Qt::OtherFocusReason);
+    hide();
 }

@@ -22,6 +22,8 @@ public:
     void refresh();
 
 private:
+    void hideKeepingTheKeyboard();
+
     TranscriptEditorState &m_state;
     TranscriptListView &m_list;
     QPlainTextEdit *m_textEditor = nullptr;

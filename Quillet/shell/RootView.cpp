@@ -5,6 +5,7 @@
 #include "ProjectSidebarView.h"
 #include "ProjectView.h"
 #include "ProjectViewState.h"
+#include "ScreenRouter.h"
 #include "WelcomeView.h"
 #include "design/BrevaneAlert.h"
 
@@ -46,6 +47,7 @@ void RootView::showOpening()
             // keyboard waits on the band, away from any control a stray key would press.
             QWidget *focus = QApplication::focusWidget();
             m_focusBeforeOpening = focus && m_pages->isAncestorOf(focus) ? focus : nullptr;
+            m_viewBeforeOpening = m_projectView;
             m_openingBanner->setFocus(Qt::OtherFocusReason);
             m_pages->setEnabled(false);
         }
@@ -56,23 +58,26 @@ void RootView::showOpening()
     m_pages->setEnabled(true);
     if (!wasOpening)
         return;
-    // The project stayed (the open failed or was given up): the keyboard goes back where it was. A project that
-    // landed has put it in its own window already.
+    const QPointer<QWidget> focusBefore = std::exchange(m_focusBeforeOpening, nullptr);
+    const bool stayed = m_projectView == m_viewBeforeOpening;
+    m_viewBeforeOpening.clear();
     QWidget *page = m_stack->currentWidget();
-    if (m_focusBeforeOpening && page->isAncestorOf(m_focusBeforeOpening) && m_focusBeforeOpening->isVisible())
-        m_focusBeforeOpening->setFocus(Qt::OtherFocusReason);
-    else if (m_openingBanner->hasFocus() || !QApplication::focusWidget())
-        focusPage();
-    m_focusBeforeOpening.clear();
-}
-
-void RootView::focusPage()
-{
-    // The project window starts in its sidebar's list, the start window where it puts the keyboard itself.
-    if (m_projectView && m_stack->currentWidget() == m_projectView)
+    // The keyboard is placed in this window even while an alert about the failed open has it: it comes back here
+    // once the alert is answered, and must not come back to the band, which is gone.
+    if (QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()))
+        return;
+    if (stayed && focusBefore && page->isAncestorOf(focusBefore) && focusBefore->isVisible()) {
+        // The project stayed (the open failed or was given up): the keyboard goes back where it was.
+        focusBefore->setFocus(Qt::OtherFocusReason);
+    } else if (stayed && m_projectView && page == m_projectView) {
+        // Where it was has gone meanwhile: into the screen shown, never onto the sidebar's "Close Project".
+        m_projectView->router()->focusScreen();
+    } else if (m_projectView && page == m_projectView) {
+        // A project that landed starts in its sidebar's list, as its window always opens.
         m_projectView->sidebar()->list()->setFocus(Qt::OtherFocusReason);
-    else
+    } else {
         m_welcomeView->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 RootView::~RootView() = default;

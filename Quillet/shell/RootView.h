@@ -33,7 +33,6 @@ private:
     void retireProjectView();
     void showPresentedError();
     void showOpening();
-    void focusPage();
 
     AppState &m_appState;
     ProjectOpeningBanner *m_openingBanner;
@@ -41,6 +40,7 @@ private:
     QStackedLayout *m_stack;
     // Where the keyboard was when an open was asked for: it goes back there if the project stays.
     QPointer<QWidget> m_focusBeforeOpening;
+    QPointer<ProjectView> m_viewBeforeOpening;
     WelcomeView *m_welcomeView;
     ProjectView *m_projectView = nullptr;
     QString m_projectRoot;

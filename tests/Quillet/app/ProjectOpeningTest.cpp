@@ -1,0 +1,327 @@
+// Between asking for another project and its landing the window shows what is opening and takes no new work in the
+// project it is leaving: what the researcher did before is saved as the open is asked for, nothing done in between
+// can be lost as the project goes, and an open that fails or is given up leaves the project as it was.
+#include "AppTestSupport.h"
+
+#include <editor/TranscriptEditorState.h>
+#include <editor/TranscriptEditorView.h>
+#include <reports/ExportWriter.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectCommands.h>
+#include <shell/ProjectOpeningBanner.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectSidebarView.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
+
+#include <BrevaneData/DatabaseQueue.h>
+#include <BrevaneData/FileSystemError.h>
+#include <BrevaneData/PackageLayout.h>
+#include <BrevaneData/QProjectBundle.h>
+#include <BrevaneData/SampleProjectSeeder.h>
+#include <BrevaneData/SqliteConnection.h>
+#include <design/BrevaneButton.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+namespace {
+
+using QuilletTest::landed;
+using QuilletTest::settle;
+
+// The real disk, except that opening the package named `held` stops half-way until the test lets it go on: then it
+// opens, or fails as a disk that stopped answering would.
+class HeldDisk : public ProjectFileSystem
+{
+public:
+    std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
+    {
+        if (QDir::cleanPath(packageRoot) == QDir::cleanPath(held)) {
+            reached.release();
+            letGo.acquire();
+            if (fails)
+                throw FileSystemError(QStringLiteral("The disk stopped answering."), packageRoot);
+        }
+        return ProjectFileSystem::writeRefusal(packageRoot);
+    }
+
+    QString held;
+    bool fails = false;
+    mutable QSemaphore reached;
+    mutable QSemaphore letGo;
+};
+
+class ProjectOpeningTest : public testing::Test, public QuilletTest::AppStateFixture
+{
+protected:
+    QString makePackage(const QString &name, bool withSample, const QString &subfolder = {})
+    {
+        const QString path = subfolder.isEmpty()
+            ? packagePath(name)
+            : QDir(folder.filePath(subfolder)).filePath(name + QStringLiteral(".qproj"));
+        const QProjectBundle bundle = QProjectBundle::create(path, Project { name, {}, {} }, QStringLiteral("0.1.0"));
+        if (withSample)
+            SampleProjectSeeder().seed(bundle.database());
+        return path;
+    }
+
+    // The main window on `path`, shown and active, its recordings read.
+    std::unique_ptr<MainWindow> showWindowOn(AppState &state, const QString &path)
+    {
+        EXPECT_TRUE(landed(state, state.openProject(path)));
+        auto window = std::make_unique<MainWindow>(state);
+        window->resize(1180, 760);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(settle(*state.currentSession()));
+        return window;
+    }
+};
+
+// What "Edit line" shows once the editor has its lines: the screen, with the text typed into its open line.
+TranscriptEditorView *typeIntoALine(ProjectView &view, const QUuid &recordingId, int row, const QString &typed)
+{
+    view.state().openRecording(recordingId);
+    auto *screen = qobject_cast<TranscriptEditorView *>(view.router()->currentScreen());
+    EXPECT_NE(screen, nullptr);
+    if (!screen)
+        return nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->state().segments().size() > row; }));
+    screen->state().beginTextEdit(screen->state().segments().at(row).id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->textEditor()->isVisible(); }));
+    screen->textEditor()->setFocus();
+    screen->textEditor()->selectAll();
+    QTest::keyClicks(screen->textEditor(), typed);
+    return screen;
+}
+
+TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
+{
+    enum class Outcome { lands, fails, givenUp };
+    for (const Outcome outcome : { Outcome::lands, Outcome::fails, Outcome::givenUp }) {
+        SCOPED_TRACE(int(outcome));
+        const QString run = QString::number(int(outcome));
+        const QString ward = makePackage(QStringLiteral("Ward Study"), true, run);
+        const QString clinic = makePackage(QStringLiteral("Clinic Study"), false, run);
+        HeldDisk disk;
+        disk.held = clinic;
+        disk.fails = outcome == Outcome::fails;
+        AppState state(*settings, disk);
+        const std::unique_ptr<MainWindow> window = showWindowOn(state, ward);
+        const QProjectBundle wardBundle = *state.currentBundle();
+        QPointer<ProjectView> wardView = window->rootView()->projectView();
+        const QUuid recordingId = wardView->state().recordings().first().id;
+
+        // A line being typed, and a save panel waiting for its answer, as another project is asked for.
+        TranscriptEditorView *editor
+            = typeIntoALine(*wardView, recordingId, 2, QStringLiteral("Typed as the other project was asked for."));
+        ASSERT_NE(editor, nullptr);
+        const QUuid lineId = editor->state().segments().at(2).id;
+        ExportWriter::of(*state.currentSession())
+            .write(wardView, QStringLiteral("Couldn't Export"), QStringLiteral("Codebook"), QStringLiteral("csv"),
+                   [](const JobContext &) { return QByteArray("code\n"); });
+        QPointer<QFileDialog> panel;
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(shown); dialog && dialog->isVisible())
+                panel = dialog;
+        }
+        ASSERT_TRUE(panel);
+        // The researcher went back to the window, leaving the panel open.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_EQ(QApplication::focusWidget(), editor->textEditor());
+
+        ASSERT_TRUE(state.openProject(clinic));
+        ASSERT_TRUE(disk.reached.tryAcquire(1, 30'000));
+        QCoreApplication::processEvents();
+
+        // The line was saved as the open was asked for.
+        EXPECT_EQ(wardBundle.database().fetchSegment(lineId)->text,
+                  QStringLiteral("Typed as the other project was asked for."));
+        // The window says what is opening, and takes nothing more in the project it is leaving.
+        ProjectOpeningBanner *banner = window->rootView()->openingBanner();
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->text(), QStringLiteral("Opening \u201CClinic Study\u201D\u2026"));
+        EXPECT_TRUE(banner->cancelButton()->isVisible());
+        EXPECT_FALSE(wardView->isEnabled());
+        EXPECT_FALSE(panel->isEnabled());
+        ProjectCommands *commands = window->commands();
+        for (QAction *action : { commands->importRecordingAction(), commands->exportReportsAction(),
+                                 commands->closeProjectAction(), commands->openProjectAction(),
+                                 commands->newProjectAction(), commands->openRecentMenu()->menuAction() })
+            EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+        EXPECT_TRUE(commands->quitAction()->isEnabled());
+        // The keyboard waits on the band: keys reach neither the project left nor Cancel.
+        EXPECT_EQ(QApplication::focusWidget(), banner);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" x"));
+        QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+        QTest::keyClicks(editor->textEditor(), QStringLiteral("lost?"));
+        EXPECT_FALSE(state.pendingCommand());
+        EXPECT_EQ(wardView->state().selection(), ProjectSidebarItem::recording(recordingId));
+        EXPECT_TRUE(state.isOpening());
+        // A second request for the same project does not start it over.
+        QSignalSpy openings(&state, &AppState::openingChanged);
+        state.handleOpenRequest({ clinic });
+        EXPECT_EQ(openings.count(), 0);
+
+        if (outcome == Outcome::givenUp)
+            QTest::keyClick(banner, Qt::Key_Escape);
+        disk.letGo.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isOpening() && state.jobs().activeCount() == 0; }));
+        QCoreApplication::processEvents();
+
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_EQ(wardBundle.database().fetchSegment(lineId)->text,
+                  QStringLiteral("Typed as the other project was asked for."));
+        if (outcome == Outcome::lands) {
+            EXPECT_EQ(state.currentBundle()->rootURL(), clinic);
+            EXPECT_NE(window->rootView()->projectView(), wardView);
+            EXPECT_TRUE(window->rootView()->projectView()->isEnabled());
+            // The panel went with its project, unanswered: none is left to write nothing when confirmed.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }));
+            EXPECT_FALSE(state.presentedError());
+            continue;
+        }
+        // Failed or given up: the project is back as it was, the panel with it, and the keyboard in its screen.
+        EXPECT_EQ(state.currentBundle()->rootURL(), ward);
+        EXPECT_EQ(window->rootView()->projectView(), wardView);
+        EXPECT_TRUE(wardView->isEnabled());
+        EXPECT_EQ(wardView->state().selection(), ProjectSidebarItem::recording(recordingId));
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->isEnabled());
+        panel->close();
+        if (outcome == Outcome::fails) {
+            ASSERT_TRUE(state.presentedError());
+            EXPECT_THAT(state.presentedError()->message.toStdString(), testing::HasSubstr("stopped answering"));
+            QMessageBox *alert = window->rootView()->openErrorAlert();
+            ASSERT_NE(alert, nullptr);
+            QTest::keyClick(alert, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        } else {
+            EXPECT_FALSE(state.presentedError());
+        }
+        // The window's keyboard, which comes back with it as the alert goes.
+        EXPECT_TRUE(wardView->router()->currentScreen()->isAncestorOf(window->focusWidget()));
+    }
+}
+
+// Until the window has read a project's recordings, nothing takes an empty list for an empty project: neither the
+// first-run guide with its sample interview, nor "No recordings yet", nor the name "Untitled Project".
+TEST_F(ProjectOpeningTest, AProjectWithRecordingsNeverShowsTheFirstRunGuideNorGetsTheSample)
+{
+    const QString ward = makePackage(QStringLiteral("Ward Study"), true);
+    const QString empty = makePackage(QStringLiteral("Empty Study"), false);
+    AppState state(*settings);
+    MainWindow window(state);
+    window.show();
+    for (const QString &path : { ward, empty }) {
+        SCOPED_TRACE(path.toStdString());
+        bool checkedAtLanding = false;
+        // As the project lands, before anything it reads on the job runner has come back.
+        const QMetaObject::Connection atLanding = QObject::connect(&state, &AppState::currentBundleChanged, &window, [&] {
+            ProjectView *view = window.rootView()->projectView();
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::waiting);
+            ProjectSidebarModel *model = view->sidebar()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                EXPECT_NE(model->rowKind(row), ProjectSidebarModel::RowKind::emptyRecordings);
+            EXPECT_EQ(view->state().projectTitle(), AppState::packageName(path));
+            // The sample offered by a guide drawn a moment too early would go into the real study.
+            view->state().seedSampleProject();
+            checkedAtLanding = true;
+        });
+        ASSERT_TRUE(landed(state, state.openProject(path)));
+        QObject::disconnect(atLanding);
+        EXPECT_TRUE(checkedAtLanding);
+        ASSERT_TRUE(settle(*state.currentSession()));
+        ProjectView *view = window.rootView()->projectView();
+        const bool isEmpty = path == empty;
+        EXPECT_EQ(view->router()->currentScreenKind(),
+                  isEmpty ? DestinationTable::Screen::guide : DestinationTable::Screen::dashboard);
+        EXPECT_EQ(state.currentBundle()->database().fetchAllRecordings().size(), isEmpty ? 0 : 1);
+    }
+}
+
+// Quitting while a large study's database is brought up to date: the update stops at a safe point and its worker
+// has ended before the application state is gone, so nothing is left working on the package as the process ends.
+TEST_F(ProjectOpeningTest, QuittingWhileALargeProjectIsUpdatedStopsTheUpdateAndLeavesThePackageWhole)
+{
+    const QString large = makePackage(QStringLiteral("Large Study"), false);
+    const QString databasePath = QDir(large).filePath(PackageLayout::databaseFileName);
+    QFile::remove(databasePath);
+    {
+        DatabaseQueue queue(databasePath);
+        BrevaneDatabase::migrator().migrate(queue, QStringLiteral("v11_synthesis_candidates"));
+        queue.inDatabase([](SqliteConnection &db) {
+            // Enough lines that building their lookup takes far longer than quitting may.
+            db.execute(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)
+                          INSERT INTO "segment" SELECT printf('%08d-0000-0000-0000-000000000000', i), 'R', NULL,
+                          i, i + 1, 'line', i, '[]', 0, '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000' FROM n)");
+        });
+    }
+    HeldDisk disk;
+    disk.held = large;
+    auto state = std::make_unique<AppState>(*settings, disk);
+    ASSERT_TRUE(state->openProject(large));
+    ASSERT_TRUE(disk.reached.tryAcquire(1, 30'000));
+    disk.letGo.release();
+    state.reset();
+
+    // The worker let the package go: its lock is gone with it.
+    EXPECT_FALSE(QFileInfo::exists(QDir(large).filePath(PackageLayout::lockFileName)));
+    {
+        DatabaseQueue queue(databasePath);
+        EXPECT_FALSE(BrevaneDatabase::migrator().appliedIdentifiers(queue).contains(
+            QStringLiteral("v12_recording_lookups")));
+    }
+    auto relaunched = launch();
+    ASSERT_TRUE(landed(*relaunched, relaunched->openProject(large)));
+    DatabaseQueue &queue = *relaunched->currentBundle()->database().dbQueue();
+    EXPECT_EQ(BrevaneDatabase::migrator().appliedIdentifiers(queue), BrevaneDatabase::migrator().identifiers());
+}
+
+// A project lands without the window's thread reading it: what the store sets up to tell the screens of changes is
+// made where the package was opened.
+std::atomic<int> windowThreadReads { 0 };
+
+void countWindowThreadReads()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++windowThreadReads;
+}
+
+TEST_F(ProjectOpeningTest, AProjectLandsWithoutAReadOnTheWindowsThread)
+{
+    const QString ward = makePackage(QStringLiteral("Ward Study"), true);
+    AppState state(*settings);
+    MainWindow window(state);
+    window.show();
+    windowThreadReads = 0;
+    DatabaseQueue::setReadObserver(&countWindowThreadReads);
+    const bool opened = landed(state, state.openProject(ward)) && settle(*state.currentSession());
+    DatabaseQueue::setReadObserver(nullptr);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(windowThreadReads, 0);
+}
+
+} // namespace
