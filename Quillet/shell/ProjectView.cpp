@@ -114,6 +114,17 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         if (!m_sidebar->list()->isAncestorOf(window()->focusWidget()))
             m_router->focusScreen();
     });
+    // Nor does a control of the screen that turns off or goes under the keyboard (a search field while the index is
+    // built, a form that closes) hand it on to that button, the next control of the window after the screen's last:
+    // the screen keeps it. A control left by the researcher (Tab, a click) is still enabled and shown.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        QWidget *screen = m_router->currentScreen();
+        // A screen going as another comes is the router's to hand over.
+        if (!old || !now || !screen || !screen->isVisible() || !isEnabled() || !screen->isAncestorOf(old)
+            || screen->isAncestorOf(now) || !isAncestorOf(now) || (old->isEnabled() && old->isVisible()))
+            return;
+        m_router->focusScreen();
+    });
     // Nor does the window open with the keyboard on that button, the first control in it: it starts in the list.
     m_sidebar->list()->setFocus(Qt::OtherFocusReason);
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);

@@ -786,6 +786,40 @@ TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
     EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::dashboard);
     EXPECT_TRUE(keyboardInScreen());
 
+    // Space on the screen's first control (a new memo), then another screen.
+    QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(keyboardInScreen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_TRUE(keyboardInScreen());
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_TRUE(keyboardInScreen());
+
+    // A control that turns off or goes under the keyboard (a search field while the index is built) leaves it in the
+    // screen, though the next control of the window lies outside it.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    QWidget *screen = view->router()->currentScreen();
+    QWidget *last = nullptr;
+    for (QWidget *control = screen->nextInFocusChain(); control != screen; control = control->nextInFocusChain()) {
+        if (screen->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled()
+            && control->isVisible())
+            last = control;
+    }
+    ASSERT_NE(last, nullptr);
+    for (const bool hide : { false, true }) {
+        last->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), last);
+        if (hide)
+            last->hide();
+        else
+            last->setEnabled(false);
+        EXPECT_TRUE(keyboardInScreen()) << hide;
+        last->setEnabled(true);
+        last->show();
+    }
+
     ProjectSidebarList *list = view->sidebar()->list();
     list->setFocus();
     QTest::keyClick(list, Qt::Key_End);
