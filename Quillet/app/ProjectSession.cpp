@@ -282,7 +282,6 @@ void ProjectSession::updateCodeAssignment(const CodeAssignment &assignment)
 
 bool ProjectSession::deleteCodeAssignment(const QUuid &id)
 {
-    const std::optional<CodeAssignment> assignment = store().fetchCodeAssignment(id);
     return store().deleteCodeAssignment(id);
 }
 
@@ -294,7 +293,6 @@ void ProjectSession::insertCodeAssignments(const QList<CodeAssignment> &assignme
 
 QList<FindingEvidence> ProjectSession::deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids)
 {
-    const std::optional<CodeAssignment> first = ids.isEmpty() ? std::nullopt : store().fetchCodeAssignment(ids.first());
     return store().deleteCodeAssignmentsCapturingEvidence(ids);
 }
 
