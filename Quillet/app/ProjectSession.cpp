@@ -306,6 +306,12 @@ void ProjectSession::updateFinding(const Finding &finding)
     store().updateFinding(finding);
 }
 
+std::optional<Finding> ProjectSession::updateFinding(const QUuid &id,
+                                                     const std::function<void(Finding &finding)> &change)
+{
+    return store().updateFinding(id, change);
+}
+
 bool ProjectSession::deleteFinding(const QUuid &id)
 {
     return store().deleteFinding(id);
@@ -346,6 +352,12 @@ void ProjectSession::updateResearchMemo(const ResearchMemo &memo)
     store().updateResearchMemo(memo);
 }
 
+std::optional<ResearchMemo> ProjectSession::updateResearchMemo(const QUuid &id,
+                                                               const std::function<void(ResearchMemo &memo)> &change)
+{
+    return store().updateResearchMemo(id, change);
+}
+
 bool ProjectSession::deleteResearchMemo(const QUuid &id)
 {
     return store().deleteResearchMemo(id);
@@ -359,6 +371,12 @@ void ProjectSession::insertResearchQuestion(const ResearchQuestion &question)
 void ProjectSession::updateResearchQuestion(const ResearchQuestion &question)
 {
     store().updateResearchQuestion(question);
+}
+
+std::optional<ResearchQuestion>
+ProjectSession::updateResearchQuestion(const QUuid &id, const std::function<void(ResearchQuestion &question)> &change)
+{
+    return store().updateResearchQuestion(id, change);
 }
 
 bool ProjectSession::deleteResearchQuestion(const QUuid &id)
