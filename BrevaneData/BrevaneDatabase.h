@@ -237,6 +237,10 @@ public:
     QList<Finding> fetchAllFindings() const;
     std::optional<Finding> fetchFinding(const QUuid &id) const;
     void updateFinding(const Finding &finding) const;
+    // The stored finding as `change` leaves it, read and written in one transaction, so a change to some fields
+    // keeps what another writer stored in the others; gives it as stored, or none (changing nothing) when no such
+    // finding is stored.
+    std::optional<Finding> updateFinding(const QUuid &id, const std::function<void(Finding &finding)> &change) const;
     // Deletes the finding with its evidence links and clears the memos' focus on it.
     bool deleteFinding(const QUuid &id) const;
     // Oldest first.
@@ -257,6 +261,9 @@ public:
     QList<ResearchMemo> fetchAllResearchMemos() const;
     std::optional<ResearchMemo> fetchResearchMemo(const QUuid &id) const;
     void updateResearchMemo(const ResearchMemo &memo) const;
+    // As updateFinding(id, change), for a memo.
+    std::optional<ResearchMemo> updateResearchMemo(const QUuid &id,
+                                                   const std::function<void(ResearchMemo &memo)> &change) const;
     bool deleteResearchMemo(const QUuid &id) const;
 
     // Oldest first.
@@ -264,6 +271,9 @@ public:
     std::optional<ResearchQuestion> fetchResearchQuestion(const QUuid &id) const;
     void insertResearchQuestion(const ResearchQuestion &question) const;
     void updateResearchQuestion(const ResearchQuestion &question) const;
+    // As updateFinding(id, change), for a question.
+    std::optional<ResearchQuestion>
+    updateResearchQuestion(const QUuid &id, const std::function<void(ResearchQuestion &question)> &change) const;
     // Unassigns the question's findings and memos, then deletes it.
     bool deleteResearchQuestion(const QUuid &id) const;
 

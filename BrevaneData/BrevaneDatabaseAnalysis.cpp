@@ -41,6 +41,19 @@ void BrevaneDatabase::updateFinding(const Finding &finding) const
     m_dbQueue->write([&](SqliteConnection &db) { Findings::update(db, finding); });
 }
 
+std::optional<Finding> BrevaneDatabase::updateFinding(const QUuid &id,
+                                                      const std::function<void(Finding &finding)> &change) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<Finding> {
+        std::optional<Finding> stored = Findings::fetchOne(db, id);
+        if (!stored)
+            return std::nullopt;
+        change(*stored);
+        Findings::update(db, *stored);
+        return stored;
+    });
+}
+
 bool BrevaneDatabase::deleteFinding(const QUuid &id) const
 {
     return m_dbQueue->write([&](SqliteConnection &db) {
@@ -134,6 +147,19 @@ void BrevaneDatabase::updateResearchMemo(const ResearchMemo &memo) const
     m_dbQueue->write([&](SqliteConnection &db) { Memos::update(db, memo); });
 }
 
+std::optional<ResearchMemo>
+BrevaneDatabase::updateResearchMemo(const QUuid &id, const std::function<void(ResearchMemo &memo)> &change) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<ResearchMemo> {
+        std::optional<ResearchMemo> stored = Memos::fetchOne(db, id);
+        if (!stored)
+            return std::nullopt;
+        change(*stored);
+        Memos::update(db, *stored);
+        return stored;
+    });
+}
+
 bool BrevaneDatabase::deleteResearchMemo(const QUuid &id) const
 {
     return m_dbQueue->write([&](SqliteConnection &db) { return Memos::deleteOne(db, id); });
@@ -157,6 +183,20 @@ void BrevaneDatabase::insertResearchQuestion(const ResearchQuestion &question) c
 void BrevaneDatabase::updateResearchQuestion(const ResearchQuestion &question) const
 {
     m_dbQueue->write([&](SqliteConnection &db) { Questions::update(db, question); });
+}
+
+std::optional<ResearchQuestion>
+BrevaneDatabase::updateResearchQuestion(const QUuid &id,
+                                        const std::function<void(ResearchQuestion &question)> &change) const
+{
+    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<ResearchQuestion> {
+        std::optional<ResearchQuestion> stored = Questions::fetchOne(db, id);
+        if (!stored)
+            return std::nullopt;
+        change(*stored);
+        Questions::update(db, *stored);
+        return stored;
+    });
 }
 
 bool BrevaneDatabase::deleteResearchQuestion(const QUuid &id) const

@@ -282,7 +282,6 @@ void ProjectSession::updateCodeAssignment(const CodeAssignment &assignment)
 
 bool ProjectSession::deleteCodeAssignment(const QUuid &id)
 {
-    const std::optional<CodeAssignment> assignment = store().fetchCodeAssignment(id);
     return store().deleteCodeAssignment(id);
 }
 
@@ -294,7 +293,6 @@ void ProjectSession::insertCodeAssignments(const QList<CodeAssignment> &assignme
 
 QList<FindingEvidence> ProjectSession::deleteCodeAssignmentsCapturingEvidence(const QList<QUuid> &ids)
 {
-    const std::optional<CodeAssignment> first = ids.isEmpty() ? std::nullopt : store().fetchCodeAssignment(ids.first());
     return store().deleteCodeAssignmentsCapturingEvidence(ids);
 }
 
@@ -306,6 +304,12 @@ void ProjectSession::insertFinding(const Finding &finding)
 void ProjectSession::updateFinding(const Finding &finding)
 {
     store().updateFinding(finding);
+}
+
+std::optional<Finding> ProjectSession::updateFinding(const QUuid &id,
+                                                     const std::function<void(Finding &finding)> &change)
+{
+    return store().updateFinding(id, change);
 }
 
 bool ProjectSession::deleteFinding(const QUuid &id)
@@ -348,6 +352,12 @@ void ProjectSession::updateResearchMemo(const ResearchMemo &memo)
     store().updateResearchMemo(memo);
 }
 
+std::optional<ResearchMemo> ProjectSession::updateResearchMemo(const QUuid &id,
+                                                               const std::function<void(ResearchMemo &memo)> &change)
+{
+    return store().updateResearchMemo(id, change);
+}
+
 bool ProjectSession::deleteResearchMemo(const QUuid &id)
 {
     return store().deleteResearchMemo(id);
@@ -361,6 +371,12 @@ void ProjectSession::insertResearchQuestion(const ResearchQuestion &question)
 void ProjectSession::updateResearchQuestion(const ResearchQuestion &question)
 {
     store().updateResearchQuestion(question);
+}
+
+std::optional<ResearchQuestion>
+ProjectSession::updateResearchQuestion(const QUuid &id, const std::function<void(ResearchQuestion &question)> &change)
+{
+    return store().updateResearchQuestion(id, change);
 }
 
 bool ProjectSession::deleteResearchQuestion(const QUuid &id)

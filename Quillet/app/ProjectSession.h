@@ -126,6 +126,8 @@ public:
 
     void insertFinding(const Finding &finding);
     void updateFinding(const Finding &finding);
+    // The stored row as `change` leaves it, read and written in one transaction; none when it is no longer stored.
+    std::optional<Finding> updateFinding(const QUuid &id, const std::function<void(Finding &finding)> &change);
     bool deleteFinding(const QUuid &id);
     bool addFindingEvidence(const FindingEvidence &link);
     void updateFindingEvidence(const FindingEvidence &link);
@@ -136,10 +138,14 @@ public:
 
     void insertResearchMemo(const ResearchMemo &memo);
     void updateResearchMemo(const ResearchMemo &memo);
+    std::optional<ResearchMemo> updateResearchMemo(const QUuid &id,
+                                                   const std::function<void(ResearchMemo &memo)> &change);
     bool deleteResearchMemo(const QUuid &id);
 
     void insertResearchQuestion(const ResearchQuestion &question);
     void updateResearchQuestion(const ResearchQuestion &question);
+    std::optional<ResearchQuestion>
+    updateResearchQuestion(const QUuid &id, const std::function<void(ResearchQuestion &question)> &change);
     bool deleteResearchQuestion(const QUuid &id);
 
     void insertSynthesisCandidates(const QList<SynthesisCandidate> &candidates);

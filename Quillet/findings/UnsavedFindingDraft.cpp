@@ -42,19 +42,17 @@ QList<FindingDraft> UnsavedFindingDraft::take(ProjectSession &session)
 
 void UnsavedFindingDraft::storeOnClosing()
 {
-    // The last chance before the project closes; a finding deleted meanwhile needs nothing.
+    // The last chance before the project closes; a finding deleted meanwhile needs nothing. Each finding is read in
+    // its write's own transaction, not on the window's thread beforehand.
     try {
-        const BrevaneDatabase &store = m_session.bundle().database();
         for (const FindingDraft &draft : std::as_const(m_drafts)) {
-            std::optional<Finding> finding = store.fetchFinding(draft.id);
-            if (!finding)
-                continue;
-            finding->title = draft.title;
-            finding->claim = draft.claim;
-            finding->researchQuestionId = draft.researchQuestionID;
-            finding->status = draft.status;
-            finding->updatedAt = QDateTime::currentDateTimeUtc();
-            m_session.updateFinding(*finding);
+            m_session.updateFinding(draft.id, [&](Finding &finding) {
+                finding.title = draft.title;
+                finding.claim = draft.claim;
+                finding.researchQuestionId = draft.researchQuestionID;
+                finding.status = draft.status;
+                finding.updatedAt = QDateTime::currentDateTimeUtc();
+            });
         }
     } catch (const std::exception &) {
         // Nothing is left to show the failure on: the window is closing the project.

@@ -26,14 +26,10 @@ void applyDraft(ResearchMemo &memo, const MemoDraft &draft)
 
 // Stores a memo's draft straight through the session, for writing kept from an earlier visit whose memo the rail
 // does not list: the rail is still being read, the project is closing, or the memo was deleted (then there is
-// nothing to store).
+// nothing to store). The memo is read in the write's own transaction, not on the window's thread beforehand.
 bool storeMemoDraft(ProjectSession &session, const MemoDraft &draft)
 {
-    std::optional<ResearchMemo> memo = session.bundle().database().fetchResearchMemo(draft.id);
-    if (!memo)
-        return true;
-    applyDraft(*memo, draft);
-    session.updateResearchMemo(*memo);
+    session.updateResearchMemo(draft.id, [&](ResearchMemo &memo) { applyDraft(memo, draft); });
     return true;
 }
 

@@ -19,16 +19,15 @@ QString messageOf(const std::exception &error)
 
 // Stores a question's edit straight through the session, for an edit kept from an earlier visit whose question the
 // rail does not list: the rail is still being read, the project is closing, or the question was deleted (then
-// there is nothing to store).
+// there is nothing to store). The question is read in the write's own transaction, not on the window's thread
+// beforehand.
 bool storeQuestionDraft(ProjectSession &session, const QuestionDraft &draft)
 {
-    std::optional<ResearchQuestion> question = session.bundle().database().fetchResearchQuestion(draft.id);
-    if (!question)
-        return true;
-    question->question = draft.question;
-    question->focus = draft.focus;
-    question->updatedAt = QDateTime::currentDateTimeUtc();
-    session.updateResearchQuestion(*question);
+    session.updateResearchQuestion(draft.id, [&](ResearchQuestion &question) {
+        question.question = draft.question;
+        question.focus = draft.focus;
+        question.updatedAt = QDateTime::currentDateTimeUtc();
+    });
     return true;
 }
 

@@ -150,4 +150,61 @@ TEST_F(BrevaneDatabaseAnalysisTest, aMemoAQuestionAndAFindingAreReadByIdentifier
     EXPECT_THROW(m_database.fetchResearchMemo(id(1)), DataConversionError);
 }
 
+int readTransactions = 0;
+void countReadTransaction()
+{
+    ++readTransactions;
+}
+
+// A change to some fields of a memo, a question or a finding reads the row in the write's own transaction: it starts
+// from what another writer stored last, and makes no read of its own before.
+TEST_F(BrevaneDatabaseAnalysisTest, aMemoAQuestionAndAFindingAreChangedAsStoredInTheirWritesOwnTransaction)
+{
+    m_database.insertResearchMemo(memo(id(1)));
+    m_database.insertResearchQuestion(
+        { id(2), QStringLiteral("Why stay?"), QStringLiteral("Retention"), at(9), at(9) });
+    m_database.insertFinding(finding(id(3)));
+    // Written by someone else since the rows were shown.
+    execute("UPDATE research_memo SET body = 'Written elsewhere'");
+    execute("UPDATE research_question SET focus = 'Focus elsewhere'");
+    execute("UPDATE finding SET claim = 'Claim elsewhere'");
+
+    readTransactions = 0;
+    DatabaseQueue::setReadObserver(&countReadTransaction);
+    const std::optional<ResearchMemo> changedMemo
+        = m_database.updateResearchMemo(id(1), [](ResearchMemo &row) { row.title = QStringLiteral("New title"); });
+    const std::optional<ResearchQuestion> changedQuestion = m_database.updateResearchQuestion(
+        id(2), [](ResearchQuestion &row) { row.question = QStringLiteral("Why leave?"); });
+    const std::optional<Finding> changedFinding
+        = m_database.updateFinding(id(3), [](Finding &row) { row.status = Finding::Status::supported; });
+    DatabaseQueue::setReadObserver(nullptr);
+    EXPECT_EQ(readTransactions, 0);
+
+    ASSERT_TRUE(changedMemo && changedQuestion && changedFinding);
+    EXPECT_EQ(changedMemo->title, QStringLiteral("New title"));
+    EXPECT_EQ(changedMemo->body, QStringLiteral("Written elsewhere"));
+    EXPECT_EQ(m_database.fetchResearchMemo(id(1)), changedMemo);
+    EXPECT_EQ(changedQuestion->question, QStringLiteral("Why leave?"));
+    EXPECT_EQ(changedQuestion->focus, QStringLiteral("Focus elsewhere"));
+    EXPECT_EQ(m_database.fetchResearchQuestion(id(2)), changedQuestion);
+    EXPECT_EQ(changedFinding->status, Finding::Status::supported);
+    EXPECT_EQ(changedFinding->claim, QStringLiteral("Claim elsewhere"));
+    EXPECT_EQ(m_database.fetchFinding(id(3)), changedFinding);
+
+    // No such row: nothing changes and nothing is written.
+    const QString before = dumpAllTables();
+    bool changed = false;
+    EXPECT_FALSE(m_database.updateResearchMemo(id(4), [&](ResearchMemo &) { changed = true; }));
+    EXPECT_FALSE(m_database.updateResearchQuestion(id(4), [&](ResearchQuestion &) { changed = true; }));
+    EXPECT_FALSE(m_database.updateFinding(id(4), [&](Finding &) { changed = true; }));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(dumpAllTables(), before);
+
+    // A write the store refuses leaves the row as it was.
+    execute("CREATE TRIGGER refuse BEFORE UPDATE ON finding BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(m_database.updateFinding(id(3), [](Finding &row) { row.title = QStringLiteral("Refused"); }),
+                 std::exception);
+    EXPECT_EQ(m_database.fetchFinding(id(3)), changedFinding);
+}
+
 } // namespace
