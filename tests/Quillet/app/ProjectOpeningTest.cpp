@@ -165,9 +165,9 @@ TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
         EXPECT_FALSE(wardView->isEnabled());
         EXPECT_FALSE(panel->isEnabled());
         ProjectCommands *commands = window->commands();
-        for (QAction *action : { commands->importRecordingAction(), commands->exportReportsAction(),
-                                 commands->closeProjectAction(), commands->openProjectAction(),
-                                 commands->newProjectAction(), commands->openRecentMenu()->menuAction() })
+        for (QAction *action :
+             { commands->importRecordingAction(), commands->exportReportsAction(), commands->closeProjectAction(),
+               commands->openProjectAction(), commands->newProjectAction(), commands->openRecentMenu()->menuAction() })
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
         EXPECT_TRUE(commands->quitAction()->isEnabled());
         // The keyboard waits on the band: keys reach neither the project left nor Cancel.
@@ -238,18 +238,19 @@ TEST_F(ProjectOpeningTest, AProjectWithRecordingsNeverShowsTheFirstRunGuideNorGe
         SCOPED_TRACE(path.toStdString());
         bool checkedAtLanding = false;
         // As the project lands, before anything it reads on the job runner has come back.
-        const QMetaObject::Connection atLanding = QObject::connect(&state, &AppState::currentBundleChanged, &window, [&] {
-            ProjectView *view = window.rootView()->projectView();
-            ASSERT_NE(view, nullptr);
-            EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::waiting);
-            ProjectSidebarModel *model = view->sidebar()->model();
-            for (int row = 0; row < model->rowCount(); ++row)
-                EXPECT_NE(model->rowKind(row), ProjectSidebarModel::RowKind::emptyRecordings);
-            EXPECT_EQ(view->state().projectTitle(), AppState::packageName(path));
-            // The sample offered by a guide drawn a moment too early would go into the real study.
-            view->state().seedSampleProject();
-            checkedAtLanding = true;
-        });
+        const QMetaObject::Connection atLanding
+            = QObject::connect(&state, &AppState::currentBundleChanged, &window, [&] {
+                  ProjectView *view = window.rootView()->projectView();
+                  ASSERT_NE(view, nullptr);
+                  EXPECT_EQ(view->router()->currentScreenKind(), DestinationTable::Screen::waiting);
+                  ProjectSidebarModel *model = view->sidebar()->model();
+                  for (int row = 0; row < model->rowCount(); ++row)
+                      EXPECT_NE(model->rowKind(row), ProjectSidebarModel::RowKind::emptyRecordings);
+                  EXPECT_EQ(view->state().projectTitle(), AppState::packageName(path));
+                  // The sample offered by a guide drawn a moment too early would go into the real study.
+                  view->state().seedSampleProject();
+                  checkedAtLanding = true;
+              });
         ASSERT_TRUE(landed(state, state.openProject(path)));
         QObject::disconnect(atLanding);
         EXPECT_TRUE(checkedAtLanding);
@@ -291,8 +292,8 @@ TEST_F(ProjectOpeningTest, QuittingWhileALargeProjectIsUpdatedStopsTheUpdateAndL
     EXPECT_FALSE(QFileInfo::exists(QDir(large).filePath(PackageLayout::lockFileName)));
     {
         DatabaseQueue queue(databasePath);
-        EXPECT_FALSE(BrevaneDatabase::migrator().appliedIdentifiers(queue).contains(
-            QStringLiteral("v12_recording_lookups")));
+        EXPECT_FALSE(
+            BrevaneDatabase::migrator().appliedIdentifiers(queue).contains(QStringLiteral("v12_recording_lookups")));
     }
     auto relaunched = launch();
     ASSERT_TRUE(landed(*relaunched, relaunched->openProject(large)));
