@@ -1,3 +1,5 @@
+#include "../WheelInput.h"
+
 #include <design/BrevaneAccentButtonStyle.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneChip.h>
@@ -14,14 +16,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -147,6 +158,71 @@ TEST(BrevaneFocusTest, FocusShowsOnFilledButtonsAndCheckBoxes)
         // A ring, not a few antialiased corner pixels: at least the length of two of its sides.
         EXPECT_GT(focusMarkPixels(window, control), control->width() + control->height())
             << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
+    }
+}
+
+TEST(BrevaneStyleTest, AControlInAScrollingFormTakesTheWheelOnlyWithKeyboardFocus)
+{
+    BrevaneStyle style; // outlives the controls that use it
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *(QWidget *)> make;
+        std::function<int(const QWidget *)> value;
+    } controls[] = {
+        { "combo box",
+          [](QWidget *parent) {
+              auto *combo = new QComboBox(parent);
+              combo->addItems({ QStringLiteral("None"), QStringLiteral("Trust"), QStringLiteral("Workload") });
+              return combo;
+          },
+          [](const QWidget *control) { return static_cast<const QComboBox *>(control)->currentIndex(); } },
+        { "spin box",
+          [](QWidget *parent) {
+              auto *spin = new QSpinBox(parent);
+              spin->setValue(5);
+              return spin;
+          },
+          [](const QWidget *control) { return static_cast<const QSpinBox *>(control)->value(); } },
+        { "slider",
+          [](QWidget *parent) {
+              auto *slider = new QSlider(Qt::Horizontal, parent);
+              slider->setValue(50);
+              return slider;
+          },
+          [](const QWidget *control) { return static_cast<const QSlider *>(control)->value(); } },
+    };
+    for (const auto &row : controls) {
+        QScrollArea form;
+        form.resize(300, 200);
+        form.setWidgetResizable(true);
+        auto *page = new QWidget(&form);
+        auto *column = new QVBoxLayout(page);
+        auto *first = new QLineEdit(page);
+        column->addWidget(first);
+        QWidget *control = row.make(page);
+        control->setStyle(&style);
+        column->addWidget(control);
+        column->addSpacing(1000);
+        form.setWidget(page);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        first->setFocus();
+        QScrollBar *bar = form.verticalScrollBar();
+        const int value = row.value(control);
+        ASSERT_GT(bar->maximum(), 0);
+
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << row.name;
+        QuilletTest::turnWheelDown(control);
+        EXPECT_EQ(row.value(control), value) << row.name;
+        EXPECT_GT(bar->value(), 0) << row.name << ": the form did not scroll";
+        EXPECT_FALSE(control->hasFocus()) << row.name;
+
+        const int scrolled = bar->value();
+        control->setFocus();
+        QuilletTest::turnWheelDown(control);
+        EXPECT_NE(row.value(control), value) << row.name;
+        EXPECT_EQ(bar->value(), scrolled) << row.name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "../WheelInput.h"
 #include "InquiryFixture.h"
 
 #include <design/AutosaveStatusLabel.h>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -155,6 +157,38 @@ TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
     EXPECT_EQ(stored.kind, ResearchMemo::Kind::reflexive);
     EXPECT_EQ(stored.researchQuestionId, question.id);
     EXPECT_EQ(stored.caseIds, QList<QUuid> { sampleRecording });
+}
+
+TEST_F(ResearchMemosViewTest, TheWheelScrollsTheFormOverTheFindingMenuAndTurnsItOnlyOnceItHasFocus)
+{
+    const Finding first = addFinding(QStringLiteral("Night staff improvise"));
+    addFinding(QStringLiteral("Families ring late"));
+    ResearchMemo memo = newMemo(QStringLiteral("Linked"), {}, at(1));
+    memo.focusedFindingId = first.id;
+    add(memo);
+    const ApplicationStyle style;
+    open();
+    view->resize(1100, 420);
+    QCoreApplication::processEvents();
+    QComboBox *menu = view->editor()->findingMenu();
+    auto *form = view->editor()->findChild<QScrollArea *>();
+    ASSERT_TRUE(form);
+    ASSERT_GT(form->verticalScrollBar()->maximum(), 0);
+    view->editor()->titleField()->setFocus();
+    const int shown = menu->currentIndex();
+    ASSERT_LT(shown, menu->count() - 1);
+
+    turnWheelDown(menu);
+    EXPECT_EQ(menu->currentIndex(), shown);
+    EXPECT_GT(form->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(storedMemo(memo.id).focusedFindingId, first.id);
+
+    menu->setFocus();
+    turnWheelDown(menu);
+    EXPECT_EQ(menu->currentIndex(), shown + 1);
+    timer->fire();
+    EXPECT_NE(storedMemo(memo.id).focusedFindingId, first.id);
 }
 
 TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)
