@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gmock/gmock.h>
 
@@ -189,6 +190,45 @@ TEST_F(ResearchMemosViewTest, TheWheelScrollsTheFormOverTheFindingMenuAndTurnsIt
     EXPECT_EQ(menu->currentIndex(), shown + 1);
     timer->fire();
     EXPECT_NE(storedMemo(memo.id).focusedFindingId, first.id);
+}
+
+TEST_F(ResearchMemosViewTest, ARefusedSaveIsShownOnceThoughLeavingTheScreenTriesItAgain)
+{
+    const ResearchMemo memo = addMemo(QStringLiteral("Refused"), 1, QStringLiteral("Stored"));
+    // The project window the screen sits in, where its alerts go.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *autosave = timer.get();
+    auto *screen
+        = new ResearchMemosView(std::make_unique<ResearchMemosState>(session(), std::nullopt, std::move(timer)));
+    layout->addWidget(screen);
+    window.resize(1100, 800);
+    screen->state().loadData();
+    window.show();
+    settle(session());
+    const auto shownAlerts = [&window] {
+        QList<QMessageBox *> shown;
+        for (QMessageBox *alert : window.findChildren<QMessageBox *>()) {
+            if (alert->isVisible())
+                shown.append(alert);
+        }
+        return shown;
+    };
+
+    failMemoWrites();
+    screen->editor()->bodyEditor()->setFocus();
+    QTest::keyClicks(screen->editor()->bodyEditor(), QStringLiteral(" and more"));
+    autosave->fire();
+    ASSERT_EQ(shownAlerts().size(), 1);
+    EXPECT_EQ(shownAlerts().first()->windowTitle(), QStringLiteral("Couldn't Save Research Memo"));
+    shownAlerts().first()->button(QMessageBox::Ok)->click();
+
+    // Leaving the screen tries the writing again (as it goes, and as it is replaced), refused the same way.
+    screen->hide();
+    delete screen;
+    EXPECT_TRUE(shownAlerts().isEmpty());
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Stored"));
 }
 
 TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)
