@@ -1,6 +1,7 @@
 // The list-and-detail screens in the window a 1024 by 700 screen gives: its inside is 1008 by 652 once the window
 // manager's frame is on. Every pane wraps or scrolls up and down; none is cut at its right edge or scrolls sideways.
 #include "../memos/InquiryFixture.h"
+#include "AppTestSupport.h"
 
 #include <app/ProjectSession.h>
 #include <cases/CaseComparisonView.h>
@@ -18,8 +19,10 @@
 #include <BrevaneModel/Project.h>
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -237,6 +240,43 @@ TEST_F(SmallScreenTest, HeadingsAndTheQuestionShowWhole)
     EXPECT_GE(question->height(), 3 * question->fontMetrics().lineSpacing());
     EXPECT_EQ(question->verticalScrollBar()->maximum(), 0) << "lines hidden below the field";
     EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+}
+
+// A window left on a larger screen, or partly off the edge of this one, opens inside the screen it opens on, its
+// title bar and borders too; one that fits opens where it was left.
+TEST(RestoredWindowTest, AWindowLeftBeyondTheScreenOpensInsideIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Room for the window manager's title bar and borders around the window's inside.
+    const QRect inside = screen.adjusted(8, 40, -8, -8);
+    const struct
+    {
+        const char *why;
+        QRect left;
+        bool fits;
+    } rows[] = {
+        { "larger than the screen", QRect(screen.topLeft() + QPoint(20, 60), screen.size() + QSize(256, 55)), false },
+        { "past the right and bottom edges", QRect(screen.center(), screen.size() / 2), false },
+        { "on a screen that is gone", QRect(screen.topLeft() - QPoint(3000, 0), screen.size() / 2), false },
+        { "inside the screen", QRect(inside.topLeft() + QPoint(10, 10), inside.size() / 2), true },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        QuilletTest::AppStateFixture app;
+        QWidget left;
+        left.setGeometry(row.left);
+        app.settings->setValue(QStringLiteral("window/geometry"), left.saveGeometry());
+        AppState state(*app.settings);
+        MainWindow window(state);
+        const QRect opened = window.geometry();
+        EXPECT_TRUE(inside.contains(opened))
+            << "opened at " << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
+        if (row.fits) {
+            EXPECT_EQ(opened, row.left);
+        } else if (row.left.width() <= inside.width() && row.left.height() <= inside.height()) {
+            EXPECT_EQ(opened.size(), row.left.size()) << "a size that fits is kept";
+        }
+    }
 }
 
 } // namespace
