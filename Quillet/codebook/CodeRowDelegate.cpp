@@ -179,5 +179,13 @@ bool CodeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
             return true;
         }
     }
+    // A name cut to the row's width: sibling codes that start alike are told apart by the whole name.
+    if (event->type() == QEvent::ToolTip) {
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (QFontMetrics(nameFont(m_style)).horizontalAdvance(name) > textWidth(option, index)) {
+            QToolTip::showText(event->globalPos(), name, view);
+            return true;
+        }
+    }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

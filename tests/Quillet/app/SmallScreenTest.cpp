@@ -1,10 +1,13 @@
 // The list-and-detail screens in the window a 1024 by 700 screen gives: its inside is 1008 by 652 once the window
 // manager's frame is on. Every pane wraps or scrolls up and down; none is cut at its right edge or scrolls sideways.
+#include "../PointerInput.h"
 #include "../memos/InquiryFixture.h"
 #include "AppTestSupport.h"
 
 #include <app/ProjectSession.h>
 #include <cases/CaseComparisonView.h>
+#include <cases/InterviewProfilesState.h>
+#include <cases/InterviewProfilesView.h>
 #include <design/BrevaneText.h>
 #include <findings/FindingsView.h>
 #include <questions/ResearchQuestionDetail.h>
@@ -240,6 +243,48 @@ TEST_F(SmallScreenTest, HeadingsAndTheQuestionShowWhole)
     EXPECT_GE(question->height(), 3 * question->fontMetrics().lineSpacing());
     EXPECT_EQ(question->verticalScrollBar()->maximum(), 0) << "lines hidden below the field";
     EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+}
+
+TEST_F(SmallScreenTest, LongHeadingsShowWholeOrEndInAnEllipsisWithTheWholeInTheirTooltip)
+{
+    const QString title = QStringLiteral("Staff keep their own lists when families ring late and nobody on the day "
+                                         "team hears of it");
+    const QString label = QStringLiteral("P07 \u00b7 night healthcare assistant on the respiratory ward, second "
+                                         "interview after the move");
+    addFinding(title);
+    const Recording ward = addRecording(QStringLiteral("Interview 07"));
+    setCaseLabel(ward.id, label);
+    openWindow();
+    const struct
+    {
+        ProjectSidebarItem destination;
+        const char *name;
+        QString text;
+    } headings[] = {
+        { ProjectSidebarItem::caseComparison(), "findingTitle", title },
+        { ProjectSidebarItem::interviewProfiles(), "caseTitle", label },
+    };
+    for (const QSize size : { QSize(1008, 652), QSize(1264, 752) }) {
+        window.resize(size);
+        for (const auto &heading : headings) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + heading.name);
+            QWidget *screen = show(heading.destination);
+            if (auto *profiles = qobject_cast<InterviewProfilesView *>(screen)) {
+                profiles->state().select(ward.id);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            }
+            auto *shown = screen->findChild<BrevaneText *>(QString::fromUtf8(heading.name));
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->text(), heading.text);
+            if (shown->isCut()) {
+                EXPECT_TRUE(shown->shownLines().last().endsWith(QStringLiteral("\u2026")));
+                EXPECT_EQ(toolTipAt(shown, shown->rect().center()), heading.text);
+            } else {
+                EXPECT_TRUE(showsWhole(shown)) << "words dropped without a sign";
+            }
+        }
+    }
 }
 
 // A window left on a larger screen, or partly off the edge of this one, opens inside the screen it opens on, its

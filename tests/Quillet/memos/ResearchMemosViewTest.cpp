@@ -1,4 +1,4 @@
-#include "../WheelInput.h"
+#include "../PointerInput.h"
 #include "InquiryFixture.h"
 
 #include <design/AutosaveStatusLabel.h>

@@ -3,7 +3,10 @@
 #include <design/BrevaneStyle.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -20,6 +23,18 @@ inline void turnWheelDown(QWidget *widget)
     // Straight to notify(): sendEvent() would mark the turn as the application's own, which never travels on.
     QSpontaneKeyEvent::setSpontaneous(&turn);
     QApplication::instance()->notify(widget, &turn);
+}
+
+// The tooltip shown when the pointer rests at `at` in `widget` (an item view's viewport for its rows), or nothing.
+inline QString toolTipAt(QWidget *widget, const QPoint &at)
+{
+    QToolTip::hideText();
+    // A tooltip fades: the one of an earlier question must be gone before this one is read.
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        return QStringLiteral("<an earlier tooltip stayed>");
+    QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &rest);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 // The application's own style over every widget while it lives, as the application sets it at start; the test
