@@ -5,6 +5,7 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/ElidedLines.h"
+#include "design/PlainToolTip.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -130,7 +131,7 @@ bool ComparisonRailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vie
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const QString title = index.data().toString();
         if (titleLines(title, titleWidth(option, index), index.data(ComparisonRailRole::titleLines).toInt()).isCut) {
-            QToolTip::showText(event->globalPos(), title, view);
+            QToolTip::showText(event->globalPos(), plainToolTip(title), view);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
+#include "design/PlainToolTip.h"
 #include "models/CodeTreeModel.h"
 
 #include <QAbstractItemView>
@@ -183,7 +184,7 @@ bool CodeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
     if (event->type() == QEvent::ToolTip) {
         const QString name = index.data(Qt::DisplayRole).toString();
         if (QFontMetrics(nameFont(m_style)).horizontalAdvance(name) > textWidth(option, index)) {
-            QToolTip::showText(event->globalPos(), name, view);
+            QToolTip::showText(event->globalPos(), plainToolTip(name), view);
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "BrevaneText.h"
 
 #include "ElidedLines.h"
+#include "PlainToolTip.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -114,7 +115,7 @@ bool BrevaneText::event(QEvent *event)
 {
     // The whole text of a cut label, unless the label says something else on hovering.
     if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
-        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text()), this);
         return true;
     }
     return QLabel::event(event);

@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -344,6 +345,16 @@ TEST(BrevaneTextTest, TextItCutsEndsInAnEllipsisAndIsWholeInItsTooltip)
         EXPECT_EQ(text.shownLines().join(u' '), shortTitle);
         EXPECT_EQ(QuilletTest::toolTipAt(&text, text.rect().center()), QString());
     }
+
+    // A title that looks like markup is whole in its tooltip as it was written.
+    BrevaneText marked(QStringLiteral("<b>Trust</b> ") + title, BrevaneFont::serif(30), BrevaneColor::ink());
+    marked.setMaximumLineCount(2);
+    marked.resize(300, marked.heightForWidth(300));
+    marked.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marked));
+    QTextDocument shown;
+    shown.setHtml(QuilletTest::toolTipAt(&marked, marked.rect().center()));
+    EXPECT_EQ(shown.toPlainText(), marked.text());
 }
 
 TEST(BrevaneAlertTest, AnAlertIsWideEnoughForItsTitleEvenWhenItsMessageComesLater)
