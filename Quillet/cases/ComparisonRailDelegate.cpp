@@ -4,9 +4,13 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/ElidedLines.h"
+#include "design/PlainToolTip.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -49,11 +53,19 @@ int titleWidth(const QStyleOptionViewItem &option, const QModelIndex &index)
     return std::max(1, width - 2 * horizontalPadding - (hasDot ? 13 : 0));
 }
 
+// The title as the row shows it: one line cut with an ellipsis, or wrapped onto at most `lines` lines, the last
+// ending in an ellipsis when more would follow.
+ElidedLines titleLines(const QString &title, int width, int lines)
+{
+    if (lines > 1)
+        return ElidedLines::wrap(title, titleFont(), width, lines);
+    const QFontMetrics metrics(titleFont());
+    return { { metrics.elidedText(title, Qt::ElideRight, width) }, metrics.horizontalAdvance(title) > width };
+}
+
 int titleHeight(const QString &title, int width, int lines)
 {
-    const QFontMetrics metrics(titleFont());
-    const int full = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, title).height();
-    return std::min(full, lines * metrics.lineSpacing());
+    return int(titleLines(title, width, lines).lines.size()) * QFontMetrics(titleFont()).lineSpacing();
 }
 
 } // namespace
@@ -97,13 +109,11 @@ void ComparisonRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     }
     painter->setFont(titleFont());
     painter->setPen(BrevaneColor::ink().current());
-    const int height = titleHeight(title, width, lines);
-    if (lines == 1)
-        painter->drawText(QRect(left, top, width, height), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(title, Qt::ElideRight, width));
-    else
-        painter->drawText(QRect(left, top, width, height), Qt::TextWordWrap, title);
-    top += height + 5;
+    for (const QString &line : titleLines(title, width, lines).lines) {
+        painter->drawText(QRect(left, top, width, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        top += metrics.lineSpacing();
+    }
+    top += 5;
     painter->setFont(detailFont());
     painter->setPen(BrevaneColor::inkSoft().current());
     painter->drawText(QRect(row.left() + horizontalPadding - 4, top, row.width() - 2 * horizontalPadding,
@@ -112,4 +122,18 @@ void ComparisonRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
         BrevaneFocusRing::paint(*painter, QRectF(row), 6.0);
     painter->restore();
+}
+
+bool ComparisonRailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    // A title the row had to cut is whole in its tooltip: titles that start alike are told apart.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString title = index.data().toString();
+        if (titleLines(title, titleWidth(option, index), index.data(ComparisonRailRole::titleLines).toInt()).isCut) {
+            QToolTip::showText(event->globalPos(), plainToolTip(title), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -77,13 +77,12 @@ void FindingCaseComparison::rebuild()
     heroText->addWidget(new BrevaneEyebrow(tr("Case Comparison"), hero));
     auto *title = text(m_state.finding().title, BrevaneFont::serif(30, QFont::DemiBold), BrevaneColor::ink(), hero,
                        true, QStringLiteral("findingTitle"));
-    // Two lines at most, read from the top: centred, a longer title was cut through its first and last lines.
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+    // Two lines at most, read from the top; a longer title ends in an ellipsis, whole in its tooltip.
+    title->setMaximumLineCount(2);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    title->setToolTip(m_state.finding().title);
     heroText->addWidget(title);
     auto *claim = text(m_state.finding().claim, BrevaneFont::system(13), BrevaneColor::inkSoft(), hero, true);
-    claim->setMaximumHeight(QFontMetrics(claim->font()).lineSpacing() * 3 + 2);
+    claim->setMaximumLineCount(3);
     claim->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heroText->addWidget(claim);
     heroRow->addLayout(heroText, 1);

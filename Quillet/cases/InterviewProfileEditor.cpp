@@ -67,8 +67,8 @@ InterviewProfileEditor::InterviewProfileEditor(InterviewProfileEditorState &stat
     heroText->addLayout(eyebrowRow);
     m_title = text(QString(), BrevaneFont::serif(30, QFont::DemiBold), BrevaneColor::ink(), hero, true,
                    QStringLiteral("caseTitle"));
-    // Two lines at most, read from the top, so a longer label is never cut through its first line.
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // Two lines at most, read from the top; a longer label ends in an ellipsis, whole in its tooltip.
+    m_title->setMaximumLineCount(2);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     heroText->addWidget(m_title);
     m_recordingName = text(QString(), BrevaneFont::system(13), BrevaneColor::inkSoft(), hero);

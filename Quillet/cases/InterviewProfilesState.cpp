@@ -10,7 +10,12 @@ InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_pt
     , m_window(window)
     , m_editor([this](const InterviewProfile &profile) { return saveProfile(profile); }, std::move(timer))
 {
-    m_window.addPendingEditsSaver(this, [this] { return savePendingEdits(); });
+    // Before the project closes: a refusal reported now holds the close back once, so that its alert can be read;
+    // one the researcher was told of already holds nothing back.
+    m_window.addPendingEditsSaver(this, [this] {
+        const int reported = m_refusalsReported;
+        return savePendingEdits() || m_refusalsReported == reported;
+    });
     // The window has already saved (or reported) the pending edits before the project closed.
     connect(&m_window.session(), &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     connect(&m_window, &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
@@ -168,10 +173,15 @@ bool InterviewProfilesState::saveProfile(const InterviewProfile &profile)
         const ProjectSession::OwnWrite own(this);
         m_window.session().saveInterviewProfile(profile);
     } catch (const std::exception &error) {
-        m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Save Interview Profile"),
-                              QString::fromUtf8(error.what()));
+        // Tried again at the next edit, a switch and as the screen goes: one alert says it was refused.
+        if (m_refusedWriting.isNews(QString::fromUtf8(error.what()))) {
+            ++m_refusalsReported;
+            m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Save Interview Profile"),
+                                  QString::fromUtf8(error.what()));
+        }
         return false;
     }
+    m_refusedWriting.end();
     m_profiles.insert(profile.recordingId, profile);
     if (m_read.isRunning())
         m_savedDuringRead.insert(profile.recordingId, profile);

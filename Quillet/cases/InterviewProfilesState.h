@@ -4,6 +4,7 @@
 #include "InterviewProfileEditorState.h"
 
 #include "app/LatestRead.h"
+#include "app/RefusedWriting.h"
 
 #include <BrevaneData/ChangeSet.h>
 
@@ -82,6 +83,8 @@ private:
     ChangeSet m_unread;
     // Profiles saved while a read was on its way, which that read may have missed.
     QHash<QUuid, InterviewProfile> m_savedDuringRead;
+    RefusedWriting m_refusedWriting;
+    int m_refusalsReported = 0;
     bool m_hasLoaded = false;
     // Set once the project has closed under the screen (its window goes a moment later): nothing is written then.
     bool m_isProjectClosed = false;

@@ -5,6 +5,7 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
+#include "design/PlainToolTip.h"
 #include "models/CodeTreeModel.h"
 
 #include <QAbstractItemView>
@@ -176,6 +177,14 @@ bool CodeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
         }
         if (deleteButtonRect(option.rect).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), tr("Delete this code\u2026"), view);
+            return true;
+        }
+    }
+    // A name cut to the row's width: sibling codes that start alike are told apart by the whole name.
+    if (event->type() == QEvent::ToolTip) {
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (QFontMetrics(nameFont(m_style)).horizontalAdvance(name) > textWidth(option, index)) {
+            QToolTip::showText(event->globalPos(), plainToolTip(name), view);
             return true;
         }
     }

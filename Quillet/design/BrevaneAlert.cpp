@@ -2,10 +2,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 
 namespace {
 
@@ -54,7 +53,9 @@ void BrevaneAlert::fitTitle(QMessageBox *box)
     // The title bar also shows the application's name after the title, plus its buttons and the icon.
     const QString shown = box->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
     const int wanted = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(shown) + 160;
-    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
-        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+    // On the heading, which the box keeps: the box lays itself out anew when a message or an icon is set later
+    // (an alert whose message follows what it asks about), and a width kept in its layout went with the old one.
+    const auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label"));
+    if (auto *heading = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        heading->setMinimumWidth(wanted - (icon ? icon->sizeHint().width() : 0));
 }

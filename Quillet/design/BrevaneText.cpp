@@ -1,8 +1,15 @@
 #include "BrevaneText.h"
 
+#include "ElidedLines.h"
+#include "PlainToolTip.h"
+
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QToolTip>
+
+#include <algorithm>
 
 BrevaneText::BrevaneText(const QString &text, const QFont &font, BrevaneColorPair colour, QWidget *parent)
     : QLabel(text, parent)
@@ -24,16 +31,94 @@ void BrevaneText::setColour(BrevaneColorPair colour)
 void BrevaneText::setElideMode(Qt::TextElideMode mode)
 {
     m_elideMode = mode;
+    m_maximumLineCount = 0;
     setWordWrap(false);
     updateGeometry();
     update();
 }
 
+void BrevaneText::setMaximumLineCount(int lines)
+{
+    m_maximumLineCount = std::max(lines, 0);
+    m_elideMode = Qt::ElideNone;
+    setWordWrap(true);
+    updateGeometry();
+    update();
+}
+
+bool BrevaneText::isCut() const
+{
+    if (m_maximumLineCount > 0) {
+        bool cut = false;
+        limitedLines(contentsRect().width(), &cut);
+        return cut;
+    }
+    if (m_elideMode != Qt::ElideNone)
+        return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+    return false;
+}
+
+QStringList BrevaneText::shownLines() const
+{
+    const int width = contentsRect().width();
+    if (m_maximumLineCount > 0)
+        return limitedLines(width);
+    if (m_elideMode != Qt::ElideNone)
+        return { fontMetrics().elidedText(text(), m_elideMode, width) };
+    return text().split(u'\n');
+}
+
+QSize BrevaneText::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    if (m_maximumLineCount > 0)
+        hint.setHeight(heightForWidth(hint.width()));
+    return hint;
+}
+
 QSize BrevaneText::minimumSizeHint() const
 {
+    if (m_maximumLineCount > 0) {
+        QSize hint = QLabel::minimumSizeHint();
+        hint.setHeight(std::min(hint.height(), heightForWidth(hint.width())));
+        return hint;
+    }
     if (m_elideMode == Qt::ElideNone)
         return QLabel::minimumSizeHint();
     return { fontMetrics().horizontalAdvance(QStringLiteral("…")) * 2, QLabel::minimumSizeHint().height() };
+}
+
+int BrevaneText::heightForWidth(int width) const
+{
+    if (m_maximumLineCount <= 0)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int lines = int(limitedLines(width - margins.left() - margins.right()).size());
+    return std::max(lines, 1) * fontMetrics().lineSpacing() + verticalMargins();
+}
+
+int BrevaneText::verticalMargins() const
+{
+    const QMargins margins = contentsMargins();
+    return margins.top() + margins.bottom();
+}
+
+QStringList BrevaneText::limitedLines(int width, bool *cut) const
+{
+    const ElidedLines shown = ElidedLines::wrap(text(), font(), width, m_maximumLineCount);
+    if (cut)
+        *cut = shown.isCut;
+    return shown.lines;
+}
+
+bool BrevaneText::event(QEvent *event)
+{
+    // The whole text of a cut label, unless the label says something else on hovering.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(text()), this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void BrevaneText::changeEvent(QEvent *event)
@@ -47,14 +132,24 @@ void BrevaneText::changeEvent(QEvent *event)
 
 void BrevaneText::paintEvent(QPaintEvent *event)
 {
-    if (m_elideMode == Qt::ElideNone) {
+    if (m_elideMode == Qt::ElideNone && m_maximumLineCount <= 0) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
     painter.setPen(m_colour.current());
     const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), m_elideMode, area.width()));
+    if (m_elideMode != Qt::ElideNone) {
+        painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), m_elideMode, area.width()));
+        return;
+    }
+    const int lineHeight = fontMetrics().lineSpacing();
+    const Qt::Alignment across = alignment() & Qt::AlignHorizontal_Mask;
+    int top = area.top();
+    for (const QString &line : limitedLines(area.width())) {
+        painter.drawText(QRect(area.left(), top, area.width(), lineHeight), int(across | Qt::AlignTop), line);
+        top += lineHeight;
+    }
 }
 
 void BrevaneText::applyColour()

@@ -396,9 +396,12 @@ bool FindingsWorkspaceState::saveFinding(const FindingDraft &draft)
         const ProjectSession::OwnWrite own(this);
         m_session->updateFinding(finding);
     } catch (const std::exception &error) {
-        fail(m_saveError, QString::fromUtf8(error.what()));
+        // Tried again at the next edit, a switch and as the screen goes: one alert says it was refused.
+        if (m_refusedWriting.isNews(QString::fromUtf8(error.what())))
+            fail(m_saveError, QString::fromUtf8(error.what()));
         return false;
     }
+    m_refusedWriting.end();
     putFirst(finding);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "app/AppAlertError.h"
 #include "app/LatestRead.h"
+#include "app/RefusedWriting.h"
 
 #include <BrevaneModel/AutosaveTimer.h>
 #include <BrevaneModel/Finding.h>
@@ -187,6 +188,7 @@ private:
     std::optional<Finding> m_pendingDeleteFinding;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
+    RefusedWriting m_refusedWriting;
     // Drafts an earlier visit could not store, taken back on the first load.
     QList<FindingDraft> m_adoptedDrafts;
     // Drafts refused as the researcher moved to another finding, by finding: shown again with their finding and

@@ -193,8 +193,8 @@ QWidget *ProjectDashboardView::buildHero(QWidget *parent)
     lines->addWidget(new BrevaneEyebrow(tr("Research Home"), hero));
     auto *title = label(m_state.title(), BrevaneFont::serif(32, QFont::DemiBold), BrevaneColor::ink(), hero, true,
                         QStringLiteral("projectTitle"));
-    // Two lines at most, read from the top, so a longer title is never cut through its first line.
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+    // Two lines at most, read from the top; a longer title ends in an ellipsis, whole in its tooltip.
+    title->setMaximumLineCount(2);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lines->addWidget(title);
     lines->addWidget(label(m_state.nextStepDetail(), BrevaneFont::system(14), BrevaneColor::inkSoft(), hero, true,
@@ -391,7 +391,7 @@ QWidget *ProjectDashboardView::buildPulseCard(QWidget *parent)
                                                block, false, name + QStringLiteral("Value")));
               auto *detailText = label(detail, BrevaneFont::system(10), BrevaneColor::inkSoft(), block, true,
                                        name + QStringLiteral("Detail"));
-              detailText->setMaximumHeight(QFontMetrics(detailText->font()).lineSpacing() * 2 + 2);
+              detailText->setMaximumLineCount(2);
               block->layout()->addWidget(detailText);
               if (!actionTitle.isEmpty()) {
                   static_cast<QVBoxLayout *>(block->layout())->addSpacing(2);

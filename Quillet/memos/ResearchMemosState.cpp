@@ -195,7 +195,7 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
         try {
             return storeMemoDraft(m_session, draft);
         } catch (const std::exception &error) {
-            failSave(error);
+            failAutosave(error);
             return false;
         }
     }
@@ -206,9 +206,10 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchMemo(memo);
     } catch (const std::exception &error) {
-        failSave(error);
+        failAutosave(error);
         return false;
     }
+    m_refusedWriting.end();
     // The memo just changed moves to the top of the rail.
     QList<ResearchMemo> rows = list;
     rows.removeAt(found - list.cbegin());
@@ -365,4 +366,10 @@ void ResearchMemosState::failSave(const std::exception &error)
 {
     m_saveError = AppAlertError::fromMessage(messageOf(error));
     emit saveErrorChanged();
+}
+
+void ResearchMemosState::failAutosave(const std::exception &error)
+{
+    if (m_refusedWriting.isNews(messageOf(error)))
+        failSave(error);
 }

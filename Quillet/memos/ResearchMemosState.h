@@ -8,6 +8,7 @@
 
 #include "app/AppAlertError.h"
 #include "app/LatestRead.h"
+#include "app/RefusedWriting.h"
 
 #include <BrevaneModel/Finding.h>
 #include <BrevaneModel/InterviewProfile.h>
@@ -99,6 +100,8 @@ private:
     void pushContextToEditor();
     void syncEditor();
     void failSave(const std::exception &error);
+    // The editor's writing was refused: reported unless the same refusal already was.
+    void failAutosave(const std::exception &error);
 
     ProjectSession &m_session;
     std::optional<QUuid> m_initialMemoID;
@@ -115,6 +118,7 @@ private:
     std::optional<ResearchMemo> m_pendingDeleteMemo;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
+    RefusedWriting m_refusedWriting;
     LatestRead m_read;
     bool m_readIsLoad = false;
     bool m_sessionClosed = false;

@@ -231,7 +231,7 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
         try {
             return storeQuestionDraft(m_session, draft);
         } catch (const std::exception &error) {
-            failSave(error);
+            failAutosave(error);
             return false;
         }
     }
@@ -243,9 +243,10 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchQuestion(question);
     } catch (const std::exception &error) {
-        failSave(error);
+        failAutosave(error);
         return false;
     }
+    m_refusedWriting.end();
     // A save made while the detail switches questions must not move the detail: only the row changes.
     QList<ResearchQuestion> rows = questions();
     rows[row] = question;
@@ -455,4 +456,10 @@ void ResearchQuestionsState::failSave(const std::exception &error)
 {
     m_saveError = AppAlertError::fromMessage(messageOf(error));
     emit saveErrorChanged();
+}
+
+void ResearchQuestionsState::failAutosave(const std::exception &error)
+{
+    if (m_refusedWriting.isNews(messageOf(error)))
+        failSave(error);
 }

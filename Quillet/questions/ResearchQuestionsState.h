@@ -8,6 +8,7 @@
 #include "app/AppAlertError.h"
 #include "app/JobRunner.h"
 #include "app/LatestRead.h"
+#include "app/RefusedWriting.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
 #include <BrevaneModel/Finding.h>
@@ -138,6 +139,8 @@ private:
     void syncDetail();
     void failRead(const QString &message);
     void failSave(const std::exception &error);
+    // The detail's edit was refused: reported unless the same refusal already was.
+    void failAutosave(const std::exception &error);
 
     ProjectSession &m_session;
     QUrl m_serverUrl;
@@ -153,6 +156,7 @@ private:
     std::optional<ResearchQuestion> m_pendingDeleteQuestion;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
+    RefusedWriting m_refusedWriting;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     QPointer<Job> m_probe;
     bool m_sessionClosed = false;

@@ -159,9 +159,8 @@ RecordingProcessingDetailView::RecordingProcessingDetailView(Navigator &window, 
 
     m_nameLabel = centredText(BrevaneFont::system(12), BrevaneColor::inkSoft(), QStringLiteral("recordingName"),
                               m_progressPanel);
-    m_nameLabel->setWordWrap(true);
+    m_nameLabel->setMaximumLineCount(2);
     m_nameLabel->setFixedWidth(420);
-    m_nameLabel->setMaximumHeight(2 * QFontMetrics(m_nameLabel->font()).lineSpacing() + 2);
     panel->addWidget(m_nameLabel, 0, Qt::AlignHCenter);
     m_cancelButton = new BrevaneButton(translated("Cancel Transcription"), BrevaneGhostButtonStyle(), m_progressPanel);
     connect(m_cancelButton, &BrevaneButton::clicked, this, [this] { m_window.cancelTranscription(m_recordingId); });

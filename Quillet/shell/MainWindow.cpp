@@ -16,6 +16,36 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+
+// The window manager's title bar and borders: they come on top of the window's inside, which is what a window's
+// size sets, so a window as tall as the screen would put its bottom edge (the export strip) below it.
+constexpr QMargins windowFrame(8, 40, 8, 8);
+
+// A window restored where it was left may not fit the screen it opens on now (a smaller screen, or a screen that
+// is gone): it keeps its size where that fits, is made as large as the screen allows where not, and is moved
+// inside the screen. A window that fits is left where it was; a maximized or full-screen one is the window
+// manager's to fit.
+void fitRestoredWindow(QWidget &window)
+{
+    const QRect restored = window.geometry();
+    const QScreen *screen = QGuiApplication::screenAt(restored.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || window.isMaximized() || window.isFullScreen())
+        return;
+    const QRect inside = screen->availableGeometry().marginsRemoved(windowFrame);
+    const QSize size = restored.size().boundedTo(inside.size());
+    const QPoint corner(std::clamp(restored.x(), inside.left(), inside.right() + 1 - size.width()),
+                        std::clamp(restored.y(), inside.top(), inside.bottom() + 1 - size.height()));
+    if (QRect(corner, size) != restored)
+        window.setGeometry(QRect(corner, size));
+}
+
+} // namespace
+
 MainWindow::MainWindow(AppState &appState, QWidget *parent)
     : QMainWindow(parent)
     , m_appState(appState)
@@ -23,12 +53,12 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
     setWindowTitle(tr("Quillet"));
     // Where the researcher left the window last time, as Linux desktop applications do; the default size the
     // first time, within the screen it opens on (a small laptop screen gets a window that fits it).
-    if (!restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray())) {
+    if (restoreGeometry(m_appState.settings().value(QStringLiteral("window/geometry")).toByteArray())) {
+        fitRestoredWindow(*this);
+    } else {
         QSize size(1180, 760);
-        // The size set is the inside of the window: the window manager's title bar and borders come on top, so
-        // a window as tall as the screen would put its bottom edge (the export strip) below it.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableSize() - QSize(16, 48));
+            size = size.boundedTo(screen->availableGeometry().marginsRemoved(windowFrame).size());
         resize(size);
     }
     m_rootView = new RootView(m_appState, this);

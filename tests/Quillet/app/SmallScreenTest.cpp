@@ -1,9 +1,13 @@
 // The list-and-detail screens in the window a 1024 by 700 screen gives: its inside is 1008 by 652 once the window
 // manager's frame is on. Every pane wraps or scrolls up and down; none is cut at its right edge or scrolls sideways.
+#include "../PointerInput.h"
 #include "../memos/InquiryFixture.h"
+#include "AppTestSupport.h"
 
 #include <app/ProjectSession.h>
 #include <cases/CaseComparisonView.h>
+#include <cases/InterviewProfilesState.h>
+#include <cases/InterviewProfilesView.h>
 #include <design/BrevaneText.h>
 #include <findings/FindingsView.h>
 #include <questions/ResearchQuestionDetail.h>
@@ -18,8 +22,10 @@
 #include <BrevaneModel/Project.h>
 
 #include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -237,6 +243,85 @@ TEST_F(SmallScreenTest, HeadingsAndTheQuestionShowWhole)
     EXPECT_GE(question->height(), 3 * question->fontMetrics().lineSpacing());
     EXPECT_EQ(question->verticalScrollBar()->maximum(), 0) << "lines hidden below the field";
     EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+}
+
+TEST_F(SmallScreenTest, LongHeadingsShowWholeOrEndInAnEllipsisWithTheWholeInTheirTooltip)
+{
+    const QString title = QStringLiteral("Staff keep their own lists when families ring late and nobody on the day "
+                                         "team hears of it");
+    const QString label = QStringLiteral("P07 \u00b7 night healthcare assistant on the respiratory ward, second "
+                                         "interview after the move");
+    addFinding(title);
+    const Recording ward = addRecording(QStringLiteral("Interview 07"));
+    setCaseLabel(ward.id, label);
+    openWindow();
+    const struct
+    {
+        ProjectSidebarItem destination;
+        const char *name;
+        QString text;
+    } headings[] = {
+        { ProjectSidebarItem::caseComparison(), "findingTitle", title },
+        { ProjectSidebarItem::interviewProfiles(), "caseTitle", label },
+    };
+    for (const QSize size : { QSize(1008, 652), QSize(1264, 752) }) {
+        window.resize(size);
+        for (const auto &heading : headings) {
+            SCOPED_TRACE(std::to_string(size.width()) + " " + heading.name);
+            QWidget *screen = show(heading.destination);
+            if (auto *profiles = qobject_cast<InterviewProfilesView *>(screen)) {
+                profiles->state().select(ward.id);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+            }
+            auto *shown = screen->findChild<BrevaneText *>(QString::fromUtf8(heading.name));
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->text(), heading.text);
+            if (shown->isCut()) {
+                EXPECT_TRUE(shown->shownLines().last().endsWith(QStringLiteral("\u2026")));
+                EXPECT_EQ(toolTipAt(shown, shown->rect().center()), heading.text);
+            } else {
+                EXPECT_TRUE(showsWhole(shown)) << "words dropped without a sign";
+            }
+        }
+    }
+}
+
+// A window left on a larger screen, or partly off the edge of this one, opens inside the screen it opens on, its
+// title bar and borders too; one that fits opens where it was left.
+TEST(RestoredWindowTest, AWindowLeftBeyondTheScreenOpensInsideIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Room for the window manager's title bar and borders around the window's inside.
+    const QRect inside = screen.adjusted(8, 40, -8, -8);
+    const struct
+    {
+        const char *why;
+        QRect left;
+        bool fits;
+    } rows[] = {
+        { "larger than the screen", QRect(screen.topLeft() + QPoint(20, 60), screen.size() + QSize(256, 55)), false },
+        { "past the right and bottom edges", QRect(screen.center(), screen.size() / 2), false },
+        { "on a screen that is gone", QRect(screen.topLeft() - QPoint(3000, 0), screen.size() / 2), false },
+        { "inside the screen", QRect(inside.topLeft() + QPoint(10, 10), inside.size() / 2), true },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.why);
+        QuilletTest::AppStateFixture app;
+        QWidget left;
+        left.setGeometry(row.left);
+        app.settings->setValue(QStringLiteral("window/geometry"), left.saveGeometry());
+        AppState state(*app.settings);
+        MainWindow window(state);
+        const QRect opened = window.geometry();
+        EXPECT_TRUE(inside.contains(opened))
+            << "opened at " << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
+        if (row.fits) {
+            EXPECT_EQ(opened, row.left);
+        } else if (row.left.width() <= inside.width() && row.left.height() <= inside.height()) {
+            EXPECT_EQ(opened.size(), row.left.size()) << "a size that fits is kept";
+        }
+    }
 }
 
 } // namespace

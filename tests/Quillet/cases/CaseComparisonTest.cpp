@@ -1,4 +1,5 @@
 #include "Quillet/ModelChecks.h"
+#include "Quillet/PointerInput.h"
 #include "Quillet/StudyFixture.h"
 
 #include <app/ScreenFamilies.h>
@@ -258,6 +259,31 @@ TEST_F(CaseComparisonTest, TheScreenShowsPanesAndOpensCasesFromTheLedger)
     auto *fresh = qobject_cast<FindingCaseComparison *>(view->detail());
     ASSERT_TRUE(fresh);
     EXPECT_FALSE(fresh->state().showsOnlyGaps());
+}
+
+TEST_F(CaseComparisonTest, ARailTitleCutToItsRowEndsInAnEllipsisAndIsWholeInItsTooltip)
+{
+    const QString question = QStringLiteral("How do night staff decide whom to trust when the rota breaks and the "
+                                            "manager is away for the week?");
+    const QString finding = QStringLiteral("Staff keep their own lists when families ring late and nobody on the day "
+                                           "team hears of it");
+    addFinding(finding, addQuestion(question).id);
+    auto window = openWindow();
+    CaseComparisonState state(*window);
+    CaseComparisonView view(state);
+    state.load();
+    view.resize(1000, 700);
+    view.show();
+    QuilletTest::settle(session());
+    for (const bool byQuestion : { false, true }) {
+        SCOPED_TRACE(byQuestion ? "by question" : "by finding");
+        view.scopeSwitch()->setCurrentIndex(byQuestion ? 1 : 0);
+        QCoreApplication::processEvents();
+        QListView *rail = byQuestion ? view.questionRail() : view.findingRail();
+        ASSERT_EQ(rail->model()->rowCount(), 1);
+        const QRect row = rail->visualRect(rail->model()->index(0, 0));
+        EXPECT_EQ(QuilletTest::toolTipAt(rail->viewport(), row.center()), byQuestion ? question : finding);
+    }
 }
 
 TEST_F(CaseComparisonTest, ASmallWindowWrapsTheDetailPaneAndScrollsToEveryPartInsteadOfCuttingIt)

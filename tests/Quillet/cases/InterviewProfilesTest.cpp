@@ -363,6 +363,33 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(CaseFileLifetimeTest, ARefusedCaseFileIsReportedOnceAndHoldsNoCloseItWasReportedBefore)
+{
+    addRecording(QStringLiteral("Ward"));
+    MainWindow mainWindow(*state);
+    mainWindow.show();
+    auto *projectView = mainWindow.findChild<ProjectView *>();
+    ASSERT_TRUE(projectView);
+    int reported = 0;
+    QObject::connect(&projectView->state(), &ProjectViewState::loadErrorChanged,
+                     [&reported, projectView] { reported += bool(projectView->state().loadError()); });
+    InterviewProfilesView *profiles = openProfiles(*projectView);
+    refuseProfileWrites();
+    type(profiles, QStringLiteral("P01"));
+    profiles->state().editor().flush(); // the autosave, a second later
+    EXPECT_EQ(reported, 1);
+    ASSERT_TRUE(projectView->errorAlert());
+    projectView->errorAlert()->close();
+
+    // Tried again as the screen goes and at the close: refused the same way, told once, and nothing is held.
+    projectView->state().setSelection(ProjectSidebarItem::codebook());
+    EXPECT_EQ(reported, 1);
+    state->closeProject();
+    EXPECT_FALSE(state->currentBundle()) << "the refusal was reported already";
+    EXPECT_EQ(reported, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(CaseFileLifetimeTest, QuittingSavesFirst)
 {
     const Recording ward = addRecording(QStringLiteral("Ward"));

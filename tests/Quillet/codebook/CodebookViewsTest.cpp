@@ -1,4 +1,5 @@
 #include "../ModelChecks.h"
+#include "../PointerInput.h"
 #include "../SavePanels.h"
 #include "CodebookFixture.h"
 
@@ -214,6 +215,46 @@ TEST_F(CodebookViewsTest, ADeleteOrMergeThatFailsAfterLeavingTheCodebookIsReport
         EXPECT_EQ(window.loadErrorTitle(), row.title);
         EXPECT_THAT(window.loadError()->message.toStdString(), testing::HasSubstr("locked for this test"));
         EXPECT_EQ(store().fetchAllCodes().size(), 2);
+    }
+}
+
+TEST_F(CodebookViewsTest, ACodeNameCutToItsRowIsWholeInTheRowsTooltip)
+{
+    const QString raised
+        = QStringLiteral("Access to care with families (raised at the handover, when the ward is short of staff)");
+    const QString workedAround
+        = QStringLiteral("Access to care with families (worked around by the night staff, never written down)");
+    for (const QString &name : { raised, workedAround, QStringLiteral("Trust") })
+        addCode(name);
+    ProjectViewState window(*state, session());
+    const ScreenContext context { session(), window, ProjectSidebarItem::browseByCode() };
+    std::unique_ptr<QWidget> browser(ScreenFamilies::browseByCode(context, nullptr));
+    CodebookView codebook(session(), nobodyListens);
+    const struct
+    {
+        const char *screen;
+        QWidget *view;
+        QTreeView *codes;
+        int width;
+    } rows[] = {
+        { "Browse by Code", browser.get(), qobject_cast<CodeBrowserView *>(browser.get())->codeList(), 900 },
+        { "Codebook", &codebook, codebook.tree(), 460 },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.screen);
+        row.view->resize(row.width, 600);
+        row.view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row.view));
+        ASSERT_TRUE(QuilletTest::settle(session()));
+        ASSERT_EQ(row.codes->model()->rowCount(), 3);
+        QStringList toolTips;
+        for (int position = 0; position < 3; ++position) {
+            const QRect rect = row.codes->visualRect(row.codes->model()->index(position, 0));
+            // On the name, clear of the codebook's edit and delete buttons.
+            toolTips.append(QuilletTest::toolTipAt(row.codes->viewport(), QPoint(rect.left() + 60, rect.center().y())));
+        }
+        EXPECT_EQ(toolTips, (QStringList { raised, workedAround, QString() }));
+        row.view->hide();
     }
 }
 

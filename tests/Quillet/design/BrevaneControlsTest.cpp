@@ -1,9 +1,13 @@
+#include "../PointerInput.h"
+
 #include <design/BrevaneAccentButtonStyle.h>
+#include <design/BrevaneAlert.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneChip.h>
 #include <design/BrevaneColor.h>
 #include <design/BrevaneEmptyState.h>
 #include <design/BrevaneEyebrow.h>
+#include <design/BrevaneFont.h>
 #include <design/BrevaneGhostButtonStyle.h>
 #include <design/BrevaneInlineButtonStyle.h>
 #include <design/BrevanePrimaryButtonStyle.h>
@@ -14,14 +18,27 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -150,6 +167,71 @@ TEST(BrevaneFocusTest, FocusShowsOnFilledButtonsAndCheckBoxes)
     }
 }
 
+TEST(BrevaneStyleTest, AControlInAScrollingFormTakesTheWheelOnlyWithKeyboardFocus)
+{
+    BrevaneStyle style; // outlives the controls that use it
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *(QWidget *)> make;
+        std::function<int(const QWidget *)> value;
+    } controls[] = {
+        { "combo box",
+          [](QWidget *parent) {
+              auto *combo = new QComboBox(parent);
+              combo->addItems({ QStringLiteral("None"), QStringLiteral("Trust"), QStringLiteral("Workload") });
+              return combo;
+          },
+          [](const QWidget *control) { return static_cast<const QComboBox *>(control)->currentIndex(); } },
+        { "spin box",
+          [](QWidget *parent) {
+              auto *spin = new QSpinBox(parent);
+              spin->setValue(5);
+              return spin;
+          },
+          [](const QWidget *control) { return static_cast<const QSpinBox *>(control)->value(); } },
+        { "slider",
+          [](QWidget *parent) {
+              auto *slider = new QSlider(Qt::Horizontal, parent);
+              slider->setValue(50);
+              return slider;
+          },
+          [](const QWidget *control) { return static_cast<const QSlider *>(control)->value(); } },
+    };
+    for (const auto &row : controls) {
+        QScrollArea form;
+        form.resize(300, 200);
+        form.setWidgetResizable(true);
+        auto *page = new QWidget(&form);
+        auto *column = new QVBoxLayout(page);
+        auto *first = new QLineEdit(page);
+        column->addWidget(first);
+        QWidget *control = row.make(page);
+        control->setStyle(&style);
+        column->addWidget(control);
+        column->addSpacing(1000);
+        form.setWidget(page);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        first->setFocus();
+        QScrollBar *bar = form.verticalScrollBar();
+        const int value = row.value(control);
+        ASSERT_GT(bar->maximum(), 0);
+
+        EXPECT_EQ(control->focusPolicy(), Qt::StrongFocus) << row.name;
+        QuilletTest::turnWheelDown(control);
+        EXPECT_EQ(row.value(control), value) << row.name;
+        EXPECT_GT(bar->value(), 0) << row.name << ": the form did not scroll";
+        EXPECT_FALSE(control->hasFocus()) << row.name;
+
+        const int scrolled = bar->value();
+        control->setFocus();
+        QuilletTest::turnWheelDown(control);
+        EXPECT_NE(row.value(control), value) << row.name;
+        EXPECT_EQ(bar->value(), scrolled) << row.name;
+    }
+}
+
 TEST(BrevaneChipTest, RemoveButtonOnlyWithCallbackAndOnlyItRemoves)
 {
     BrevaneChip plain(QStringLiteral("Trust"), QColor(0x33, 0x66, 0x99));
@@ -218,6 +300,96 @@ TEST(BrevaneTextTest, FollowsTheApplicationPaletteBetweenLightAndDark)
     EXPECT_EQ(text.palette().color(QPalette::WindowText), BrevaneColor::ink().resolved(true));
     QApplication::setPalette(original);
     QCoreApplication::processEvents();
+}
+
+TEST(BrevaneTextTest, TextItCutsEndsInAnEllipsisAndIsWholeInItsTooltip)
+{
+    const QString title = QStringLiteral("F40. Staff keep their own lists when families ring late and the handover "
+                                         "is rushed");
+    const QString shortTitle = QStringLiteral("F2. Trust");
+    const struct
+    {
+        const char *how;
+        std::function<void(BrevaneText &)> limit;
+        int lines;
+    } rows[] = {
+        { "one line", [](BrevaneText &text) { text.setElideMode(Qt::ElideRight); }, 1 },
+        { "two lines", [](BrevaneText &text) { text.setMaximumLineCount(2); }, 2 },
+        { "three lines", [](BrevaneText &text) { text.setMaximumLineCount(3); }, 3 },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.how);
+        BrevaneText text(title, BrevaneFont::serif(30, QFont::DemiBold), BrevaneColor::ink());
+        row.limit(text);
+        constexpr int width = 300;
+        text.resize(width, text.hasHeightForWidth() ? text.heightForWidth(width) : text.sizeHint().height());
+        text.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&text));
+
+        // Cut: every line shown fits, the last ends in an ellipsis, no word is dropped before it, and the
+        // tooltip has the whole title.
+        EXPECT_TRUE(text.isCut());
+        const QStringList lines = text.shownLines();
+        EXPECT_EQ(lines.size(), row.lines);
+        EXPECT_GE(text.height(), row.lines * text.fontMetrics().height());
+        EXPECT_LT(text.height(), (row.lines + 1) * text.fontMetrics().lineSpacing());
+        for (const QString &line : lines)
+            EXPECT_LE(text.fontMetrics().horizontalAdvance(line), width) << line.toStdString();
+        ASSERT_TRUE(lines.last().endsWith(QStringLiteral("\u2026")));
+        EXPECT_TRUE(title.startsWith(lines.join(u' ').chopped(1).trimmed())) << lines.join(u'|').toStdString();
+        EXPECT_EQ(QuilletTest::toolTipAt(&text, text.rect().center()), title);
+
+        // Whole: shown as it is, with no tooltip of its own.
+        text.setText(shortTitle);
+        EXPECT_FALSE(text.isCut());
+        EXPECT_EQ(text.shownLines().join(u' '), shortTitle);
+        EXPECT_EQ(QuilletTest::toolTipAt(&text, text.rect().center()), QString());
+    }
+
+    // A title that looks like markup is whole in its tooltip as it was written.
+    BrevaneText marked(QStringLiteral("<b>Trust</b> ") + title, BrevaneFont::serif(30), BrevaneColor::ink());
+    marked.setMaximumLineCount(2);
+    marked.resize(300, marked.heightForWidth(300));
+    marked.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marked));
+    QTextDocument shown;
+    shown.setHtml(QuilletTest::toolTipAt(&marked, marked.rect().center()));
+    EXPECT_EQ(shown.toPlainText(), marked.text());
+}
+
+TEST(BrevaneAlertTest, AnAlertIsWideEnoughForItsTitleEvenWhenItsMessageComesLater)
+{
+    const QString title = QStringLiteral("Stop the Export?");
+    const QString message = QStringLiteral("\u201cInterview 0001.docx\u201d is still being written. Closing the "
+                                           "project now stops the export and the file is not saved.");
+    const struct
+    {
+        const char *how;
+        std::function<QMessageBox *()> make;
+    } rows[] = {
+        { "an error", [&] { return BrevaneAlert::error(nullptr, title, message); } },
+        { "a question whose message follows what it asks about",
+          [&] {
+              QPushButton *stop = nullptr;
+              QMessageBox *box = BrevaneAlert::confirmDestructive(nullptr, title, QString(), QString(), &stop);
+              box->setInformativeText(message);
+              stop->setText(QStringLiteral("Stop Export"));
+              return box;
+          } },
+    };
+    const int titleBar
+        = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+              .horizontalAdvance(title + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName());
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.how);
+        QPointer<QMessageBox> box = row.make();
+        box->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        // The title bar holds the title and the application's name, the window's buttons and its icon.
+        EXPECT_GE(box->width(), titleBar + 100);
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(BrevaneSymbolTest, EverySymbolTheComponentsUseIsInTheSet)

@@ -164,6 +164,41 @@ TEST_F(FindingsWorkspaceStateTest, aRefusedSaveLetsTheResearcherMoveAndKeepsTheD
     EXPECT_EQ(stored(first.id).title, QStringLiteral("Unsaved title"));
 }
 
+TEST_F(FindingsWorkspaceStateTest, aRefusedDraftIsReportedOnceHoweverOftenItIsTriedAgain)
+{
+    const Finding first = addFinding(QStringLiteral("First"), 5);
+    const Finding second = addFinding(QStringLiteral("Second"), 30);
+    int reported = 0;
+    const auto countReports = [&reported](FindingsWorkspaceState *workspace) {
+        QObject::connect(workspace, &FindingsWorkspaceState::saveErrorChanged,
+                         [&reported, workspace] { reported += bool(workspace->saveError()); });
+    };
+    auto workspace = makeWorkspace(first.id);
+    countReports(workspace.get());
+
+    refuseWritesTo("finding");
+    workspace->editor().setClaim(QStringLiteral("Refused"));
+    fireAutosave();
+    EXPECT_EQ(reported, 1);
+    workspace->dismissSaveError();
+    // Tried again at a switch, as the screen goes, and as it is replaced: refused the same way, told once.
+    EXPECT_FALSE(workspace->select(second.id));
+    EXPECT_FALSE(workspace->flushEdits());
+    workspace.reset();
+    EXPECT_EQ(reported, 1);
+
+    // Stored once the store takes it; a later refusal is news.
+    allowWritesTo("finding");
+    workspace = makeWorkspace(first.id);
+    EXPECT_TRUE(workspace->flushEdits());
+    EXPECT_EQ(stored(first.id).claim, QStringLiteral("Refused"));
+    countReports(workspace.get());
+    refuseWritesTo("finding");
+    workspace->editor().setClaim(QStringLiteral("Refused again"));
+    fireAutosave();
+    EXPECT_EQ(reported, 2);
+}
+
 TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsRefused)
 {
     const Finding existing = addFinding(QStringLiteral("Existing"));

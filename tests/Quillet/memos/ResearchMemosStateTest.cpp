@@ -245,8 +245,9 @@ TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAg
     ASSERT_TRUE(memos->saveError());
     EXPECT_THAT(memos->saveError()->message.toStdString(), testing::HasSubstr("disk full"));
 
+    // Tried again at the switch and refused the same way: the researcher has been told already.
     memos->select(other.id);
-    EXPECT_EQ(saveErrors.count(), 2);
+    EXPECT_EQ(saveErrors.count(), 1);
     EXPECT_EQ(editor.keptDraftIDs(), QList<QUuid> { memo.id });
     EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Stored"));
 
@@ -257,6 +258,13 @@ TEST_F(ResearchMemosStateTest, AFailedSaveKeepsTheWritingAcrossASwitchAndTriesAg
     timer->fire();
     EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Unsaved insight"));
     EXPECT_TRUE(editor.keptDraftIDs().isEmpty());
+
+    // Once a save has gone through, a refusal is news again.
+    memos->dismissSaveError();
+    failMemoWrites();
+    editor.setBodyText(QStringLiteral("Refused again"));
+    timer->fire();
+    EXPECT_TRUE(memos->saveError());
 }
 
 TEST_F(ResearchMemosStateTest, WritingRefusedAsTheScreenGoesIsKeptForTheNextVisitOrTheClose)

@@ -1,3 +1,4 @@
+#include "../PointerInput.h"
 #include "InquiryFixture.h"
 
 #include <design/AutosaveStatusLabel.h>
@@ -18,11 +19,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <gmock/gmock.h>
 
@@ -155,6 +158,77 @@ TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
     EXPECT_EQ(stored.kind, ResearchMemo::Kind::reflexive);
     EXPECT_EQ(stored.researchQuestionId, question.id);
     EXPECT_EQ(stored.caseIds, QList<QUuid> { sampleRecording });
+}
+
+TEST_F(ResearchMemosViewTest, TheWheelScrollsTheFormOverTheFindingMenuAndTurnsItOnlyOnceItHasFocus)
+{
+    const Finding first = addFinding(QStringLiteral("Night staff improvise"));
+    addFinding(QStringLiteral("Families ring late"));
+    ResearchMemo memo = newMemo(QStringLiteral("Linked"), {}, at(1));
+    memo.focusedFindingId = first.id;
+    add(memo);
+    const ApplicationStyle style;
+    open();
+    view->resize(1100, 420);
+    QCoreApplication::processEvents();
+    QComboBox *menu = view->editor()->findingMenu();
+    auto *form = view->editor()->findChild<QScrollArea *>();
+    ASSERT_TRUE(form);
+    ASSERT_GT(form->verticalScrollBar()->maximum(), 0);
+    view->editor()->titleField()->setFocus();
+    const int shown = menu->currentIndex();
+    ASSERT_LT(shown, menu->count() - 1);
+
+    turnWheelDown(menu);
+    EXPECT_EQ(menu->currentIndex(), shown);
+    EXPECT_GT(form->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(storedMemo(memo.id).focusedFindingId, first.id);
+
+    menu->setFocus();
+    turnWheelDown(menu);
+    EXPECT_EQ(menu->currentIndex(), shown + 1);
+    timer->fire();
+    EXPECT_NE(storedMemo(memo.id).focusedFindingId, first.id);
+}
+
+TEST_F(ResearchMemosViewTest, ARefusedSaveIsShownOnceThoughLeavingTheScreenTriesItAgain)
+{
+    const ResearchMemo memo = addMemo(QStringLiteral("Refused"), 1, QStringLiteral("Stored"));
+    // The project window the screen sits in, where its alerts go.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer *autosave = timer.get();
+    auto *screen
+        = new ResearchMemosView(std::make_unique<ResearchMemosState>(session(), std::nullopt, std::move(timer)));
+    layout->addWidget(screen);
+    window.resize(1100, 800);
+    screen->state().loadData();
+    window.show();
+    settle(session());
+    const auto shownAlerts = [&window] {
+        QList<QMessageBox *> shown;
+        for (QMessageBox *alert : window.findChildren<QMessageBox *>()) {
+            if (alert->isVisible())
+                shown.append(alert);
+        }
+        return shown;
+    };
+
+    failMemoWrites();
+    screen->editor()->bodyEditor()->setFocus();
+    QTest::keyClicks(screen->editor()->bodyEditor(), QStringLiteral(" and more"));
+    autosave->fire();
+    ASSERT_EQ(shownAlerts().size(), 1);
+    EXPECT_EQ(shownAlerts().first()->windowTitle(), QStringLiteral("Couldn't Save Research Memo"));
+    shownAlerts().first()->button(QMessageBox::Ok)->click();
+
+    // Leaving the screen tries the writing again (as it goes, and as it is replaced), refused the same way.
+    screen->hide();
+    delete screen;
+    EXPECT_TRUE(shownAlerts().isEmpty());
+    EXPECT_EQ(storedMemo(memo.id).body, QStringLiteral("Stored"));
 }
 
 TEST_F(ResearchMemosViewTest, DeletingAsksFirstWithCancelAsTheDefault)

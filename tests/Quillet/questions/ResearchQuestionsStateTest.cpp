@@ -146,6 +146,36 @@ TEST_F(ResearchQuestionsStateTest, ARefusedEditIsKeptAcrossASwitchTheScreenGoing
     EXPECT_EQ(secondReopened->question, QStringLiteral("Kept through the close?"));
 }
 
+TEST_F(ResearchQuestionsStateTest, ARefusedEditIsReportedOnceHoweverOftenItIsTriedAgain)
+{
+    const ResearchQuestion first = addQuestion(QStringLiteral("First?"), {}, 1);
+    const ResearchQuestion second = addQuestion(QStringLiteral("Second?"), {}, 2);
+    auto questions = open();
+    int reported = 0;
+    QObject::connect(questions.get(), &ResearchQuestionsState::saveErrorChanged,
+                     [&] { reported += bool(questions->saveError()); });
+
+    failUpdatesOf("research_question");
+    questions->detail().setFocus(QStringLiteral("Refused"));
+    timer->fire();
+    EXPECT_EQ(reported, 1);
+    questions->dismissSaveError();
+    // Tried again at a switch, on the way back, and as the screen goes: refused the same way, told once.
+    questions->select(second.id);
+    questions->select(first.id);
+    EXPECT_FALSE(questions->flushEdits());
+    EXPECT_EQ(reported, 1);
+
+    // Stored once the store takes it; a later refusal is news.
+    restoreUpdatesOf("research_question");
+    EXPECT_TRUE(questions->flushEdits());
+    EXPECT_EQ(stored(first.id).focus, QStringLiteral("Refused"));
+    failUpdatesOf("research_question");
+    questions->detail().setFocus(QStringLiteral("Refused again"));
+    timer->fire();
+    EXPECT_EQ(reported, 2);
+}
+
 TEST_F(ResearchQuestionsStateTest, RailCountsAndTheSynthesisOfferFollowTheLinkedEvidence)
 {
     const ResearchQuestion question = addQuestion(QStringLiteral("Trust?"));
