@@ -5,10 +5,17 @@ KeptDraftsHolder::KeptDraftsHolder(ProjectSession &session, const QString &name)
     , m_session(session)
 {
     setObjectName(name);
+    session.addPendingWriting(this, [this] {
+        try {
+            return storeAll();
+        } catch (const std::exception &) {
+            return false;
+        }
+    });
     connect(&session, &ProjectSession::closing, this, [this] {
         // Nothing is left to show a failure on: the window is closing the project.
         try {
-            storeOnClosing();
+            storeAll();
         } catch (const std::exception &) { }
     });
 }

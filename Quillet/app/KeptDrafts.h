@@ -11,8 +11,8 @@
 
 // Edits whose save the store refused, kept on the project session by the id of what they edit, so that neither a
 // switch to another item nor the screen going away drops them. The screen that shows the item again takes its
-// edit back into the editor (shown unsaved and saved again); when the project closes, every edit still kept is
-// tried once more.
+// edit back into the editor (shown unsaved and saved again); before the project closes every edit still kept is
+// tried once more, and what is still refused then is the researcher's to keep the project open for or let go.
 class KeptDraftsHolder : public QObject
 {
     Q_OBJECT
@@ -20,8 +20,9 @@ class KeptDraftsHolder : public QObject
 protected:
     KeptDraftsHolder(ProjectSession &session, const QString &name);
     static KeptDraftsHolder *find(ProjectSession &session, const QString &name);
-    // The last chance before the project closes: each kept edit goes to the store once more.
-    virtual void storeOnClosing() = 0;
+    // Each kept edit goes to the store once more (before the project closes, and when it is about to); true when
+    // none is left.
+    virtual bool storeAll() = 0;
 
     ProjectSession &m_session;
 };
@@ -74,9 +75,9 @@ private:
         , m_store(std::move(store))
     { }
 
-    void storeOnClosing() override
+    bool storeAll() override
     {
-        retryAll([this](const Draft &draft) { return m_store(m_session, draft); });
+        return retryAll([this](const Draft &draft) { return m_store(m_session, draft); });
     }
 
     Store m_store;

@@ -113,6 +113,25 @@ void ProjectSession::flushChanges()
     emit changed(changes);
 }
 
+void ProjectSession::addPendingWriting(QObject *owner, std::function<bool()> store)
+{
+    m_pendingWriting.append({ QPointer<QObject>(owner), std::move(store) });
+}
+
+bool ProjectSession::storePendingWriting()
+{
+    bool allStored = true;
+    for (qsizetype index = m_pendingWriting.size() - 1; index >= 0; --index) {
+        if (!m_pendingWriting[index].first) {
+            m_pendingWriting.removeAt(index);
+            continue;
+        }
+        if (!m_pendingWriting[index].second())
+            allStored = false;
+    }
+    return allStored;
+}
+
 void ProjectSession::countRead(Job *job)
 {
     ++m_readsInFlight;

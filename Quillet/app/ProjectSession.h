@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 // The open project as the screens see it: one per open package, the one way screens read and write project data,
@@ -72,6 +73,16 @@ public:
     {
         return endWithSession(m_jobs.startRequest(owner, std::forward<Arguments>(arguments)...));
     }
+
+    // Writing held for the store that is not in it yet: an autosave still waiting, or a save the store refused and
+    // that is kept to be tried again. `store` tries it now and answers true when nothing of it is left unstored; the
+    // registration ends with `owner`. Screens register what their editors hold, and the session's keepers of
+    // refused writing theirs.
+    void addPendingWriting(QObject *owner, std::function<bool()> store);
+    // Tries all of it, the latest registration first (a screen hands what it cannot store to a keeper registered
+    // before it); true when nothing is left unstored. Asked before the project closes, so that writing the store
+    // keeps refusing is not dropped without the researcher deciding to.
+    bool storePendingWriting();
 
     // No change waits to be announced and no read to be delivered: every screen shows what the store holds.
     // For tests and benchmarks, which wait for this instead of for a guessed time.
@@ -181,4 +192,5 @@ private:
     int m_readsInFlight = 0;
     // Every job started for this project that has not ended yet.
     QList<QPointer<Job>> m_jobsInFlight;
+    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingWriting;
 };

@@ -16,6 +16,8 @@ InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_pt
         const int reported = m_refusalsReported;
         return savePendingEdits() || m_refusalsReported == reported;
     });
+    // Writing the store keeps refusing is the researcher's to keep the project open for, or let go.
+    m_window.session().addPendingWriting(this, [this] { return savePendingEdits(); });
     // The window has already saved (or reported) the pending edits before the project closed.
     connect(&m_window.session(), &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     connect(&m_window, &QObject::destroyed, this, [this] { m_isProjectClosed = true; });

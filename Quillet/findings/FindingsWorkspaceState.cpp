@@ -55,8 +55,10 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     connect(m_findingsModel, &QAbstractItemModel::rowsInserted, this, &FindingsWorkspaceState::findingsReloaded);
 
     connect(&session, &ProjectSession::changed, this, &FindingsWorkspaceState::applyChanges);
-    // The project is closing: what the editor holds is stored while the session still works.
+    // The project is closing: what the editor holds is stored while the session still works; asked before that,
+    // it says whether anything is left unstored.
     connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
+    session.addPendingWriting(this, [this] { return flushEdits(); });
     m_adoptedDrafts = UnsavedFindingDraft::take(session);
 }
 

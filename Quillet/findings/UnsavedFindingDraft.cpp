@@ -18,7 +18,9 @@ UnsavedFindingDraft::UnsavedFindingDraft(ProjectSession &session)
     , m_session(session)
 {
     setObjectName(objectNameOfDraft);
-    connect(&session, &ProjectSession::closing, this, &UnsavedFindingDraft::storeOnClosing);
+    session.addPendingWriting(this, [this] { return storeAll(); });
+    // The last chance: nothing is left to show a failure on once the window is closing the project.
+    connect(&session, &ProjectSession::closing, this, &UnsavedFindingDraft::storeAll);
 }
 
 void UnsavedFindingDraft::keep(ProjectSession &session, const FindingDraft &draft)
@@ -40,12 +42,12 @@ QList<FindingDraft> UnsavedFindingDraft::take(ProjectSession &session)
     return drafts;
 }
 
-void UnsavedFindingDraft::storeOnClosing()
+bool UnsavedFindingDraft::storeAll()
 {
-    // The last chance before the project closes; a finding deleted meanwhile needs nothing. Each finding is read in
-    // its write's own transaction, not on the window's thread beforehand.
-    try {
-        for (const FindingDraft &draft : std::as_const(m_drafts)) {
+    // A finding deleted meanwhile needs nothing. Each finding is read in its write's own transaction, not on the
+    // window's thread beforehand; what the store still refuses stays kept.
+    m_drafts.removeIf([this](const FindingDraft &draft) {
+        try {
             m_session.updateFinding(draft.id, [&](Finding &finding) {
                 finding.title = draft.title;
                 finding.claim = draft.claim;
@@ -53,8 +55,10 @@ void UnsavedFindingDraft::storeOnClosing()
                 finding.status = draft.status;
                 finding.updatedAt = QDateTime::currentDateTimeUtc();
             });
+            return true;
+        } catch (const std::exception &) {
+            return false;
         }
-    } catch (const std::exception &) {
-        // Nothing is left to show the failure on: the window is closing the project.
-    }
+    });
+    return m_drafts.isEmpty();
 }

@@ -23,7 +23,8 @@ public:
 
 private:
     explicit UnsavedFindingDraft(ProjectSession &session);
-    void storeOnClosing();
+    // Tries every kept draft; true when none is left.
+    bool storeAll();
 
     ProjectSession &m_session;
     QList<FindingDraft> m_drafts;

@@ -70,6 +70,7 @@ ResearchMemosState::ResearchMemosState(ProjectSession &session, std::optional<QU
         if (changes.touches(contextTables) || changes.excluding(this).touches(StoreTable::researchMemo))
             read(false);
     });
+    m_session.addPendingWriting(this, [this] { return flushEdits(); });
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
         m_sessionClosed = true;

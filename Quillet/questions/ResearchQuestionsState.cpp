@@ -61,6 +61,7 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
     m_detail.setKeptDrafts(
         &KeptDrafts<QuestionDraft>::of(m_session, QStringLiteral("keptQuestionDrafts"), storeQuestionDraft));
     connect(&m_session, &ProjectSession::changed, this, &ResearchQuestionsState::changedElsewhere);
+    m_session.addPendingWriting(this, [this] { return flushEdits(); });
     connect(&m_session, &ProjectSession::closing, this, [this] {
         flushEdits();
         m_sessionClosed = true;

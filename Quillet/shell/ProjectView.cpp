@@ -100,6 +100,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         m_state->presentError(title, message); // worded as the screen that asked would
     });
     m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
+    m_state->setUnsavedWritingConfirmer([this] { return confirmUnsavedWritingLost(); });
     // Save panels still open when another project is asked for wait with the window, and go with the project.
     connect(&appState, &AppState::openingChanged, &exports,
             [&appState, &exports] { exports.setPanelsOnHold(appState.isOpening()); });
@@ -167,6 +168,19 @@ bool ProjectView::confirmExportStop(ExportWriter &exports)
     // Closing waits for the answer: the question comes while the window is being closed.
     box->exec();
     return stopped || nothingLeft;
+}
+
+bool ProjectView::confirmUnsavedWritingLost()
+{
+    QPushButton *discard = nullptr;
+    QMessageBox *box = BrevaneAlert::confirmDestructive(this, tr("Discard Unsaved Writing?"),
+                                                        m_state->unsavedWritingMessage(), tr("Discard"), &discard);
+    bool discarded = false;
+    connect(box, &QMessageBox::buttonClicked, box,
+            [&discarded, discard](QAbstractButton *button) { discarded = button == discard; });
+    // Closing waits for the answer: the question comes while the window is being closed.
+    box->exec();
+    return discarded;
 }
 
 void ProjectView::showWhetherReadOnly()

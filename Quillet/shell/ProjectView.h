@@ -63,6 +63,7 @@ private:
     void showImportProgress();
     void showWhetherReadOnly();
     bool confirmExportStop(ExportWriter &exports);
+    bool confirmUnsavedWritingLost();
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;

@@ -207,6 +207,18 @@ QString ProjectViewState::exportStopMessage(const QString &fileName, int waiting
         .arg(fileName, QString::number(waitingCount));
 }
 
+void ProjectViewState::setUnsavedWritingConfirmer(std::function<bool()> confirm)
+{
+    m_confirmUnsavedWriting = std::move(confirm);
+}
+
+QString ProjectViewState::unsavedWritingMessage() const
+{
+    return tr("Some of what you wrote in \u201c%1\u201d could not be saved, as its alert said. Closing the project now "
+              "loses that writing; Cancel keeps the project open.")
+        .arg(m_projectTitle);
+}
+
 bool ProjectViewState::savePendingEdits()
 {
     // An export belongs to the window: it would be lost with the project, so the researcher decides first.
@@ -215,7 +227,13 @@ bool ProjectViewState::savePendingEdits()
             return false;
         exports->cancelAll();
     }
-    return Navigator::savePendingEdits();
+    if (!Navigator::savePendingEdits())
+        return false;
+    // Writing the store refused is kept to be tried again, and tried once more here; what is still refused would go
+    // with the project, so the researcher decides first.
+    if (!session().storePendingWriting() && m_confirmUnsavedWriting && !m_confirmUnsavedWriting())
+        return false;
+    return true;
 }
 
 void ProjectViewState::requestImport()

@@ -67,6 +67,12 @@ public:
     void setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm);
     // What that question says: the file being written and how many exports wait after it.
     static QString exportStopMessage(const QString &fileName, int waitingCount);
+    // Asked, after the screens have saved what they hold, when the store still refuses some of the researcher's
+    // writing (a full disk, a project that cannot be written): true lets it go with the project, false keeps the
+    // project open. Without one, closing goes ahead.
+    void setUnsavedWritingConfirmer(std::function<bool()> confirm);
+    // What that question says.
+    QString unsavedWritingMessage() const;
     void requestFirstTranscription(const Recording &recording) override;
     void requestRetranscription(const Recording &recording) override;
     void cancelTranscription(const QUuid &recordingId) override;
@@ -108,5 +114,6 @@ private:
     LatestRead m_recordingsRead;
     LatestRead m_headerRead;
     std::function<bool(ExportWriter &exports)> m_confirmExportStop;
+    std::function<bool()> m_confirmUnsavedWriting;
     bool m_isSessionOpen = true;
 };

@@ -4,8 +4,12 @@
 #include <shell/AppState.h>
 #include <support/TemporaryFolder.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -51,6 +55,24 @@ inline bool landed(AppState &state, bool started = true, int timeoutMilliseconds
         return false;
     const bool alerted = state.presentedError() && alertBefore != state.presentedError()->id;
     return state.currentBundle().has_value() && !alerted;
+}
+
+// The window asks some questions and waits for the answer (closing with writing the store refused): schedules a
+// click on the button called `answer` of the next one, and gives what it asked (title and message) once it has.
+inline std::shared_ptr<QString> answerTheNextQuestion(const QString &answer)
+{
+    auto asked = std::make_shared<QString>();
+    QTimer::singleShot(0, qApp, [answer, asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *asked = box->text() + QLatin1Char('\n') + box->informativeText();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    });
+    return asked;
 }
 
 } // namespace QuilletTest

@@ -1,10 +1,13 @@
 // Between asking for another project and its landing the window shows what is opening and takes no new work in the
 // project it is leaving: what the researcher did before is saved as the open is asked for, nothing done in between
 // can be lost as the project goes, and an open that fails or is given up leaves the project as it was.
+#include "../memos/InquiryFixture.h"
 #include "AppTestSupport.h"
 
 #include <editor/TranscriptEditorState.h>
 #include <editor/TranscriptEditorView.h>
+#include <memos/MemoEditor.h>
+#include <memos/ResearchMemosView.h>
 #include <reports/ExportWriter.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
@@ -33,10 +36,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -223,6 +228,88 @@ TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
         // The window's keyboard, which comes back with it as the alert goes.
         EXPECT_TRUE(wardView->router()->currentScreen()->isAncestorOf(window->focusWidget()));
     }
+}
+
+// Writing the store refuses is kept and tried again, last as the project is about to close; what it still refuses
+// then goes with the project only when the researcher says so.
+class UnsavedWritingTest : public testing::Test, public QuilletTest::InquiryFixture
+{
+protected:
+    UnsavedWritingTest() { other = makeOther(); }
+
+    QString makeOther()
+    {
+        const QString path = packagePath(QStringLiteral("Other"));
+        QProjectBundle::create(path, Project { QStringLiteral("Other"), {}, {} }, QStringLiteral("0.1.0"));
+        return path;
+    }
+
+    // Types into the memo and leaves its screen while the store refuses memos, then lets the alert go.
+    void typeIntoTheMemoRefused(const QString &typed)
+    {
+        ProjectView *view = window.rootView()->projectView();
+        view->state().openMemo(memo.id);
+        ASSERT_TRUE(settle(session()));
+        auto *memos = qobject_cast<ResearchMemosView *>(view->router()->currentScreen());
+        ASSERT_NE(memos, nullptr);
+        QPlainTextEdit *body = memos->editor()->bodyEditor();
+        body->setFocus();
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, typed);
+        failMemoWrites();
+        view->state().setSelection(ProjectSidebarItem::researchHome());
+        ASSERT_TRUE(settle(session()));
+        if (view->errorAlert())
+            view->errorAlert()->done(QMessageBox::Ok);
+        QCoreApplication::processEvents();
+    }
+
+    // Asks to open the other project, answering the question that comes with `answer` ("Cancel" or "Discard");
+    // gives the question's text, empty when none came.
+    QString openOtherAnswering(const QString &answer, bool *started)
+    {
+        const std::shared_ptr<QString> asked = QuilletTest::answerTheNextQuestion(answer);
+        *started = state->openProject(other);
+        return *asked;
+    }
+
+    MainWindow window { *state };
+    ResearchMemo memo = addMemo(QStringLiteral("Late handovers"), 1, QStringLiteral("Every ward says so."));
+    QString other;
+};
+
+TEST_F(UnsavedWritingTest, RefusedWritingIsLetGoWithTheProjectOnlyWhenTheResearcherSays)
+{
+    window.resize(1180, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(settle(session()));
+    const QString study = session().rootURL();
+    typeIntoTheMemoRefused(QStringLiteral(" Nights too."));
+
+    // Cancel keeps the project, and the writing still waits.
+    bool started = true;
+    const QString asked = openOtherAnswering(QStringLiteral("Cancel"), &started);
+    EXPECT_THAT(asked.toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
+    EXPECT_THAT(asked.toStdString(), testing::HasSubstr("could not be saved"));
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(state->isOpening());
+    EXPECT_EQ(session().rootURL(), study);
+
+    // Once the store takes it again, it is stored as the project closes, and nothing is asked.
+    restoreMemoWrites();
+    EXPECT_TRUE(openOtherAnswering(QStringLiteral("Cancel"), &started).isEmpty());
+    ASSERT_TRUE(landed(*state, started));
+    EXPECT_EQ(QProjectBundle::open(study).database().fetchResearchMemo(memo.id)->body,
+              QStringLiteral("Every ward says so. Nights too."));
+
+    // Refused to the end, it goes with the project when the researcher says so.
+    ASSERT_TRUE(landed(*state, state->openProject(study)));
+    ASSERT_TRUE(settle(session()));
+    typeIntoTheMemoRefused(QStringLiteral(" Weekends."));
+    EXPECT_FALSE(openOtherAnswering(QStringLiteral("Discard"), &started).isEmpty());
+    ASSERT_TRUE(landed(*state, started));
+    EXPECT_EQ(state->currentBundle()->rootURL(), other);
 }
 
 // Until the window has read a project's recordings, nothing takes an empty list for an empty project: neither the

@@ -358,8 +358,11 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     EXPECT_EQ(projectView->state().loadErrorTitle(), QStringLiteral("Couldn't Save Interview Profile"));
     ASSERT_TRUE(projectView->errorAlert());
     projectView->errorAlert()->close();
+    // Told once, the researcher may close, letting the writing go.
+    const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
-    EXPECT_FALSE(state->currentBundle()) << "told once, the researcher may close";
+    EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
+    EXPECT_FALSE(state->currentBundle());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -381,11 +384,14 @@ TEST_F(CaseFileLifetimeTest, ARefusedCaseFileIsReportedOnceAndHoldsNoCloseItWasR
     ASSERT_TRUE(projectView->errorAlert());
     projectView->errorAlert()->close();
 
-    // Tried again as the screen goes and at the close: refused the same way, told once, and nothing is held.
+    // Tried again as the screen goes and at the close: refused the same way, told once; the close asks only whether
+    // to let the writing go.
     projectView->state().setSelection(ProjectSidebarItem::codebook());
     EXPECT_EQ(reported, 1);
+    const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
-    EXPECT_FALSE(state->currentBundle()) << "the refusal was reported already";
+    EXPECT_FALSE(asked->isEmpty());
+    EXPECT_FALSE(state->currentBundle());
     EXPECT_EQ(reported, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
