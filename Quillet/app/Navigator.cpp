@@ -46,20 +46,12 @@ void Navigator::openMemo(const QUuid &memoId)
 
 void Navigator::addPendingEditsSaver(QObject *owner, std::function<bool()> save)
 {
-    m_pendingEditsSavers.append({ QPointer<QObject>(owner), std::move(save) });
+    m_pendingEditsSavers.add(owner, std::move(save));
 }
 
 bool Navigator::savePendingEdits()
 {
-    bool allSaved = true;
-    for (qsizetype index = m_pendingEditsSavers.size() - 1; index >= 0; --index) {
-        if (!m_pendingEditsSavers[index].first) {
-            m_pendingEditsSavers.removeAt(index);
-            continue;
-        }
-        if (!m_pendingEditsSavers[index].second())
-            allSaved = false;
-    }
+    const bool allSaved = m_pendingEditsSavers.saveAll();
     if (allSaved || m_heldCloseForFailedSave) {
         m_heldCloseForFailedSave = false;
         return true;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ApplicationAlerts.h"
+#include "OwnedSavers.h"
 #include "ProjectOverview.h"
 #include "ProjectSidebarItem.h"
 
 #include <QList>
-#include <QPair>
 #include <QPointer>
 
 #include <functional>
@@ -83,6 +83,6 @@ private:
     std::optional<QUuid> m_pendingScrollSegmentId;
     std::optional<QUuid> m_pendingFindingId;
     std::optional<QUuid> m_pendingMemoId;
-    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingEditsSavers;
+    OwnedSavers m_pendingEditsSavers;
     bool m_heldCloseForFailedSave = false;
 };

@@ -115,21 +115,12 @@ void ProjectSession::flushChanges()
 
 void ProjectSession::addPendingWriting(QObject *owner, std::function<bool()> store)
 {
-    m_pendingWriting.append({ QPointer<QObject>(owner), std::move(store) });
+    m_pendingWriting.add(owner, std::move(store));
 }
 
 bool ProjectSession::storePendingWriting()
 {
-    bool allStored = true;
-    for (qsizetype index = m_pendingWriting.size() - 1; index >= 0; --index) {
-        if (!m_pendingWriting[index].first) {
-            m_pendingWriting.removeAt(index);
-            continue;
-        }
-        if (!m_pendingWriting[index].second())
-            allStored = false;
-    }
-    return allStored;
+    return m_pendingWriting.saveAll();
 }
 
 void ProjectSession::countRead(Job *job)

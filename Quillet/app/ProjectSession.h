@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JobRunner.h"
+#include "OwnedSavers.h"
 #include "ProjectChanges.h"
 
 #include <BrevaneData/QProjectBundle.h>
@@ -192,5 +193,5 @@ private:
     int m_readsInFlight = 0;
     // Every job started for this project that has not ended yet.
     QList<QPointer<Job>> m_jobsInFlight;
-    QList<QPair<QPointer<QObject>, std::function<bool()>>> m_pendingWriting;
+    OwnedSavers m_pendingWriting;
 };

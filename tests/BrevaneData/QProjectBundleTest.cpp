@@ -8,6 +8,7 @@
 #include <BrevaneModel/CancellationToken.h>
 
 #include <support/FileSizeLimit.h>
+#include <support/OlderLargeDatabase.h>
 #include <support/TemporaryFolder.h>
 
 #include <QDir>
@@ -426,19 +427,10 @@ TEST_F(QProjectBundleTest, anOpenGivenUpWhileTheDatabaseIsUpdatedStopsAtASafePoi
 {
     createPackage();
     const QString databasePath = m_root + QStringLiteral("/project.sqlite");
-    QFile::remove(databasePath);
+    // Enough lines that building their lookup takes many steps of SQLite's machine.
     constexpr int lines = 20'000;
-    {
-        DatabaseQueue queue(databasePath);
-        BrevaneDatabase::migrator().migrate(queue, QStringLiteral("v11_synthesis_candidates"));
-        queue.inDatabase([](SqliteConnection &db) {
-            // Enough lines that building their lookup takes many steps of SQLite's machine.
-            db.execute(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
-                          INSERT INTO "segment" SELECT printf('%08d-0000-0000-0000-000000000000', i), 'R', NULL,
-                          i, i + 1, 'line', i, '[]', 0, '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000' FROM n)");
-        });
-        BrevaneDatabase::asIs(std::make_shared<DatabaseQueue>(databasePath)).saveProject(studyProject());
-    }
+    QuilletTest::writeOlderLargeDatabase(databasePath, lines);
+    BrevaneDatabase::asIs(std::make_shared<DatabaseQueue>(databasePath)).saveProject(studyProject());
     const auto appliedMigrations = [&] {
         DatabaseQueue queue(databasePath);
         return BrevaneDatabase::migrator().appliedIdentifiers(queue);

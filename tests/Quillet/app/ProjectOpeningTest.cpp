@@ -26,6 +26,7 @@
 #include <BrevaneData/SampleProjectSeeder.h>
 #include <BrevaneData/SqliteConnection.h>
 #include <design/BrevaneButton.h>
+#include <support/OlderLargeDatabase.h>
 
 #include <QAction>
 #include <QApplication>
@@ -356,17 +357,8 @@ TEST_F(ProjectOpeningTest, QuittingWhileALargeProjectIsUpdatedStopsTheUpdateAndL
 {
     const QString large = makePackage(QStringLiteral("Large Study"), false);
     const QString databasePath = QDir(large).filePath(PackageLayout::databaseFileName);
-    QFile::remove(databasePath);
-    {
-        DatabaseQueue queue(databasePath);
-        BrevaneDatabase::migrator().migrate(queue, QStringLiteral("v11_synthesis_candidates"));
-        queue.inDatabase([](SqliteConnection &db) {
-            // Enough lines that building their lookup takes far longer than quitting may.
-            db.execute(R"(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)
-                          INSERT INTO "segment" SELECT printf('%08d-0000-0000-0000-000000000000', i), 'R', NULL,
-                          i, i + 1, 'line', i, '[]', 0, '2026-01-01 00:00:00.000', '2026-01-01 00:00:00.000' FROM n)");
-        });
-    }
+    // Enough lines that building their lookup takes far longer than quitting may.
+    QuilletTest::writeOlderLargeDatabase(databasePath, 300'000);
     HeldDisk disk;
     disk.held = large;
     auto state = std::make_unique<AppState>(*settings, disk);
