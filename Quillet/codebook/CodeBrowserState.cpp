@@ -4,6 +4,7 @@
 #include "CodeQuotes.h"
 #include "SourceLine.h"
 
+#include "app/FreeOnWorker.h"
 #include "app/JobRunner.h"
 #include "app/Navigator.h"
 #include "app/ProjectSession.h"
@@ -29,14 +30,17 @@ struct CodesRead
     qint64 assignmentCount = 0;
 };
 
-struct QuotesRead
+} // namespace
+
+// What one read of quotations brought, and what it was read for.
+struct CodeBrowserState::QuotesRead
 {
     QSet<QUuid> codeIds;
     bool namesCodes = false;
     QList<CodeQuote> quotes;
+    // The interviews quoted, gathered on the job runner with the quotations.
+    QSet<QUuid> recordingIds;
 };
-
-} // namespace
 
 CodeBrowserState::CodeBrowserState(ProjectSession &session, OpenSegment onOpenSegment, Navigator *window,
                                    QObject *parent)
@@ -93,13 +97,17 @@ void CodeBrowserState::readQuotes()
     m_quotesRead.start(
         m_session, this,
         [codeIds, namesCodes](const BrevaneDatabase &store) {
-            return QuotesRead { codeIds, namesCodes, CodeQuotes::read(store, codeIds) };
+            QuotesRead result { codeIds, namesCodes, CodeQuotes::read(store, codeIds), {} };
+            for (const CodeQuote &quote : std::as_const(result.quotes))
+                result.recordingIds.insert(quote.recordingId);
+            return result;
         },
-        [this](const QuotesRead &read) { showQuotes(read.quotes, read.codeIds, read.namesCodes); },
+        // Taken whole: thousands of quotations are not copied on the window's thread.
+        [this](QuotesRead result) { showQuotes(std::move(result)); },
         [this](const QString &message) { raiseLoadError(message); });
 }
 
-void CodeBrowserState::showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes)
+void CodeBrowserState::showQuotes(QuotesRead read)
 {
     // A quotation read again with the same lines keeps the lines around it it had until they are read again, so
     // that an open one stays open meanwhile.
@@ -109,22 +117,24 @@ void CodeBrowserState::showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &co
             before.insert(quote.id, &quote);
     }
     QSet<QUuid> withContext;
-    for (CodeQuote &quote : quotes) {
-        const CodeQuote *old = before.value(quote.id);
-        if (old && old->segmentId == quote.segmentId && old->lastSegmentId == quote.lastSegmentId) {
-            quote.previousContext = old->previousContext;
-            quote.nextContext = old->nextContext;
-            withContext.insert(quote.id);
+    if (!before.isEmpty()) {
+        for (CodeQuote &quote : read.quotes) {
+            const CodeQuote *old = before.value(quote.id);
+            if (old && old->segmentId == quote.segmentId && old->lastSegmentId == quote.lastSegmentId) {
+                quote.previousContext = old->previousContext;
+                quote.nextContext = old->nextContext;
+                withContext.insert(quote.id);
+            }
         }
     }
-    m_shownQuotes = std::move(quotes);
+    QList<CodeQuote> replaced = std::exchange(m_shownQuotes, std::move(read.quotes));
     m_quoteIdsWithContext = std::move(withContext);
-    m_quotesCodeIds = codeIds;
-    m_quotesNameCodes = namesCodes;
-    m_quotesRecordingIds.clear();
-    for (const CodeQuote &quote : std::as_const(m_shownQuotes))
-        m_quotesRecordingIds.insert(quote.recordingId);
+    m_quotesCodeIds = std::move(read.codeIds);
+    m_quotesNameCodes = read.namesCodes;
+    m_quotesRecordingIds = std::move(read.recordingIds);
     emit quotesChanged();
+    // The list has taken the new quotations: the old ones go on a worker.
+    freeOnWorker(m_session.jobs(), this, std::move(replaced));
     readContexts();
 }
 
@@ -137,12 +147,13 @@ void CodeBrowserState::readContexts()
     m_contextsRead.start(
         m_session, this,
         [quotes = m_shownQuotes](const BrevaneDatabase &store) { return CodeQuotes::withContexts(store, quotes); },
-        [this](const QList<CodeQuote> &quotes) {
-            m_shownQuotes = quotes;
+        [this](QList<CodeQuote> quotes) {
+            QList<CodeQuote> replaced = std::exchange(m_shownQuotes, std::move(quotes));
             m_quoteIdsWithContext.clear();
             for (const CodeQuote &quote : std::as_const(m_shownQuotes))
                 m_quoteIdsWithContext.insert(quote.id);
             emit contextsChanged();
+            freeOnWorker(m_session.jobs(), this, std::move(replaced));
         },
         [this](const QString &) {
             // Shown without the lines around them, rather than never opening.
@@ -155,12 +166,13 @@ void CodeBrowserState::readContexts()
 void CodeBrowserState::showNoQuotes()
 {
     m_contextsRead.cancel();
-    m_shownQuotes.clear();
+    QList<CodeQuote> replaced = std::exchange(m_shownQuotes, {});
     m_quoteIdsWithContext.clear();
     m_quotesCodeIds.clear();
     m_quotesRecordingIds.clear();
     m_quotesNameCodes = false;
     emit quotesChanged();
+    freeOnWorker(m_session.jobs(), this, std::move(replaced));
 }
 
 void CodeBrowserState::react(const ProjectChanges &changes)

@@ -106,9 +106,11 @@ signals:
     void exportingChanged();
 
 private:
+    struct QuotesRead;
+
     void readCodes();
     void readQuotes();
-    void showQuotes(QList<CodeQuote> quotes, const QSet<QUuid> &codeIds, bool namesCodes);
+    void showQuotes(QuotesRead read);
     void readContexts();
     void showNoQuotes();
     // The shown quotations were read for the selected code and the sub-code choice as they are now.

@@ -2,6 +2,7 @@
 
 #include "CodeQuoteDelegate.h"
 #include "CodeQuoteListModel.h"
+#include "CodeQuoteListView.h"
 #include "CodeRowDelegate.h"
 #include "CodebookSymbols.h"
 
@@ -140,12 +141,9 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
 
     m_quoteStack = new QStackedWidget(m_quotesPage);
     m_quoteModel = new CodeQuoteListModel(this);
-    m_quoteList = new QListView(m_quoteStack);
+    auto *quoteList = new CodeQuoteListView(m_quoteStack);
+    m_quoteList = quoteList;
     m_quoteList->setModel(m_quoteModel);
-    m_quoteList->setUniformItemSizes(false);
-    // Thousands of quotations wrap a hundred at a time between turns of the event loop, not all at once.
-    m_quoteList->setLayoutMode(QListView::Batched);
-    m_quoteList->setBatchSize(100);
     m_quoteList->setResizeMode(QListView::Adjust);
     m_quoteList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_quoteList->setSelectionMode(QAbstractItemView::NoSelection);
@@ -154,7 +152,7 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     m_quoteList->installEventFilter(this);
     makeTransparent(m_quoteList);
     m_quoteDelegate = new CodeQuoteDelegate(*m_state, *m_quoteModel, m_quoteList);
-    m_quoteList->setItemDelegate(m_quoteDelegate);
+    quoteList->setQuoteDelegate(m_quoteDelegate);
     connect(m_quoteDelegate, &CodeQuoteDelegate::contextToggled, this, [this](const QModelIndex &index) {
         if (const CodeQuote *quote = m_quoteModel->quote(index))
             m_state->toggleExpanded(quote->id);
@@ -184,7 +182,8 @@ CodeBrowserView::CodeBrowserView(ProjectSession &session, CodeBrowserState::Open
     connect(m_state.get(), &CodeBrowserState::quotesChanged, this, &CodeBrowserView::showQuotes);
     connect(m_state.get(), &CodeBrowserState::contextsChanged, this, [this] {
         m_quoteDelegate->forgetOpenHeights();
-        m_quoteModel->setContexts(m_state->shownQuotes());
+        m_quoteModel->setContexts(m_state->shownQuotes(),
+                                  [this](const QUuid &quoteId) { return m_state->isExpanded(quoteId); });
     });
     connect(m_state.get(), &CodeBrowserState::expansionChanged, m_quoteModel, &CodeQuoteListModel::refreshRow);
     connect(m_state.get(), &CodeBrowserState::loadErrorChanged, this, &CodeBrowserView::showLoadError);
@@ -295,8 +294,11 @@ bool CodeBrowserView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_quoteList && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const CodeQuote *quote = m_quoteModel->quote(m_quoteList->currentIndex());
-        if (quote && key->key() == Qt::Key_Space) {
-            m_state->toggleExpanded(quote->id);
+        if (key->key() == Qt::Key_Space) {
+            // Space opens the current quotation; with none it does nothing, rather than a keyboard search jumping
+            // to a quotation that starts with a space.
+            if (quote)
+                m_state->toggleExpanded(quote->id);
             return true;
         }
         if (quote && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

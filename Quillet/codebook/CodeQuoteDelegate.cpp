@@ -160,23 +160,65 @@ QRect CodeQuoteDelegate::openButtonRect(const QRect &rowRect, const QModelIndex 
     return layoutFor(rowRect, index).openButton;
 }
 
-QSize CodeQuoteDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+int CodeQuoteDelegate::measuringWidth() const
 {
-    const CodeQuote *quote = m_model.quote(index);
-    if (!quote)
-        return {};
-    // Wrapping a quotation is the costly part of laying out a long list, and the list lays every row out again
-    // when one opens: each height is measured once per width and open state.
     const int width = m_view->viewport()->width();
     if (width != m_measuredWidth) {
         m_heights.clear();
         m_measuredWidth = width;
     }
+    return width;
+}
+
+int CodeQuoteDelegate::estimatedHeight(const CodeQuote &quote, int width) const
+{
+    // A closed row is its quotation over the footer; the quotation's lines are guessed from its length. The
+    // fonts' measures are taken once: the list asks this of every row it lays out.
+    static const int characterWidth = std::max(QFontMetrics(quoteFont()).averageCharWidth(), 1);
+    static const int lineHeight = QFontMetrics(quoteFont()).lineSpacing();
+    static const int footerHeight = std::max(QFontMetrics(footerFont()).height(), iconSize) + 4;
+    const int textWidth = std::max(width, 200) - padding * 2;
+    const qint64 advance = qint64(quote.text.size()) * characterWidth;
+    const int lines = int(std::max<qint64>(1, (advance + textWidth - 1) / textWidth));
+    return rowGap + 4 + lines * lineHeight + rowGap + 2 + footerHeight + rowGap + 4;
+}
+
+QSize CodeQuoteDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const CodeQuote *quote = m_model.quote(index);
+    if (!quote)
+        return {};
+    const int width = measuringWidth();
+    const bool isOpen = m_state.isExpanded(quote->id);
+    const auto height = m_heights.constFind({ quote->id, isOpen });
+    if (height != m_heights.cend())
+        return QSize(option.rect.width(), *height);
+    // Few rows are open: each is measured as it opens.
+    if (isOpen) {
+        measure(index);
+        return QSize(option.rect.width(), m_heights.value({ quote->id, true }));
+    }
+    return QSize(option.rect.width(), estimatedHeight(*quote, width));
+}
+
+bool CodeQuoteDelegate::isMeasured(const QModelIndex &index) const
+{
+    const CodeQuote *quote = m_model.quote(index);
+    return quote && m_heights.contains({ quote->id, m_state.isExpanded(quote->id) });
+}
+
+bool CodeQuoteDelegate::measure(const QModelIndex &index) const
+{
+    const CodeQuote *quote = m_model.quote(index);
+    if (!quote)
+        return false;
+    const int width = measuringWidth();
     const std::pair<QUuid, bool> key { quote->id, m_state.isExpanded(quote->id) };
-    auto height = m_heights.constFind(key);
-    if (height == m_heights.cend())
-        height = m_heights.insert(key, layoutFor(QRect(0, 0, width, 0), index).height);
-    return QSize(option.rect.width(), *height);
+    if (m_heights.contains(key))
+        return false;
+    const int height = layoutFor(QRect(0, 0, width, 0), index).height;
+    m_heights.insert(key, height);
+    return key.second || height != estimatedHeight(*quote, width);
 }
 
 void CodeQuoteDelegate::forgetHeights()

@@ -7,6 +7,7 @@
 #include <utility>
 
 class CodeBrowserState;
+struct CodeQuote;
 class CodeQuoteListModel;
 class QAbstractItemView;
 
@@ -21,7 +22,13 @@ public:
     CodeQuoteDelegate(const CodeBrowserState &state, const CodeQuoteListModel &model, QAbstractItemView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The row's height as measured, or an estimate from the length of a closed quotation not measured yet: wrapping
+    // thousands of quotations would hold the window up, so the list lays them out from estimates and measures the
+    // rows it shows (measure()).
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Measures the row's height once per width and open state; true when that changes the height it had.
+    bool measure(const QModelIndex &index) const;
+    bool isMeasured(const QModelIndex &index) const;
 
     // The quotations were replaced: their measured heights no longer apply.
     void forgetHeights();
@@ -45,6 +52,9 @@ protected:
 private:
     struct Layout;
     Layout layoutFor(const QRect &rowRect, const QModelIndex &index) const;
+    // The width rows are measured at; a new width forgets the heights measured at the old one.
+    int measuringWidth() const;
+    int estimatedHeight(const CodeQuote &quote, int width) const;
 
     const CodeBrowserState &m_state;
     const CodeQuoteListModel &m_model;

@@ -11,7 +11,7 @@ void CodeQuoteListModel::setQuotes(const QList<CodeQuote> &quotes)
     endResetModel();
 }
 
-void CodeQuoteListModel::setContexts(const QList<CodeQuote> &quotes)
+void CodeQuoteListModel::setContexts(const QList<CodeQuote> &quotes, const std::function<bool(const QUuid &)> &isOpen)
 {
     const bool sameRows = quotes.size() == m_quotes.size()
         && std::equal(quotes.cbegin(), quotes.cend(), m_quotes.cbegin(),
@@ -21,13 +21,10 @@ void CodeQuoteListModel::setContexts(const QList<CodeQuote> &quotes)
         return;
     }
     m_quotes = quotes;
-    if (m_quotes.isEmpty())
-        return;
-    emit dataChanged(index(0), index(int(m_quotes.size()) - 1));
-    // Heights change with the lines around each quote: the view lays the rows out again. A layout change is
-    // always announced before it happens, or views and proxies keep stale persistent indexes.
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
+    for (int row = 0; row < int(m_quotes.size()); ++row) {
+        if (isOpen(m_quotes.at(row).id))
+            emit dataChanged(index(row), index(row));
+    }
 }
 
 const CodeQuote *CodeQuoteListModel::quote(const QModelIndex &index) const
@@ -49,11 +46,9 @@ QModelIndex CodeQuoteListModel::indexOf(const QUuid &quoteId) const
 void CodeQuoteListModel::refreshRow(const QUuid &quoteId)
 {
     const QModelIndex changed = indexOf(quoteId);
+    // Its height changes with the context: the list lays its rows out again from the ones it knows.
     if (changed.isValid())
         emit dataChanged(changed, changed);
-    // Heights change with the context: the view lays the rows out again.
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
 }
 
 int CodeQuoteListModel::rowCount(const QModelIndex &parent) const

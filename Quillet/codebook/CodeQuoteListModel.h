@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <functional>
+
 // The quotations Browse by Code shows for its selected code, one row each.
 class CodeQuoteListModel : public QAbstractListModel
 {
@@ -14,9 +16,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setQuotes(const QList<CodeQuote> &quotes);
-    // The same quotations, row for row, with the lines around them: rows are drawn and laid out again, not
-    // reset, so the list keeps its place.
-    void setContexts(const QList<CodeQuote> &quotes);
+    // The same quotations, row for row, with the lines around them. Only an open quotation shows them, so only
+    // the open rows (`isOpen`) are announced as changed: the list keeps its place and lays out no other row again.
+    void setContexts(const QList<CodeQuote> &quotes, const std::function<bool(const QUuid &)> &isOpen);
     const CodeQuote *quote(const QModelIndex &index) const;
     QModelIndex indexOf(const QUuid &quoteId) const;
     // The row is drawn again (its context was opened or closed).

@@ -15,6 +15,7 @@
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -33,12 +34,62 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
+} // namespace
+
+// The options the picker shows: the state's options and the positions of those shown, both shared with the state
+// rather than copied, replaced whole as the lens or search changes.
+class EvidenceOptionRows : public QAbstractListModel
+{
+public:
+    static constexpr int IdRole = Qt::UserRole + 1;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void setRows(QList<EvidenceOption> options, QList<int> shown)
+    {
+        if (shown.isEmpty() && m_shown.isEmpty())
+            return;
+        beginResetModel();
+        m_options = std::move(options);
+        m_shown = std::move(shown);
+        endResetModel();
+    }
+    const EvidenceOption &row(int position) const { return m_options.at(m_shown.at(position)); }
+    QModelIndex indexOf(const QUuid &assignmentId) const
+    {
+        for (int position = 0; position < int(m_shown.size()); ++position) {
+            if (row(position).assignmentId == assignmentId)
+                return index(position);
+        }
+        return {};
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_shown.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const EvidenceOption &option = row(index.row());
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return quoted(option.text) + QStringLiteral(" \u2014 ") + option.sourceLine();
+        if (role == IdRole)
+            return option.assignmentId.toString(QUuid::WithoutBraces).toUpper();
+        return {};
+    }
+
+private:
+    QList<EvidenceOption> m_options;
+    QList<int> m_shown;
+};
+
+namespace {
+
 // An option: the excerpt in curly quotes (at most three lines) over its one-line source. Every row takes the height
 // of a three-line excerpt, so thousands of options lay out without wrapping any but those painted.
 class OptionDelegate : public QStyledItemDelegate
 {
 public:
-    OptionDelegate(const LongRowsModel<EvidenceOption> &options, QListView *list)
+    OptionDelegate(const EvidenceOptionRows &options, QListView *list)
         : QStyledItemDelegate(list)
         , m_options(options)
         , m_list(list)
@@ -73,7 +124,7 @@ private:
     static QFont textFont() { return BrevaneFont::serif(14); }
     static int textHeight() { return 3 * QFontMetrics(textFont()).lineSpacing(); }
 
-    const LongRowsModel<EvidenceOption> &m_options;
+    const EvidenceOptionRows &m_options;
     QListView *m_list;
 };
 
@@ -132,11 +183,7 @@ EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> op
                                          EvidencePickerState::AddFunction onAdd, QWidget *parent)
     : PaperSurface(parent)
     , m_state(new EvidencePickerState(std::move(options), std::move(context), std::move(onAdd), this))
-    , m_options(new LongRowsModel<EvidenceOption>(
-          [](const EvidenceOption &option) {
-              return quoted(option.text) + QStringLiteral(" \u2014 ") + option.sourceLine();
-          },
-          this))
+    , m_options(new EvidenceOptionRows(this))
 {
     ensureFindingsSymbols();
     setWindowModality(Qt::WindowModal);
@@ -236,7 +283,7 @@ EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> op
 
 void EvidencePickerSheet::refreshList()
 {
-    m_options->setRows(m_state->filteredOptions());
+    m_options->setRows(m_state->options(), m_state->shownPositions());
     auto *listStack = static_cast<QStackedLayout *>(m_list->parentWidget()->layout());
     // Options still being read leave the list empty, not "no matching material".
     const bool isEmpty = m_options->rowCount() == 0 && !m_state->isWaitingForOptions();
@@ -260,4 +307,11 @@ void EvidencePickerSheet::attach()
 {
     if (m_state->attach())
         accept();
+}
+
+void EvidencePickerSheet::done(int result)
+{
+    m_options->setRows({}, {});
+    m_state->releaseOptions();
+    PaperSurface::done(result);
 }

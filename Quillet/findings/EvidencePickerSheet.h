@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EvidencePickerState.h"
-#include "LongRowsModel.h"
 #include "design/PaperSurface.h"
 
 #include <QDialog>
@@ -10,6 +9,7 @@
 class BrevaneButton;
 class BrevaneEmptyState;
 class BrevaneText;
+class EvidenceOptionRows;
 class ModelChangeWatch;
 class QLineEdit;
 class QListView;
@@ -61,13 +61,16 @@ public:
     BrevaneButton *cancelButton() const { return m_cancel; }
 
     void attach();
+    // Closing lets go of the sheet's share of the options before finished() is emitted: whoever read them (the
+    // findings workspace) then holds the last share and frees them off the window's thread.
+    void done(int result) override;
 
 private:
     void refreshList();
     void refreshSelection();
 
     EvidencePickerState *m_state;
-    LongRowsModel<EvidenceOption> *m_options;
+    EvidenceOptionRows *m_options;
     ModelChangeWatch *m_rowsChanging;
     EvidenceSelectionBrief *m_brief;
     QLineEdit *m_search;

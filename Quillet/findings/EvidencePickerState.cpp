@@ -70,31 +70,36 @@ void EvidencePickerState::setNote(const QString &note)
 void EvidencePickerState::refilter()
 {
     const QString query = TextService::trimmed(m_searchText);
-    if (query.isEmpty() && m_caseLens == EvidenceCaseLens::all) {
-        m_filtered = m_options;
-        return;
-    }
-    QList<EvidenceOption> shown;
-    for (const EvidenceOption &option : std::as_const(m_options)) {
-        const bool isLinked = m_context.linkedRecordingIDs.contains(option.recordingID);
-        if ((m_caseLens == EvidenceCaseLens::newCases && isLinked)
-            || (m_caseLens == EvidenceCaseLens::representedCases && !isLinked))
-            continue;
+    QList<int> shown;
+    shown.reserve(m_options.size());
+    for (int position = 0; position < int(m_options.size()); ++position) {
+        const EvidenceOption &option = m_options.at(position);
+        if (m_caseLens != EvidenceCaseLens::all) {
+            const bool isLinked = m_context.linkedRecordingIDs.contains(option.recordingID);
+            if ((m_caseLens == EvidenceCaseLens::newCases && isLinked)
+                || (m_caseLens == EvidenceCaseLens::representedCases && !isLinked))
+                continue;
+        }
         if (!query.isEmpty() && !option.matches(query))
             continue;
-        shown.append(option);
+        shown.append(position);
     }
-    m_filtered = std::move(shown);
+    m_shown = std::move(shown);
+}
+
+int EvidencePickerState::shownRow(const QUuid &assignmentId) const
+{
+    for (int row = 0; row < int(m_shown.size()); ++row) {
+        if (m_options.at(m_shown.at(row)).assignmentId == assignmentId)
+            return row;
+    }
+    return -1;
 }
 
 std::optional<EvidenceOption> EvidencePickerState::selectedOption() const
 {
-    if (!m_selectedID)
-        return std::nullopt;
-    for (const EvidenceOption &option : m_filtered)
-        if (option.assignmentId == *m_selectedID)
-            return option;
-    return std::nullopt;
+    const int row = m_selectedID ? shownRow(*m_selectedID) : -1;
+    return row < 0 ? std::nullopt : std::optional<EvidenceOption>(shownOption(row));
 }
 
 QString EvidencePickerState::emptyDescription(EvidenceCaseLens lens)
@@ -120,4 +125,10 @@ bool EvidencePickerState::attach()
     if (m_onAdd)
         m_onAdd(*option, m_role, TextService::trimmed(m_note));
     return true;
+}
+
+void EvidencePickerState::releaseOptions()
+{
+    m_options = {};
+    m_shown = {};
 }

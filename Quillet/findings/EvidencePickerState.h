@@ -15,7 +15,8 @@
 // search, one selected option, the role and a note. A selection the filter hides stays remembered but counts as no
 // selection until the filter shows it again. Attaching hands the choice to the caller; storing it is the caller's.
 // The options may follow the sheet (they are read while it opens): until then the list is empty but not "no
-// matching material". The narrowed list is worked out once per change of the options, lens or search.
+// matching material". The narrowed list is worked out once per change of the options, lens or search, as positions
+// in the options: a study offers a hundred thousand of them, too many to copy on the window's thread.
 class EvidencePickerState : public QObject
 {
     Q_OBJECT
@@ -45,7 +46,12 @@ public:
     void setRole(FindingEvidence::Role role);
     void setNote(const QString &note);
 
-    const QList<EvidenceOption> &filteredOptions() const { return m_filtered; }
+    // The options the lens and search show, in order, as positions in options().
+    const QList<int> &shownPositions() const { return m_shown; }
+    int shownCount() const { return int(m_shown.size()); }
+    const EvidenceOption &shownOption(int row) const { return m_options.at(m_shown.at(row)); }
+    // The row showing the option of that assignment, or -1 when the lens or search hides it.
+    int shownRow(const QUuid &assignmentId) const;
     std::optional<EvidenceOption> selectedOption() const;
     bool canAttach() const { return selectedOption().has_value(); }
     // The empty list's description for the current lens, or for the one given.
@@ -57,6 +63,8 @@ public:
     // Hands the selected option, the role and the trimmed note to the caller once; false when nothing shown is
     // selected (then nothing is handed over).
     bool attach();
+    // Drops the options once the picker has closed; nothing is shown or attached after that.
+    void releaseOptions();
 
 signals:
     void filterChanged();
@@ -67,7 +75,7 @@ private:
     void refilter();
 
     QList<EvidenceOption> m_options;
-    QList<EvidenceOption> m_filtered;
+    QList<int> m_shown;
     bool m_isWaitingForOptions;
     EvidenceSelectionContext m_context;
     AddFunction m_onAdd;

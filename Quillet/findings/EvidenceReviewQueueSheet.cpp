@@ -122,7 +122,7 @@ QWidget *queueMetric(BrevaneText **value, const QString &label, const BrevaneCol
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    *value = new BrevaneText(QStringLiteral("0"), BrevaneFont::serif(24, QFont::DemiBold), tint, column);
+    *value = new BrevaneText(QStringLiteral("\u2013"), BrevaneFont::serif(24, QFont::DemiBold), tint, column);
     stack->addWidget(*value);
     stack->addWidget(new BrevaneText(label, FindingsPalette::captionFont(9, 0.6), BrevaneColor::inkFaint(), column));
     return column;
@@ -230,7 +230,7 @@ EvidenceReviewQueueSheet::EvidenceReviewQueueSheet(ProjectSession &session, Open
     });
     connect(m_state, &EvidenceReviewQueueState::itemsChanged, this, &EvidenceReviewQueueSheet::refreshItems);
     connect(m_state, &EvidenceReviewQueueState::findingsChanged, this,
-            [this] { m_findingCount->setText(QString::number(m_state->findings().size())); });
+            [this] { m_findingCount->setText(countText(m_state->findings().size())); });
     connect(m_state, &EvidenceReviewQueueState::selectedItemChanged, this, &EvidenceReviewQueueSheet::refreshReading);
     connect(m_decision, &EvidenceDecisionPanel::attachRequested, this, [this] {
         if (const std::optional<EvidenceReviewItem> item = m_state->selectedItem())
@@ -277,10 +277,16 @@ void EvidenceReviewQueueSheet::showEvent(QShowEvent *event)
     }
 }
 
+QString EvidenceReviewQueueSheet::countText(qsizetype count) const
+{
+    // An en dash until the first read is in: a count of 0 would claim an empty queue.
+    return m_state->hasLoaded() ? QString::number(count) : QStringLiteral("\u2013");
+}
+
 void EvidenceReviewQueueSheet::refreshItems()
 {
-    m_toReview->setText(QString::number(m_items->rowCount()));
-    m_findingCount->setText(QString::number(m_state->findings().size()));
+    m_toReview->setText(countText(m_items->rowCount()));
+    m_findingCount->setText(countText(m_state->findings().size()));
     // While the queue is read the list stays (empty): "No Unlinked Evidence" is for a queue known to be empty.
     m_queueStack->setCurrentIndex(m_items->rowCount() == 0 && !m_state->isLoading() ? 0 : 1);
     refreshReading();

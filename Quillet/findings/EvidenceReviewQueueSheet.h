@@ -43,6 +43,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QString countText(qsizetype count) const;
     void refreshItems();
     void refreshReading();
     void showAlert(const QString &title, const std::optional<AppAlertError> &alert, bool isLoad);

@@ -88,6 +88,7 @@ void EvidenceReviewQueueState::deliver(const Read &read)
             failLoad(read.failure);
         return;
     }
+    m_hasLoaded = true;
     if (read.findings)
         setFindings(*read.findings);
     if (read.items) {

@@ -26,6 +26,8 @@ public:
     const QList<EvidenceReviewItem> &items() const { return m_items->rows(); }
     // A read of the queue is under way.
     bool isLoading() const { return m_read.isRunning(); }
+    // A read has brought the queue and the findings: until then neither count is known.
+    bool hasLoaded() const { return m_hasLoaded; }
     const std::optional<QUuid> &selectedAssignmentID() const { return m_selectedAssignmentID; }
     std::optional<EvidenceReviewItem> selectedItem() const;
     // A new excerpt to read starts from "Supports" and an empty note; the chosen finding carries over.
@@ -55,5 +57,6 @@ private:
     LatestRead m_read;
     // A read whose failure the researcher must hear of is pending (a later quiet read takes its place).
     bool m_readReportsFailure = false;
+    bool m_hasLoaded = false;
     std::optional<QUuid> m_selectedAssignmentID;
 };

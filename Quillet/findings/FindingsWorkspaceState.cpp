@@ -2,6 +2,7 @@
 
 #include "UnsavedFindingDraft.h"
 
+#include "app/FreeOnWorker.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneData/BrevaneDatabase.h>
@@ -549,9 +550,13 @@ void FindingsWorkspaceState::setPresentingEvidencePicker(bool isPresenting)
     if (isPresenting) {
         readEvidenceOptions();
     } else {
-        // The options are a snapshot for one opening; thousands of them are not kept past it.
+        // The options are a snapshot for one opening; thousands of them are not kept past it. Freeing a hundred
+        // thousand takes the window's thread tens of milliseconds: a worker does it (the closed picker has let go
+        // of its share already).
         m_optionsRead.cancel();
-        m_evidenceOptions = {};
+        QList<EvidenceOption> options = std::exchange(m_evidenceOptions, {});
+        if (m_session)
+            freeOnWorker(m_session->jobs(), this, std::move(options));
     }
     emit presentationChanged();
 }

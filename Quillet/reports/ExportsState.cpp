@@ -157,6 +157,8 @@ void ExportsState::apply(const Derived &derived)
     m_scope = derived.scope;
     if (derived.didRead) {
         m_readPending = false;
+        // A read that failed part way leaves rows it never read empty: they are known only from a read that ended.
+        m_hasRead = m_hasRead || !derived.error;
     }
     emit changed();
     if (derived.error) {

@@ -50,6 +50,9 @@ public:
     bool includeUncodedSources() const { return m_includeUncodedSources; }
     void setIncludeUncodedSources(bool include);
 
+    // A read has brought the rows: until then the counts and figures are not known, only empty.
+    bool hasRead() const { return m_hasRead; }
+
     const std::optional<Project> &project() const { return m_data->project; }
     // The project's title, or "Quillet" until a project row has been read.
     QString projectTitle() const { return project() ? project()->title : QStringLiteral("Quillet"); }
@@ -125,6 +128,7 @@ private:
     QPointer<Job> m_job;
     // A load was asked for and its read has not been delivered yet.
     bool m_readPending = false;
+    bool m_hasRead = false;
 
     ReportSection m_selectedSection = ReportSection::matrices;
     bool m_includeUnusedCodes = true;

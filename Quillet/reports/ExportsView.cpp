@@ -438,7 +438,9 @@ QWidget *ExportsView::scopeSummaryCard()
             { speakers, plural(speakers, QStringLiteral("speaker"), QStringLiteral("speakers")) },
         };
         for (int index = 0; index < 4; ++index) {
-            metrics[index].first->setText(QString::number(figures[index].first));
+            // An en dash until the project has been read: 0 would claim an empty project.
+            metrics[index].first->setText(state->hasRead() ? QString::number(figures[index].first)
+                                                           : QStringLiteral("\u2013"));
             metrics[index].second->setText(figures[index].second.toUpper());
         }
     });

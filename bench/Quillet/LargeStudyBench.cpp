@@ -496,7 +496,7 @@ private:
         const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
         if (rememberText)
             m_expected = index.data(Qt::DisplayRole).toString();
-        return ScreenProbe::clickRow(list, index) ? QString() : QStringLiteral("row %1 not on screen").arg(row);
+        return ScreenProbe::clickRow(list, index) ? QString() : QStringLiteral("row %1 took no click").arg(row);
     }
     QString clickButton(QWidget *within, const QString &text) const
     {
@@ -714,7 +714,7 @@ private:
             { { [this, pass] {
                    QAbstractItemView *lines = viewWithRows(screen(), m_facts.transcriptLineCount);
                    const int row = std::min(m_facts.transcriptLineCount - 1, 3 + 7 * pass);
-                   return lines && clickRow(lines, lines->model()->index(row, 0))
+                   return lines && clickRow(lines, lines->model()->index(row, 0), false)
                        ? QString()
                        : QStringLiteral("no transcript line to click");
                },

@@ -234,7 +234,7 @@ std::optional<std::pair<QTabBar *, int>> ScreenProbe::tab(QWidget *root, const Q
     return std::nullopt;
 }
 
-bool ScreenProbe::clickRow(QAbstractItemView *view, const QModelIndex &index)
+bool ScreenProbe::clickRow(QAbstractItemView *view, const QModelIndex &index, bool checksCurrentRow)
 {
     if (!view || !index.isValid())
         return false;
@@ -242,8 +242,14 @@ bool ScreenProbe::clickRow(QAbstractItemView *view, const QModelIndex &index)
     const QRect row = view->visualRect(index);
     if (!row.isValid())
         return false;
+    // What the row is, by place and text: a screen may build its rows anew as it answers the click.
+    const int position = index.row();
+    const QString text = index.data(Qt::DisplayRole).toString();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
-    return true;
+    if (!checksCurrentRow)
+        return true;
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() && current.row() == position && current.data(Qt::DisplayRole).toString() == text;
 }
 
 bool ScreenProbe::clickButton(QAbstractButton *button)

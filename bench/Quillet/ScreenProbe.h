@@ -57,8 +57,11 @@ QAbstractButton *button(QWidget *root, const QString &text);
 // The visible tab bar under `root` with a tab titled `text`, and that tab's position.
 std::optional<std::pair<QTabBar *, int>> tab(QWidget *root, const QString &text);
 
-// A click in the middle of the row, scrolled into view first, as the researcher picks it.
-bool clickRow(QAbstractItemView *view, const QModelIndex &index);
+// A click in the middle of the row, scrolled into view first, as the researcher picks it. False when the row is not
+// on screen or the click did not land on it (the view's current row did not become it): the view was not ready for
+// it, and the caller tries again. A view that keeps no current row of its own (the transcript, whose lines the
+// editor selects) is clicked without that check.
+bool clickRow(QAbstractItemView *view, const QModelIndex &index, bool checksCurrentRow = true);
 bool clickButton(QAbstractButton *button);
 bool clickTab(QTabBar *bar, int index);
 

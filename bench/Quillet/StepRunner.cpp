@@ -30,6 +30,7 @@ void StepRunner::run(QList<BenchStep> steps)
     m_current = 0;
     m_stage = 0;
     m_phase = Phase::setupInput;
+    m_phaseStart = m_clock.elapsed();
     m_running = true;
     m_lastBeat = m_clock.elapsed();
     m_heartbeat.start();
@@ -72,7 +73,9 @@ void StepRunner::drive()
         if (m_stage < step.setup.size()) {
             const QString failure = step.setup.at(m_stage).input();
             if (!failure.isEmpty()) {
-                skipStep(failure);
+                // The window was not ready for it: given again on the next tick.
+                if (now - m_phaseStart > timeoutMilliseconds)
+                    skipStep(failure);
                 return;
             }
             m_phase = Phase::setupWait;
@@ -90,19 +93,22 @@ void StepRunner::drive()
         }
         ++m_stage;
         m_phase = Phase::setupInput;
+        m_phaseStart = now;
         return;
     }
     case Phase::quietBefore:
         if (!isQuiet(m_phaseStart) && now - m_phaseStart < quietCapMilliseconds)
             return;
         m_phase = Phase::act;
-        [[fallthrough]];
-    case Phase::act: {
         m_actStart = m_clock.elapsed();
         m_longestGap = m_actStart - m_lastBeat;
+        [[fallthrough]];
+    case Phase::act: {
+        // An input the window did not take is given again; the step's times count from the first try.
         const QString failure = step.act();
         if (!failure.isEmpty()) {
-            skipStep(failure);
+            if (m_clock.elapsed() - m_actStart > timeoutMilliseconds)
+                skipStep(failure);
             return;
         }
         m_phase = Phase::shown;
@@ -141,6 +147,7 @@ void StepRunner::finishStep()
     ++m_current;
     m_stage = 0;
     m_phase = Phase::setupInput;
+    m_phaseStart = m_clock.elapsed();
 }
 
 void StepRunner::skipStep(const QString &reason)
@@ -152,4 +159,5 @@ void StepRunner::skipStep(const QString &reason)
     ++m_current;
     m_stage = 0;
     m_phase = Phase::setupInput;
+    m_phaseStart = m_clock.elapsed();
 }

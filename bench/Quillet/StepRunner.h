@@ -10,7 +10,8 @@
 // Untimed input that brings the window to where a step starts, and what to wait for after it.
 struct SetupStage
 {
-    // Empty when the input was given, else why it could not be.
+    // Empty when the input was given, else why it could not be: the window was not ready for it (a click that did not
+    // land, a button still off), and it is given again until the timeout.
     std::function<QString()> input;
     std::function<bool()> until;
 };
@@ -20,7 +21,8 @@ struct BenchStep
 {
     QString name;
     QList<SetupStage> setup;
-    // The input the step times; empty when given, else why it could not be.
+    // The input the step times; empty when given, else why it could not be (given again until the timeout, the
+    // time counted from the first try).
     std::function<QString()> act;
     // True once the screen shows what the input asked for.
     std::function<bool()> shown;
@@ -50,7 +52,8 @@ class StepRunner : public QObject
     Q_OBJECT
 
 public:
-    // How long a step may take to show its data, and a setup stage to be done, before the run goes on.
+    // How long a step may take to show its data, a setup stage to be done and an input to be taken, before the run
+    // goes on.
     static constexpr qint64 timeoutMilliseconds = 30'000;
 
     explicit StepRunner(QObject *parent = nullptr);

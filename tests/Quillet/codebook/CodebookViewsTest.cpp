@@ -29,6 +29,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -60,6 +62,22 @@ QMessageBox *awaitMessageBox()
 
 class CodebookViewsTest : public CodebookFixture
 {
+protected:
+    // Browse by Code on screen, its only code chosen and its quotations (with the lines around them) in.
+    std::unique_ptr<CodeBrowserView> browseOnlyCode(ProjectViewState &window)
+    {
+        std::unique_ptr<CodeBrowserView> view(qobject_cast<CodeBrowserView *>(
+            ScreenFamilies::browseByCode({ session(), window, ProjectSidebarItem::browseByCode() }, nullptr)));
+        if (!view)
+            return view;
+        view->resize(1000, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QuilletTest::settle(session()));
+        view->state().setSelectedCodeId(view->state().codes().first().id);
+        EXPECT_TRUE(QuilletTest::settle(session()));
+        return view;
+    }
 };
 
 TEST_F(CodebookViewsTest, ACodeIsCreatedFromTheEmptyCodebookAndDeletedOnlyOnConfirmation)
@@ -375,6 +393,113 @@ TEST_F(CodebookViewsTest, ThemeSheetAddsACardsThemeAndReturnCloses)
     QPointer<ThemeDiscoverySheet> watched(sheet);
     QTest::keyClick(sheet, Qt::Key_Return);
     QTRY_VERIFY(!watched);
+}
+
+// The list lays its quotations out again whenever they arrive, one opens or the window is resized; hundreds of them
+// must take the next click at once, not once all are wrapped. Rows are laid out from estimated heights, and those in
+// view are measured before they are drawn.
+TEST_F(CodebookViewsTest, HundredsOfQuotationsTakeAClickAsSoonAsTheyAreLaidOut)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    QStringList texts;
+    for (int line = 0; line < 300; ++line)
+        texts << QStringLiteral("Line %1: the night shift kept the ward going with notes on paper.")
+                     .arg(line)
+                     .repeated(1 + line % 4);
+    const QList<Segment> lines = addLines(ward, texts);
+    const Code code = addCode(QStringLiteral("Paper"));
+    QList<CodeAssignment> coding;
+    for (const Segment &line : lines)
+        coding << newAssignment(line.id, code.id, 0, line.text.size() - 1);
+    session().insertCodeAssignments(coding);
+    ProjectViewState window(*state, session());
+    const std::unique_ptr<CodeBrowserView> view = browseOnlyCode(window);
+    ASSERT_NE(view, nullptr);
+    QListView *list = view->quoteList();
+    ASSERT_EQ(list->model()->rowCount(), 300);
+    const auto rowsInViewAreMeasured = [&] {
+        for (QModelIndex index = list->indexAt(QPoint(1, 0));
+             index.isValid() && list->visualRect(index).top() < list->viewport()->height();
+             index = index.siblingAtRow(index.row() + 1)) {
+            if (!view->quoteDelegate()->isMeasured(index))
+                return false;
+        }
+        return true;
+    };
+
+    list->doItemsLayout();
+    EXPECT_TRUE(rowsInViewAreMeasured());
+    for (const int row : { 0, 3 }) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+        EXPECT_EQ(list->currentIndex().row(), row);
+    }
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    EXPECT_TRUE(rowsInViewAreMeasured()) << "scrolled to the middle";
+    const QModelIndex far = list->model()->index(250, 0);
+    list->scrollTo(far);
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(far))) << "scrolled to a row out of view";
+    EXPECT_TRUE(rowsInViewAreMeasured());
+}
+
+// Space opens the current quotation; with none it must not search the list for a quotation that starts with a space.
+TEST_F(CodebookViewsTest, SpaceWithNoCurrentQuotationOpensNothingAndMovesNothing)
+{
+    const QList<Segment> lines
+        = addLines(addRecording(QStringLiteral("Ward")),
+                   { QStringLiteral("Handover ran late."), QStringLiteral("We said so and the ward listened."),
+                     QStringLiteral("Nobody wrote it down.") });
+    const Code code = addCode(QStringLiteral("Voice"));
+    addAssignment(lines[0], code);
+    addAssignment(lines[1], code, CodeAssignmentStatus::accepted, std::pair<qint64, qint64>(10, 33));
+    addAssignment(lines[2], code);
+    ProjectViewState window(*state, session());
+    const std::unique_ptr<CodeBrowserView> view = browseOnlyCode(window);
+    ASSERT_NE(view, nullptr);
+    QListView *list = view->quoteList();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    ASSERT_EQ(view->state().shownQuotes().at(1).text, QStringLiteral(" and the ward listened."));
+    list->setCurrentIndex({});
+    const int scrolled = list->verticalScrollBar()->value();
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(list->currentIndex().isValid());
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    for (const CodeQuote &quote : view->state().shownQuotes())
+        EXPECT_FALSE(view->state().isExpanded(quote.id)) << quote.text.toStdString();
+}
+
+// The lines around the quotations are read again when one of them changes; only an open quotation shows them, so
+// only its row is announced, and the list keeps the rest as they are.
+TEST_F(CodebookViewsTest, NewLinesAroundTheQuotationsChangeOnlyTheOpenRows)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    const QList<Segment> lines
+        = addLines(ward,
+                   { QStringLiteral("Before."), QStringLiteral("First quote."), QStringLiteral("Between."),
+                     QStringLiteral("Second quote."), QStringLiteral("After.") });
+    const Code code = addCode(QStringLiteral("Notes"));
+    addAssignment(lines[1], code);
+    addAssignment(lines[3], code);
+    ProjectViewState window(*state, session());
+    const std::unique_ptr<CodeBrowserView> view = browseOnlyCode(window);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->quoteModel()->rowCount(), 2);
+    const QUuid opened = view->state().shownQuotes().at(1).id;
+    view->state().toggleExpanded(opened);
+    ASSERT_TRUE(view->state().isExpanded(opened));
+
+    QSignalSpy resets(view->quoteModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(view->quoteModel(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(view->quoteModel(), &QAbstractItemModel::dataChanged);
+    session().updateSegmentTextCapturingUndo(lines[4].id, QStringLiteral("After, as the ward remembers it."));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_EQ(view->state().shownQuotes().at(1).nextContext->text, QStringLiteral("After, as the ward remembers it."));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 1);
 }
 
 } // namespace

@@ -356,8 +356,8 @@ TEST(EvidenceRulesTest, pickerFiltersByLensAndQueryAndForgetsNothingItHides)
                                });
     auto shown = [&] {
         QList<QUuid> ids;
-        for (const EvidenceOption &option : picker.filteredOptions())
-            ids.append(option.assignmentId);
+        for (int row = 0; row < picker.shownCount(); ++row)
+            ids.append(picker.shownOption(row).assignmentId);
         return ids;
     };
     EXPECT_EQ(picker.caseLens(), EvidenceCaseLens::newCases);

@@ -871,12 +871,9 @@ TEST_F(ResearchJourneyTest, AStudyGoesFromTwoRecordingsToAnExportedFindingAndSur
         settle(); // the options are read as the picker opens
         auto *picker = qobject_cast<EvidencePickerSheet *>(findings->presentedSheet());
         ASSERT_NE(picker, nullptr);
-        const QList<EvidenceOption> shown = picker->state().filteredOptions();
-        const auto position = std::find_if(shown.cbegin(), shown.cend(), [&](const EvidenceOption &option) {
-            return option.assignmentId == assignmentId;
-        });
-        ASSERT_NE(position, shown.cend()) << "the excerpt is offered";
-        const QModelIndex row = picker->optionList()->model()->index(int(position - shown.cbegin()), 0);
+        const int position = picker->state().shownRow(assignmentId);
+        ASSERT_GE(position, 0) << "the excerpt is offered";
+        const QModelIndex row = picker->optionList()->model()->index(position, 0);
         picker->optionList()->scrollTo(row);
         QTest::mouseClick(picker->optionList()->viewport(), Qt::LeftButton, {},
                           picker->optionList()->visualRect(row).center());
