@@ -13,7 +13,10 @@ class OwnedSavers
 {
 public:
     // `save` answers true when nothing of its owner's is left unsaved.
-    void add(QObject *owner, std::function<bool()> save) { m_savers.append({ QPointer<QObject>(owner), std::move(save) }); }
+    void add(QObject *owner, std::function<bool()> save)
+    {
+        m_savers.append({ QPointer<QObject>(owner), std::move(save) });
+    }
 
     // Runs every saver whose owner still lives; true when all of them saved everything.
     bool saveAll()
