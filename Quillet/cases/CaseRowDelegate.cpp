@@ -4,7 +4,10 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QHash>
 #include <QMouseEvent>
@@ -159,6 +162,43 @@ QRect cardOf(const QRect &rowRect, const QModelIndex &index)
     return rowRect.adjusted(0, 0, 0, last ? 0 : -rowGap);
 }
 
+QString unprofiledBadge()
+{
+    return QCoreApplication::translate("CaseComparison", "UNPROFILED");
+}
+
+// The width of the text column: up to the counts beside it, or to the card's padding when they are stacked under
+// it.
+int textColumnWidth(const CaseComparisonRow &row, const QRect &card, const QRect &action)
+{
+    const int end = isStacked(row, card) ? card.right() - horizontalPadding : action.left() - 12 - countsWidth(row) - 8;
+    return std::max(0, end - textLeft(card));
+}
+
+int badgeWidth(const CaseComparisonRow &row)
+{
+    return row.isUnprofiled ? QFontMetrics(badgeFont()).horizontalAdvance(unprofiledBadge()) + 10 : 0;
+}
+
+// The case name (beside its badge), the recording and the fields as the text column shows them, each cut with an
+// ellipsis to it.
+struct ShownTexts
+{
+    ElidedLines name;
+    ElidedLines recording;
+    std::optional<ElidedLines> fields;
+};
+
+ShownTexts shownTexts(const CaseComparisonRow &row, int textWidth)
+{
+    const int badge = badgeWidth(row);
+    ShownTexts shown { ElidedLines::line(row.caseName, nameFont(), std::max(0, textWidth - (badge ? badge + 7 : 0))),
+                       ElidedLines::line(row.displayName, smallFont(), textWidth), std::nullopt };
+    if (row.attributeLine)
+        shown.fields = ElidedLines::line(*row.attributeLine, fieldFont(), textWidth);
+    return shown;
+}
+
 } // namespace
 
 CaseRowDelegate::CaseRowDelegate(std::function<void(const CaseComparisonRow &)> onAction, QObject *parent)
@@ -241,46 +281,40 @@ void CaseRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     const int left = textLeft(card);
-    const int textWidth = std::max(0, (stacked ? card.right() - horizontalPadding : right - 8) - left);
+    const int textWidth = textColumnWidth(row, card, action);
+    const ShownTexts shown = shownTexts(row, textWidth);
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics smallMetrics(smallFont());
     const int columnHeight = row.attributeLine ? m_columnHeightWithFields : m_columnHeight;
     int top = stacked ? card.top() + verticalPadding : card.center().y() - columnHeight / 2;
 
-    QString badge;
-    int badgeWidth = 0;
-    if (row.isUnprofiled) {
-        badge = QCoreApplication::translate("CaseComparison", "UNPROFILED");
-        badgeWidth = QFontMetrics(badgeFont()).horizontalAdvance(badge) + 10;
-    }
-    const QString name = nameMetrics.elidedText(row.caseName, Qt::ElideRight,
-                                                std::max(0, textWidth - (badgeWidth ? badgeWidth + 7 : 0)));
+    const QString &name = shown.name.first();
     painter->setFont(nameFont());
     painter->setPen(BrevaneColor::ink().current());
     painter->drawText(QRect(left, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    if (badgeWidth) {
+    if (const int badge = badgeWidth(row)) {
         const QRectF capsule(left + nameMetrics.horizontalAdvance(name) + 7,
-                             top + (nameMetrics.height() - QFontMetrics(badgeFont()).height() - 6) / 2.0, badgeWidth,
+                             top + (nameMetrics.height() - QFontMetrics(badgeFont()).height() - 6) / 2.0, badge,
                              QFontMetrics(badgeFont()).height() + 6);
         painter->setPen(Qt::NoPen);
         painter->setBrush(BrevaneColor::inkFaint().withOpacity(0.11).current());
         painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter->setFont(badgeFont());
         painter->setPen(BrevaneColor::inkFaint().current());
-        painter->drawText(capsule, Qt::AlignCenter, badge);
+        painter->drawText(capsule, Qt::AlignCenter, unprofiledBadge());
     }
     top += nameMetrics.height() + 5;
     painter->setFont(smallFont());
     painter->setPen(BrevaneColor::inkSoft().current());
     painter->drawText(QRect(left, top, textWidth, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      smallMetrics.elidedText(row.displayName, Qt::ElideRight, textWidth));
-    if (row.attributeLine) {
+                      shown.recording.first());
+    if (shown.fields) {
         top += smallMetrics.height() + 5;
         const QFontMetrics fieldMetrics(fieldFont());
         painter->setFont(fieldFont());
         painter->setPen(BrevaneColor::accent().current());
         painter->drawText(QRect(left, top, textWidth, fieldMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          fieldMetrics.elidedText(*row.attributeLine, Qt::ElideRight, textWidth));
+                          shown.fields->first());
     }
     if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
         BrevaneFocusRing::paint(*painter, QRectF(card).adjusted(1, 1, -1, -1), 6.0);
@@ -303,4 +337,27 @@ bool CaseRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QSt
         return false;
     trigger(index);
     return true;
+}
+
+bool CaseRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    // Away from the action, what the text column cut is whole in the tooltip; on it, what the action does.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QRect action = actionRect(option.rect, index);
+        if (!action.contains(event->pos())) {
+            const CaseComparisonRow &row = caseAt(index);
+            const ShownTexts shown = shownTexts(row, textColumnWidth(row, cardOf(option.rect, index), action));
+            QStringList cut;
+            if (shown.name.isCut)
+                cut.append(row.caseName);
+            if (shown.recording.isCut)
+                cut.append(row.displayName);
+            if (shown.fields && shown.fields->isCut)
+                cut.append(*row.attributeLine);
+            if (showCutTextsWhole(event, view, cut))
+                return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -10,7 +10,8 @@
 // recording and its fields, the three role counts and the row's action. Represented cases sit on raised paper
 // inside a solid hairline; open cases are faded inside a dashed accent outline. A click on the action, or Return
 // on the row, runs it. On a narrow pane the counts and the action move to a line of their own under the name,
-// which would otherwise be squeezed to a few letters.
+// which would otherwise be squeezed to a few letters. A name cut to the card ends in an ellipsis and is whole in the
+// row's tooltip.
 class CaseRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     std::function<void(const CaseComparisonRow &)> m_onAction;

@@ -4,7 +4,10 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace {
@@ -27,6 +30,20 @@ QFont subtitleFont()
 QFont countFont()
 {
     return BrevaneFont::system(10, QFont::Medium);
+}
+
+// The title and the recording line as a row of `rowRect` shows them, each cut with an ellipsis to the row.
+struct ShownTexts
+{
+    ElidedLines title;
+    ElidedLines subtitle;
+};
+
+ShownTexts shownTexts(const InterviewCaseRow &row, const QRect &rowRect)
+{
+    const int width = rowRect.adjusted(4, 1, -4, -1).width() - 16;
+    return { ElidedLines::line(row.title(), titleFont(), width - 13),
+             ElidedLines::line(row.subtitle(), subtitleFont(), width) };
 }
 
 } // namespace
@@ -62,6 +79,7 @@ void InterviewCaseDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
     const int left = area.left() + 8;
     const int width = area.width() - 16;
+    const ShownTexts shown = shownTexts(row, option.rect);
     int top = area.top() + padding - 1;
     const QFontMetrics titleMetrics(titleFont());
     painter->setPen(Qt::NoPen);
@@ -70,13 +88,13 @@ void InterviewCaseDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->setFont(titleFont());
     painter->setPen(BrevaneColor::ink().current());
     painter->drawText(QRect(left + 13, top, width - 13, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(row.title(), Qt::ElideRight, width - 13));
+                      shown.title.first());
     top += titleMetrics.height() + 5;
     const QFontMetrics subtitleMetrics(subtitleFont());
     painter->setFont(subtitleFont());
     painter->setPen(BrevaneColor::inkSoft().current());
     painter->drawText(QRect(left, top, width, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(row.subtitle(), Qt::ElideRight, width));
+                      shown.subtitle.first());
     if (const QString count = row.fieldCountLine(); !count.isEmpty()) {
         top += subtitleMetrics.height() + 5;
         painter->setFont(countFont());
@@ -87,4 +105,22 @@ void InterviewCaseDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     if (option.state & QStyle::State_HasFocus && option.widget && BrevaneFocusRing::shows(option.widget))
         BrevaneFocusRing::paint(*painter, QRectF(area), 6.0);
     painter->restore();
+}
+
+bool InterviewCaseDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    // A case title or a recording name cut to the rail is whole in the row's tooltip.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const InterviewCaseRow &row = caseAt(index);
+        const ShownTexts shown = shownTexts(row, option.rect);
+        QStringList cut;
+        if (shown.title.isCut)
+            cut.append(row.title());
+        if (shown.subtitle.isCut)
+            cut.append(row.subtitle());
+        if (showCutTextsWhole(event, view, cut))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -7,6 +7,8 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbol.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -303,6 +305,13 @@ bool CodeQuoteDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
                            tr("Jump to this quote in its transcript \u2014 hear it in context, edit it, or recode it"),
                            view);
         return true;
+    }
+    // The recording and speaker as written, when the line under the quote cut them.
+    if (const CodeQuote *quote = m_model.quote(index); quote && event->type() == QEvent::ToolTip) {
+        const QString source = m_state.sourceLine(*quote);
+        if (ElidedLines::line(source, footerFont(), layoutFor(option.rect, index).sourceRect.width()).isCut
+            && showCutTextsWhole(event, view, { source }))
+            return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

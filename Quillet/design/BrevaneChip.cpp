@@ -2,10 +2,14 @@
 
 #include "BrevaneFont.h"
 #include "BrevaneSymbol.h"
+#include "ElidedLines.h"
+#include "PlainToolTip.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -66,6 +70,21 @@ QRect BrevaneChip::textRect() const
     return area;
 }
 
+ElidedLines BrevaneChip::shownText() const
+{
+    return ElidedLines::line(m_text, font(), textRect().width());
+}
+
+bool BrevaneChip::event(QEvent *event)
+{
+    // The whole name of a chip cut short, unless the chip says something else on hovering.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && shownText().isCut) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(m_text), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void BrevaneChip::resizeEvent(QResizeEvent *)
 {
     if (m_removeButton)
@@ -83,7 +102,5 @@ void BrevaneChip::paintEvent(QPaintEvent *)
     tint.setAlphaF(tint.alphaF() * 0.16f);
     painter.fillPath(capsule, tint);
     painter.setPen(m_colour);
-    const QRect area = textRect();
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(m_text, Qt::ElideRight, area.width()));
+    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText().first());
 }

@@ -6,8 +6,10 @@
 #include <functional>
 
 class QToolButton;
+struct ElidedLines;
 
-// A capsule label in a code's or speaker's colour; with onRemove it carries a small remove button.
+// A capsule label in a code's or speaker's colour; with onRemove it carries a small remove button. A name cut to
+// the chip ends in an ellipsis and is whole in its tooltip.
 class BrevaneChip : public QWidget
 {
     Q_OBJECT
@@ -25,11 +27,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QRect textRect() const;
+    ElidedLines shownText() const;
 
     QString m_text;
     QColor m_colour;

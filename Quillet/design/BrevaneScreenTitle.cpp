@@ -8,11 +8,9 @@ BrevaneScreenTitle::BrevaneScreenTitle(const QString &text, QWidget *parent)
 {
     setObjectName(QStringLiteral("screenTitle"));
     setElideMode(Qt::ElideRight);
-    setToolTip(text);
 }
 
 void BrevaneScreenTitle::setTitle(const QString &text)
 {
     setText(text);
-    setToolTip(text);
 }

@@ -3,7 +3,8 @@
 #include "BrevaneText.h"
 
 // The name a screen of the project window shows at its top left, in the serif of every screen's heading (the
-// window's own title bar names the project). A long name is cut with an ellipsis rather than widening the screen.
+// window's own title bar names the project). A long name is cut with an ellipsis rather than widening the screen,
+// and is whole, as written, in the title's tooltip.
 class BrevaneScreenTitle : public BrevaneText
 {
     Q_OBJECT
@@ -11,6 +12,5 @@ class BrevaneScreenTitle : public BrevaneText
 public:
     explicit BrevaneScreenTitle(const QString &text, QWidget *parent = nullptr);
 
-    // The text, and the same as the tooltip, which shows the whole of a name that had to be cut.
     void setTitle(const QString &text);
 };

@@ -33,3 +33,9 @@ ElidedLines ElidedLines::wrap(const QString &text, const QFont &font, int width,
         result.lines.append(QString());
     return result;
 }
+
+ElidedLines ElidedLines::line(const QString &text, const QFont &font, int width, Qt::TextElideMode mode)
+{
+    const QString shown = QFontMetrics(font).elidedText(text, mode, width);
+    return { { shown }, shown != text };
+}

@@ -3,6 +3,8 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHexColor.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
@@ -26,12 +28,32 @@ QString translated(const char *text)
 
 enum Role { ColourRole = Qt::UserRole + 1, TrailingRole, CreateRole };
 
+QFont nameFont()
+{
+    return BrevaneFont::system(13, QFont::Medium);
+}
+
+QFont trailingFont()
+{
+    return BrevaneFont::system(10);
+}
+
 // One palette row: a colour dot (or a plus for Create), the name, and on the right either the applied note or
-// the digit key of the code.
+// the digit key of the code. A name cut with an ellipsis is whole in the row's tooltip.
 class PaletteRowDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The name as a row of `rowRect` shows it, between the dot and the trailing note.
+    static QRect nameRect(const QRect &rowRect, const QModelIndex &index)
+    {
+        const QRect row = rowRect.adjusted(0, 0, 0, -1);
+        const int x = row.left() + 10 + (index.data(CreateRole).toBool() ? 18 : 17);
+        const int trailingWidth
+            = QFontMetrics(trailingFont()).horizontalAdvance(index.data(TrailingRole).toString()) + 14;
+        return { x, row.top(), row.right() - 10 - trailingWidth - x, row.height() };
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(200, 31); }
 
@@ -45,31 +67,27 @@ public:
             path.addRoundedRect(QRectF(row), 6, 6);
             painter->fillPath(path, BrevaneColor::accent().withOpacity(0.14).current());
         }
-        int x = row.left() + 10;
+        const int x = row.left() + 10;
         const bool create = index.data(CreateRole).toBool();
         if (create) {
             painter->setPen(BrevaneColor::accent().current());
             painter->setFont(BrevaneFont::system(13, QFont::Bold));
             painter->drawText(QRect(x, row.top(), 12, row.height()), Qt::AlignCenter, QStringLiteral("+"));
-            x += 18;
         } else {
             painter->setPen(Qt::NoPen);
             painter->setBrush(index.data(ColourRole).value<QColor>());
             painter->drawEllipse(QRectF(x, row.center().y() - 4, 9, 9));
-            x += 17;
         }
         const QString trailing = index.data(TrailingRole).toString();
-        const QFont trailingFont = BrevaneFont::system(10);
-        const int trailingWidth = QFontMetrics(trailingFont).horizontalAdvance(trailing) + 14;
-        painter->setFont(BrevaneFont::system(13, QFont::Medium));
+        const int trailingWidth = QFontMetrics(trailingFont()).horizontalAdvance(trailing) + 14;
+        painter->setFont(nameFont());
         painter->setPen(BrevaneColor::ink().current());
-        const QRect nameRect(x, row.top(), row.right() - 10 - trailingWidth - x, row.height());
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(painter->font())
-                              .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameRect.width()));
+        const QRect name = nameRect(option.rect, index);
+        painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                          ElidedLines::line(index.data(Qt::DisplayRole).toString(), nameFont(), name.width()).first());
         if (!trailing.isEmpty()) {
             const bool applied = trailing.size() > 1 && !create;
-            painter->setFont(trailingFont);
+            painter->setFont(trailingFont());
             painter->setPen((applied ? BrevaneColor::success() : BrevaneColor::inkFaint()).current());
             const QRect trailingRect(row.right() - 10 - trailingWidth, row.top(), trailingWidth, row.height());
             if (!applied && !create) {
@@ -83,6 +101,18 @@ public:
             }
         }
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            if (ElidedLines::line(name, nameFont(), nameRect(option.rect, index).width()).isCut
+                && showCutTextsWhole(event, view, { name }))
+                return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "design/BrevanePrimaryButtonStyle.h"
 #include "design/BrevaneText.h"
 #include "design/MenuText.h"
+#include "design/PlainToolTip.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ SplitSegmentSheet::SplitSegmentSheet(const Segment &line, bool hasCodes, std::fu
             button->setEnabled(false);
             button->setToolTip(translated("The first word can't start the second half"));
         } else {
-            button->setToolTip(translated("Split before \u201C%1\u201D").arg(m_words[index].text));
+            button->setToolTip(plainToolTip(translated("Split before \u201C%1\u201D").arg(m_words[index].text)));
         }
         connect(button, &QPushButton::clicked, this, [this, index] { pickWord(index); });
         flow->addWidget(button);

@@ -5,6 +5,8 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneText.h"
+#include "design/ElidedLines.h"
+#include "design/PlainToolTip.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -26,8 +28,10 @@ public:
         , m_colour(colour)
     {
         setFont(BrevaneFont::system(11, QFont::DemiBold));
-        // A long code name is cut short: the chip names the digit's code, the palette shows it whole.
+        // A long code name is cut short: the chip names the digit's code, whole in its tooltip and in the palette.
         setFixedSize(std::min(fontMetrics().horizontalAdvance(m_text) + 16, 260), 20);
+        if (shownText().isCut)
+            setToolTip(plainToolTip(m_text));
     }
 
 protected:
@@ -41,10 +45,12 @@ protected:
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
         painter.setPen(BrevaneColor::ink().current());
-        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(m_text, Qt::ElideRight, width() - 12));
+        painter.drawText(rect(), Qt::AlignCenter, shownText().first());
     }
 
 private:
+    ElidedLines shownText() const { return ElidedLines::line(m_text, font(), width() - 12); }
+
     QString m_text;
     QColor m_colour;
 };

@@ -12,6 +12,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
+#include "design/ElidedLines.h"
 
 #include <BrevaneExport/Timecode.h>
 #include <BrevaneModel/GraphemeText.h>
@@ -327,7 +328,11 @@ TranscriptLineDelegate::Geometry TranscriptLineDelegate::geometry(const QRect &r
         const QString label = QCoreApplication::translate("TranscriptEditor", "MODEL'S RATIONALE");
         const int titleHeight = std::max(titleMetrics.height(), 14);
         const int titleWidth = std::min(innerLimit, 12 + 6 + titleMetrics.horizontalAdvance(card.content.codeName));
-        card.content.codeName = titleMetrics.elidedText(card.content.codeName, Qt::ElideRight, innerLimit - 18);
+        if (const ElidedLines title = ElidedLines::line(card.content.codeName, cardTitleFont(), innerLimit - 18);
+            title.isCut) {
+            card.content.wholeCodeName = card.content.codeName;
+            card.content.codeName = title.first();
+        }
 
         const int cardLeft = columnLeft + cardPadding;
         int cardY = y + cardPadding;
@@ -436,6 +441,8 @@ QRect TranscriptLineDelegate::partRect(const QRect &rowRect, const QModelIndex &
                 return chip.rect;
         }
         return {};
+    case Hit::Kind::suggestionTitle:
+        return geometry.suggestionCard ? geometry.suggestionCard->title : QRect();
     default:
         return {};
     }
@@ -452,6 +459,8 @@ TranscriptLineDelegate::Hit TranscriptLineDelegate::hitTest(const QRect &rowRect
             return { Hit::Kind::acceptSuggestion, std::nullopt };
         if (geometry.suggestionCard->reject.contains(position))
             return { Hit::Kind::rejectSuggestion, std::nullopt };
+        if (geometry.suggestionCard->title.contains(position))
+            return { Hit::Kind::suggestionTitle, std::nullopt };
     }
     for (const ChipBox &chip : geometry.chips) {
         if (chip.remove.adjusted(-3, -3, 3, 3).contains(position))

@@ -28,7 +28,17 @@ public:
 
     struct Hit
     {
-        enum class Kind { none, timecode, speaker, chip, chipRemove, text, acceptSuggestion, rejectSuggestion };
+        enum class Kind {
+            none,
+            timecode,
+            speaker,
+            chip,
+            chipRemove,
+            text,
+            acceptSuggestion,
+            rejectSuggestion,
+            suggestionTitle
+        };
         Kind kind = Kind::none;
         std::optional<CodeAssignment> assignment;
     };
@@ -39,6 +49,8 @@ public:
     struct CardContent
     {
         QString codeName;
+        // The code's name whole when codeName is cut to the card (the card's tooltip shows it); else empty.
+        QString wholeCodeName;
         QStringList contextLines;
         QStringList rationaleLines;
     };
@@ -68,7 +80,8 @@ public:
     std::optional<CardContent> cardContent(const QRect &rowRect, const QModelIndex &index) const;
     // Where a row's no-fit note lies; empty when it shows none.
     QRect noteRect(const QRect &rowRect, const QModelIndex &index) const;
-    // Where a row's timecode, speaker header or chip (of the given assignment) lies; empty when it shows none.
+    // Where a row's timecode, speaker header, chip (of the given assignment) or suggested code's name lies; empty
+    // when it shows none.
     QRect partRect(const QRect &rowRect, const QModelIndex &index, Hit::Kind part,
                    const QUuid &assignmentId = {}) const;
     void forget(const QUuid &lineId);

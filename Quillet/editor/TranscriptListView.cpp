@@ -325,6 +325,12 @@ QString TranscriptListView::helpAt(const QPoint &position) const
         return m_timecodeHelp;
     case TranscriptLineDelegate::Hit::Kind::speaker:
         return translated("Click to rename this speaker");
+    case TranscriptLineDelegate::Hit::Kind::suggestionTitle: {
+        // The suggested code's name, when the card had to cut it.
+        const std::optional<TranscriptLineDelegate::CardContent> card
+            = m_delegate->cardContent(visualRect(index), index);
+        return card ? card->wholeCodeName : QString();
+    }
     default:
         return {};
     }

@@ -5,6 +5,7 @@
 #include "EvidenceReviewItem.h"
 #include "RecordingEvidenceMapRow.h"
 
+#include "design/PlainToolTip.h"
 #include "models/KeyedRowsModel.h"
 
 #include <functional>
@@ -44,8 +45,11 @@ public:
     {
         if (!index.isValid() || index.row() >= this->rowCount())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return m_display(this->row(index.row()));
+        // The researcher's or the model's words, shown as written.
+        if (role == Qt::ToolTipRole)
+            return plainToolTip(m_display(this->row(index.row())));
         if (role == KeyedRowsModel<Row>::IdRole)
             return this->idData(index);
         return {};

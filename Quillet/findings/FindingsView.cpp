@@ -19,6 +19,8 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneHSplit.h"
 #include "design/BrevaneText.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -34,7 +36,8 @@ namespace {
 // Which of the screen's two alerts an open message box is.
 const char *const alertIsLoadProperty = "findingsAlertIsLoad";
 
-// A rail row: the status dot and the title, the status, the research question (or "Cross-cutting").
+// A rail row: the status dot and the title, the status, the research question (or "Cross-cutting"). A title or a
+// question cut to the rail is whole in the row's tooltip.
 class FindingRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -58,22 +61,53 @@ public:
         painter->setPen(Qt::NoPen);
         painter->setBrush(FindingsPalette::statusColour(finding.status).current());
         painter->drawEllipse(QRectF(inner.left(), inner.top() + 5, 8, 8));
-        FindingsPalette::drawLine(*painter, QRect(inner.left() + 14, inner.top(), inner.width() - 14, 18),
-                                  BrevaneFont::system(13, QFont::DemiBold), BrevaneColor::ink().current(),
+        FindingsPalette::drawLine(*painter, titleRect(option.rect), titleFont(), BrevaneColor::ink().current(),
                                   finding.title);
         FindingsPalette::drawLine(*painter, QRect(inner.left(), inner.top() + 19, inner.width(), 15),
                                   BrevaneFont::system(11), BrevaneColor::inkSoft().current(),
                                   displayName(finding.status));
         const bool hasQuestion = m_state.researchQuestion(finding).has_value();
-        FindingsPalette::drawLine(
-            *painter, QRect(inner.left(), inner.top() + 35, inner.width(), 15), BrevaneFont::system(11),
-            (hasQuestion ? BrevaneColor::accent() : BrevaneColor::inkFaint()).current(), m_state.questionLine(finding));
+        FindingsPalette::drawLine(*painter, questionRect(option.rect), questionFont(),
+                                  (hasQuestion ? BrevaneColor::accent() : BrevaneColor::inkFaint()).current(),
+                                  m_state.questionLine(finding));
         if (m_list->currentIndex() == index && BrevaneFocusRing::shows(m_list))
             BrevaneFocusRing::paint(*painter, QRectF(box), 6);
         painter->restore();
     }
 
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        // Only what the row cut: the model's tooltip would repeat a title the row shows whole.
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const Finding &finding = m_state.findingsModel().row(index.row());
+        QStringList cut;
+        if (ElidedLines::line(finding.title, titleFont(), titleRect(option.rect).width()).isCut)
+            cut.append(finding.title);
+        const QString question = m_state.questionLine(finding);
+        if (ElidedLines::line(question, questionFont(), questionRect(option.rect).width()).isCut)
+            cut.append(question);
+        if (!showCutTextsWhole(event, view, cut))
+            QToolTip::hideText();
+        return true;
+    }
+
 private:
+    static QFont titleFont() { return BrevaneFont::system(13, QFont::DemiBold); }
+    static QFont questionFont() { return BrevaneFont::system(11); }
+    static QRect inner(const QRect &rowRect) { return rowRect.adjusted(6, 2, -6, -2).adjusted(10, 7, -10, -7); }
+    static QRect titleRect(const QRect &rowRect)
+    {
+        const QRect area = inner(rowRect);
+        return { area.left() + 14, area.top(), area.width() - 14, 18 };
+    }
+    static QRect questionRect(const QRect &rowRect)
+    {
+        const QRect area = inner(rowRect);
+        return { area.left(), area.top() + 35, area.width(), 15 };
+    }
+
     const FindingsWorkspaceState &m_state;
     QListView *m_list;
 };

@@ -63,8 +63,11 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return m_display(m_rows.at(index.row()));
+        // The researcher's or the model's words, shown as written.
+        if (role == Qt::ToolTipRole)
+            return plainToolTip(m_display(m_rows.at(index.row())));
         if (role == IdRole)
             return rowKey(m_rows.at(index.row())).toString(QUuid::WithoutBraces).toUpper();
         return {};

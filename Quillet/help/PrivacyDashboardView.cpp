@@ -295,8 +295,8 @@ QWidget *PrivacyDashboardView::projectFileSection()
         auto *path = new BrevaneText(QDir::toNativeSeparators(package.absoluteFilePath()), BrevaneFont::system(11),
                                      BrevaneColor::inkFaint(), row);
         path->setObjectName(QStringLiteral("packagePath"));
+        // Cut in the middle, whole in the tooltip: both ends tell folders apart.
         path->setElideMode(Qt::ElideMiddle);
-        path->setToolTip(QDir::toNativeSeparators(package.absoluteFilePath()));
         texts->addWidget(path);
         // The size line shows once there is a size: a package that cannot be walked has none.
         auto *sizeText = new BrevaneText(QString(), BrevaneFont::system(12), BrevaneColor::inkSoft(), row);

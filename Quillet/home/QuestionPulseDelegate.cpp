@@ -5,7 +5,9 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +75,13 @@ QRect QuestionPulseDelegate::reviewRect(const QRect &rowRect, const QModelIndex 
     return { rowRect.right() - width, rowRect.top() + verticalPadding, width, metrics.height() };
 }
 
+int QuestionPulseDelegate::columnWidth(const QRect &rowRect, const QModelIndex &index) const
+{
+    const QRect review = reviewRect(rowRect, index);
+    const int right = review.isNull() ? rowRect.right() : review.left() - 8;
+    return right - rowRect.left() - columnLeft;
+}
+
 QSize QuestionPulseDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ResearchQuestionPulse &pulse = pulseAt(index);
@@ -102,8 +111,7 @@ void QuestionPulseDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->drawText(badge, Qt::AlignCenter, QStringLiteral("Q"));
 
     const QRect review = reviewRect(row, index);
-    const int right = review.isNull() ? row.right() : review.left() - 8;
-    const int column = right - row.left() - columnLeft;
+    const int column = columnWidth(row, index);
     int top = row.top() + verticalPadding;
 
     const int questionHeight = wrappedHeight(pulse.question, questionFont(), column, 2);
@@ -175,4 +183,18 @@ bool QuestionPulseDelegate::editorEvent(QEvent *event, QAbstractItemModel *, con
         return false;
     trigger(index);
     return true;
+}
+
+bool QuestionPulseDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    // A question cut after its second line is whole in the row's tooltip.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString &question = pulseAt(index).question;
+        const int column = columnWidth(option.rect, index);
+        if (wrappedHeight(question, questionFont(), column) > wrappedHeight(question, questionFont(), column, 2)
+            && showCutTextsWhole(event, view, { question }))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

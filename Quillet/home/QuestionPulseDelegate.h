@@ -7,7 +7,8 @@
 
 // Paints one inquiry thread of Research Home: the "Q" badge, the question (two lines at most), its counts, the
 // attention sentence, and a "Review" link when the thread flags a finding. A click on the link, or Return on the
-// row, opens that finding.
+// row, opens that finding. A question cut after its second line ends in an ellipsis and is whole in the row's
+// tooltip.
 class QuestionPulseDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -25,7 +26,12 @@ public:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
+    // The width of the question's column in a row: up to the "Review" link when the row has one.
+    int columnWidth(const QRect &rowRect, const QModelIndex &index) const;
+
     std::function<void(const QUuid &)> m_onReview;
 };

@@ -4,11 +4,17 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbol.h"
+#include "design/ElidedLines.h"
+#include "design/PlainToolTip.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
 
 namespace {
 
@@ -24,7 +30,6 @@ MemoCaseChip::MemoCaseChip(const MemoCase &memoCase, std::function<void()> onOpe
     , m_onOpenInterview(std::move(onOpenInterview))
 {
     setText(memoCase.displayName);
-    setToolTip(memoCase.subtitle);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(BrevaneFont::system(12, QFont::Medium));
@@ -43,7 +48,8 @@ void MemoCaseChip::setLinked(bool isLinked)
 
 QSize MemoCaseChip::sizeHint() const
 {
-    const int textWidth = fontMetrics().horizontalAdvance(text());
+    // Fractional advances: rounding the name's width down would cut its last letter.
+    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
     return { horizontalPadding * 2 + symbolSize + 6 + textWidth, chipHeight };
 }
 
@@ -73,10 +79,31 @@ void MemoCaseChip::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF(horizontalPadding, (height() - symbolSize) / 2.0), mark);
     painter.setPen(ink);
     painter.setFont(font());
-    const QRect textRect(horizontalPadding + symbolSize + 6, 0, width() - 2 * horizontalPadding - symbolSize - 6,
-                         height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     ElidedLines::line(text(), font(), textRect().width()).first());
+}
+
+QRect MemoCaseChip::textRect() const
+{
+    return { horizontalPadding + symbolSize + 6, 0, width() - 2 * horizontalPadding - symbolSize - 6, height() };
+}
+
+bool MemoCaseChip::event(QEvent *event)
+{
+    // The recording under the case (or that it has no profile), after the case's name when the chip cut it.
+    if (event->type() == QEvent::ToolTip) {
+        QStringList lines;
+        if (ElidedLines::line(text(), font(), textRect().width()).isCut)
+            lines.append(text());
+        if (!m_case.subtitle.isEmpty())
+            lines.append(m_case.subtitle);
+        if (lines.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), plainToolTip(lines.join(u'\n')), this);
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void MemoCaseChip::contextMenuEvent(QContextMenuEvent *event)

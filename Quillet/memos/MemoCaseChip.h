@@ -7,7 +7,7 @@
 #include <functional>
 
 // One interview a memo can be linked to: a capsule with a check mark when linked. Clicking toggles the link; its
-// context menu opens the interview.
+// context menu opens the interview. Its tooltip names the recording, after the whole case name when the chip cut it.
 class MemoCaseChip : public QAbstractButton
 {
     Q_OBJECT
@@ -23,10 +23,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    QRect textRect() const;
+
     MemoCase m_case;
     std::function<void()> m_onOpenInterview;
     bool m_isLinked = false;

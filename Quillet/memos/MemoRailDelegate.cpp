@@ -4,6 +4,8 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -45,6 +47,25 @@ const BrevaneColorPair &contextColour(MemoRailRow::Context context)
     return BrevaneColor::inkFaint();
 }
 
+// The title and the context line as a row of `rect` shows them, each cut to the row with an ellipsis.
+struct ShownLines
+{
+    ElidedLines title;
+    ElidedLines context;
+};
+
+int textWidth(const QRect &rect)
+{
+    return rect.width() - 2 * padding;
+}
+
+ShownLines shownLines(const MemoRailRow &row, const QRect &rect)
+{
+    const int width = textWidth(rect);
+    return { ElidedLines::line(row.title(), titleFont(), width - dotSize - 6),
+             ElidedLines::line(row.contextLine(), contextFont(row.context()), width) };
+}
+
 } // namespace
 
 MemoRailDelegate::MemoRailDelegate(std::function<MemoRailRow(const QModelIndex &)> rowAt, QObject *parent)
@@ -80,7 +101,8 @@ void MemoRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     const QColor kindColour = memoKindColour(row.memo.kind).current();
     const int left = option.rect.left() + padding;
-    const int width = option.rect.width() - 2 * padding;
+    const int width = textWidth(option.rect);
+    const ShownLines shown = shownLines(row, option.rect);
     int y = option.rect.top() + 8;
 
     const QFontMetrics titleMetrics(titleFont());
@@ -91,7 +113,7 @@ void MemoRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setPen(BrevaneColor::ink().current());
     const int titleLeft = left + dotSize + 6;
     painter->drawText(QRect(titleLeft, y, width - dotSize - 6, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(row.title(), Qt::ElideRight, width - dotSize - 6));
+                      shown.title.first());
     y += titleMetrics.height() + 3;
 
     const QFontMetrics kindMetrics(kindFont());
@@ -105,6 +127,25 @@ void MemoRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->setFont(contextFont(context));
     painter->setPen(contextColour(context).current());
     painter->drawText(QRect(left, y, width, contextMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      contextMetrics.elidedText(row.contextLine(), Qt::ElideRight, width));
+                      shown.context.first());
     painter->restore();
+}
+
+bool MemoRailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    // A title or a question cut to the rail is whole in the row's tooltip. The start of the memo's writing is a
+    // preview, cut by its nature: the memo itself shows the rest.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const MemoRailRow row = m_rowAt(index);
+        const ShownLines shown = shownLines(row, option.rect);
+        QStringList cut;
+        if (shown.title.isCut)
+            cut.append(row.title());
+        if (shown.context.isCut && row.context() != MemoRailRow::Context::preview)
+            cut.append(row.contextLine());
+        if (showCutTextsWhole(event, view, cut))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

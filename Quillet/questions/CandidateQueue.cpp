@@ -5,11 +5,12 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 QVariant CandidateQueueModel::data(const QModelIndex &index, int role) const
 {
@@ -33,22 +34,9 @@ QFont claimFont()
 }
 
 // The claim on at most three lines, the last cut with an ellipsis when the claim runs on.
-QStringList claimLinesFor(const QString &claim, int width)
+ElidedLines claimLinesFor(const QString &claim, int width)
 {
-    QTextLayout layout(claim, claimFont());
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < claimLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append(claim.mid(line.textStart(), line.textLength()).trimmed());
-        if (lines.size() == claimLines && line.textStart() + line.textLength() < claim.size())
-            lines.last() = QFontMetrics(claimFont()).elidedText(claim.mid(line.textStart()), Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    return lines;
+    return ElidedLines::wrap(claim, claimFont(), width, claimLines);
 }
 
 const SynthesisCandidate *candidateOf(const QModelIndex &index)
@@ -63,7 +51,7 @@ QSize CandidateQueueRow::sizeHint(const QStyleOptionViewItem &option, const QMod
 {
     const SynthesisCandidate *candidate = candidateOf(index);
     const int width = std::max(120, option.rect.width() - 2 * padding);
-    const int lines = candidate ? int(claimLinesFor(candidate->claim, width).size()) : 1;
+    const int lines = candidate ? int(claimLinesFor(candidate->claim, width).lines.size()) : 1;
     return { option.rect.width(),
              10 + QFontMetrics(BrevaneFont::monospace(10, QFont::Bold)).height() + 4
                  + std::max(1, lines) * QFontMetrics(claimFont()).lineSpacing() + 4
@@ -104,7 +92,7 @@ void CandidateQueueRow::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setFont(claimFont());
     painter->setPen(BrevaneColor::ink().current());
     const int lineSpacing = QFontMetrics(claimFont()).lineSpacing();
-    for (const QString &line : claimLinesFor(candidate->claim, width)) {
+    for (const QString &line : claimLinesFor(candidate->claim, width).lines) {
         painter->drawText(QRect(left, y, width, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineSpacing;
     }
@@ -114,4 +102,17 @@ void CandidateQueueRow::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->drawText(QRect(left, y, width, QFontMetrics(painter->font()).height()), Qt::AlignLeft | Qt::AlignVCenter,
                       SynthesisCandidateReviewState::roleCounts(*candidate));
     painter->restore();
+}
+
+bool CandidateQueueRow::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    // A claim cut after its third line is whole in the entry's tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        const SynthesisCandidate *candidate = candidateOf(index);
+        if (candidate && claimLinesFor(candidate->claim, option.rect.width() - 2 * padding).isCut
+            && showCutTextsWhole(event, view, { candidate->claim }))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -5,11 +5,12 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 namespace {
 
@@ -28,22 +29,19 @@ QFont countsFont()
 }
 
 // The question laid out on at most two lines, the second cut with an ellipsis.
-QStringList twoLines(const QString &text, const QFont &font, int width)
+ElidedLines twoLines(const QString &text, int width)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList lines;
-    while (lines.size() < 2) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()));
-        if (lines.size() == 2 && line.textStart() + line.textLength() < text.size())
-            lines.last() = QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width);
-    }
-    layout.endLayout();
-    return lines;
+    return ElidedLines::wrap(text, questionFont(), width, 2);
+}
+
+// The left edge of the question in a row, and the width it is drawn at.
+int textLeft(const QRect &row)
+{
+    return row.left() + padding + badgeSize + gap;
+}
+int textWidth(const QRect &row)
+{
+    return row.right() - padding - textLeft(row);
 }
 
 } // namespace
@@ -53,8 +51,8 @@ QSize QuestionRailDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     // Measured at the width the row is drawn at, the list's viewport, which a vertical scroll bar narrows.
     const auto *list = qobject_cast<const QAbstractItemView *>(option.widget);
     const int rowWidth = list ? list->viewport()->width() : option.rect.width();
-    const int textWidth = std::max(80, rowWidth - 2 * padding - badgeSize - gap);
-    const int lines = int(twoLines(index.data(Qt::DisplayRole).toString(), questionFont(), textWidth).size());
+    const int width = std::max(80, rowWidth - 2 * padding - badgeSize - gap);
+    const int lines = int(twoLines(index.data(Qt::DisplayRole).toString(), width).lines.size());
     // No width of its own: the list gives each row its viewport's width, so the rail never scrolls sideways.
     return { 0,
              8 + std::max(1, lines) * QFontMetrics(questionFont()).lineSpacing() + 4
@@ -92,19 +90,31 @@ void QuestionRailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const int left = option.rect.left() + padding;
     int y = option.rect.top() + 8;
     paintBadge(*painter, QRectF(left, y, badgeSize, badgeSize));
-    const int textLeft = left + badgeSize + gap;
-    const int textWidth = option.rect.right() - padding - textLeft;
+    const int questionLeft = textLeft(option.rect);
+    const int width = textWidth(option.rect);
     painter->setFont(questionFont());
     painter->setPen(BrevaneColor::ink().current());
     const int lineSpacing = QFontMetrics(questionFont()).lineSpacing();
-    for (const QString &line : twoLines(index.data(Qt::DisplayRole).toString(), questionFont(), textWidth)) {
-        painter->drawText(QRect(textLeft, y, textWidth, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
+    for (const QString &line : twoLines(index.data(Qt::DisplayRole).toString(), width).lines) {
+        painter->drawText(QRect(questionLeft, y, width, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineSpacing;
     }
     y += 4;
     painter->setFont(countsFont());
     painter->setPen(BrevaneColor::inkSoft().current());
-    painter->drawText(QRect(textLeft, y, textWidth, QFontMetrics(countsFont()).height()),
+    painter->drawText(QRect(questionLeft, y, width, QFontMetrics(countsFont()).height()),
                       Qt::AlignLeft | Qt::AlignVCenter, index.data(InquiryRailModel::CountsRole).toString());
     painter->restore();
+}
+
+bool QuestionRailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    // A question cut after its second line is whole in the row's tooltip.
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString question = index.data(Qt::DisplayRole).toString();
+        if (twoLines(question, textWidth(option.rect)).isCut && showCutTextsWhole(event, view, { question }))
+            return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

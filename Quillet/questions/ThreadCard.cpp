@@ -5,6 +5,8 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -51,14 +53,61 @@ const ThreadCard *cardOf(const QModelIndex &index)
     return model ? &model->row(index.row()) : nullptr;
 }
 
+QFont titleFont()
+{
+    return BrevaneFont::system(13, QFont::DemiBold);
+}
+
+QFont subtitleFont()
+{
+    return BrevaneFont::system(12);
+}
+
+QRectF boundsOf(const QRect &rowRect)
+{
+    return QRectF(rowRect).adjusted(0.5, 3.5, -0.5, -2.5);
+}
+
+QFont badgeFont()
+{
+    return BrevaneFont::monospace(10, QFont::Bold);
+}
+
+// The title and the claim or writing of a card, as a card of `rowRect` shows them: the title on one line, the
+// rest on two at most, each cut with an ellipsis where it runs on.
+struct ShownTexts
+{
+    ElidedLines title;
+    ElidedLines subtitle;
+};
+
+// The left edge of a card's texts, and their width beside the badge.
+int columnLeft(const QRectF &bounds)
+{
+    return int(bounds.left()) + 14 + 16;
+}
+
+int columnWidth(const ThreadCard &card, const QRectF &bounds)
+{
+    const int right = int(bounds.right()) - 14;
+    return right - QFontMetrics(badgeFont()).horizontalAdvance(card.badge) - 16 - columnLeft(bounds);
+}
+
+ShownTexts shownTexts(const ThreadCard &card, const QRectF &bounds)
+{
+    const int width = columnWidth(card, bounds);
+    return { ElidedLines::line(card.title, titleFont(), width),
+             card.subtitle.isEmpty() ? ElidedLines() : ElidedLines::wrap(card.subtitle, subtitleFont(), width, 2) };
+}
+
 } // namespace
 
 QSize ThreadCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ThreadCard *card = cardOf(index);
-    int height = 12 + QFontMetrics(BrevaneFont::system(13, QFont::DemiBold)).height() + 12;
+    int height = 12 + QFontMetrics(titleFont()).height() + 12;
     if (card && !card->subtitle.isEmpty())
-        height += 2 * QFontMetrics(BrevaneFont::system(12)).lineSpacing() + 2;
+        height += 2 * QFontMetrics(subtitleFont()).lineSpacing() + 2;
     if (card && card->kind == ThreadCard::Kind::finding)
         height += QFontMetrics(metricFont()).height() + 8;
     return { option.rect.width(), height + 6 };
@@ -71,7 +120,7 @@ void ThreadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(option.rect).adjusted(0.5, 3.5, -0.5, -2.5);
+    const QRectF bounds = boundsOf(option.rect);
     QPainterPath shape;
     shape.addRoundedRect(bounds, 6, 6);
     painter->fillPath(shape,
@@ -87,17 +136,15 @@ void ThreadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QColor tint = colourOf(card->tint).current();
     const int left = int(bounds.left()) + 14;
     int y = int(bounds.top()) + 10;
-    const QFont titleFont = BrevaneFont::system(13, QFont::DemiBold);
-    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics titleMetrics(titleFont());
     painter->setPen(Qt::NoPen);
     painter->setBrush(tint);
     painter->drawEllipse(QRectF(left, y + (titleMetrics.height() - 8) / 2.0, 8, 8));
 
     // The right column: the badge above "Open" for a finding; the badge alone for a memo.
-    const QFont badgeFont = BrevaneFont::monospace(10, QFont::Bold);
-    const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(card->badge);
+    const int badgeWidth = QFontMetrics(badgeFont()).horizontalAdvance(card->badge);
     const int right = int(bounds.right()) - 14;
-    painter->setFont(badgeFont);
+    painter->setFont(badgeFont());
     painter->setPen(tint);
     painter->drawText(QRect(right - badgeWidth, y, badgeWidth, titleMetrics.height()),
                       Qt::AlignRight | Qt::AlignVCenter, card->badge);
@@ -108,23 +155,26 @@ void ThreadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                           QObject::tr("Open"));
     }
 
-    const int textLeft = left + 16;
-    const int textWidth = right - badgeWidth - 16 - textLeft;
-    painter->setFont(titleFont);
+    const int textLeft = columnLeft(bounds);
+    const int textWidth = columnWidth(*card, bounds);
+    const ShownTexts shown = shownTexts(*card, bounds);
+    painter->setFont(titleFont());
     painter->setPen(BrevaneColor::ink().current());
     painter->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(card->title, Qt::ElideRight, textWidth));
+                      shown.title.first());
     y += titleMetrics.height() + 2;
     if (!card->subtitle.isEmpty()) {
-        const QFont subtitleFont = BrevaneFont::system(12);
-        const QFontMetrics subtitleMetrics(subtitleFont);
-        painter->setFont(subtitleFont);
+        const QFontMetrics subtitleMetrics(subtitleFont());
+        painter->setFont(subtitleFont());
         painter->setPen(BrevaneColor::inkSoft().current());
-        const QRect subtitleRect(textLeft, y, textWidth, 2 * subtitleMetrics.lineSpacing());
-        // Two lines at most: the second is cut with an ellipsis where the text runs on.
-        const QString shown = subtitleMetrics.elidedText(card->subtitle, Qt::ElideRight, textWidth * 2 - 20);
-        painter->drawText(subtitleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
-        y += subtitleRect.height() + 2;
+        // Two lines at most: the second ends in an ellipsis where the text runs on.
+        int lineTop = y;
+        for (const QString &line : shown.subtitle.lines) {
+            painter->drawText(QRect(textLeft, lineTop, textWidth, subtitleMetrics.lineSpacing()),
+                              Qt::AlignLeft | Qt::AlignVCenter, line);
+            lineTop += subtitleMetrics.lineSpacing();
+        }
+        y += 2 * subtitleMetrics.lineSpacing() + 2;
     }
     if (card->kind == ThreadCard::Kind::finding) {
         y += 4;
@@ -145,4 +195,24 @@ void ThreadCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         metric(QObject::tr("CASES"), card->caseCount, BrevaneColor::accent());
     }
     painter->restore();
+}
+
+bool ThreadCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    // A title cut to the card, and a finding's claim cut after its second line, are whole in the card's tooltip. A
+    // memo's writing is only begun on its card: the memo shows the rest.
+    if (event->type() == QEvent::ToolTip) {
+        if (const ThreadCard *card = cardOf(index)) {
+            const ShownTexts shown = shownTexts(*card, boundsOf(option.rect));
+            QStringList cut;
+            if (shown.title.isCut)
+                cut.append(card->title);
+            if (shown.subtitle.isCut && card->kind == ThreadCard::Kind::finding)
+                cut.append(card->subtitle);
+            if (showCutTextsWhole(event, view, cut))
+                return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

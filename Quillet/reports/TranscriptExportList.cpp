@@ -5,6 +5,8 @@
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
 #include "design/BrevaneGhostButtonStyle.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 
 #include <BrevaneExport/Timecode.h>
 
@@ -38,8 +40,9 @@ QString lengthText(const Recording &recording)
     return Timecode::shortTimecode(recording.durationSeconds);
 }
 
-// Paints a recording: its name (cut short with an ellipsis) over its length, the ghost "Save As" button at the
-// right, with the focus ring while the list has focus on the row, and a hairline under every row but the last.
+// Paints a recording: its name (cut short with an ellipsis, whole in the row's tooltip) over its length, the ghost
+// "Save As" button at the right, with the focus ring while the list has focus on the row, and a hairline under
+// every row but the last.
 class TranscriptExportDelegate : public QStyledItemDelegate
 {
 public:
@@ -64,13 +67,16 @@ public:
                  m_buttonSize.width(), m_buttonSize.height() };
     }
 
+    // The width of the name and the length, left of the button.
+    int textWidth(const QRect &rowRect) const { return std::max(0, buttonRect(rowRect).left() - 6 - rowRect.left()); }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const Recording &recording = static_cast<const TranscriptExportModel *>(index.model())->row(index.row());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect button = buttonRect(option.rect);
-        const int textWidth = std::max(0, button.left() - 6 - option.rect.left());
+        const int textWidth = this->textWidth(option.rect);
         const QFontMetrics nameMetrics(nameFont());
         const QFontMetrics lengthMetrics(lengthFont());
         int top = option.rect.top() + (m_rowHeight - nameMetrics.height() - 2 - lengthMetrics.height()) / 2;
@@ -78,7 +84,7 @@ public:
         painter->setPen(BrevaneColor::ink().current());
         painter->drawText(QRect(option.rect.left(), top, textWidth, nameMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter,
-                          nameMetrics.elidedText(recording.displayName, Qt::ElideRight, textWidth));
+                          ElidedLines::line(recording.displayName, nameFont(), textWidth).first());
         top += nameMetrics.height() + 2;
         painter->setFont(lengthFont());
         painter->setPen(BrevaneColor::inkSoft().current());
@@ -99,6 +105,19 @@ public:
             painter->drawLine(option.rect.left(), y, option.rect.right(), y);
         }
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString &name
+                = static_cast<const TranscriptExportModel *>(index.model())->row(index.row()).displayName;
+            if (ElidedLines::line(name, nameFont(), textWidth(option.rect)).isCut
+                && showCutTextsWhole(event, view, { name }))
+                return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:

@@ -14,6 +14,7 @@
 #include "design/BrevaneSymbol.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/PlainToolTip.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -92,7 +93,8 @@ QVariant SearchResultListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return result.text + QStringLiteral(" \u2014 ") + result.sourceLine();
     case Qt::ToolTipRole:
-        return result.sourceLine();
+        // The recording's and the speaker's names as written: the row cuts them short.
+        return plainToolTip(result.sourceLine());
     case IdRole:
         return idData(index);
     default:

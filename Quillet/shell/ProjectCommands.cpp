@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "DestinationTable.h"
 #include "design/MenuText.h"
+#include "design/PlainToolTip.h"
 
 #include <QAction>
 #include <QMenu>
@@ -69,7 +70,7 @@ void ProjectCommands::rebuildOpenRecent()
         const QString path = entry.path;
         QAction *action = m_openRecent->addAction(menuText(m_appState.recentProjectName(path)), this,
                                                   [this, path] { m_appState.openProject(path); });
-        action->setToolTip(path);
+        action->setToolTip(plainToolTip(path));
         action->setData(path);
     }
     if (!entries.isEmpty())

@@ -1,6 +1,7 @@
 #include "ProjectSidebarModel.h"
 
 #include "ProjectViewState.h"
+#include "design/PlainToolTip.h"
 
 #include <QCoreApplication>
 
@@ -86,7 +87,9 @@ QVariant ProjectSidebarModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return row.kind == RowKind::recording ? QVariant(row.recording.recording.displayName) : QVariant();
+        // The name as the researcher wrote it: the row may cut it short.
+        return row.kind == RowKind::recording ? QVariant(plainToolTip(row.recording.recording.displayName))
+                                              : QVariant();
     case RowKindRole:
         return int(row.kind);
     case SymbolRole:

@@ -5,6 +5,7 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/PlainToolTip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ RecentProjectRow::RecentProjectRow(const RecentProjects::Entry &entry, const QSt
     , m_entry(entry)
     , m_onOpen(std::move(onOpen))
 {
-    setToolTip(entry.path);
+    setToolTip(plainToolTip(entry.path));
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab like every other control; Return or Space opens it.
     setFocusPolicy(Qt::StrongFocus);

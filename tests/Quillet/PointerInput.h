@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QStyle>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
@@ -35,6 +36,18 @@ inline QString toolTipAt(QWidget *widget, const QPoint &at)
     QHelpEvent rest(QEvent::ToolTip, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &rest);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The text a tooltip shown at `at` reads as: one that looks like markup is taken for rich text, so it reads as the
+// characters that render; any other as it is.
+inline QString toolTipReadAt(QWidget *widget, const QPoint &at)
+{
+    const QString shown = toolTipAt(widget, at);
+    if (!Qt::mightBeRichText(shown))
+        return shown;
+    QTextDocument rendered;
+    rendered.setHtml(shown);
+    return rendered.toPlainText();
 }
 
 // The application's own style over every widget while it lives, as the application sets it at start; the test

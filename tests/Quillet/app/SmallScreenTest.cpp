@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include <app/ProjectSession.h>
+#include <cases/CaseComparisonState.h>
 #include <cases/CaseComparisonView.h>
 #include <cases/InterviewProfilesState.h>
 #include <cases/InterviewProfilesView.h>
@@ -13,7 +14,11 @@
 #include <questions/ResearchQuestionDetail.h>
 #include <questions/ResearchQuestionsState.h>
 #include <questions/ResearchQuestionsView.h>
+#include <reports/ExportsView.h>
+#include <reports/TranscriptExportList.h>
 #include <shell/MainWindow.h>
+#include <shell/ProjectSidebarModel.h>
+#include <shell/ProjectSidebarView.h>
 #include <shell/ProjectView.h>
 #include <shell/ProjectViewState.h>
 #include <shell/RootView.h>
@@ -285,6 +290,133 @@ TEST_F(SmallScreenTest, LongHeadingsShowWholeOrEndInAnEllipsisWithTheWholeInThei
             }
         }
     }
+}
+
+// A name, a title or a question a row had to cut ends in an ellipsis and is whole in the row's tooltip, as the
+// researcher wrote it even where it looks like markup; a row that shows its name whole says nothing more.
+TEST_F(SmallScreenTest, ANameARowCutsIsWholeAsWrittenInItsTooltip)
+{
+    const QString recordingName = QStringLiteral("<b>Ward</b> & co: night shift lead at the regional warehouse, second "
+                                                 "interview after the move, recorded in the staff room before the "
+                                                 "early shift");
+    const QString question = QStringLiteral("<i>Who</i> decides whom to trust when the rota breaks, the manager is "
+                                            "away for the week, the agency staff do not know the families, and the "
+                                            "night team has to choose between calling the doctor and waiting?");
+    const QString findingTitle = QStringLiteral("<b>Staff</b> keep their own lists when families ring late & nobody "
+                                                "on the day team hears of it until the weekly meeting");
+    const QString memoTitle = QStringLiteral("<b>Memo 30</b>: what the night staff said about the lists they keep "
+                                             "when families ring late");
+    const Recording ward = addRecording(recordingName);
+    addRecording(QStringLiteral("Ward 2"));
+    const ResearchQuestion asked = addQuestion(question, {}, 1);
+    addQuestion(QStringLiteral("Who covers nights?"), {}, 2);
+    const Finding lists = addFinding(findingTitle, asked.id);
+    addFinding(QStringLiteral("Lists"));
+    addMemo(memoTitle, 1, QStringLiteral("Body"));
+    addMemo(QStringLiteral("Night notes"), 2, QStringLiteral("Body"));
+    openWindow();
+
+    const auto named = [](const char *name) {
+        return [name](QWidget *screen) { return screen->findChild<QListView *>(QString::fromUtf8(name)); };
+    };
+    const std::function<QListView *(QWidget *)> findings
+        = [](QWidget *screen) { return qobject_cast<FindingsView *>(screen)->findingList(); };
+    const std::function<QListView *(QWidget *)> findingCards = [&](QWidget *screen) {
+        qobject_cast<ResearchQuestionsView *>(screen)->state().select(asked.id);
+        settle(session());
+        QCoreApplication::processEvents();
+        return screen->findChild<QListView *>(QStringLiteral("findingCards"));
+    };
+    const std::function<QListView *(QWidget *)> ledger = [&](QWidget *screen) {
+        qobject_cast<CaseComparisonView *>(screen)->state().selectFinding(lists.id);
+        settle(session());
+        QCoreApplication::processEvents();
+        return screen->findChild<QListView *>(QStringLiteral("caseLedger"));
+    };
+    const std::function<QListView *(QWidget *)> transcripts = [&](QWidget *screen) {
+        qobject_cast<ExportsView *>(screen)->state().setSelectedSection(ExportsState::ReportSection::transcripts);
+        settle(session());
+        QCoreApplication::processEvents();
+        return static_cast<QListView *>(screen->findChild<TranscriptExportList *>());
+    };
+    const struct
+    {
+        const char *place;
+        ProjectSidebarItem destination;
+        std::function<QListView *(QWidget *)> list;
+        QString cut;
+        // A row of the same list that shows its name whole, and what its tooltip says.
+        QString whole;
+        QString wholeToolTip;
+    } places[] = {
+        { "memo rail",
+          ProjectSidebarItem::researchMemos(),
+          named("memoRail"),
+          memoTitle,
+          QStringLiteral("Night notes"),
+          {} },
+        { "findings rail", ProjectSidebarItem::findings(), findings, findingTitle, QStringLiteral("Lists"), {} },
+        { "question rail",
+          ProjectSidebarItem::researchQuestions(),
+          named("questionRail"),
+          question,
+          QStringLiteral("Who covers nights?"),
+          {} },
+        { "question's finding cards", ProjectSidebarItem::researchQuestions(), findingCards, findingTitle, {}, {} },
+        { "interview rail",
+          ProjectSidebarItem::interviewProfiles(),
+          named("interviewRail"),
+          recordingName,
+          QStringLiteral("Ward 2"),
+          {} },
+        { "case ledger", ProjectSidebarItem::caseComparison(), ledger, recordingName, QStringLiteral("Ward 2"),
+          QStringLiteral("Open this interview and look for material that bears on the finding") },
+        { "recent recordings",
+          ProjectSidebarItem::researchHome(),
+          named("recentRecordings"),
+          recordingName,
+          QStringLiteral("Ward 2"),
+          {} },
+        { "question pulses",
+          ProjectSidebarItem::researchHome(),
+          named("questionList"),
+          question,
+          QStringLiteral("Who covers nights?"),
+          {} },
+        { "transcript exports",
+          ProjectSidebarItem::exports(),
+          transcripts,
+          recordingName,
+          QStringLiteral("Ward 2"),
+          {} },
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        QListView *list = place.list(show(place.destination));
+        ASSERT_NE(list, nullptr);
+        const auto toolTipOf = [list](const QString &shown) {
+            const QModelIndexList found
+                = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, shown, 1, Qt::MatchExactly);
+            if (found.isEmpty())
+                return QStringLiteral("<no row shows this>");
+            list->scrollTo(found.first());
+            const QRect row = list->visualRect(found.first());
+            // On the name, clear of a row's buttons and counts.
+            return toolTipReadAt(list->viewport(), QPoint(row.left() + 60, row.top() + 14));
+        };
+        EXPECT_THAT(toolTipOf(place.cut).split(u'\n'), testing::Contains(place.cut));
+        if (!place.whole.isEmpty()) {
+            EXPECT_EQ(toolTipOf(place.whole), place.wholeToolTip);
+        }
+    }
+
+    // The sidebar names a recording whole on hover, cut or not.
+    ProjectSidebarList *sidebar = window.rootView()->projectView()->sidebar()->list();
+    const QModelIndexList row = sidebar->model()->match(
+        sidebar->model()->index(0, 0), ProjectSidebarModel::RecordingIdRole, ward.id, 1, Qt::MatchExactly);
+    ASSERT_EQ(row.size(), 1);
+    sidebar->scrollTo(row.first());
+    EXPECT_EQ(toolTipReadAt(sidebar->viewport(), sidebar->visualRect(row.first()).center()), recordingName);
 }
 
 // A window left on a larger screen, or partly off the edge of this one, opens inside the screen it opens on, its

@@ -11,6 +11,7 @@
 #include <design/BrevaneGhostButtonStyle.h>
 #include <design/BrevaneInlineButtonStyle.h>
 #include <design/BrevanePrimaryButtonStyle.h>
+#include <design/BrevaneScreenTitle.h>
 #include <design/BrevaneStyle.h>
 #include <design/BrevaneSymbol.h>
 #include <design/BrevaneText.h>
@@ -39,6 +40,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -246,6 +248,33 @@ TEST(BrevaneChipTest, RemoveButtonOnlyWithCallbackAndOnlyItRemoves)
     EXPECT_EQ(removals, 0);
     QTest::mouseClick(removable.removeButton(), Qt::LeftButton);
     EXPECT_EQ(removals, 1);
+}
+
+// A name a screen title or a chip cut to fit is whole in its tooltip, as written even where it looks like markup;
+// one shown whole has no tooltip.
+TEST(CutNameTest, AScreenTitleOrAChipShowsANameItCutWholeAsWrittenOnHover)
+{
+    const QString name = QStringLiteral("<b>Ward</b> & co: night shift lead at the regional warehouse");
+    const QString shortName = QStringLiteral("Ward & co");
+    const struct
+    {
+        const char *widget;
+        std::function<QWidget *(const QString &)> make;
+    } widgets[] = {
+        { "screen title", [](const QString &text) { return new BrevaneScreenTitle(text); } },
+        { "chip", [](const QString &text) { return new BrevaneChip(text, QColor(0x33, 0x66, 0x99)); } },
+    };
+    for (const auto &row : widgets) {
+        SCOPED_TRACE(row.widget);
+        for (const QString &text : { name, shortName }) {
+            const std::unique_ptr<QWidget> widget(row.make(text));
+            widget->resize(200, widget->sizeHint().height());
+            widget->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+            EXPECT_EQ(QuilletTest::toolTipReadAt(widget.get(), widget->rect().center()),
+                      text == name ? name : QString());
+        }
+    }
 }
 
 TEST(BrevaneEmptyStateTest, ButtonOnlyWithBothTitleAndAction)

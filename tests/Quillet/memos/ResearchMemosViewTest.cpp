@@ -135,6 +135,23 @@ TEST_F(ResearchMemosViewTest, CaseChipsAreMadeAgainOnlyWhenTheCasesChange)
     EXPECT_EQ(editor->caseChips().last()->memoCase().displayName, QStringLiteral("Ward B"));
 }
 
+// A case chip names its recording on hover, after the whole case name when the chip had to cut it; both as written.
+TEST(MemoCaseChipTest, ItsTooltipNamesTheRecordingAfterACaseNameItCutAsWritten)
+{
+    const MemoCase ward { QUuid::createUuid(),
+                          QStringLiteral("P07 \u00b7 <b>night</b> assistant on the respiratory ward, second interview"),
+                          QStringLiteral("<i>Ward</i> 7 & nights") };
+    MemoCaseChip chip(ward, {});
+    chip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chip));
+    for (const bool cut : { true, false }) {
+        chip.resize(cut ? 160 : chip.sizeHint().width(), chip.sizeHint().height());
+        EXPECT_EQ(toolTipReadAt(&chip, chip.rect().center()),
+                  cut ? ward.displayName + u'\n' + ward.subtitle : ward.subtitle)
+            << cut;
+    }
+}
+
 TEST_F(ResearchMemosViewTest, KindQuestionAndCasesReachTheStoredMemo)
 {
     const ResearchQuestion question = addQuestion(QStringLiteral("How is trust built?"));

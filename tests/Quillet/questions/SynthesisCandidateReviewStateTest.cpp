@@ -1,3 +1,4 @@
+#include "../PointerInput.h"
 #include "../memos/InquiryFixture.h"
 
 #include <app/JobRunner.h>
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListView>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -261,6 +263,33 @@ TEST_F(SynthesisCandidateReviewStateTest, TryAgainAfterAFailedRunAgainReplacesTh
     settle();
     ASSERT_EQ(reopened->candidates().size(), 1);
     EXPECT_EQ(reopened->candidates()[0].claim, QStringLiteral("Fresh draft"));
+}
+
+// A claim the model drafted, cut after the queue's third line, is whole in the entry's tooltip and shown as
+// written even where it looks like markup; a claim shown whole has no tooltip.
+TEST_F(SynthesisCandidateReviewStateTest, AClaimTheQueueCutsIsWholeAsWrittenInItsTooltip)
+{
+    const QString claim = QStringLiteral("<b>Night staff</b> keep their own lists of families who ring late & the "
+                                         "day team rarely hears of them, so the lists grow, travel between wards "
+                                         "and outlive the nurses who began them, until the weekly meeting finds "
+                                         "two lists that disagree about the same family and nobody can say which "
+                                         "is older");
+    storedCandidate(claim, SynthesisCandidate::Status::pending, 1);
+    storedCandidate(QStringLiteral("Lists"), SynthesisCandidate::Status::pending, 2);
+    SynthesisCandidateReviewSheet sheet(open());
+    sheet.state().loadExisting();
+    settle();
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QListView *queue = sheet.queue();
+    ASSERT_EQ(queue->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex index = queue->model()->index(row, 0);
+        const QString shown = index.data().toString();
+        EXPECT_EQ(QuilletTest::toolTipReadAt(queue->viewport(), queue->visualRect(index).center()),
+                  shown == claim ? claim : QString())
+            << shown.toStdString();
+    }
 }
 
 TEST_F(SynthesisCandidateReviewStateTest, ReplacingTheDraftsIsOneWriteThatFailsWhole)

@@ -1,3 +1,4 @@
+#include "../PointerInput.h"
 #include "../editor/EditorTestSupport.h"
 #include "SuggestTestSupport.h"
 
@@ -5,6 +6,7 @@
 #include <editor/CodeSelectionSheet.h>
 #include <editor/EditorLineModel.h>
 #include <editor/OllamaSetupSheet.h>
+#include <editor/QuickCodePanel.h>
 #include <editor/SuggestionState.h>
 #include <editor/TranscriptEditorView.h>
 #include <editor/TranscriptLineDelegate.h>
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
@@ -228,6 +231,60 @@ TEST_F(SuggestionCardViewTest, modelAnswersAreShownAsPlainBoundedTextOrTheNoteOr
     EXPECT_TRUE(list()->lineDelegate()->noteRect(list()->visualRect(index), index).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->alertBox() != nullptr; }, 2000));
     EXPECT_EQ(view->alertBox()->text(), QStringLiteral("Couldn't Get AI Suggestion"));
+}
+
+// A code's name the editor cuts to fit, on a suggestion card, in the palette or on the legend's chip, is whole
+// there on hover, as written even where it looks like markup; a name shown whole has no tooltip.
+TEST_F(SuggestionCardViewTest, aCodeNameTheEditorCutsIsWholeAsWrittenOnHover)
+{
+    const QString name = QStringLiteral("<b>Access</b> to care & families (raised at the handover when the ward is "
+                                        "short of staff and nobody writes it down)");
+    // Older than the sample's codes: first in keyboard order, so the model's first choice and the legend's 1.
+    const QDateTime before(QDate(2000, 1, 1), QTime(9, 0), Qt::UTC);
+    session().insertCode({ QUuid::createUuid(),
+                           QUuid::createUuid(),
+                           name,
+                           QStringLiteral("#7a93c4"),
+                           {},
+                           std::nullopt,
+                           before,
+                           before });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor().codebook().size() == 7; }));
+    ASSERT_EQ(editor().codebook().first().name, name);
+    const QString shortName = editor().codebook().at(1).name;
+    const Segment target = line(3);
+    ASSERT_EQ(ask(target.id)->kind, Kind::suggested);
+    editor().clickLine(target.id, {});
+    editor().setShowingQuickCode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->quickCodePanel() != nullptr; }));
+    QListWidget *palette = view->quickCodePanel()->list();
+    const auto paletteRow = [palette](const QString &code) {
+        const QList<QListWidgetItem *> items = palette->findItems(code, Qt::MatchExactly);
+        return items.isEmpty() ? QPoint(-1, -1) : palette->visualItemRect(items.first()).center();
+    };
+    const QModelIndex row = list()->lineModel()->indexOf(target.id);
+    const QRect cardTitle = list()->lineDelegate()->partRect(list()->visualRect(row), row,
+                                                             TranscriptLineDelegate::Hit::Kind::suggestionTitle);
+    const QList<QWidget *> chips = view->findChildren<QWidget *>(QStringLiteral("legendChip"));
+    ASSERT_GE(chips.size(), 2);
+
+    const struct
+    {
+        const char *place;
+        QWidget *widget;
+        QPoint at;
+        QString toolTip;
+    } places[] = {
+        { "suggestion card", list()->viewport(), cardTitle.center(), name },
+        { "palette", palette->viewport(), paletteRow(name), name },
+        { "palette, a short name", palette->viewport(), paletteRow(shortName), {} },
+        { "legend", chips[0], chips[0]->rect().center(), QStringLiteral("1 = ") + name },
+        { "legend, a short name", chips[1], chips[1]->rect().center(), {} },
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        EXPECT_EQ(QuilletTest::toolTipReadAt(place.widget, place.at), place.toolTip);
+    }
 }
 
 TEST_F(SuggestionCardViewTest, suggestAllShowsItsProgressAndCancels)
