@@ -2,6 +2,7 @@
 
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFont.h"
+#include "design/ElidedLines.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -91,43 +92,11 @@ QWidget *tintedPanel(const BrevaneColorPair &tint, qreal fillOpacity, qreal outl
     return new TintedPanel(tint, fillOpacity, outlineOpacity, cornerRadius, parent);
 }
 
-} // namespace FindingsPalette
-
-#include <QTextLayout>
-
-namespace {
-
-// The lines of `text` at `width`; with a limit, the last kept line holds the rest of the text elided.
-QStringList wrappedLines(const QFont &font, const QString &text, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(qMax(1, width));
-        if (maxLines > 0 && lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, qMax(1, width));
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-} // namespace
-
-namespace FindingsPalette {
-
 int wrappedHeight(const QFont &font, const QString &text, int width, int maxLines)
 {
     if (text.isEmpty())
         return 0;
-    return int(wrappedLines(font, text, width, maxLines).size()) * QFontMetrics(font).lineSpacing();
+    return int(ElidedLines::wrap(text, font, width, maxLines).lines.size()) * QFontMetrics(font).lineSpacing();
 }
 
 void drawWrapped(QPainter &painter, const QRect &bounds, const QFont &font, const QColor &colour, const QString &text,
@@ -138,7 +107,7 @@ void drawWrapped(QPainter &painter, const QRect &bounds, const QFont &font, cons
     painter.setPen(colour);
     const QFontMetrics metrics(font);
     int y = bounds.top();
-    for (const QString &line : wrappedLines(font, text, bounds.width(), maxLines)) {
+    for (const QString &line : ElidedLines::wrap(text, font, bounds.width(), maxLines).lines) {
         painter.drawText(QRect(bounds.left(), y, bounds.width(), metrics.lineSpacing()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += metrics.lineSpacing();
