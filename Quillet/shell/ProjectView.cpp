@@ -118,7 +118,7 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     // Nor does a control of the screen that turns off or goes under the keyboard (a search field while the index is
     // built, a form that closes) hand it on to that button, the next control of the window after the screen's last:
     // the screen keeps it. A control left by the researcher (Tab, a click) is still enabled and shown.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_focusGuard = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         QWidget *screen = m_router->currentScreen();
         // A screen going as another comes is the router's to hand over.
         if (!old || !now || !screen || !screen->isVisible() || !isEnabled() || !screen->isAncestorOf(old)
@@ -195,7 +195,10 @@ void ProjectView::showWhetherReadOnly()
     setWindowTitle(readOnly ? tr("%1 (Read-Only)").arg(m_state->projectTitle()) : m_state->projectTitle());
 }
 
-ProjectView::~ProjectView() = default;
+ProjectView::~ProjectView()
+{
+    disconnect(m_focusGuard);
+}
 
 void ProjectView::showEvent(QShowEvent *event)
 {

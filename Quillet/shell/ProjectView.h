@@ -78,4 +78,6 @@ private:
     QPointer<FirstTranscriptionSheet> m_firstTranscriptionSheet;
     QPointer<RetranscriptionSheet> m_retranscriptionSheet;
     QPointer<RecordingImportProgressDialog> m_importProgress;
+    // Cut as the view goes: its children leaving hand the keyboard on while it is no longer a project view.
+    QMetaObject::Connection m_focusGuard;
 };
