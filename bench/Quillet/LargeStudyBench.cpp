@@ -146,6 +146,15 @@ QStringList otherWalks(const QString &cacheRoot)
     return running;
 }
 
+// The copy's bytes reach the disk before the walk starts. Left in the page cache, the project's database (hundreds
+// of megabytes at five times the study) would be written out by the first commit the window makes, whose sync
+// waits for every dirty page of the file: that step would show the copy's cost, not the application's.
+bool syncFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 bool copyFolder(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
@@ -154,7 +163,7 @@ bool copyFolder(const QString &from, const QString &to)
     while (entries.hasNext()) {
         const QString path = entries.next();
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target) || !syncFile(target))
             return false;
     }
     return true;
