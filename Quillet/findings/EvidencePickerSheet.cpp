@@ -180,11 +180,12 @@ void EvidenceSelectionBrief::paintEvent(QPaintEvent *)
 }
 
 EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
-                                         EvidencePickerState::AddFunction onAdd, QWidget *parent)
+                                         EvidencePickerState::AddFunction onAdd, JobRunner *jobs, QWidget *parent)
     : PaperSurface(parent)
     , m_state(new EvidencePickerState(std::move(options), std::move(context), std::move(onAdd), this))
     , m_options(new EvidenceOptionRows(this))
 {
+    m_state->setJobRunner(jobs);
     ensureFindingsSymbols();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(tr("Attach Coded Evidence"));

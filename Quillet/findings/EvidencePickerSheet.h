@@ -46,8 +46,9 @@ class EvidencePickerSheet : public PaperSurface<QDialog>
 
 public:
     // No options: they are still being read and come by state().setOptions() once they are.
+    // With `jobs`, a query over many options is matched off the window's thread.
     EvidencePickerSheet(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
-                        EvidencePickerState::AddFunction onAdd, QWidget *parent = nullptr);
+                        EvidencePickerState::AddFunction onAdd, JobRunner *jobs = nullptr, QWidget *parent = nullptr);
 
     EvidencePickerState &state() const { return *m_state; }
     EvidenceSelectionBrief *brief() const { return m_brief; }

@@ -1,6 +1,36 @@
 #include "EvidencePickerState.h"
 
+#include "app/JobRunner.h"
+
 #include <BrevaneModel/TextService.h>
+
+namespace {
+
+// The positions of the options the lens and the (trimmed) query show, in order. Run on the job runner with the
+// job's token, it gives up once a later refilter has cancelled it.
+QList<int> positionsShown(const QList<EvidenceOption> &options, const QSet<QUuid> &linkedRecordingIDs,
+                          EvidenceCaseLens lens, const QString &query, const CancellationToken *cancellation = nullptr)
+{
+    QList<int> shown;
+    shown.reserve(options.size());
+    for (int position = 0; position < int(options.size()); ++position) {
+        if (cancellation && position % 1024 == 0 && cancellation->isCancelled())
+            return {};
+        const EvidenceOption &option = options.at(position);
+        if (lens != EvidenceCaseLens::all) {
+            const bool isLinked = linkedRecordingIDs.contains(option.recordingID);
+            if ((lens == EvidenceCaseLens::newCases && isLinked)
+                || (lens == EvidenceCaseLens::representedCases && !isLinked))
+                continue;
+        }
+        if (!query.isEmpty() && !option.matches(query))
+            continue;
+        shown.append(position);
+    }
+    return shown;
+}
+
+} // namespace
 
 EvidencePickerState::EvidencePickerState(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                                          AddFunction onAdd, QObject *parent)
@@ -12,7 +42,7 @@ EvidencePickerState::EvidencePickerState(std::optional<QList<EvidenceOption>> op
     , m_caseLens(m_context.defaultCaseLens())
     , m_role(m_context.defaultRole())
 {
-    refilter();
+    refilter(false);
 }
 
 void EvidencePickerState::setOptions(QList<EvidenceOption> options)
@@ -21,7 +51,8 @@ void EvidencePickerState::setOptions(QList<EvidenceOption> options)
         return;
     m_isWaitingForOptions = false;
     m_options = std::move(options);
-    refilter();
+    // At once, even with a query typed while they were read: the list goes from waiting to its options directly.
+    refilter(false);
     emit filterChanged();
     emit selectionChanged();
 }
@@ -39,7 +70,8 @@ void EvidencePickerState::setSearchText(const QString &text)
     if (text == m_searchText)
         return;
     m_searchText = text;
-    refilter();
+    if (!refilter(true))
+        return;
     emit filterChanged();
     emit selectionChanged();
 }
@@ -49,7 +81,8 @@ void EvidencePickerState::setCaseLens(EvidenceCaseLens lens)
     if (lens == m_caseLens)
         return;
     m_caseLens = lens;
-    refilter();
+    if (!refilter(true))
+        return;
     emit filterChanged();
     emit selectionChanged();
 }
@@ -67,24 +100,34 @@ void EvidencePickerState::setNote(const QString &note)
     m_note = note;
 }
 
-void EvidencePickerState::refilter()
+bool EvidencePickerState::refilter(bool mayMatchOnJobs)
 {
-    const QString query = TextService::trimmed(m_searchText);
-    QList<int> shown;
-    shown.reserve(m_options.size());
-    for (int position = 0; position < int(m_options.size()); ++position) {
-        const EvidenceOption &option = m_options.at(position);
-        if (m_caseLens != EvidenceCaseLens::all) {
-            const bool isLinked = m_context.linkedRecordingIDs.contains(option.recordingID);
-            if ((m_caseLens == EvidenceCaseLens::newCases && isLinked)
-                || (m_caseLens == EvidenceCaseLens::representedCases && !isLinked))
-                continue;
-        }
-        if (!query.isEmpty() && !option.matches(query))
-            continue;
-        shown.append(position);
+    ++m_filterGeneration;
+    if (m_filterJob) {
+        m_filterJob->cancel();
+        m_filterJob = nullptr;
     }
-    m_shown = std::move(shown);
+    const QString query = TextService::trimmed(m_searchText);
+    // The lens alone is a set lookup per option, quick enough for the window's thread; matching text is not.
+    if (!mayMatchOnJobs || !m_jobs || query.isEmpty() || m_options.size() < matchedOnJobsFrom) {
+        m_shown = positionsShown(m_options, m_context.linkedRecordingIDs, m_caseLens, query);
+        return true;
+    }
+    m_filterJob = m_jobs->start(
+        this,
+        [options = m_options, linked = m_context.linkedRecordingIDs, lens = m_caseLens,
+         query](const JobContext &context) {
+            return positionsShown(options, linked, lens, query, &context.cancellation());
+        },
+        [this, generation = m_filterGeneration](QList<int> shown) {
+            if (generation != m_filterGeneration)
+                return;
+            m_filterJob = nullptr;
+            m_shown = std::move(shown);
+            emit filterChanged();
+            emit selectionChanged();
+        });
+    return false;
 }
 
 int EvidencePickerState::shownRow(const QUuid &assignmentId) const
@@ -129,6 +172,9 @@ bool EvidencePickerState::attach()
 
 void EvidencePickerState::releaseOptions()
 {
+    ++m_filterGeneration;
+    if (m_filterJob)
+        m_filterJob->cancel();
     m_options = {};
     m_shown = {};
 }

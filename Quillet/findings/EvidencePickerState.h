@@ -6,7 +6,11 @@
 
 #include <BrevaneModel/FindingEvidence.h>
 
+class Job;
+class JobRunner;
+
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -16,7 +20,9 @@
 // selection until the filter shows it again. Attaching hands the choice to the caller; storing it is the caller's.
 // The options may follow the sheet (they are read while it opens): until then the list is empty but not "no
 // matching material". The narrowed list is worked out once per change of the options, lens or search, as positions
-// in the options: a study offers a hundred thousand of them, too many to copy on the window's thread.
+// in the options: a study offers a hundred thousand of them, too many to copy on the window's thread. Given a job
+// runner, a typed query over that many options is matched there too (tens of milliseconds a keystroke): the list
+// shown stays the previous one until the new one lands, and a result the researcher has typed past is dropped.
 class EvidencePickerState : public QObject
 {
     Q_OBJECT
@@ -28,6 +34,15 @@ public:
     // already reach some interviews on "New cases"). No options: they are still being read (see setOptions).
     EvidencePickerState(std::optional<QList<EvidenceOption>> options, EvidenceSelectionContext context,
                         AddFunction onAdd, QObject *parent = nullptr);
+
+    // From this many options on, a query is matched on the job runner, when there is one.
+    static constexpr int matchedOnJobsFrom = 2'000;
+
+    // Where a long match runs from now on; none matches on the calling thread.
+    void setJobRunner(JobRunner *jobs) { m_jobs = jobs; }
+    // A match for the current lens and search is under way on the job runner: shownPositions() is still the one
+    // before it.
+    bool isFiltering() const { return !m_filterJob.isNull(); }
 
     const QList<EvidenceOption> &options() const { return m_options; }
     bool isWaitingForOptions() const { return m_isWaitingForOptions; }
@@ -72,7 +87,9 @@ signals:
     void roleChanged();
 
 private:
-    void refilter();
+    // Narrows the options for the current lens and search; true when shownPositions() is up to date on return,
+    // false when the match runs on the job runner and lands later.
+    bool refilter(bool mayMatchOnJobs);
 
     QList<EvidenceOption> m_options;
     QList<int> m_shown;
@@ -85,4 +102,8 @@ private:
     FindingEvidence::Role m_role;
     QString m_note;
     bool m_hasAttached = false;
+    JobRunner *m_jobs = nullptr;
+    QPointer<Job> m_filterJob;
+    // Counts the refilters: a match that lands after a later one began is stale.
+    quint64 m_filterGeneration = 0;
 };

@@ -317,7 +317,7 @@ void FindingsView::present()
             [this](const EvidenceOption &option, FindingEvidence::Role role, const QString &note) {
                 m_state->addEvidence(option, role, note);
             },
-            this);
+            m_state->session() ? &m_state->session()->jobs() : nullptr, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet, &QDialog::finished, this, [this] { m_state->setPresentingEvidencePicker(false); });
         m_pickerSheet = sheet;

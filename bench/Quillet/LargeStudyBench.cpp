@@ -146,6 +146,15 @@ QStringList otherWalks(const QString &cacheRoot)
     return running;
 }
 
+// The copy's bytes reach the disk before the walk starts. Left in the page cache, the project's database (hundreds
+// of megabytes at five times the study) would be written out by the first commit the window makes, whose sync
+// waits for every dirty page of the file: that step would show the copy's cost, not the application's.
+bool syncFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
 bool copyFolder(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
@@ -154,7 +163,7 @@ bool copyFolder(const QString &from, const QString &to)
     while (entries.hasNext()) {
         const QString path = entries.next();
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target) || !syncFile(target))
             return false;
     }
     return true;
@@ -205,6 +214,8 @@ enum class Shown {
     queueAttached,
     queueClosed,
     picker,
+    pickerSearched,
+    pickerSearchCleared,
     pickerAttached,
     caseByFinding,
     caseByQuestion,
@@ -397,6 +408,27 @@ private:
                               QStringLiteral("Accepted coded excerpts"))
                       > 0;
               } },
+            { Shown::pickerSearched,
+              QStringLiteral("the field \"Search\" of \"Attach Coded Evidence\" shows the letters typed and the first "
+                             "row of its list contains them"),
+              [this] {
+                  QDialog *picker = dialog(QStringLiteral("Attach Coded Evidence"));
+                  const QAbstractItemView *options = view(picker, QStringLiteral("Accepted coded excerpts"));
+                  return options && fieldText(picker, QStringLiteral("Search")) == m_expected && rows(options) > 0
+                      && options->model()
+                             ->index(0, 0)
+                             .data(Qt::DisplayRole)
+                             .toString()
+                             .contains(m_expected, Qt::CaseInsensitive);
+              } },
+            { Shown::pickerSearchCleared,
+              QStringLiteral("the field \"Search\" of \"Attach Coded Evidence\" is empty and its list has as many "
+                             "rows as before the typing"),
+              [this] {
+                  QDialog *picker = dialog(QStringLiteral("Attach Coded Evidence"));
+                  return fieldText(picker, QStringLiteral("Search")).isEmpty()
+                      && rows(picker, QStringLiteral("Accepted coded excerpts")) == m_numberBefore;
+              } },
             { Shown::pickerAttached,
               QStringLiteral("the sheet \"Attach Coded Evidence\" is gone and the list \"Evidence\" has one row more"),
               [this, area] {
@@ -519,6 +551,20 @@ private:
     {
         return step(
             title, {}, [this, title] { return goTo(title); }, shown);
+    }
+
+    static constexpr int pickerSearchLetters = 3;
+    // The first word of at least that many ASCII letters in `text`: typed into the picker's search, it keeps at least
+    // the row it came from.
+    static QString searchWord(const QString &text)
+    {
+        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+            if (word.size() >= pickerSearchLetters
+                && std::all_of(word.cbegin(), word.cbegin() + pickerSearchLetters,
+                               [](QChar character) { return character.isLetter() && character.unicode() < 128; }))
+                return word.left(pickerSearchLetters).toLower();
+        }
+        return {};
     }
 
     QList<BenchStep> stepsOf(int pass)
@@ -666,6 +712,44 @@ private:
         steps << step(
             QStringLiteral("open the evidence picker"), {},
             [this] { return clickButton(screen(), QStringLiteral("Add Evidence")); }, Shown::picker);
+        // The search filters every option the picker offers (a hundred thousand at five times the study): each
+        // letter is a step of its own, so that the freeze is one keystroke's.
+        for (int letter = 0; letter < pickerSearchLetters; ++letter)
+            steps << step(
+                QStringLiteral("type in the picker's search (letter %1 of %2)")
+                    .arg(letter + 1)
+                    .arg(pickerSearchLetters),
+                {},
+                [this, letter] {
+                    QDialog *picker = dialog(QStringLiteral("Attach Coded Evidence"));
+                    auto *search = qobject_cast<QLineEdit *>(widget(picker, QStringLiteral("Search")));
+                    QAbstractItemView *options = view(picker, QStringLiteral("Accepted coded excerpts"));
+                    if (!search || !options || rows(options) <= 0)
+                        return QStringLiteral("the picker's search or list is not on screen");
+                    if (letter == 0) {
+                        m_numberBefore = rows(options);
+                        m_pickerWord = searchWord(options->model()->index(0, 0).data(Qt::DisplayRole).toString());
+                        m_expected.clear();
+                    }
+                    if (letter >= m_pickerWord.size())
+                        return QStringLiteral("the first excerpt has no word to search for");
+                    m_expected += m_pickerWord.at(letter);
+                    QTest::keyClick(search, m_pickerWord.at(letter).toLatin1());
+                    return QString();
+                },
+                Shown::pickerSearched);
+        steps << step(
+            QStringLiteral("clear the picker's search"), {},
+            [] {
+                auto *search = qobject_cast<QLineEdit *>(
+                    widget(dialog(QStringLiteral("Attach Coded Evidence")), QStringLiteral("Search")));
+                if (!search)
+                    return QStringLiteral("the picker's search is not on screen");
+                search->selectAll();
+                QTest::keyClick(search, Qt::Key_Backspace);
+                return QString();
+            },
+            Shown::pickerSearchCleared);
         steps << step(
             QStringLiteral("attach evidence from the picker"),
             { { [] {
@@ -861,6 +945,8 @@ private:
     // code's name after its rename.
     QString m_expected;
     int m_numberBefore = 0;
+    // The letters the picker's search is given, one a step.
+    QString m_pickerWord;
     QString m_renamedCode;
 };
 

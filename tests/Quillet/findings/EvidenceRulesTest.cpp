@@ -1,10 +1,15 @@
 // The pure rules of the findings screens: resolving links and options against the coding material, the lens, the
 // map, the picker's brief and filter, and draft equality.
+#include <app/JobRunner.h>
 #include <findings/EvidencePickerState.h>
 #include <findings/EvidenceSources.h>
 #include <findings/FindingDraft.h>
 #include <findings/FindingEvidenceSummary.h>
 #include <findings/RecordingEvidenceMapRow.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -391,6 +396,70 @@ TEST(EvidenceRulesTest, pickerFiltersByLensAndQueryAndForgetsNothingItHides)
     EXPECT_EQ(std::get<0>(added[0]).assignmentId, id(50));
     EXPECT_EQ(std::get<1>(added[0]), Role::complicates);
     EXPECT_EQ(std::get<2>(added[0]), QStringLiteral("read twice"));
+}
+
+TEST(EvidenceRulesTest, aLargePickerMatchesOnTheJobRunnerAndShowsOnlyTheLatestQuery)
+{
+    // Enough options to be matched off the window's thread, from two interviews, one already represented.
+    QList<EvidenceOption> options;
+    for (int number = 0; number < EvidencePickerState::matchedOnJobsFrom + 100; ++number) {
+        QString text = QStringLiteral("Line %1").arg(number);
+        if (number % 3 == 0)
+            text += QStringLiteral(" on workload");
+        if (number % 5 == 0)
+            text += QStringLiteral(" on the rota");
+        options.append({ id(1000 + number), text, QStringLiteral("Code"), QStringLiteral("Ward"), std::nullopt,
+                         QStringLiteral("0:01"), id(number % 2 ? 1 : 2), std::nullopt });
+    }
+    EvidenceSelectionContext context;
+    context.linkedRecordingIDs = { id(1) };
+    context.totalRecordingCount = 2;
+    context.supportCount = 1;
+    // The same filter on the calling thread says what each query shows.
+    EvidencePickerState reference(options, context, {});
+    const auto expected = [&](const QString &query, EvidenceCaseLens lens) {
+        reference.setSearchText(query);
+        reference.setCaseLens(lens);
+        return reference.shownPositions();
+    };
+    const auto settle = [](JobRunner &jobs) {
+        EXPECT_TRUE(jobs.waitForIdle(5000));
+        QCoreApplication::processEvents();
+    };
+
+    JobRunner jobs;
+    EvidencePickerState picker(options, context, {});
+    picker.setJobRunner(&jobs);
+    picker.setCaseLens(EvidenceCaseLens::all);
+    QSignalSpy filtered(&picker, &EvidencePickerState::filterChanged);
+    ASSERT_EQ(picker.shownCount(), options.size()) << "the lens alone is narrowed at once";
+
+    picker.setSearchText(QStringLiteral("workload"));
+    EXPECT_TRUE(picker.isFiltering());
+    EXPECT_EQ(picker.shownCount(), options.size()) << "the list shown stays until the match lands";
+    EXPECT_EQ(filtered.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isFiltering(); }));
+    EXPECT_EQ(picker.shownPositions(), expected(QStringLiteral("workload"), EvidenceCaseLens::all));
+    EXPECT_EQ(filtered.count(), 1);
+
+    // Typed past before it lands: only the last query's list is shown, once.
+    filtered.clear();
+    picker.setSearchText(QStringLiteral("rota"));
+    picker.setSearchText(QStringLiteral("workload"));
+    picker.setCaseLens(EvidenceCaseLens::newCases);
+    settle(jobs);
+    EXPECT_FALSE(picker.isFiltering());
+    EXPECT_EQ(picker.shownPositions(), expected(QStringLiteral("workload"), EvidenceCaseLens::newCases));
+    EXPECT_EQ(filtered.count(), 1);
+
+    // A search cleared while a match runs shows the lens's options at once, and the match never lands.
+    picker.setSearchText(QStringLiteral("rota"));
+    picker.setSearchText(QString());
+    EXPECT_FALSE(picker.isFiltering());
+    const QList<int> cleared = expected(QString(), EvidenceCaseLens::newCases);
+    EXPECT_EQ(picker.shownPositions(), cleared);
+    settle(jobs);
+    EXPECT_EQ(picker.shownPositions(), cleared);
 }
 
 TEST(EvidenceRulesTest, pickerExplainsAnEmptyListByItsLens)
