@@ -6,14 +6,14 @@
 
 #include <BrevaneModel/FindingEvidence.h>
 
-class Job;
-class JobRunner;
-
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
+
+class Job;
+class JobRunner;
 
 // The evidence picker for one finding: the options in the order given, narrowed by the case lens and the typed
 // search, one selected option, the role and a note. A selection the filter hides stays remembered but counts as no
