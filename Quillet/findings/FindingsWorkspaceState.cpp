@@ -542,12 +542,22 @@ void FindingsWorkspaceState::setPresentingNewFinding(bool isPresenting)
     emit presentationChanged();
 }
 
+void FindingsWorkspaceState::storeBeforeLongRead()
+{
+    // The picker and the review queue open with a read of every coded excerpt, a second or two of a large study
+    // that holds the database. What was typed in the last second is stored now rather than by the countdown in the
+    // middle of that read, where the write would hold the window until the read is done.
+    if (m_session)
+        m_editor->flush();
+}
+
 void FindingsWorkspaceState::setPresentingEvidencePicker(bool isPresenting)
 {
     if (isPresenting == m_isPresentingEvidencePicker)
         return;
     m_isPresentingEvidencePicker = isPresenting;
     if (isPresenting) {
+        storeBeforeLongRead();
         readEvidenceOptions();
     } else {
         // The options are a snapshot for one opening; thousands of them are not kept past it. Freeing a hundred
@@ -592,6 +602,8 @@ void FindingsWorkspaceState::setPresentingEvidenceReviewQueue(bool isPresenting)
     if (isPresenting == m_isPresentingEvidenceReviewQueue)
         return;
     m_isPresentingEvidenceReviewQueue = isPresenting;
+    if (isPresenting)
+        storeBeforeLongRead();
     emit presentationChanged();
 }
 

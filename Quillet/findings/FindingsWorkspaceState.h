@@ -151,6 +151,7 @@ private:
     void requestRead(Parts parts, bool reportsFailure, bool fixesSelection);
     void startRead();
     void deliver(const Read &read);
+    void storeBeforeLongRead();
     void readEvidenceOptions();
     void findingsReloaded();
     void applyChanges(const ProjectChanges &changes);

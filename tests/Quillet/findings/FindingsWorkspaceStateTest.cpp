@@ -219,6 +219,34 @@ TEST_F(FindingsWorkspaceStateTest, aNewFindingIsSelectedWhileThePreviousDraftIsR
     EXPECT_EQ(stored(existing.id).title, QStringLiteral("Existing, refused"));
 }
 
+// The picker and the review queue open with a long read of every excerpt: what was typed just before is stored
+// as they open, not by the countdown while that read holds the database.
+TEST_F(FindingsWorkspaceStateTest, whatWasJustTypedIsStoredAsThePickerOrTheReviewQueueOpens)
+{
+    const Finding finding = addFinding(QStringLiteral("Kept"));
+    const auto workspace = makeWorkspace();
+    const struct
+    {
+        const char *opening;
+        std::function<void(bool)> present;
+    } openings[] = {
+        { "evidence picker", [&](bool shown) { workspace->setPresentingEvidencePicker(shown); } },
+        { "review queue", [&](bool shown) { workspace->setPresentingEvidenceReviewQueue(shown); } },
+    };
+    for (const auto &opening : openings) {
+        SCOPED_TRACE(opening.opening);
+        const QString claim = QStringLiteral("typed just before the %1").arg(QString::fromUtf8(opening.opening));
+        workspace->editor().setClaim(claim);
+        ASSERT_TRUE(countdown);
+        opening.present(true);
+        EXPECT_EQ(stored(finding.id).claim, claim);
+        EXPECT_EQ(workspace->editor().saveStatus(), AutosaveStatus::saved);
+        EXPECT_FALSE(countdown);
+        opening.present(false);
+        QuilletTest::settle(session());
+    }
+}
+
 TEST_F(FindingsWorkspaceStateTest, pendingEditsAreStoredWhenTheWorkspaceGoesAndWhenTheProjectCloses)
 {
     const Finding finding = addFinding(QStringLiteral("Kept"));
