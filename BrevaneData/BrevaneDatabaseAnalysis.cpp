@@ -19,6 +19,21 @@ using Profiles = RecordTable<InterviewProfileRecord>;
 using Memos = RecordTable<ResearchMemoRecord>;
 using Questions = RecordTable<ResearchQuestionRecord>;
 
+// The stored row of `Table` as `change` leaves it, read and written in one transaction; none (changing nothing)
+// when no such row is stored.
+template<typename Table, typename Row>
+std::optional<Row> changeStored(DatabaseQueue &queue, const QUuid &id, const std::function<void(Row &row)> &change)
+{
+    return queue.write([&](SqliteConnection &db) -> std::optional<Row> {
+        std::optional<Row> stored = Table::fetchOne(db, id);
+        if (!stored)
+            return std::nullopt;
+        change(*stored);
+        Table::update(db, *stored);
+        return stored;
+    });
+}
+
 } // namespace
 
 void BrevaneDatabase::insertFinding(const Finding &finding) const
@@ -44,14 +59,7 @@ void BrevaneDatabase::updateFinding(const Finding &finding) const
 std::optional<Finding> BrevaneDatabase::updateFinding(const QUuid &id,
                                                       const std::function<void(Finding &finding)> &change) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<Finding> {
-        std::optional<Finding> stored = Findings::fetchOne(db, id);
-        if (!stored)
-            return std::nullopt;
-        change(*stored);
-        Findings::update(db, *stored);
-        return stored;
-    });
+    return changeStored<Findings>(*m_dbQueue, id, change);
 }
 
 bool BrevaneDatabase::deleteFinding(const QUuid &id) const
@@ -150,14 +158,7 @@ void BrevaneDatabase::updateResearchMemo(const ResearchMemo &memo) const
 std::optional<ResearchMemo>
 BrevaneDatabase::updateResearchMemo(const QUuid &id, const std::function<void(ResearchMemo &memo)> &change) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<ResearchMemo> {
-        std::optional<ResearchMemo> stored = Memos::fetchOne(db, id);
-        if (!stored)
-            return std::nullopt;
-        change(*stored);
-        Memos::update(db, *stored);
-        return stored;
-    });
+    return changeStored<Memos>(*m_dbQueue, id, change);
 }
 
 bool BrevaneDatabase::deleteResearchMemo(const QUuid &id) const
@@ -189,14 +190,7 @@ std::optional<ResearchQuestion>
 BrevaneDatabase::updateResearchQuestion(const QUuid &id,
                                         const std::function<void(ResearchQuestion &question)> &change) const
 {
-    return m_dbQueue->write([&](SqliteConnection &db) -> std::optional<ResearchQuestion> {
-        std::optional<ResearchQuestion> stored = Questions::fetchOne(db, id);
-        if (!stored)
-            return std::nullopt;
-        change(*stored);
-        Questions::update(db, *stored);
-        return stored;
-    });
+    return changeStored<Questions>(*m_dbQueue, id, change);
 }
 
 bool BrevaneDatabase::deleteResearchQuestion(const QUuid &id) const

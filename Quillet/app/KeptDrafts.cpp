@@ -5,19 +5,17 @@ KeptDraftsHolder::KeptDraftsHolder(ProjectSession &session, const QString &name)
     , m_session(session)
 {
     setObjectName(name);
-    session.addPendingWriting(this, [this] {
+    // A store that fails outright keeps the edits as one that refuses them does.
+    const auto tryStoreAll = [this] {
         try {
             return storeAll();
         } catch (const std::exception &) {
             return false;
         }
-    });
-    connect(&session, &ProjectSession::closing, this, [this] {
-        // Nothing is left to show a failure on: the window is closing the project.
-        try {
-            storeAll();
-        } catch (const std::exception &) { }
-    });
+    };
+    session.addPendingWriting(this, tryStoreAll);
+    // The last chance, with nothing left to show a failure on: the window is closing the project.
+    connect(&session, &ProjectSession::closing, this, tryStoreAll);
 }
 
 KeptDraftsHolder *KeptDraftsHolder::find(ProjectSession &session, const QString &name)

@@ -4,13 +4,11 @@
 #include "design/BrevaneColor.h"
 #include "design/BrevaneFocusRing.h"
 #include "design/BrevaneFont.h"
+#include "design/CutTextToolTip.h"
 #include "design/ElidedLines.h"
-#include "design/PlainToolTip.h"
 
 #include <QAbstractItemView>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace {
 
@@ -59,8 +57,7 @@ ElidedLines titleLines(const QString &title, int width, int lines)
 {
     if (lines > 1)
         return ElidedLines::wrap(title, titleFont(), width, lines);
-    const QFontMetrics metrics(titleFont());
-    return { { metrics.elidedText(title, Qt::ElideRight, width) }, metrics.horizontalAdvance(title) > width };
+    return ElidedLines::line(title, titleFont(), width);
 }
 
 int titleHeight(const QString &title, int width, int lines)
@@ -130,10 +127,9 @@ bool ComparisonRailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vie
     // A title the row had to cut is whole in its tooltip: titles that start alike are told apart.
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const QString title = index.data().toString();
-        if (titleLines(title, titleWidth(option, index), index.data(ComparisonRailRole::titleLines).toInt()).isCut) {
-            QToolTip::showText(event->globalPos(), plainToolTip(title), view);
+        if (titleLines(title, titleWidth(option, index), index.data(ComparisonRailRole::titleLines).toInt()).isCut
+            && showCutTextsWhole(event, view, { title }))
             return true;
-        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

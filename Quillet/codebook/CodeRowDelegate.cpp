@@ -5,7 +5,8 @@
 #include "design/BrevaneFont.h"
 #include "design/BrevaneHexColor.h"
 #include "design/BrevaneSymbol.h"
-#include "design/PlainToolTip.h"
+#include "design/CutTextToolTip.h"
+#include "design/ElidedLines.h"
 #include "models/CodeTreeModel.h"
 
 #include <QAbstractItemView>
@@ -183,10 +184,9 @@ bool CodeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
     // A name cut to the row's width: sibling codes that start alike are told apart by the whole name.
     if (event->type() == QEvent::ToolTip) {
         const QString name = index.data(Qt::DisplayRole).toString();
-        if (QFontMetrics(nameFont(m_style)).horizontalAdvance(name) > textWidth(option, index)) {
-            QToolTip::showText(event->globalPos(), plainToolTip(name), view);
+        if (ElidedLines::line(name, nameFont(m_style), textWidth(option, index)).isCut
+            && showCutTextsWhole(event, view, { name }))
             return true;
-        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -48,24 +48,12 @@ void BrevaneText::setMaximumLineCount(int lines)
 
 bool BrevaneText::isCut() const
 {
-    if (m_maximumLineCount > 0) {
-        bool cut = false;
-        limitedLines(contentsRect().width(), &cut);
-        return cut;
-    }
-    if (m_elideMode != Qt::ElideNone)
-        return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
-    return false;
+    return shown(contentsRect().width()).isCut;
 }
 
 QStringList BrevaneText::shownLines() const
 {
-    const int width = contentsRect().width();
-    if (m_maximumLineCount > 0)
-        return limitedLines(width);
-    if (m_elideMode != Qt::ElideNone)
-        return { fontMetrics().elidedText(text(), m_elideMode, width) };
-    return text().split(u'\n');
+    return shown(contentsRect().width()).lines;
 }
 
 QSize BrevaneText::sizeHint() const
@@ -93,22 +81,17 @@ int BrevaneText::heightForWidth(int width) const
     if (m_maximumLineCount <= 0)
         return QLabel::heightForWidth(width);
     const QMargins margins = contentsMargins();
-    const int lines = int(limitedLines(width - margins.left() - margins.right()).size());
-    return std::max(lines, 1) * fontMetrics().lineSpacing() + verticalMargins();
+    const int lines = int(shown(width - margins.left() - margins.right()).lines.size());
+    return std::max(lines, 1) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
-int BrevaneText::verticalMargins() const
+ElidedLines BrevaneText::shown(int width) const
 {
-    const QMargins margins = contentsMargins();
-    return margins.top() + margins.bottom();
-}
-
-QStringList BrevaneText::limitedLines(int width, bool *cut) const
-{
-    const ElidedLines shown = ElidedLines::wrap(text(), font(), width, m_maximumLineCount);
-    if (cut)
-        *cut = shown.isCut;
-    return shown.lines;
+    if (m_maximumLineCount > 0)
+        return ElidedLines::wrap(text(), font(), width, m_maximumLineCount);
+    if (m_elideMode != Qt::ElideNone)
+        return ElidedLines::line(text(), font(), width, m_elideMode);
+    return { text().split(u'\n'), false };
 }
 
 bool BrevaneText::event(QEvent *event)
@@ -140,13 +123,13 @@ void BrevaneText::paintEvent(QPaintEvent *event)
     painter.setPen(m_colour.current());
     const QRect area = contentsRect();
     if (m_elideMode != Qt::ElideNone) {
-        painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), m_elideMode, area.width()));
+        painter.drawText(area, int(alignment()), shown(area.width()).first());
         return;
     }
     const int lineHeight = fontMetrics().lineSpacing();
     const Qt::Alignment across = alignment() & Qt::AlignHorizontal_Mask;
     int top = area.top();
-    for (const QString &line : limitedLines(area.width())) {
+    for (const QString &line : shown(area.width()).lines) {
         painter.drawText(QRect(area.left(), top, area.width(), lineHeight), int(across | Qt::AlignTop), line);
         top += lineHeight;
     }

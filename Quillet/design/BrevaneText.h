@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+struct ElidedLines;
+
 // A label in a palette colour and a fixed font; it takes the new colour when the desktop switches between
 // light and dark. Text it has to cut (to one line, or to a few) ends in an ellipsis, and its tooltip shows the
 // whole text unless another tooltip is set: a word is never dropped without a sign.
@@ -37,9 +39,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The text as wrapped to `width`, at most the line limit, the last line cut with an ellipsis when more follows.
-    QStringList limitedLines(int width, bool *cut = nullptr) const;
-    int verticalMargins() const;
+    // The text as shown at `width`: wrapped to the line limit, or on the one line cut at the elide side, the cut
+    // ending in an ellipsis; else as it is, line for line.
+    ElidedLines shown(int width) const;
     void applyColour();
 
     BrevaneColorPair m_colour;

@@ -55,14 +55,6 @@ public:
         endResetModel();
     }
     const EvidenceOption &row(int position) const { return m_options.at(m_shown.at(position)); }
-    QModelIndex indexOf(const QUuid &assignmentId) const
-    {
-        for (int position = 0; position < int(m_shown.size()); ++position) {
-            if (row(position).assignmentId == assignmentId)
-                return index(position);
-        }
-        return {};
-    }
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_shown.size()); }
     QVariant data(const QModelIndex &index, int role) const override
@@ -295,8 +287,8 @@ void EvidencePickerSheet::refreshList()
 void EvidencePickerSheet::refreshSelection()
 {
     // The selected row shows again as soon as the filter shows it; a hidden one selects nothing.
-    const std::optional<EvidenceOption> selected = m_state->selectedOption();
-    const QModelIndex index = selected ? m_options->indexOf(selected->assignmentId) : QModelIndex();
+    const int row = m_state->selectedRow();
+    const QModelIndex index = row < 0 ? QModelIndex() : m_options->index(row);
     if (index.isValid() && !m_list->selectionModel()->isSelected(index))
         m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     else if (!index.isValid())

@@ -141,7 +141,7 @@ int EvidencePickerState::shownRow(const QUuid &assignmentId) const
 
 std::optional<EvidenceOption> EvidencePickerState::selectedOption() const
 {
-    const int row = m_selectedID ? shownRow(*m_selectedID) : -1;
+    const int row = selectedRow();
     return row < 0 ? std::nullopt : std::optional<EvidenceOption>(shownOption(row));
 }
 

@@ -67,8 +67,10 @@ public:
     const EvidenceOption &shownOption(int row) const { return m_options.at(m_shown.at(row)); }
     // The row showing the option of that assignment, or -1 when the lens or search hides it.
     int shownRow(const QUuid &assignmentId) const;
+    // The row showing the selected option, or -1 when nothing is selected or the lens or search hides it.
+    int selectedRow() const { return m_selectedID ? shownRow(*m_selectedID) : -1; }
     std::optional<EvidenceOption> selectedOption() const;
-    bool canAttach() const { return selectedOption().has_value(); }
+    bool canAttach() const { return selectedRow() >= 0; }
     // The empty list's description for the current lens, or for the one given.
     QString emptyDescription() const { return emptyDescription(m_caseLens); }
     static QString emptyDescription(EvidenceCaseLens lens);

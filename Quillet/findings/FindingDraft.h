@@ -17,5 +17,8 @@ struct FindingDraft
     std::optional<QUuid> researchQuestionID;
     Finding::Status status = Finding::Status::developing;
 
+    // Puts the draft's fields on `finding`, stamped as changed now.
+    void applyTo(Finding &finding) const;
+
     friend bool operator==(const FindingDraft &left, const FindingDraft &right);
 };

@@ -390,11 +390,7 @@ bool FindingsWorkspaceState::saveFinding(const FindingDraft &draft)
     if (position < 0)
         return true;
     Finding finding = m_findingsModel->row(position);
-    finding.title = draft.title;
-    finding.claim = draft.claim;
-    finding.researchQuestionId = draft.researchQuestionID;
-    finding.status = draft.status;
-    finding.updatedAt = QDateTime::currentDateTimeUtc();
+    draft.applyTo(finding);
     try {
         const ProjectSession::OwnWrite own(this);
         m_session->updateFinding(finding);

@@ -48,13 +48,7 @@ bool UnsavedFindingDraft::storeAll()
     // window's thread beforehand; what the store still refuses stays kept.
     m_drafts.removeIf([this](const FindingDraft &draft) {
         try {
-            m_session.updateFinding(draft.id, [&](Finding &finding) {
-                finding.title = draft.title;
-                finding.claim = draft.claim;
-                finding.researchQuestionId = draft.researchQuestionID;
-                finding.status = draft.status;
-                finding.updatedAt = QDateTime::currentDateTimeUtc();
-            });
+            m_session.updateFinding(draft.id, [&](Finding &finding) { draft.applyTo(finding); });
             return true;
         } catch (const std::exception &) {
             return false;

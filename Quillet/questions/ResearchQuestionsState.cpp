@@ -17,17 +17,20 @@ QString messageOf(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+void applyDraft(ResearchQuestion &question, const QuestionDraft &draft)
+{
+    question.question = draft.question;
+    question.focus = draft.focus;
+    question.updatedAt = QDateTime::currentDateTimeUtc();
+}
+
 // Stores a question's edit straight through the session, for an edit kept from an earlier visit whose question the
 // rail does not list: the rail is still being read, the project is closing, or the question was deleted (then
 // there is nothing to store). The question is read in the write's own transaction, not on the window's thread
 // beforehand.
 bool storeQuestionDraft(ProjectSession &session, const QuestionDraft &draft)
 {
-    session.updateResearchQuestion(draft.id, [&](ResearchQuestion &question) {
-        question.question = draft.question;
-        question.focus = draft.focus;
-        question.updatedAt = QDateTime::currentDateTimeUtc();
-    });
+    session.updateResearchQuestion(draft.id, [&](ResearchQuestion &question) { applyDraft(question, draft); });
     return true;
 }
 
@@ -237,9 +240,7 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
         }
     }
     ResearchQuestion question = m_questionModel.row(row);
-    question.question = draft.question;
-    question.focus = draft.focus;
-    question.updatedAt = QDateTime::currentDateTimeUtc();
+    applyDraft(question, draft);
     try {
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchQuestion(question);

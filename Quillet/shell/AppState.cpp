@@ -348,11 +348,8 @@ void AppState::settleOpeningForQuit()
     const bool returned = m_openingWorkerDone->tryAcquire(1, quitWaitMilliseconds);
     // The package a create made is the researcher's: listed, though never shown.
     if (creating && returned
-        && QFileInfo::exists(QDir(m_openingRequest.packagePath).filePath(QStringLiteral("meta.json")))) {
-        noteOpened(m_openingRequest.packagePath, m_openingRequest.newProject->title);
-        m_recentProjects.recordClosed();
-        persistRecents();
-    }
+        && QFileInfo::exists(QDir(m_openingRequest.packagePath).filePath(QStringLiteral("meta.json"))))
+        listUnshown(m_openingRequest.packagePath, m_openingRequest.newProject->title);
     delete m_opening.data();
 }
 
@@ -360,9 +357,7 @@ void AppState::landOpen(const OpenRequest &request, OpenedPackage opened)
 {
     if (m_listCreateOnly) {
         // Created, then closed before it landed: it is the researcher's all the same, listed but not shown.
-        noteOpened(request.packagePath, opened.title);
-        m_recentProjects.recordClosed();
-        persistRecents();
+        listUnshown(request.packagePath, opened.title);
         return;
     }
     // The title first: the window that comes names the project at once.
@@ -410,7 +405,6 @@ void AppState::closeProject()
             m_listCreateOnly = true;
             m_openingGivenUp = true;
         }
-        m_nextRequest.reset();
         cancelOpening();
         emit openingChanged();
     }
@@ -508,6 +502,13 @@ void AppState::noteOpened(const QString &packagePath, const std::optional<QStrin
     // One write of the settings file for the list and the title together.
     persistRecents();
     emit recentProjectsChanged();
+}
+
+void AppState::listUnshown(const QString &packagePath, const std::optional<QString> &title)
+{
+    noteOpened(packagePath, title);
+    m_recentProjects.recordClosed();
+    persistRecents();
 }
 
 void AppState::persistRecents()

@@ -170,6 +170,9 @@ private:
     void presentError(const QString &message, const QString &title = {});
     // Records the package as opened, with its title when it could be read.
     void noteOpened(const QString &packagePath, const std::optional<QString> &title);
+    // A package the researcher made but never got shown (closed or quit before it landed): listed in Open Recent
+    // as a closed project, not reopened at the next launch.
+    void listUnshown(const QString &packagePath, const std::optional<QString> &title);
     void persistRecents();
     // Keeps `title` for the listed package `key`; the settings file is written by the caller.
     void noteTitle(const QString &key, const QString &title);

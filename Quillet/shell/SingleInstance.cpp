@@ -80,13 +80,11 @@ bool SingleInstance::listen()
             return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
-    m_isListening = true;
     return true;
 }
 
 void SingleInstance::stopListening()
 {
-    m_isListening = false;
     if (m_server)
         m_server->close();
 }
@@ -105,7 +103,7 @@ void SingleInstance::readConnection()
             if (!stream.commitTransaction())
                 return;
             buffer->clear();
-            if (!m_isListening) {
+            if (!m_server->isListening()) {
                 // Quitting: the launch that sent them opens them itself.
                 socket->abort();
                 return;

@@ -37,5 +37,4 @@ private:
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;
-    bool m_isListening = false;
 };
