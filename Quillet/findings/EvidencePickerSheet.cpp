@@ -14,6 +14,7 @@
 #include "design/BrevaneGhostButtonStyle.h"
 #include "design/BrevaneSymbolView.h"
 #include "design/BrevaneText.h"
+#include "design/PlainToolTip.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -62,14 +63,22 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         const EvidenceOption &option = row(index.row());
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-            return quoted(option.text) + QStringLiteral(" \u2014 ") + option.sourceLine();
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return shownText(option);
+        // The interviewee's words as said, even where they look like markup.
+        if (role == Qt::ToolTipRole)
+            return plainToolTip(shownText(option));
         if (role == IdRole)
             return option.assignmentId.toString(QUuid::WithoutBraces).toUpper();
         return {};
     }
 
 private:
+    static QString shownText(const EvidenceOption &option)
+    {
+        return quoted(option.text) + QStringLiteral(" \u2014 ") + option.sourceLine();
+    }
+
     QList<EvidenceOption> m_options;
     QList<int> m_shown;
 };

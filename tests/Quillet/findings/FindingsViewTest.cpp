@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -210,6 +211,23 @@ TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
     QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(view->state().isPresentingEvidencePicker());
     EXPECT_TRUE(view->state().evidenceOptions().isEmpty()) << "the options go with the sheet";
+}
+
+// An excerpt is the interviewee's words: its row's tooltip shows it as said, even where it looks like markup.
+TEST(EvidencePickerSheetTest, AnOptionsTooltipShowsTheExcerptAsWritten)
+{
+    EvidenceOption option;
+    option.assignmentId = QUuid::createUuid();
+    option.text = QStringLiteral("<b>never</b> on nights & weekends");
+    option.codeName = QStringLiteral("Rota");
+    option.recordingName = QStringLiteral("Ward <i>A</i>");
+    option.recordingID = QUuid::createUuid();
+    EvidencePickerSheet sheet(QList<EvidenceOption> { option }, EvidenceSelectionContext {}, {});
+    const QModelIndex row = sheet.optionList()->model()->index(0, 0);
+    QTextDocument read;
+    read.setHtml(row.data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(read.toPlainText(), row.data(Qt::DisplayRole).toString());
+    EXPECT_TRUE(read.toPlainText().contains(option.text));
 }
 
 TEST_F(FindingsViewTest, thePickerDisablesAttachWhileTheSelectionIsHidden)
