@@ -23,14 +23,33 @@ void JobDetail::Shared::post(std::function<void(Job &)> delivery)
         target, [target, delivery = std::move(delivery)]() mutable { delivery(*target); }, Qt::QueuedConnection);
 }
 
+void JobDetail::Shared::postOutcome(std::function<void(Job &)> delivery)
+{
+    post(std::move(delivery));
+    const QMutexLocker lock(&mutex);
+    outcomePosted = true;
+    outcome.wakeAll();
+}
+
+bool JobDetail::Shared::waitForOutcome(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    const QMutexLocker lock(&mutex);
+    while (!outcomePosted) {
+        if (!outcome.wait(&mutex, deadline))
+            return outcomePosted;
+    }
+    return true;
+}
+
 void JobDetail::Shared::postFailure(std::exception_ptr error)
 {
-    post([error = std::move(error)](Job &done) { done.finishFailed(error); });
+    postOutcome([error = std::move(error)](Job &done) { done.finishFailed(error); });
 }
 
 void JobDetail::Shared::postCancelled()
 {
-    post([](Job &done) { done.finishCancelled(); });
+    postOutcome([](Job &done) { done.finishCancelled(); });
 }
 
 void JobContext::reportProgress(double fraction, const QString &text) const

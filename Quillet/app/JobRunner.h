@@ -36,8 +36,15 @@ struct Shared
 
     // Runs `delivery` on the Job's thread, unless the Job is gone by then.
     void post(std::function<void(Job &)> delivery);
+    // The worker's last act: posts how the work ended and marks the worker as returned.
+    void postOutcome(std::function<void(Job &)> delivery);
     void postFailure(std::exception_ptr error);
     void postCancelled();
+    // Blocks until postOutcome() has run, up to `milliseconds`; true when it has.
+    bool waitForOutcome(int milliseconds);
+
+    bool outcomePosted = false;
+    QWaitCondition outcome;
 };
 
 // Thrown for a model future that ended with neither an answer nor an error while its job still ran: the client
@@ -86,6 +93,10 @@ public:
     const CancellationToken &cancellation() const { return m_shared->cancellation; }
     double fraction() const { return m_fraction; }
     const QString &progressText() const { return m_progressText; }
+    // Blocks the calling thread until the worker has returned (its outcome is posted, not yet delivered), up to
+    // `milliseconds`: for quitting, which must not leave a worker on a package as the process ends. True when it
+    // has returned.
+    bool waitForWorker(int milliseconds) const { return m_shared->waitForOutcome(milliseconds); }
     // The failure of a job that failed; what the worker threw.
     std::exception_ptr error() const { return m_error; }
     QString errorMessage() const { return m_errorMessage; }
@@ -198,12 +209,12 @@ void JobRunner::runAndDeliver(const std::shared_ptr<JobDetail::Shared> &shared, 
     try {
         if constexpr (std::is_void_v<Result>) {
             work(context);
-            shared->post([onSucceeded = std::move(onSucceeded)](Job &done) mutable {
+            shared->postOutcome([onSucceeded = std::move(onSucceeded)](Job &done) mutable {
                 done.finishSucceeded([&] { onSucceeded(); });
             });
         } else {
             auto result = std::make_shared<Result>(work(context));
-            shared->post([onSucceeded = std::move(onSucceeded), result](Job &done) mutable {
+            shared->postOutcome([onSucceeded = std::move(onSucceeded), result](Job &done) mutable {
                 done.finishSucceeded([&] { onSucceeded(std::move(*result)); });
             });
         }
