@@ -2,7 +2,7 @@
 
 ProjectOverview::ProjectOverview(QObject *parent)
     : QObject(parent)
-    , m_projectTitle(tr("Untitled Project"))
+    , m_projectTitle(untitledProjectTitle())
 { }
 
 std::optional<Recording> ProjectOverview::recording(const QUuid &id) const
@@ -21,4 +21,9 @@ std::optional<RecordingStatusOverride> ProjectOverview::statusOverride(const Rec
     if (m_orphanedIDs.contains(recording.id))
         return RecordingStatusOverride::interrupted();
     return std::nullopt;
+}
+
+QString ProjectOverview::untitledProjectTitle()
+{
+    return tr("Untitled Project");
 }

@@ -27,11 +27,15 @@ public:
     explicit ProjectOverview(QObject *parent = nullptr);
 
     const QString &projectTitle() const { return m_projectTitle; }
+    // The title of a project whose header was never stored.
+    static QString untitledProjectTitle();
     const StudyFrame &studyFrame() const { return m_studyFrame; }
     const QList<Recording> &recordings() const { return m_recordings; }
     // False until the recordings have been read: until then an empty list says nothing about the project, and no
     // screen may take it for an empty one (the first-run guide, "No recordings yet").
     bool recordingsKnown() const { return m_recordingsKnown; }
+    // Why the recordings could not be read as the window loaded, until a load reads them.
+    const std::optional<QString> &recordingsReadFailure() const { return m_recordingsReadFailure; }
     std::optional<Recording> recording(const QUuid &id) const;
     // The live status of a recording: its run's progress, else the interrupted mark, else none.
     std::optional<RecordingStatusOverride> statusOverride(const Recording &recording) const;
@@ -53,6 +57,7 @@ protected:
     StudyFrame m_studyFrame;
     QList<Recording> m_recordings;
     bool m_recordingsKnown = false;
+    std::optional<QString> m_recordingsReadFailure;
     QHash<QUuid, RecordingStatusOverride> m_activeProgress;
     QSet<QUuid> m_orphanedIDs;
     ProjectDashboardStats m_dashboardStats;

@@ -6,41 +6,22 @@
 
 #include <QFileInfo>
 #include <QTimer>
-#include <QWidget>
 
 ExportWriter::ExportWriter(JobRunner &jobs, QObject *parent)
     : QObject(parent)
     , m_jobs(jobs)
 {
+    // A panel answered after its project has gone would write nothing: it goes with the writer, unanswered.
     m_chooser = [this](const QString &suggestedName, const QString &fileExtension,
                        std::function<void(const QString &filePath)> onChosen) {
-        QWidget *panel = FileExport::chooseLocation(suggestedName, fileExtension, std::move(onChosen));
-        panel->setEnabled(!m_panelsOnHold);
-        m_panels.removeIf([](const QPointer<QWidget> &open) { return open.isNull(); });
-        m_panels.append(panel);
+        FileExport::chooseLocation(suggestedName, fileExtension, std::move(onChosen), this);
     };
 }
 
 ExportWriter::~ExportWriter()
 {
-    // A panel answered after its project has gone would write nothing: it goes with the project, unanswered.
-    for (const QPointer<QWidget> &panel : std::as_const(m_panels)) {
-        if (panel) {
-            panel->disconnect();
-            panel->close();
-        }
-    }
     m_waiting.clear();
     cancel();
-}
-
-void ExportWriter::setPanelsOnHold(bool onHold)
-{
-    m_panelsOnHold = onHold;
-    for (const QPointer<QWidget> &panel : std::as_const(m_panels)) {
-        if (panel)
-            panel->setEnabled(!onHold);
-    }
 }
 
 ExportWriter &ExportWriter::of(ProjectSession &session)

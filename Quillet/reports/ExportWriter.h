@@ -12,7 +12,6 @@ class Job;
 class JobContext;
 class JobRunner;
 class ProjectSession;
-class QWidget;
 
 // Writes the project's exports to files the researcher picks: the save panel first, then the content is built
 // and written on the job runner with progress and cancel, atomically (a cancelled or failed export leaves the
@@ -40,12 +39,9 @@ public:
     // The same, without making one: none when no export was ever asked for.
     static ExportWriter *find(const ProjectSession &session);
 
-    // The save panel by default; tests pass a chooser that answers at once.
+    // The save panel by default, closed unanswered when the writer goes; the project window passes one whose panels
+    // are its own, tests one that answers at once.
     void setLocationChooser(LocationChooser chooser);
-    // While on hold (the window is opening another project) the save panels still waiting for an answer take no
-    // input: an export chosen now would be stopped as the project closes. Once the project goes, so do its panels,
-    // unanswered.
-    void setPanelsOnHold(bool onHold);
 
     // Asks where to save, then writes (after the exports already waiting). `requester` is told of a failure by
     // failed(); when it has gone by then, failed() names no requester. `failureTitle` is the title of the alert that
@@ -96,9 +92,6 @@ private:
 
     JobRunner &m_jobs;
     LocationChooser m_chooser;
-    // The save panels of the default chooser still waiting for an answer.
-    QList<QPointer<QWidget>> m_panels;
-    bool m_panelsOnHold = false;
     QPointer<Job> m_job;
     QList<Request> m_waiting;
     double m_fraction = 0.0;

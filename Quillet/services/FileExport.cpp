@@ -101,11 +101,19 @@ void FileExport::presentSavePanel(const QString &suggestedName, const QString &f
 }
 
 QWidget *FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension,
-                                    LocationHandler onChosen)
+                                    LocationHandler onChosen, QObject *owner)
 {
-    // A fresh top-level panel per save: two saves started one after the other get two independent panels.
-    auto *panel = new QFileDialog(nullptr);
+    // A fresh panel per save: two saves started one after the other get two independent panels.
+    auto *parent = qobject_cast<QWidget *>(owner);
+    auto *panel = new QFileDialog(parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner && !parent) {
+        // Answered after its owner had gone, it would write nothing: it goes with the owner, unanswered.
+        QObject::connect(owner, &QObject::destroyed, panel, [panel] {
+            panel->disconnect();
+            panel->close();
+        });
+    }
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setOption(QFileDialog::ReadOnly, false); // folders may be created from the panel

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // The one way the application writes an export to a file the researcher picks: the caller makes the whole
@@ -32,10 +33,11 @@ public:
 
     // Only the panel: `onChosen` gets the confirmed location, for content that is built and written afterwards
     // (on the job runner, with progress). Cancelling calls nothing. Every panel opens in the folder the previous
-    // confirmed one chose, while it exists, else in the Documents folder (else home). Gives the panel, which deletes
-    // itself once closed, for a caller whose writing can end before the panel is answered.
-    static QWidget *chooseLocation(const QString &suggestedName, const QString &fileExtension,
-                                   LocationHandler onChosen);
+    // confirmed one chose, while it exists, else in the Documents folder (else home). The panel belongs to `owner`
+    // when one is given: it closes, unanswered, as the owner goes, and a widget owner is also its parent, so that it
+    // takes no input while its owner takes none. Gives the panel, which deletes itself once closed.
+    static QWidget *chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen,
+                                   QObject *owner = nullptr);
 
     // The name the panel proposes: the suggested name made safe, a full stop and the extension, always appended.
     static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);

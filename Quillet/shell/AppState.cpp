@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QSettings>
 #include <QUrl>
 
@@ -65,11 +64,14 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
         }
     }
     m_recentProjects.prune(pathExists);
+    m_lifecycle = std::make_unique<ProjectLifecycle>(*this);
+    connect(m_lifecycle.get(), &ProjectLifecycle::changed, this, &AppState::openingChanged);
 }
 
 AppState::~AppState()
 {
-    settleOpeningForQuit();
+    m_lifecycle->settleForQuit();
+    m_lifecycle.reset();
     // Screens and their jobs go before the runner that carries the jobs.
     m_session.reset();
     m_currentBundle.reset();
@@ -110,15 +112,20 @@ QString AppState::currentProjectName() const
 void AppState::restoreLastProject()
 {
     // A package handed over during start-up is open, or on its way: the reopen waits to see whether it opens.
-    if (m_currentBundle)
+    if (m_currentBundle || !m_recentProjects.reopenPath)
         return;
-    if (m_opening || m_nextRequest) {
-        m_restoreWhenIdle = true;
-        return;
+    m_lifecycle->reopen(requestFor(*m_recentProjects.reopenPath, ProjectLifecycle::Kind::reopen));
+}
+
+ProjectLifecycle::Request AppState::requestFor(const QString &packagePath, ProjectLifecycle::Kind kind) const
+{
+    ProjectLifecycle::Request request { packagePath, kind, resolvedPath(packagePath), std::nullopt, false };
+    if (kind == ProjectLifecycle::Kind::create) {
+        Project project;
+        project.title = packageName(packagePath);
+        request.newProject = project;
     }
-    if (m_recentProjects.reopenPath)
-        request({ *m_recentProjects.reopenPath, Opening::reopen, std::nullopt,
-                  resolvedPath(*m_recentProjects.reopenPath) });
+    return request;
 }
 
 void AppState::dropFailedReopen(const QString &packagePath)
@@ -167,7 +174,7 @@ void AppState::handleOpenRequest(const QStringList &paths)
         return;
     }
     const QString key = resolvedPath(*package);
-    const OpenRequest *onItsWay = shownRequest();
+    const ProjectLifecycle::Request *onItsWay = m_lifecycle->shownRequest();
     if (onItsWay ? onItsWay->key == key : m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == key)
         return;
     openProject(*package);
@@ -214,200 +221,57 @@ bool AppState::createProject(const QString &packagePath)
         presentError(reason);
         return false;
     }
-    // Once an open is under way the window takes no new work: its edits were saved when it was asked for.
-    if (!isOpening() && !savePendingEdits())
-        return false;
-    Project project;
-    project.title = packageName(packagePath);
-    request({ packagePath, Opening::create, project, resolvedPath(packagePath) });
-    return true;
+    return m_lifecycle->request(requestFor(packagePath, ProjectLifecycle::Kind::create));
 }
 
 bool AppState::openProject(const QString &packagePath)
 {
-    if (!isOpening() && !savePendingEdits())
-        return false;
-    request({ packagePath, Opening::open, std::nullopt, resolvedPath(packagePath) });
-    return true;
-}
-
-bool AppState::isOpening() const
-{
-    return shownRequest() != nullptr;
-}
-
-const AppState::OpenRequest *AppState::shownRequest() const
-{
-    if (m_nextRequest)
-        return &*m_nextRequest;
-    if (m_opening && !m_openingGivenUp)
-        return &m_openingRequest;
-    return nullptr;
+    return m_lifecycle->request(requestFor(packagePath, ProjectLifecycle::Kind::open));
 }
 
 QString AppState::openingName() const
 {
-    const OpenRequest *shown = shownRequest();
+    const ProjectLifecycle::Request *shown = m_lifecycle->shownRequest();
     if (!shown)
         return {};
-    return shown->kind == Opening::create ? packageName(shown->packagePath) : recentProjectName(shown->key);
+    return shown->kind == ProjectLifecycle::Kind::create ? packageName(shown->packagePath)
+                                                         : recentProjectName(shown->key);
 }
 
 bool AppState::isCreating() const
 {
-    const OpenRequest *shown = shownRequest();
-    return shown && shown->kind == Opening::create;
-}
-
-void AppState::request(OpenRequest request)
-{
-    // One open at a time: two would race for the same package's database, and a create put aside half-way would
-    // leave a package nobody asked to keep.
-    if (m_opening)
-        m_nextRequest = std::move(request);
-    else
-        startOpening(std::move(request));
-    emit openingChanged();
-}
-
-void AppState::startOpening(OpenRequest request)
-{
-    m_openingRequest = request;
-    m_openingGivenUp = false;
-    m_listCreateOnly = false;
-    auto workerDone = std::make_shared<QSemaphore>();
-    m_openingWorkerDone = workerDone;
-    const ProjectFileSystem &fileSystem = m_fileSystem;
-    m_opening = m_jobs->start(
-        this,
-        [request, &fileSystem, workerDone](const JobContext &context) {
-            // Released however the work ends, so that quitting knows the package is left alone.
-            const std::shared_ptr<QSemaphore> releasedAtEnd(workerDone.get(),
-                                                            [workerDone](QSemaphore *done) { done->release(); });
-            std::optional<QProjectBundle> bundle;
-            if (request.newProject)
-                bundle = QProjectBundle::create(request.packagePath, *request.newProject, newProjectAppVersion(),
-                                                fileSystem);
-            else
-                bundle = QProjectBundle::open(request.packagePath, fileSystem, &context.cancellation());
-            // Read before any screen's worker shares the connection.
-            const std::optional<QString> title
-                = request.newProject ? request.newProject->title : storedTitle(bundle->database());
-            return OpenedPackage { std::move(*bundle), title };
-        },
-        [this, request](OpenedPackage opened) { landOpen(request, std::move(opened)); });
-    connect(m_opening, &Job::failed, this, [this, request](const QString &message) { failOpen(request, message); });
-    // A job ends after its outcome has landed, or once it was given up and its worker has returned.
-    connect(m_opening, &Job::ended, this, [this, job = m_opening.data()] {
-        if (m_opening == job)
-            openingEnded();
-    });
-}
-
-void AppState::openingEnded()
-{
-    m_opening = nullptr;
-    m_openingWorkerDone.reset();
-    if (std::optional<OpenRequest> next = std::exchange(m_nextRequest, std::nullopt)) {
-        startOpening(std::move(*next));
-    } else if (std::exchange(m_restoreWhenIdle, false) && !m_currentBundle && m_recentProjects.reopenPath) {
-        // What was handed over at launch did not open: the last project is reopened after all.
-        const QString path = *m_recentProjects.reopenPath;
-        startOpening({ path, Opening::reopen, std::nullopt, resolvedPath(path) });
-    }
-    emit openingChanged();
+    const ProjectLifecycle::Request *shown = m_lifecycle->shownRequest();
+    return shown && shown->kind == ProjectLifecycle::Kind::create;
 }
 
 void AppState::cancelOpening()
 {
-    const bool wasOpening = isOpening();
-    m_nextRequest.reset();
-    // A create is brief and goes on: given up half-way it would leave a package nobody asked to keep.
-    if (m_opening && m_openingRequest.kind != Opening::create && !m_openingGivenUp) {
-        m_openingGivenUp = true;
-        // Stops the update of a large database at a safe point; the job ends once its worker has returned, and
-        // nothing of it lands.
-        m_opening->cancel();
-    }
-    if (wasOpening && !isOpening())
-        emit openingChanged();
-}
-
-void AppState::settleOpeningForQuit()
-{
-    m_nextRequest.reset();
-    m_restoreWhenIdle = false;
-    if (!m_opening)
-        return;
-    const bool creating = m_openingRequest.kind == Opening::create;
-    if (!creating)
-        m_opening->cancel();
-    // The worker is waited for, not left to run on as the process ends around it: a given-up open stops within
-    // moments, a create is brief. Only a disk that does not answer at all leaves it behind.
-    constexpr int quitWaitMilliseconds = 60'000;
-    const bool returned = m_openingWorkerDone->tryAcquire(1, quitWaitMilliseconds);
-    // The package a create made is the researcher's: listed, though never shown.
-    if (creating && returned
-        && QFileInfo::exists(QDir(m_openingRequest.packagePath).filePath(QStringLiteral("meta.json"))))
-        listUnshown(m_openingRequest.packagePath, m_openingRequest.newProject->title);
-    delete m_opening.data();
-}
-
-void AppState::landOpen(const OpenRequest &request, OpenedPackage opened)
-{
-    if (m_listCreateOnly) {
-        // Created, then closed before it landed: it is the researcher's all the same, listed but not shown.
-        listUnshown(request.packagePath, opened.title);
-        return;
-    }
-    // The title first: the window that comes names the project at once.
-    if (opened.title)
-        noteTitle(request.key, *opened.title);
-    m_restoreWhenIdle = false;
-    setCurrentBundle(std::move(opened.bundle));
-    // Reopening at launch records nothing: the entry keeps its place and time.
-    if (request.kind != Opening::reopen)
-        noteOpened(request.packagePath, opened.title);
-}
-
-void AppState::failOpen(const OpenRequest &request, const QString &message)
-{
-    if (m_listCreateOnly)
-        return;
-    if (request.kind == Opening::reopen)
-        dropFailedReopen(request.packagePath);
-    else
-        presentError(message);
-}
-
-void AppState::setPendingEditsSaver(QObject *owner, std::function<bool()> save)
-{
-    m_pendingEditsOwner = owner;
-    m_savePendingEdits = std::move(save);
-}
-
-bool AppState::savePendingEdits()
-{
-    if (!m_session || !m_pendingEditsOwner || !m_savePendingEdits)
-        return true;
-    return m_savePendingEdits();
+    m_lifecycle->cancel();
 }
 
 void AppState::closeProject()
 {
-    if (!isOpening() && !savePendingEdits())
-        return;
-    m_restoreWhenIdle = false;
-    if (isOpening()) {
-        // A create on its way is the researcher's package by now: it goes on, and is listed when it lands rather
-        // than shown.
-        if (m_opening && !m_openingGivenUp && m_openingRequest.kind == Opening::create) {
-            m_listCreateOnly = true;
-            m_openingGivenUp = true;
-        }
-        cancelOpening();
-        emit openingChanged();
-    }
+    m_lifecycle->close();
+}
+
+bool AppState::requestQuit()
+{
+    return m_lifecycle->quit();
+}
+
+void AppState::show(const ProjectLifecycle::Request &request, ProjectLifecycle::OpenedPackage opened)
+{
+    // The title first: the window that comes names the project at once.
+    if (opened.title)
+        noteTitle(request.key, *opened.title);
+    setCurrentBundle(std::move(opened.bundle));
+    // Reopening at launch records nothing: the entry keeps its place and time.
+    if (request.kind != ProjectLifecycle::Kind::reopen)
+        noteOpened(request.packagePath, opened.title);
+}
+
+void AppState::closeShown()
+{
     setCurrentBundle(std::nullopt);
     setPendingCommand(std::nullopt);
     m_recentProjects.recordClosed();
@@ -506,8 +370,13 @@ void AppState::noteOpened(const QString &packagePath, const std::optional<QStrin
 
 void AppState::listUnshown(const QString &packagePath, const std::optional<QString> &title)
 {
+    // Listed, not reopened: the project to reopen is still the one that was shown (or none, after a close).
+    const std::optional<QString> reopenPath = m_recentProjects.reopenPath;
     noteOpened(packagePath, title);
-    m_recentProjects.recordClosed();
+    const bool stillListed = reopenPath
+        && std::any_of(m_recentProjects.entries.cbegin(), m_recentProjects.entries.cend(),
+                       [&reopenPath](const RecentProjects::Entry &entry) { return entry.path == *reopenPath; });
+    m_recentProjects.reopenPath = stillListed ? reopenPath : std::nullopt;
     persistRecents();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectCommand.h"
+#include "ProjectLifecycle.h"
 #include "app/AppAlertError.h"
 #include "app/ApplicationAlerts.h"
 #include "app/LatestRead.h"
@@ -17,10 +18,8 @@
 #include <memory>
 #include <optional>
 
-class Job;
 class JobRunner;
 class ProjectSession;
-class QSemaphore;
 class QSettings;
 class TranscriptionCoordinator;
 
@@ -61,8 +60,8 @@ public:
     QSettings &settings() const { return m_settings; }
     // The stored entries whose packages exist right now, most recent first, at most five. Nothing is cached.
     QList<RecentProjects::Entry> visibleRecentProjects() const;
-    // The name a recent project is listed under: its title as last seen (so a rename shows at once), else the
-    // package's name.
+    // A listed project as the researcher last saw it named: its title as last seen (so a rename shows at once), else
+    // the package's name. The band names a project on its way by it; the lists name packages.
     QString recentProjectName(const QString &packagePath) const;
     // The open project's name as last seen, for its window to show before its header has been read; empty while
     // no project is open.
@@ -89,32 +88,38 @@ public:
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
     // Both replace an open project directly once the package has opened; a failure leaves everything but
-    // presentedError as it was. From the request on the window shows that a project is opening and takes no new
-    // work in the project it is leaving (isOpening()). False when nothing was asked for: the place is refused
-    // (presentedError says why) or edits waiting to be saved could not be. A request made while another is under
-    // way waits for it to end and then goes ahead; of several waiting, the last one counts.
+    // presentedError as it was. A project the researcher works in is left first: its waiting writing is stored, and
+    // what would be lost is asked ("Stop the Export?", "Discard Unsaved Writing?"); a Cancel there keeps it. From
+    // then until the request lands the window shows that a project is opening and the project it is leaving takes
+    // no input (projectTakesInput()). False when nothing was asked for: the place is refused (presentedError says
+    // why), a question is up, or the application is quitting. A request made while another is under way waits for it
+    // to end and then goes ahead; of several waiting, the last one counts.
     bool createProject(const QString &packagePath);
     bool openProject(const QString &packagePath);
-    // An open, create or reopen has been asked for and has not landed, failed or been given up yet.
-    bool isOpening() const;
+    // An open, create or reopen is named in the window's band: asked for and not landed, failed or given up yet.
+    bool isOpening() const { return m_lifecycle->shownRequest() != nullptr; }
     // The name of the project being opened or created, as the window shows it while it waits.
     QString openingName() const;
-    // Whether the project on its way is being created: a create is brief and is not given up half-way, so that
+    // Whether the project the band names is being created: a create is brief and is not given up half-way, so that
     // no package is left behind that the researcher never got.
     bool isCreating() const;
-    // Gives up the open under way (and any waiting after it): the project shown stays as it was. An open that is
-    // bringing a large database up to date stops at a safe point within moments. A create goes on to its end.
+    // The project shown takes the researcher's input: the band names no open, no question of a leave is up, and
+    // the application is not quitting. Everything that acts on the project shown follows this one rule.
+    bool projectTakesInput() const { return m_lifecycle->projectTakesInput(); }
+    // Nothing runs, waits or is asked: for tests, which wait for this rather than for a guessed time.
+    bool isSettled() const { return m_lifecycle->isSettled(); }
+    // Gives up what the band names, and the reopen at launch that waited behind it: the project shown stays as it
+    // was. An open that is bringing a large database up to date stops at a safe point within moments. A create goes
+    // on to its end.
     void cancelOpening();
-    // Also gives up an open under way.
+    // Leaves the project shown (asking first what must be asked); also gives up an open the band names.
     void closeProject();
+    // Asked as the application is about to quit: true when it may quit now; false while the window asks a question
+    // of the project shown first (quitConfirmed() follows when every answer was yes).
+    bool requestQuit();
     void clearRecentProjects();
-
-    // The open project's window saves the edits its screens still hold (a case file typed a moment ago) when
-    // asked; the registration ends with `owner`.
-    void setPendingEditsSaver(QObject *owner, std::function<bool()> save);
-    // Asked before the project closes, another replaces it, or the application quits. False when a save failed:
-    // the project stays open so that its window can show why.
-    bool savePendingEdits();
+    // The project's comings and goings: every event above goes through it.
+    ProjectLifecycle &lifecycle() const { return *m_lifecycle; }
 
     // The version text written into new packages.
     static QString newProjectAppVersion() { return QStringLiteral("0.1.0"); }
@@ -130,53 +135,31 @@ signals:
     void recentProjectsChanged();
     void newProjectPanelRequested();
     void openProjectPanelRequested();
-    // An open, create or reopen was asked for, landed, failed or was given up: isOpening() and openingName() may
-    // have changed.
+    // An open, create or reopen was asked for, landed, failed or was given up, or a question of a leave came or went:
+    // isOpening(), openingName() and projectTakesInput() may have changed. Once per event.
     void openingChanged();
 
 private:
-    enum class Opening { open = 1, create, reopen };
-    struct OpenRequest
-    {
-        QString packagePath;
-        Opening kind = Opening::open;
-        // Set for a create: the header to store.
-        std::optional<Project> newProject;
-        // The package, resolved: what an open already under way is compared with.
-        QString key;
-    };
-    // What the job runner hands back: the package, and its title as stored when it could be read.
-    struct OpenedPackage
-    {
-        QProjectBundle bundle;
-        std::optional<QString> title;
-    };
+    friend class ProjectLifecycle;
 
-    // Starts the request on the job runner now, or once the one under way has ended.
-    void request(OpenRequest request);
-    void startOpening(OpenRequest request);
-    // The work under way ended (landed, failed or given up): the next request starts, or a reopen waiting for it.
-    void openingEnded();
-    // The request the window names while it waits: the one waiting, else the one under way unless given up.
-    const OpenRequest *shownRequest() const;
-    void landOpen(const OpenRequest &request, OpenedPackage opened);
-    void failOpen(const OpenRequest &request, const QString &message);
+    // What the lifecycle does to the application's state as its events land.
+    void show(const ProjectLifecycle::Request &request, ProjectLifecycle::OpenedPackage opened);
     // A project that could not be reopened at launch leaves the list.
     void dropFailedReopen(const QString &packagePath);
-    // Quitting: gives up an open under way and waits for its worker, so that no worker is left on the package as
-    // the process ends; a create under way is waited for and listed.
-    void settleOpeningForQuit();
+    // The project shown goes: the start window shows, nothing is reopened at the next launch.
+    void closeShown();
     void setCurrentBundle(std::optional<QProjectBundle> bundle);
     void presentError(const QString &message, const QString &title = {});
     // Records the package as opened, with its title when it could be read.
     void noteOpened(const QString &packagePath, const std::optional<QString> &title);
-    // A package the researcher made but never got shown (closed or quit before it landed): listed in Open Recent
-    // as a closed project, not reopened at the next launch.
+    // A package the researcher made but never got shown (closed or quit before it landed): listed in Open Recent,
+    // while the project to reopen at the next launch stays the one it was.
     void listUnshown(const QString &packagePath, const std::optional<QString> &title);
     void persistRecents();
     // Keeps `title` for the listed package `key`; the settings file is written by the caller.
     void noteTitle(const QString &key, const QString &title);
     void rememberOpenTitle();
+    ProjectLifecycle::Request requestFor(const QString &packagePath, ProjectLifecycle::Kind kind) const;
     // The project's title as stored, empty when the package has no header; nothing when it cannot be read.
     static std::optional<QString> storedTitle(const BrevaneDatabase &store);
 
@@ -191,23 +174,10 @@ private:
     std::optional<QProjectBundle> m_currentBundle;
     std::optional<AppAlertError> m_presentedError;
     ApplicationAlerts m_alerts;
-    // The open, create or reopen under way, with its request; it stays here until its worker has ended, even once
-    // given up, so that the next open of the same package never races it for the database.
-    QPointer<Job> m_opening;
-    OpenRequest m_openingRequest;
-    bool m_openingGivenUp = false;
-    // Released by the worker of m_opening when it returns.
-    std::shared_ptr<QSemaphore> m_openingWorkerDone;
-    // The request asked for while another was under way.
-    std::optional<OpenRequest> m_nextRequest;
-    // A create given up by a close: it is listed when it lands, not shown.
-    bool m_listCreateOnly = false;
-    // The reopen at launch waits for a package handed over before it.
-    bool m_restoreWhenIdle = false;
     std::optional<ProjectCommand> m_pendingCommand;
     RecentProjects m_recentProjects;
     // The open project's title, read again when the project's header changed.
     LatestRead m_titleRead;
-    QPointer<QObject> m_pendingEditsOwner;
-    std::function<bool()> m_savePendingEdits;
+    // Made last, gone first: its quit settles the worker under way while the rest still stands.
+    std::unique_ptr<ProjectLifecycle> m_lifecycle;
 };

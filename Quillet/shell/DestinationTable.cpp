@@ -102,7 +102,7 @@ DestinationTable::Screen DestinationTable::screenFor(const ProjectOverview &wind
     const bool needsRecordings
         = destination.kind() == ProjectSidebarItem::Kind::researchHome || destination.isRecording();
     if (needsRecordings && !window.recordingsKnown())
-        return Screen::waiting;
+        return window.recordingsReadFailure() ? Screen::unreadable : Screen::waiting;
     if (destination.kind() == ProjectSidebarItem::Kind::researchHome)
         return window.recordings().isEmpty() ? Screen::guide : Screen::dashboard;
     if (!destination.isRecording())

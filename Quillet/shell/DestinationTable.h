@@ -23,7 +23,17 @@ public:
     // Which screen a destination shows right now. Research Home is the first-run guide until the project has a
     // recording; a recording is its transcript editor once transcribed with no run in flight. Until the window has
     // read the project's recordings, both wait on a blank page rather than guess from an empty list.
-    enum class Screen { guide = 1, dashboard, transcriptEditor, processing, recordingNotFound, destination, waiting };
+    enum class Screen {
+        guide = 1,
+        dashboard,
+        transcriptEditor,
+        processing,
+        recordingNotFound,
+        destination,
+        waiting,
+        // The recordings could not be read: what decides the screen is not known, and why is shown.
+        unreadable,
+    };
 
     struct Destination
     {

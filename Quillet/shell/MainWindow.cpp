@@ -6,6 +6,7 @@
 #include "ProjectOpenPanel.h"
 #include "ProjectSavePanel.h"
 #include "RootView.h"
+#include "SingleInstance.h"
 #include "help/BetaCommands.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
     connect(help, &BetaCommands::aboutRequested, this, [] { AboutView::showAbout(); });
     connect(&m_appState, &AppState::newProjectPanelRequested, this, &MainWindow::presentNewProjectPanel);
     connect(&m_appState, &AppState::openProjectPanelRequested, this, &MainWindow::presentOpenProjectPanel);
+    // Queued: the answer that confirms the quit comes from a dialog still finishing.
+    connect(&m_appState.lifecycle(), &ProjectLifecycle::quitConfirmed, this, &QMainWindow::close, Qt::QueuedConnection);
 }
 
 void MainWindow::bringForward()
@@ -84,10 +87,22 @@ void MainWindow::bringForward()
 void MainWindow::openHandedOver(const QStringList &paths)
 {
     bringForward();
+    // A launch from the application's icon names nothing: it must not wipe a package still waiting for a dialog.
+    if (std::none_of(paths.cbegin(), paths.cend(), [](const QString &path) { return !path.isEmpty(); }))
+        return;
     const bool waiting = !m_waitingHandOver.isEmpty();
     m_waitingHandOver = paths;
     if (!waiting)
         openWaitingHandOver();
+}
+
+void MainWindow::takeHandOversFrom(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::pathsReceived, this, &MainWindow::openHandedOver);
+    ProjectLifecycle &lifecycle = m_appState.lifecycle();
+    connect(&lifecycle, &ProjectLifecycle::quitBegan, &instance, &SingleInstance::stopListening);
+    connect(&lifecycle, &ProjectLifecycle::quitCalledOff, &instance, &SingleInstance::resumeListening);
+    connect(this, &MainWindow::closed, &instance, &SingleInstance::stopListening);
 }
 
 void MainWindow::openWaitingHandOver()
@@ -102,8 +117,9 @@ void MainWindow::openWaitingHandOver()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Quitting saves what editors still hold while the project window can still show a failure.
-    if (!m_appState.savePendingEdits()) {
+    // Quitting stores what editors still hold, and asks first what would be lost; a yes to every question closes
+    // the window again (quitConfirmed), a Cancel keeps it.
+    if (!m_appState.requestQuit()) {
         event->ignore();
         return;
     }

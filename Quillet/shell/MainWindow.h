@@ -6,6 +6,7 @@
 class AppState;
 class ProjectCommands;
 class RootView;
+class SingleInstance;
 
 // The one main window: the root view, the menus, and the new-project and open panels the state asks for.
 class MainWindow : public QMainWindow
@@ -19,9 +20,15 @@ public:
     ProjectCommands *commands() const { return m_commands; }
     // Shows the window again and brings it forward: after a hand-over from a second launch.
     void bringForward();
-    // Packages handed over by a second launch: brought forward and opened, once any dialog open in the window has
-    // been answered (opening now would close it with what it holds). Of several waiting, the last counts.
+    // What a second launch handed over: the window comes forward, and a package named is opened once any dialog open
+    // in the window has been answered (opening now would close it with what it holds). Of several packages waiting,
+    // the last counts; a launch that names nothing only brings the window forward.
     void openHandedOver(const QStringList &paths);
+    // Takes the hand-overs of later launches from `instance`, and stops taking them from the moment a quit is asked
+    // for (a package taken then would be dropped by the quit; the launch opens it itself), again if it is called off.
+    void takeHandOversFrom(SingleInstance &instance);
+    // A package handed over waits for a dialog of the window to be answered.
+    bool isHoldingHandOver() const { return !m_waitingHandOver.isEmpty(); }
 
 signals:
     void closed();
@@ -37,6 +44,7 @@ private:
 
     AppState &m_appState;
     RootView *m_rootView;
+    // The last hand-over naming something, held while a dialog of the window waits for its answer.
     QStringList m_waitingHandOver;
     ProjectCommands *m_commands;
 };

@@ -19,6 +19,8 @@ ProjectCommands::ProjectCommands(AppState &appState, QMenuBar *menuBar, QObject 
     m_openProject = file->addAction(tr("Open Project\u2026"), this, [this] { m_appState.presentOpenProjectPanel(); });
     m_openProject->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_openRecent = file->addMenu(tr("Open Recent"));
+    // Menus show no tooltips unless told: the path is what tells two packages of one name apart.
+    m_openRecent->setToolTipsVisible(true);
     connect(m_openRecent, &QMenu::aboutToShow, this, &ProjectCommands::rebuildOpenRecent);
     file->addSeparator();
     m_importRecording = file->addAction(tr("Import Recording\u2026"), this,
@@ -68,7 +70,8 @@ void ProjectCommands::rebuildOpenRecent()
     const QList<RecentProjects::Entry> entries = m_appState.visibleRecentProjects();
     for (const RecentProjects::Entry &entry : entries) {
         const QString path = entry.path;
-        QAction *action = m_openRecent->addAction(menuText(m_appState.recentProjectName(path)), this,
+        // Titled by the package's name; two packages of one name tell apart by their folders, in the tooltip.
+        QAction *action = m_openRecent->addAction(menuText(AppState::packageName(path)), this,
                                                   [this, path] { m_appState.openProject(path); });
         action->setToolTip(plainToolTip(path));
         action->setData(path);
@@ -81,13 +84,9 @@ void ProjectCommands::rebuildOpenRecent()
 
 void ProjectCommands::updateEnabledStates()
 {
-    // While a project opens the window takes no new work: neither in the project it is leaving, nor another open
-    // (the band in the window gives the open up). Quit stays: it gives the open up too.
-    const bool isOpening = m_appState.isOpening();
-    const bool isOpen = m_appState.currentBundle().has_value() && !isOpening;
-    m_newProject->setEnabled(!isOpening);
-    m_openProject->setEnabled(!isOpening);
-    m_openRecent->setEnabled(!isOpening);
+    // Another project can always be asked for, during an open too: it waits for the one under way, the newest
+    // winning. What acts on the project shown waits while it takes no input (another project is on its way).
+    const bool isOpen = m_appState.currentBundle().has_value() && m_appState.projectTakesInput();
     m_importRecording->setEnabled(isOpen);
     m_exportReports->setEnabled(isOpen);
     m_closeProject->setEnabled(isOpen);

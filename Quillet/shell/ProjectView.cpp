@@ -18,6 +18,7 @@
 #include "recordings/TranscriptionFlow.h"
 #include "reports/ExportProgressBar.h"
 #include "reports/ExportWriter.h"
+#include "services/FileExport.h"
 #include "services/TranscriptionCoordinator.h"
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
@@ -99,34 +100,38 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
         }
         m_state->presentError(title, message); // worded as the screen that asked would
     });
-    m_state->setExportStopConfirmer([this](ExportWriter &writer) { return confirmExportStop(writer); });
-    m_state->setUnsavedWritingConfirmer([this] { return confirmUnsavedWritingLost(); });
-    // Save panels still open when another project is asked for wait with the window, and go with the project.
-    connect(&appState, &AppState::openingChanged, &exports,
-            [&appState, &exports] { exports.setPanelsOnHold(appState.isOpening()); });
+    // The window's save panels are its own: they take no input while the window takes none (another project is on
+    // its way), and close, unanswered, as it goes.
+    exports.setLocationChooser([this](const QString &suggestedName, const QString &fileExtension,
+                                      std::function<void(const QString &filePath)> onChosen) {
+        FileExport::chooseLocation(suggestedName, fileExtension, std::move(onChosen), this);
+    });
+    appState.lifecycle().setQuestionAsker(this, [this](ProjectLifecycle::Question question) { ask(question); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
 
-    // A screen that goes hands the keyboard to the next control of the window, the sidebar's "Close Project", where
-    // a stray Space closes the project: the new screen takes it instead (from that button too, after a shortcut).
-    // In the sidebar's list it stays, to walk on through the places.
+    // The keyboard stays in the screen unless the researcher takes it elsewhere (see keepKeyboardInScreen). A screen
+    // replaced takes it, unless it is walking through the sidebar's list.
     connect(m_router, &ScreenRouter::screenChanged, this, [this] {
         if (!m_sidebar->list()->isAncestorOf(window()->focusWidget()))
-            m_router->focusScreen();
+            keepKeyboardInScreen(Keyboard::toScreen);
     });
-    // Nor does a control of the screen that turns off or goes under the keyboard (a search field while the index is
-    // built, a form that closes) hand it on to that button, the next control of the window after the screen's last:
-    // the screen keeps it. A control left by the researcher (Tab, a click) is still enabled and shown.
+    // A control of the screen that turns off or goes under the keyboard (a search field while the index is built, a
+    // form that closes, a Cancel that hides) hands it on to the window's next control, the sidebar's "Close Project",
+    // where a stray Space closes the project, or leaves it nowhere. A control the researcher left (Tab, a click) is
+    // still enabled and shown.
     m_focusGuard = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         QWidget *screen = m_router->currentScreen();
-        // A screen going as another comes is the router's to hand over.
-        if (!old || !now || !screen || !screen->isVisible() || !isEnabled() || !screen->isAncestorOf(old)
-            || screen->isAncestorOf(now) || !isAncestorOf(now) || (old->isEnabled() && old->isVisible()))
+        if (!old || !screen || !screen->isAncestorOf(old) || (now && screen->isAncestorOf(now)))
             return;
-        m_router->focusScreen();
+        if (!now)
+            checkKeyboardLater(Keyboard::ifLost);
+        else if (!(old->isEnabled() && old->isVisible()))
+            checkKeyboardLater(Keyboard::toScreen);
     });
-    // Nor does the window open with the keyboard on that button, the first control in it: it starts in the list.
+    qApp->installEventFilter(this);
+    // The window opens with the keyboard in the list, not on "Close Project", the first control in it.
     m_sidebar->list()->setFocus(Qt::OtherFocusReason);
     connect(m_state.get(), &ProjectViewState::loadErrorChanged, this, &ProjectView::showLoadError);
     connectFlows();
@@ -134,53 +139,51 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
     // The same package opened again keeps this window; whether it can be written may have changed since.
     connect(&appState, &AppState::currentBundleChanged, this, &ProjectView::showWhetherReadOnly);
     showWhetherReadOnly();
-    appState.setPendingEditsSaver(this, [this] { return m_state->savePendingEdits(); });
 }
 
-bool ProjectView::confirmExportStop(ExportWriter &exports)
+void ProjectView::ask(ProjectLifecycle::Question question)
 {
-    QPushButton *stop = nullptr;
-    QMessageBox *box = BrevaneAlert::confirmDestructive(this, tr("Stop the Export?"), QString(), QString(), &stop);
-    const auto describe = [box, stop, &exports] {
-        const int waiting = exports.waitingCount();
-        const QString message = ProjectViewState::exportStopMessage(exports.fileName(), waiting);
-        // Progress comes many times a second; the text changes only when the file or the count does.
-        if (box->informativeText() != message)
-            box->setInformativeText(message);
-        stop->setText(waiting > 0 ? tr("Stop Exports") : tr("Stop Export"));
-    };
-    describe();
-    bool stopped = false;
-    bool nothingLeft = false;
-    // The box goes when exec() returns, and these connections with it.
-    connect(box, &QMessageBox::buttonClicked, box,
-            [&stopped, stop](QAbstractButton *button) { stopped = button == stop; });
-    // The question follows the exports while it is open: the next one is named as it starts, a new one waiting is
-    // counted, and once the last has ended there is nothing left to lose, so the close goes ahead unasked.
-    connect(&exports, &ExportWriter::started, box, describe);
-    connect(&exports, &ExportWriter::progressed, box, describe);
-    connect(&exports, &ExportWriter::ended, box, [box, &exports, &nothingLeft] {
-        if (exports.waitingCount() > 0)
-            return;
-        nothingLeft = true;
-        box->done(QMessageBox::Cancel);
-    });
-    // Closing waits for the answer: the question comes while the window is being closed.
-    box->exec();
-    return stopped || nothingLeft;
-}
-
-bool ProjectView::confirmUnsavedWritingLost()
-{
-    QPushButton *discard = nullptr;
-    QMessageBox *box = BrevaneAlert::confirmDestructive(this, tr("Discard Unsaved Writing?"),
-                                                        m_state->unsavedWritingMessage(), tr("Discard"), &discard);
-    bool discarded = false;
-    connect(box, &QMessageBox::buttonClicked, box,
-            [&discarded, discard](QAbstractButton *button) { discarded = button == discard; });
-    // Closing waits for the answer: the question comes while the window is being closed.
-    box->exec();
-    return discarded;
+    // An alert telling why writing was refused comes first: the question that follows refers to it.
+    ProjectLifecycle &lifecycle = m_appState.lifecycle();
+    if (m_errorAlert && m_errorAlert->isVisible()) {
+        // However the alert goes (answered, or replaced by a later one, which cuts this window's connections to it).
+        connect(m_errorAlert, &QObject::destroyed, &lifecycle, [view = QPointer<ProjectView>(this), question] {
+            if (view)
+                view->ask(question);
+        });
+        return;
+    }
+    QPushButton *yes = nullptr;
+    QMessageBox *box = nullptr;
+    if (question == ProjectLifecycle::Question::discardWriting) {
+        box = BrevaneAlert::confirmDestructive(this, tr("Discard Unsaved Writing?"), m_state->unsavedWritingMessage(),
+                                               tr("Discard"), &yes);
+    } else {
+        box = BrevaneAlert::confirmDestructive(this, tr("Stop the Export?"), QString(), QString(), &yes);
+        ExportWriter &exports = ExportWriter::of(m_state->session());
+        const auto describe = [box, yes, &exports] {
+            const int waiting = exports.waitingCount();
+            const QString message = ProjectViewState::exportStopMessage(exports.fileName(), waiting);
+            // Progress comes many times a second; the text changes only when the file or the count does.
+            if (box->informativeText() != message)
+                box->setInformativeText(message);
+            yes->setText(waiting > 0 ? tr("Stop Exports") : tr("Stop Export"));
+        };
+        describe();
+        // The question follows the exports while it is open: the next one is named as it starts, a new one waiting
+        // is counted, and once the last has ended there is nothing left to lose, so the leave goes ahead unasked.
+        connect(&exports, &ExportWriter::started, box, describe);
+        connect(&exports, &ExportWriter::progressed, box, describe);
+        connect(&exports, &ExportWriter::ended, box, [box, yes, &exports] {
+            if (exports.waitingCount() == 0)
+                yes->click();
+        });
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // One answer, however the box goes (a button, Escape, its window closed): anything but the yes button is Cancel.
+    connect(box, &QMessageBox::finished, &lifecycle,
+            [&lifecycle, box, yes, question] { lifecycle.answer(question, box->clickedButton() == yes); });
+    box->open();
 }
 
 void ProjectView::showWhetherReadOnly()
@@ -197,7 +200,53 @@ void ProjectView::showWhetherReadOnly()
 
 ProjectView::~ProjectView()
 {
+    qApp->removeEventFilter(this);
     disconnect(m_focusGuard);
+}
+
+bool ProjectView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A control hidden or turned off while it has the keyboard may keep it, unseen, with no change of focus to tell:
+    // looked at once the event loop has finished with it.
+    if (event->type() == QEvent::Hide || event->type() == QEvent::EnabledChange) {
+        auto *changed = qobject_cast<QWidget *>(watched);
+        QWidget *focus = window()->focusWidget();
+        QWidget *screen = m_router->currentScreen();
+        if (changed && focus && screen && (changed == focus || changed->isAncestorOf(focus))
+            && screen->isAncestorOf(focus))
+            checkKeyboardLater(Keyboard::ifLost);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProjectView::checkKeyboardLater(Keyboard rule)
+{
+    // Once the event loop has finished what moved the keyboard (a screen being replaced, a form closing): the
+    // stricter of the rules asked for meanwhile counts.
+    const bool queued = m_keyboardCheck.has_value();
+    if (!queued || rule == Keyboard::toScreen)
+        m_keyboardCheck = rule;
+    if (!queued)
+        QMetaObject::invokeMethod(
+            this, [this] { keepKeyboardInScreen(*std::exchange(m_keyboardCheck, std::nullopt)); },
+            Qt::QueuedConnection);
+}
+
+void ProjectView::keepKeyboardInScreen(Keyboard rule, QWidget *wasAt)
+{
+    QWidget *screen = m_router->currentScreen();
+    // While the window takes no input (a project on its way) the band keeps the keyboard.
+    if (!screen || !isEnabled() || !isVisible())
+        return;
+    const auto takes = [](const QWidget *control) { return control && control->isVisible() && control->isEnabled(); };
+    if (takes(wasAt) && isAncestorOf(wasAt)) {
+        wasAt->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *focus = window()->focusWidget();
+    if (takes(focus) && (rule == Keyboard::ifLost || screen->isAncestorOf(focus)))
+        return;
+    m_router->focusScreen();
 }
 
 void ProjectView::showEvent(QShowEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectLifecycle.h"
 #include "StudyFrameEditorSheet.h"
 #include "TextPromptSheet.h"
 #include "recordings/FirstTranscriptionSheet.h"
@@ -16,7 +17,6 @@
 
 class AppState;
 class BrevaneBanner;
-class ExportWriter;
 class ProjectSidebarView;
 class ProjectViewState;
 class ScreenRouter;
@@ -48,11 +48,25 @@ public:
     // Where the import panel starts; the panel itself is the window's.
     void presentImportPanel();
 
+    // The keyboard stays in the screen shown unless the researcher takes it elsewhere: when the screen is replaced,
+    // when the control under it turns off or goes, when it is left nowhere, or when the window takes input again
+    // after another project was asked for, it lands back in the screen: at `wasAt` when that is still there, else
+    // where it last was in the screen, else on the screen's first control.
+    enum class Keyboard {
+        // Into the screen, unless it is already on a control there.
+        toScreen,
+        // Only when it is on no control that can take it.
+        ifLost,
+    };
+    void keepKeyboardInScreen(Keyboard rule, QWidget *wasAt = nullptr);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showLoadError();
+    void checkKeyboardLater(Keyboard rule);
     void connectFlows();
     void openFirstTranscriptionSheet(const Recording &recording);
     void openRetranscriptionSheet(const Recording &recording);
@@ -62,8 +76,8 @@ private:
     void openStudyFrameSheet();
     void showImportProgress();
     void showWhetherReadOnly();
-    bool confirmExportStop(ExportWriter &exports);
-    bool confirmUnsavedWritingLost();
+    // Asks what must be answered before the project is left; the answer goes back to the lifecycle.
+    void ask(ProjectLifecycle::Question question);
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;
@@ -80,4 +94,6 @@ private:
     QPointer<RecordingImportProgressDialog> m_importProgress;
     // Cut as the view goes: its children leaving hand the keyboard on while it is no longer a project view.
     QMetaObject::Connection m_focusGuard;
+    // The look at where the keyboard is, waiting for the event loop.
+    std::optional<Keyboard> m_keyboardCheck;
 };

@@ -6,7 +6,6 @@
 #include "recordings/RecordingEditFlow.h"
 #include "recordings/RecordingImportFlow.h"
 #include "recordings/TranscriptionFlow.h"
-#include "reports/ExportWriter.h"
 #include "services/TranscriptionCoordinator.h"
 
 #include <BrevaneData/SampleProjectSeeder.h>
@@ -55,6 +54,8 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
         else if (command->item())
             setSelection(*command->item());
     });
+    // What the screens' editors hold is stored with the rest of the project's waiting writing before it is left.
+    session.addPendingWriting(this, [this] { return Navigator::savePendingEdits(); });
     // Research Home shows statistics as fresh as the moment it was chosen.
     connect(this, &Navigator::selectionChanged, this, [this] {
         if (selection() == ProjectSidebarItem::researchHome())
@@ -136,6 +137,9 @@ void ProjectViewState::loadProject()
     if (!m_isSessionOpen)
         return;
     m_isLoading = true;
+    // Read again: the page that told why the last load could not read them waits for this one.
+    if (std::exchange(m_recordingsReadFailure, std::nullopt))
+        emit recordingsChanged();
     readProjectHeader();
     readRecordings();
 }
@@ -187,11 +191,6 @@ void ProjectViewState::presentError(const QString &title, const QString &message
     emit loadErrorChanged();
 }
 
-void ProjectViewState::setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm)
-{
-    m_confirmExportStop = std::move(confirm);
-}
-
 QString ProjectViewState::exportStopMessage(const QString &fileName, int waitingCount)
 {
     if (waitingCount <= 0)
@@ -207,33 +206,11 @@ QString ProjectViewState::exportStopMessage(const QString &fileName, int waiting
         .arg(fileName, QString::number(waitingCount));
 }
 
-void ProjectViewState::setUnsavedWritingConfirmer(std::function<bool()> confirm)
-{
-    m_confirmUnsavedWriting = std::move(confirm);
-}
-
 QString ProjectViewState::unsavedWritingMessage() const
 {
     return tr("Some of what you wrote in \u201c%1\u201d could not be saved, as its alert said. Closing the project now "
               "loses that writing; Cancel keeps the project open.")
         .arg(m_projectTitle);
-}
-
-bool ProjectViewState::savePendingEdits()
-{
-    // An export belongs to the window: it would be lost with the project, so the researcher decides first.
-    if (ExportWriter *exports = ExportWriter::find(session()); exports && exports->isWriting()) {
-        if (m_confirmExportStop && !m_confirmExportStop(*exports))
-            return false;
-        exports->cancelAll();
-    }
-    if (!Navigator::savePendingEdits())
-        return false;
-    // Writing the store refused is kept to be tried again, and tried once more here; what is still refused would go
-    // with the project, so the researcher decides first.
-    if (!session().storePendingWriting() && m_confirmUnsavedWriting && !m_confirmUnsavedWriting())
-        return false;
-    return true;
 }
 
 void ProjectViewState::requestImport()
@@ -300,10 +277,11 @@ bool ProjectViewState::saveStudyFrame(const StudyFrame &frame)
         return false;
     try {
         const ProjectSession::OwnWrite own(this);
-        showProjectHeader(session().updateProject([this, &frame](Project &project) {
-            // A project whose header was never stored gets the title the window shows.
+        showProjectHeader(session().updateProject([&frame](Project &project) {
+            // A project whose header was never stored is stored as the window names it once read: the name it showed
+            // before (the one Open Recent knew) is only a placeholder.
             if (project.title.isEmpty())
-                project.title = m_projectTitle;
+                project.title = untitledProjectTitle();
             project.setStudyFrame(frame);
         }));
     } catch (const std::exception &error) {
@@ -353,19 +331,19 @@ void ProjectViewState::readProjectHeader()
         [](const QString &) {});
 }
 
-void ProjectViewState::showProjectHeader(const std::optional<Project> &project)
+void ProjectViewState::showProjectHeader(const std::optional<Project> &read)
 {
-    if (!project)
-        return;
+    // A package with no header reads "Untitled Project", in place of the name shown while it was read.
+    const Project project = read.value_or(Project { untitledProjectTitle(), {}, {} });
     // A read already on its way began before this header was stored and would bring the old one back.
     if (m_headerRead.isRunning())
         readProjectHeader();
-    if (project->title != m_projectTitle) {
-        m_projectTitle = project->title;
+    if (project.title != m_projectTitle) {
+        m_projectTitle = project.title;
         emit projectTitleChanged();
     }
-    if (project->studyFrame() != m_studyFrame) {
-        m_studyFrame = project->studyFrame();
+    if (project.studyFrame() != m_studyFrame) {
+        m_studyFrame = project.studyFrame();
         emit studyFrameChanged();
     }
 }
@@ -379,6 +357,7 @@ void ProjectViewState::readRecordings()
         [this](QList<Recording> recordings) {
             m_recordings = std::move(recordings);
             m_recordingsKnown = true;
+            m_recordingsReadFailure.reset();
             emit recordingsChanged();
             if (!std::exchange(m_isLoading, false)) {
                 refreshDashboardStats();
@@ -402,8 +381,14 @@ void ProjectViewState::readRecordings()
             emit statusOverridesChanged();
         },
         [this](const QString &message) {
-            // A change's read that fails keeps the list shown; it refreshes with the next load. A load's tells why.
-            if (std::exchange(m_isLoading, false))
-                presentError(tr("Couldn't Read Project"), message);
+            // A change's read that fails keeps the list shown; it refreshes with the next load. A load's tells why,
+            // and until the recordings are known the screens that depend on them say so, with the way to read again.
+            if (!std::exchange(m_isLoading, false))
+                return;
+            presentError(tr("Couldn't Read Project"), message);
+            if (!m_recordingsKnown) {
+                m_recordingsReadFailure = message;
+                emit recordingsChanged();
+            }
         });
 }

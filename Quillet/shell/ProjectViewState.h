@@ -14,7 +14,6 @@
 #include <optional>
 
 class AppState;
-class ExportWriter;
 class Job;
 class ProjectSession;
 class RecordingEditFlow;
@@ -59,19 +58,11 @@ public:
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).
     void presentError(const QString &title, const QString &message) override;
-    // Before the screens' waiting edits, an export being written: it would be lost with the project.
-    bool savePendingEdits() override;
-    // Asked before the project closes or the application quits while an export is being written, with the writer
-    // (the file being written, those waiting after it): true goes ahead and stops them all, false keeps the project
-    // open. Without one, closing goes ahead.
-    void setExportStopConfirmer(std::function<bool(ExportWriter &exports)> confirm);
-    // What that question says: the file being written and how many exports wait after it.
+    // What "Stop the Export?" says, asked before the project is left while an export is being written: the file
+    // being written and how many exports wait after it.
     static QString exportStopMessage(const QString &fileName, int waitingCount);
-    // Asked, after the screens have saved what they hold, when the store still refuses some of the researcher's
-    // writing (a full disk, a project that cannot be written): true lets it go with the project, false keeps the
-    // project open. Without one, closing goes ahead.
-    void setUnsavedWritingConfirmer(std::function<bool()> confirm);
-    // What that question says.
+    // What "Discard Unsaved Writing?" says, asked before the project is left while the store still refuses some of
+    // the researcher's writing.
     QString unsavedWritingMessage() const;
     void requestFirstTranscription(const Recording &recording) override;
     void requestRetranscription(const Recording &recording) override;
@@ -98,7 +89,7 @@ private:
     // The recordings read on the job runner; the first to land after loadProject() also chooses the screen.
     void readRecordings();
     void readProjectHeader();
-    void showProjectHeader(const std::optional<Project> &project);
+    void showProjectHeader(const std::optional<Project> &read);
 
     AppState &m_appState;
     RecordingImportFlow *m_imports;
@@ -113,7 +104,5 @@ private:
     QPointer<Job> m_dashboardStatsJob;
     LatestRead m_recordingsRead;
     LatestRead m_headerRead;
-    std::function<bool(ExportWriter &exports)> m_confirmExportStop;
-    std::function<bool()> m_confirmUnsavedWriting;
     bool m_isSessionOpen = true;
 };

@@ -54,14 +54,11 @@ int QuilletApplication::run()
     // Closing the main window quits, as on other Linux applications; the open project is not closed, so it
     // is the one reopened at the next launch.
     setQuitOnLastWindowClosed(false);
-    // From the moment quitting is decided, a later launch opens its package itself rather than handing it to an
+    // From the moment a quit is asked for, a later launch opens its package itself rather than handing it to an
     // instance that would drop it.
-    connect(m_mainWindow.get(), &MainWindow::closed, this, [this] {
-        m_singleInstance->stopListening();
-        quit();
-    });
+    m_mainWindow->takeHandOversFrom(*m_singleInstance);
+    connect(m_mainWindow.get(), &MainWindow::closed, this, &QCoreApplication::quit);
     connect(this, &QCoreApplication::aboutToQuit, m_singleInstance.get(), &SingleInstance::stopListening);
-    connect(m_singleInstance.get(), &SingleInstance::pathsReceived, m_mainWindow.get(), &MainWindow::openHandedOver);
 
     // A package named at start-up wins over the project that was open at the last quit; a name that is no
     // project is reported on the shown window instead of being passed over for the last project.

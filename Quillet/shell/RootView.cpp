@@ -38,14 +38,17 @@ RootView::RootView(AppState &appState, QWidget *parent)
 
 void RootView::showOpening()
 {
+    // The window takes no input while the band names a project on its way: this is the one place that says so for
+    // the page shown and everything it opened (its sheets and save panels are its children).
     const bool opening = m_appState.isOpening();
     if (opening) {
         m_openingBanner->showOpening(m_appState.openingName(), m_appState.isCreating(), !m_appState.isCreating());
         if (m_pages->isEnabled()) {
             // The page shown takes nothing more until the open has ended: what the researcher did before it was
             // saved when it was asked for, and whatever came now would be lost with the project as it lands. The
-            // keyboard waits on the band, away from any control a stray key would press.
-            QWidget *focus = QApplication::focusWidget();
+            // keyboard waits on the band, away from any control a stray key would press. Where it was in this
+            // window (even while a panel of it was active) is where it goes back if the project stays.
+            QWidget *focus = window()->focusWidget();
             m_focusBeforeOpening = focus && m_pages->isAncestorOf(focus) ? focus : nullptr;
             m_viewBeforeOpening = m_projectView;
             m_openingBanner->setFocus(Qt::OtherFocusReason);
@@ -66,12 +69,10 @@ void RootView::showOpening()
     // once the alert is answered, and must not come back to the band, which is gone.
     if (QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()))
         return;
-    if (stayed && focusBefore && page->isAncestorOf(focusBefore) && focusBefore->isVisible()) {
-        // The project stayed (the open failed or was given up): the keyboard goes back where it was.
-        focusBefore->setFocus(Qt::OtherFocusReason);
-    } else if (stayed && m_projectView && page == m_projectView) {
-        // Where it was has gone meanwhile: into the screen shown, never onto the sidebar's "Close Project".
-        m_projectView->router()->focusScreen();
+    if (stayed && m_projectView && page == m_projectView) {
+        // The project stayed (the open failed or was given up): the keyboard goes back where it was, or into the
+        // screen when that has gone meanwhile.
+        m_projectView->keepKeyboardInScreen(ProjectView::Keyboard::toScreen, focusBefore);
     } else if (m_projectView && page == m_projectView) {
         // A project that landed starts in its sidebar's list, as its window always opens.
         m_projectView->sidebar()->list()->setFocus(Qt::OtherFocusReason);

@@ -25,12 +25,25 @@ QWidget *waitingPage(QWidget *parent)
     return page;
 }
 
-QWidget *recordingScreen(const ScreenContext &context, QWidget *parent)
+// The recordings could not be read as the window loaded: why, and the way to read them again.
+QWidget *unreadablePage(ProjectViewState &window, QWidget *parent)
+{
+    auto *page = new BrevaneEmptyState(
+        QStringLiteral("exclamationmark.triangle"), translated("Couldn't Read Project"),
+        window.recordingsReadFailure().value_or(QString()), translated("Try Again"),
+        [&window] { window.loadProject(); }, parent);
+    page->setObjectName(QStringLiteral("recordingsUnreadable"));
+    return page;
+}
+
+QWidget *recordingScreen(ProjectViewState &window, const ScreenContext &context, QWidget *parent)
 {
     QWidget *screen = nullptr;
     switch (DestinationTable::screenFor(context.navigator, context.destination)) {
     case DestinationTable::Screen::waiting:
         return waitingPage(parent);
+    case DestinationTable::Screen::unreadable:
+        return unreadablePage(window, parent);
     case DestinationTable::Screen::transcriptEditor:
         screen = ScreenFamilies::transcriptEditor(context, parent);
         break;
@@ -51,6 +64,8 @@ QWidget *researchHomeOrGuide(ProjectViewState &window, const ScreenContext &cont
     switch (DestinationTable::screenFor(window, context.destination)) {
     case DestinationTable::Screen::waiting:
         return waitingPage(parent);
+    case DestinationTable::Screen::unreadable:
+        return unreadablePage(window, parent);
     case DestinationTable::Screen::guide:
         return new WelcomeGuideView([&window] { window.requestImport(); }, [&window] { window.seedSampleProject(); },
                                     parent);
@@ -68,7 +83,7 @@ QWidget *DestinationTable::buildScreen(ProjectViewState &window, const ScreenCon
     case Kind::researchHome:
         return researchHomeOrGuide(window, context, parent);
     case Kind::recording:
-        return recordingScreen(context, parent);
+        return recordingScreen(window, context, parent);
     case Kind::interviewProfiles:
         return ScreenFamilies::interviewProfiles(context, parent);
     case Kind::caseComparison:

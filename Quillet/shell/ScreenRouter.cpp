@@ -45,14 +45,22 @@ void ScreenRouter::focusScreen()
     // The screen is shown a moment after it is built, so its controls are not visible yet: a control hidden on
     // purpose is told apart from the rest by its own flag. A screen with no control yet (its rows come once its
     // data is in) takes the keyboard itself as it comes on screen; Tab goes on from there.
-    QWidget *target = m_screen;
-    if (!m_screen->focusProxy()) {
-        for (QWidget *candidate = m_screen->nextInFocusChain(); candidate != m_screen;
-             candidate = candidate->nextInFocusChain()) {
-            if (m_screen->isAncestorOf(candidate) && (candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled()
-                && candidate->isVisibleTo(m_screen)) {
-                target = candidate;
-                break;
+    const auto takes = [this](const QWidget *control) {
+        return m_screen->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled()
+            && control->isVisibleTo(m_screen);
+    };
+    // Where the keyboard last was in this screen, when that control still takes it: the researcher's place.
+    QWidget *target = m_screen->focusWidget();
+    if (!target || !takes(target)) {
+        target = m_screen;
+        if (!m_screen->focusProxy()) {
+            for (QWidget *candidate = m_screen->nextInFocusChain(); candidate != m_screen;
+                 candidate = candidate->nextInFocusChain()) {
+                // A toolbar's overflow button ("»") is no place to start: Space there opens its menu.
+                if (takes(candidate) && candidate->objectName() != QLatin1String("qt_toolbar_ext_button")) {
+                    target = candidate;
+                    break;
+                }
             }
         }
     }

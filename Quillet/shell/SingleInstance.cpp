@@ -89,6 +89,24 @@ void SingleInstance::stopListening()
         m_server->close();
 }
 
+bool SingleInstance::resumeListening()
+{
+    if (!m_server)
+        return false;
+    if (m_server->isListening())
+        return true;
+    // A launch that opened its package itself while this one was quitting may have taken the name: it answers on it.
+    // (Listening would take the name over from it without a word.)
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    if (probe.waitForConnected(handOverTimeoutMilliseconds)) {
+        probe.abort();
+        return false;
+    }
+    QLocalServer::removeServer(m_serverName);
+    return m_server->listen(m_serverName);
+}
+
 void SingleInstance::readConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {

@@ -28,6 +28,9 @@ public:
     // The application is quitting: later launches find nobody listening and open their packages themselves, and a
     // hand-over already under way is refused rather than taken and dropped.
     void stopListening();
+    // The quit was called off: listens again, unless a launch made meanwhile has taken the name (it then serves
+    // the launches after it, and this instance keeps to itself). False when it does not listen.
+    bool resumeListening();
 
 signals:
     void pathsReceived(const QStringList &paths);

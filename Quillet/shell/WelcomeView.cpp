@@ -167,8 +167,9 @@ void WelcomeView::rebuildRecentProjects()
     rows->setSpacing(1);
     for (const RecentProjects::Entry &entry : entries) {
         const QString path = entry.path;
+        // Named by the package, as Open Recent names it; the folder under it tells two of one name apart.
         rows->addWidget(new RecentProjectRow(
-            entry, m_appState.recentProjectName(path), [this, path] { m_appState.openProject(path); }, panel));
+            entry, AppState::packageName(path), [this, path] { m_appState.openProject(path); }, panel));
     }
     list->addWidget(panel);
 

@@ -1,19 +1,57 @@
 #pragma once
 
+#include <BrevaneData/FileSystemError.h>
+#include <BrevaneData/ProjectFileSystem.h>
 #include <app/ProjectSession.h>
 #include <shell/AppState.h>
 #include <support/TemporaryFolder.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 namespace QuilletTest {
+
+// The real disk, except that opening or creating the package named `held` stops half-way until the test lets it go
+// on: then it goes on, or fails as a disk that stopped answering would.
+class HeldDisk : public ProjectFileSystem
+{
+public:
+    std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
+    {
+        holdIfHeld(packageRoot);
+        return ProjectFileSystem::writeRefusal(packageRoot);
+    }
+    void makePath(const QString &path) const override
+    {
+        holdIfHeld(path);
+        ProjectFileSystem::makePath(path);
+    }
+
+    QString held;
+    std::atomic<bool> fails = false;
+    mutable QSemaphore reached;
+    mutable QSemaphore letGo;
+
+private:
+    void holdIfHeld(const QString &path) const
+    {
+        if (held.isEmpty() || QDir::cleanPath(path) != QDir::cleanPath(held))
+            return;
+        reached.release();
+        letGo.acquire();
+        if (fails)
+            throw FileSystemError(QStringLiteral("The disk stopped answering."), path);
+    }
+};
 
 // A settings file of the test's own in a temporary folder: tests never touch the user's settings.
 class AppStateFixture
@@ -51,14 +89,15 @@ inline bool landed(AppState &state, bool started = true, int timeoutMilliseconds
         return false;
     const std::optional<QUuid> alertBefore
         = state.presentedError() ? std::optional(state.presentedError()->id) : std::nullopt;
-    if (!QTest::qWaitFor([&] { return !state.isOpening(); }, timeoutMilliseconds))
+    if (!QTest::qWaitFor([&] { return state.isSettled(); }, timeoutMilliseconds))
         return false;
     const bool alerted = state.presentedError() && alertBefore != state.presentedError()->id;
     return state.currentBundle().has_value() && !alerted;
 }
 
-// The window asks some questions and waits for the answer (closing with writing the store refused): schedules a
-// click on the button called `answer` of the next one, and gives what it asked (title and message) once it has.
+// The window asks some questions before a project is left (writing the store refused, an export being written) and
+// goes on while they wait: schedules a click on the button called `answer` of the next one, and gives what it asked
+// (title and message) once it has. The caller lets the event loop turn for the answer to be given.
 inline std::shared_ptr<QString> answerTheNextQuestion(const QString &answer)
 {
     auto asked = std::make_shared<QString>();

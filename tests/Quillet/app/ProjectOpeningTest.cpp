@@ -11,6 +11,7 @@
 #include <reports/ExportWriter.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectCommands.h>
+#include <shell/ProjectOpenPanel.h>
 #include <shell/ProjectOpeningBanner.h>
 #include <shell/ProjectSidebarModel.h>
 #include <shell/ProjectSidebarView.h>
@@ -53,27 +54,7 @@ namespace {
 using QuilletTest::landed;
 using QuilletTest::settle;
 
-// The real disk, except that opening the package named `held` stops half-way until the test lets it go on: then it
-// opens, or fails as a disk that stopped answering would.
-class HeldDisk : public ProjectFileSystem
-{
-public:
-    std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
-    {
-        if (QDir::cleanPath(packageRoot) == QDir::cleanPath(held)) {
-            reached.release();
-            letGo.acquire();
-            if (fails)
-                throw FileSystemError(QStringLiteral("The disk stopped answering."), packageRoot);
-        }
-        return ProjectFileSystem::writeRefusal(packageRoot);
-    }
-
-    QString held;
-    bool fails = false;
-    mutable QSemaphore reached;
-    mutable QSemaphore letGo;
-};
+using QuilletTest::HeldDisk;
 
 class ProjectOpeningTest : public testing::Test, public QuilletTest::AppStateFixture
 {
@@ -170,19 +151,23 @@ TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
         EXPECT_TRUE(banner->cancelButton()->isVisible());
         EXPECT_FALSE(wardView->isEnabled());
         EXPECT_FALSE(panel->isEnabled());
+        // What acts on the project left waits; another project can still be asked for (it waits behind this one).
         ProjectCommands *commands = window->commands();
         for (QAction *action :
-             { commands->importRecordingAction(), commands->exportReportsAction(), commands->closeProjectAction(),
-               commands->openProjectAction(), commands->newProjectAction(), commands->openRecentMenu()->menuAction() })
+             { commands->importRecordingAction(), commands->exportReportsAction(), commands->closeProjectAction() })
             EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
-        EXPECT_TRUE(commands->quitAction()->isEnabled());
+        for (QAction *action : { commands->openProjectAction(), commands->newProjectAction(),
+                                 commands->openRecentMenu()->menuAction(), commands->quitAction() })
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
         // The keyboard waits on the band: keys reach neither the project left nor Cancel.
         EXPECT_EQ(QApplication::focusWidget(), banner);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" x"));
         QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier);
         QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
         QTest::keyClicks(editor->textEditor(), QStringLiteral("lost?"));
-        EXPECT_FALSE(state.pendingCommand());
+        // Neither the import's panel came, nor another screen.
+        for (QWidget *shown : QApplication::topLevelWidgets())
+            EXPECT_FALSE(shown->isVisible() && shown->windowTitle() == QStringLiteral("Import Recording"));
         EXPECT_EQ(wardView->state().selection(), ProjectSidebarItem::recording(recordingId));
         EXPECT_TRUE(state.isOpening());
         // A second request for the same project does not start it over.
@@ -193,7 +178,7 @@ TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
         if (outcome == Outcome::givenUp)
             QTest::keyClick(banner, Qt::Key_Escape);
         disk.letGo.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isOpening() && state.jobs().activeCount() == 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.isSettled() && state.jobs().activeCount() == 0; }));
         QCoreApplication::processEvents();
 
         EXPECT_FALSE(banner->isVisible());
@@ -231,6 +216,55 @@ TEST_F(ProjectOpeningTest, NothingDoneWhileAnotherProjectOpensIsLost)
     }
 }
 
+// An open asked for through the Open panel, then given up or failed: the keyboard is back where it was in the project
+// shown (the transcript's lines), though the panel had it as the open was asked for; not on the screen's first
+// control, a toolbar button whose Space opens a menu.
+TEST_F(ProjectOpeningTest, AnOpenAskedThroughThePanelAndGivenUpGivesTheKeyboardBackWhereItWas)
+{
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails);
+        const QString run = QStringLiteral("panel") + QString::number(fails);
+        const QString ward = makePackage(QStringLiteral("Ward Study"), true, run);
+        const QString other = makePackage(QStringLiteral("Other"), false, run);
+        HeldDisk disk;
+        disk.held = other;
+        disk.fails = fails;
+        AppState state(*settings, disk);
+        const std::unique_ptr<MainWindow> window = showWindowOn(state, ward);
+        ProjectView *view = window->rootView()->projectView();
+        view->state().openRecording(view->state().recordings().first().id);
+        auto *editor = qobject_cast<TranscriptEditorView *>(view->router()->currentScreen());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state().segments().isEmpty(); }));
+        editor->list()->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), editor->list());
+
+        state.presentOpenProjectPanel();
+        auto *panel = window->findChild<ProjectOpenPanel *>();
+        ASSERT_NE(panel, nullptr);
+        panel->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        // Entering a package in the panel picks it.
+        emit panel->directoryEntered(other);
+        ASSERT_TRUE(disk.reached.tryAcquire(1, 30'000));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (!fails)
+            QTest::keyClick(window->rootView()->openingBanner(), Qt::Key_Escape);
+        disk.letGo.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.isSettled(); }));
+        QCoreApplication::processEvents();
+        if (QMessageBox *alert = window->rootView()->openErrorAlert()) {
+            QTest::keyClick(alert, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(state.currentBundle()->rootURL(), ward);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(QApplication::focusWidget(), editor->list());
+    }
+}
+
 // Writing the store refuses is kept and tried again, last as the project is about to close; what it still refuses
 // then goes with the project only when the researcher says so.
 class UnsavedWritingTest : public testing::Test, public QuilletTest::InquiryFixture
@@ -260,8 +294,11 @@ protected:
         failMemoWrites();
         view->state().setSelection(ProjectSidebarItem::researchHome());
         ASSERT_TRUE(settle(session()));
-        if (view->errorAlert())
-            view->errorAlert()->done(QMessageBox::Ok);
+        // The alert that told of the refusal is read and closed.
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (auto *alert = qobject_cast<QMessageBox *>(shown); alert && alert->isVisible())
+                alert->done(QMessageBox::Ok);
+        }
         QCoreApplication::processEvents();
     }
 
@@ -271,6 +308,7 @@ protected:
     {
         const std::shared_ptr<QString> asked = QuilletTest::answerTheNextQuestion(answer);
         *started = state->openProject(other);
+        QCoreApplication::processEvents();
         return *asked;
     }
 
@@ -293,13 +331,14 @@ TEST_F(UnsavedWritingTest, RefusedWritingIsLetGoWithTheProjectOnlyWhenTheResearc
     const QString asked = openOtherAnswering(QStringLiteral("Cancel"), &started);
     EXPECT_THAT(asked.toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
     EXPECT_THAT(asked.toStdString(), testing::HasSubstr("could not be saved"));
-    EXPECT_FALSE(started);
+    EXPECT_TRUE(state->isSettled());
     EXPECT_FALSE(state->isOpening());
     EXPECT_EQ(session().rootURL(), study);
 
     // Once the store takes it again, it is stored as the project closes, and nothing is asked.
     restoreMemoWrites();
-    EXPECT_TRUE(openOtherAnswering(QStringLiteral("Cancel"), &started).isEmpty());
+    const QString askedAgain = openOtherAnswering(QStringLiteral("Cancel"), &started);
+    EXPECT_TRUE(askedAgain.isEmpty()) << askedAgain.toStdString();
     ASSERT_TRUE(landed(*state, started));
     EXPECT_EQ(QProjectBundle::open(study).database().fetchResearchMemo(memo.id)->body,
               QStringLiteral("Every ward says so. Nights too."));
@@ -348,6 +387,42 @@ TEST_F(ProjectOpeningTest, AProjectWithRecordingsNeverShowsTheFirstRunGuideNorGe
         EXPECT_EQ(view->router()->currentScreenKind(),
                   isEmpty ? DestinationTable::Screen::guide : DestinationTable::Screen::dashboard);
         EXPECT_EQ(state.currentBundle()->database().fetchAllRecordings().size(), isEmpty ? 0 : 1);
+    }
+}
+
+// A package whose header was never stored reads "Untitled Project" once its header is read; the name it showed
+// before (the package's, or the title Open Recent knew) is a placeholder, never stored, even by a study frame saved
+// before the read came back.
+TEST_F(ProjectOpeningTest, APackageWithoutAHeaderIsUntitledAndThePlaceholderIsNeverStored)
+{
+    for (const bool savedBeforeTheRead : { false, true }) {
+        SCOPED_TRACE(savedBeforeTheRead);
+        const QString clinic = makePackage(QStringLiteral("Clinic"), false, QString::number(savedBeforeTheRead));
+        QProjectBundle::open(clinic).database().dbQueue()->write(
+            [](SqliteConnection &db) { db.execute("DELETE FROM project"); });
+        AppState state(*settings);
+        MainWindow window(state);
+        window.show();
+        const QMetaObject::Connection atLanding = QObject::connect(
+            &state, &AppState::currentBundleChanged, &window, [&] {
+                ProjectViewState &shown = window.rootView()->projectView()->state();
+                EXPECT_EQ(shown.projectTitle(), QStringLiteral("Clinic"));
+                if (savedBeforeTheRead) {
+                    EXPECT_TRUE(shown.saveStudyFrame(StudyFrame { QStringLiteral("Why do handovers fail?"), {}, {} }));
+                }
+            });
+        ASSERT_TRUE(landed(state, state.openProject(clinic)));
+        QObject::disconnect(atLanding);
+        ASSERT_TRUE(settle(*state.currentSession()));
+        EXPECT_EQ(window.rootView()->projectView()->state().projectTitle(), QStringLiteral("Untitled Project"));
+        const std::optional<Project> stored = state.currentBundle()->database().fetchProject();
+        if (savedBeforeTheRead) {
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->title, QStringLiteral("Untitled Project"));
+            EXPECT_EQ(stored->studyFrame().researchQuestion, QStringLiteral("Why do handovers fail?"));
+        } else {
+            EXPECT_FALSE(stored);
+        }
     }
 }
 

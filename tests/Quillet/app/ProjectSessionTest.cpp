@@ -14,6 +14,7 @@
 #include <shell/ScreenRouter.h>
 #include <shell/WelcomeView.h>
 
+#include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -125,7 +126,9 @@ TEST_F(ProjectSessionTest, ARecordingRenameReachesTheSidebarTheScreenAndTheWindo
     EXPECT_EQ(sidebar.take(), nothing);
 }
 
-TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndOpenRecent)
+// A rename reaches the window's title at once, and the name the window shows for the project while it opens next
+// time; the lists of recent projects name the package (two of one name tell apart by their folders, shown with it).
+TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleWhileTheRecentListsNameThePackage)
 {
     MainWindow window(*state);
     window.show();
@@ -138,14 +141,17 @@ TEST_F(ProjectSessionTest, AProjectRenameReachesTheWindowTitleTheWelcomeListAndO
     QuilletTest::settle(session());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Night Nurses"));
     window.commands()->rebuildOpenRecent();
-    EXPECT_EQ(window.commands()->openRecentMenu()->actions().at(0)->text(), QStringLiteral("Night Nurses"));
+    QAction *item = window.commands()->openRecentMenu()->actions().at(0);
+    EXPECT_EQ(item->text(), QStringLiteral("Nurses"));
+    EXPECT_EQ(item->toolTip(), session().rootURL());
+    EXPECT_TRUE(window.commands()->openRecentMenu()->toolTipsVisible());
 
     state->closeProject();
     const QList<RecentProjectRow *> rows = window.rootView()->findChildren<RecentProjectRow *>();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()->findChild<BrevaneText *>(QStringLiteral("recentProjectName"))->text(),
-              QStringLiteral("Night Nurses"));
-    // The next launch still lists it under its title.
+              QStringLiteral("Nurses"));
+    // The next launch still knows it under its title.
     const auto relaunched = launch();
     EXPECT_EQ(relaunched->recentProjectName(relaunched->visibleRecentProjects().first().path),
               QStringLiteral("Night Nurses"));

@@ -16,6 +16,8 @@
 
 #include <BrevaneModel/Project.h>
 
+#include <BrevaneData/DatabaseQueue.h>
+#include <BrevaneData/SqliteConnection.h>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -33,9 +35,11 @@
 #include <design/BrevaneBanner.h>
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/BrevaneText.h>
 #include <home/ProjectDashboardView.h>
 #include <recordings/RecordingEditFlow.h>
 #include <recordings/RecordingImportFlow.h>
+#include <shell/DestinationTable.h>
 
 #include <gmock/gmock.h>
 
@@ -768,6 +772,8 @@ TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
     const auto keyboardInScreen = [view] {
         QCoreApplication::processEvents();
         QWidget *focused = QApplication::focusWidget();
+        if (!(focused && view->router()->currentScreen()->isAncestorOf(focused)))
+            qWarning() << "DEBUG focus" << focused << (focused ? focused->parentWidget() : nullptr);
         return focused && view->router()->currentScreen()->isAncestorOf(focused);
     };
 
@@ -859,15 +865,14 @@ TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToT
     ASSERT_TRUE(writer.isWriting());
     ASSERT_EQ(writer.waitingCount(), 2);
 
-    // The question holds the close in its own event loop: what the researcher does there runs from a timer.
-    const auto whenAsked = [&view](std::function<void(QMessageBox &)> answer) {
-        QTimer::singleShot(0, &view, [&view, answer] {
-            for (QMessageBox *box : view.findChildren<QMessageBox *>()) {
-                if (box->isVisible() && box->windowTitle() == QStringLiteral("Stop the Export?"))
-                    return answer(*box);
-            }
-            ADD_FAILURE() << "no question";
-        });
+    // The question waits for its answer while the window goes on.
+    const auto asked = [&view]() -> QMessageBox * {
+        QCoreApplication::processEvents();
+        for (QMessageBox *box : view.findChildren<QMessageBox *>()) {
+            if (box->isVisible() && box->windowTitle() == QStringLiteral("Stop the Export?"))
+                return box;
+        }
+        return nullptr;
     };
     const auto stopButton = [](QMessageBox &box) -> QAbstractButton * {
         for (QAbstractButton *button : box.buttons()) {
@@ -877,43 +882,67 @@ TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToT
         return nullptr;
     };
 
-    whenAsked([&](QMessageBox &box) {
-        EXPECT_EQ(box.informativeText().toStdString(),
-                  "\u201cfirst.txt\u201d is still being written, and 2 more exports wait after it. Closing the "
-                  "project now stops them all and none of the files is saved.");
-        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Exports"));
-        QTest::keyClick(&box, Qt::Key_Escape);
-    });
     state->closeProject();
+    QMessageBox *box = asked();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText().toStdString(),
+              "\u201cfirst.txt\u201d is still being written, and 2 more exports wait after it. Closing the "
+              "project now stops them all and none of the files is saved.");
+    EXPECT_EQ(stopButton(*box)->text(), QStringLiteral("Stop Exports"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
     ASSERT_TRUE(state->currentBundle());
     EXPECT_TRUE(writer.isWriting());
     EXPECT_EQ(writer.waitingCount(), 2);
 
-    whenAsked([&](QMessageBox &box) {
-        const QPointer<QMessageBox> open(&box);
-        const auto saying = [open](const QString &fileName, int waitingCount) {
-            return QTest::qWaitFor([&] {
-                return open && open->informativeText() == ProjectViewState::exportStopMessage(fileName, waitingCount);
-            });
-        };
-        gates[0]->release();
-        EXPECT_TRUE(saying(QStringLiteral("second.txt"), 1));
-        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Exports"));
-        gates[1]->release();
-        EXPECT_TRUE(saying(QStringLiteral("third.txt"), 0));
-        EXPECT_EQ(stopButton(box)->text(), QStringLiteral("Stop Export"));
-        gates[2]->release();
-        // Nothing is left to stop: the question goes by itself.
-        if (!QTest::qWaitFor([&] { return !open || !open->isVisible(); })) {
-            ADD_FAILURE() << "the question stayed";
-            QTest::keyClick(open, Qt::Key_Escape);
-        }
-    });
     state->closeProject();
+    const QPointer<QMessageBox> open(asked());
+    ASSERT_TRUE(open);
+    const auto saying = [open](const QString &fileName, int waitingCount) {
+        return QTest::qWaitFor([&] {
+            return open && open->informativeText() == ProjectViewState::exportStopMessage(fileName, waitingCount);
+        });
+    };
+    gates[0]->release();
+    EXPECT_TRUE(saying(QStringLiteral("second.txt"), 1));
+    EXPECT_EQ(stopButton(*open)->text(), QStringLiteral("Stop Exports"));
+    gates[1]->release();
+    EXPECT_TRUE(saying(QStringLiteral("third.txt"), 0));
+    EXPECT_EQ(stopButton(*open)->text(), QStringLiteral("Stop Export"));
+    gates[2]->release();
+    // Nothing is left to stop: the question goes by itself, and the close goes ahead.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(state->currentBundle());
     for (const QString &file :
          { QStringLiteral("first.txt"), QStringLiteral("second.txt"), QStringLiteral("third.txt") })
         EXPECT_TRUE(QFileInfo::exists(folder.filePath(file))) << file.toStdString();
+}
+
+// The recordings decide what Research Home shows; when the window cannot read them it says why, once in its alert
+// and on the page, with the way to read them again, rather than waiting on a blank page for ever.
+TEST_F(ProjectWindowTest, ResearchHomeThatCannotReadTheRecordingsSaysWhyAndReadsAgain)
+{
+    addRecording(QStringLiteral("Ward A"));
+    DatabaseQueue &queue = *database().dbQueue();
+    queue.write([](SqliteConnection &db) { db.execute("ALTER TABLE recording RENAME TO recording_away"); });
+    ProjectView view(*state, newWindowState());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.state().loadError().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.state().loadErrorTitle(), QStringLiteral("Couldn't Read Project"));
+    auto *page = qobject_cast<BrevaneEmptyState *>(view.router()->currentScreen());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(view.router()->currentScreenKind(), DestinationTable::Screen::unreadable);
+    EXPECT_THAT(page->findChild<BrevaneText *>(QStringLiteral("emptyStateMessage"))->text().toStdString(),
+                testing::HasSubstr("recording"));
+    view.state().dismissLoadError();
+
+    queue.write([](SqliteConnection &db) { db.execute("ALTER TABLE recording_away RENAME TO recording"); });
+    page->actionButton()->click();
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    EXPECT_EQ(view.router()->currentScreenKind(), DestinationTable::Screen::dashboard);
+    EXPECT_FALSE(view.state().loadError());
 }
 
 TEST_F(ProjectWindowTest, SampleInterviewFromTheGuideFillsAnEmptyProject)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,8 +43,8 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
     EXPECT_EQ(received.first().first().toStringList(), paths);
 }
 
-// Quitting takes a while (a project's work to end, the window to save); a launch in that time must not be handed to
-// an instance that will drop it: it is told no, or finds nobody, and opens the package itself.
+// Quitting takes a while (a project's work to end, the window to save, a question to answer); a launch in that time
+// must not be handed to an instance that will drop it: it is told no, or finds nobody, and opens the package itself.
 TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
 {
     const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -51,10 +52,11 @@ TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::pathsReceived);
 
-    // A launch whose connection is already waiting as quitting begins is answered no.
+    // A launch whose connection the running instance took just before quitting began: what it then sends is refused.
     QLocalSocket early;
     early.connectToServer(name);
     ASSERT_TRUE(early.waitForConnected(1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !running.findChildren<QLocalSocket *>().isEmpty(); }));
     running.stopListening();
     QByteArray message;
     {
@@ -70,9 +72,40 @@ TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
     // A later one finds nobody listening.
     EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
     EXPECT_EQ(received.count(), 0);
-    // And the launch that opens the package itself takes the name over for the launches after it.
+
+    // A quit called off takes hand-overs again.
+    ASSERT_TRUE(running.resumeListening());
+    EXPECT_TRUE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
+    ASSERT_TRUE(received.count() == 1 || received.wait(2000));
+
+    // Unless a launch made while it was quitting took the name over: that one serves the launches after it.
+    running.stopListening();
     SingleInstance next(name);
-    EXPECT_TRUE(next.listen());
+    ASSERT_TRUE(next.listen());
+    QSignalSpy receivedNext(&next, &SingleInstance::pathsReceived);
+    EXPECT_FALSE(running.resumeListening());
+    EXPECT_TRUE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Other.qproj") }));
+    ASSERT_TRUE(receivedNext.count() == 1 || receivedNext.wait(2000));
+    EXPECT_EQ(received.count(), 1);
+}
+
+// A launch counts its paths as taken only when the running instance says so: an instance that accepts the
+// connection and then drops it (it is quitting, or it crashed) leaves the launch to open the package itself.
+TEST(SingleInstanceTest, ALaunchOpensItsPackageItselfUnlessTheRunningOneSaysItTookIt)
+{
+    const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QLocalServer dropping;
+    ASSERT_TRUE(dropping.listen(name));
+    QObject::connect(&dropping, &QLocalServer::newConnection, &dropping, [&dropping] {
+        while (QLocalSocket *socket = dropping.nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->abort();
+                socket->deleteLater();
+            });
+        }
+    });
+    EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
 }
 
 TEST(SingleInstanceTest, PathsAreMadeAbsoluteInTheLaunchingProcessFolder)

@@ -361,6 +361,7 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     // Told once, the researcher may close, letting the writing go.
     const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
+    QCoreApplication::processEvents();
     EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
     EXPECT_FALSE(state->currentBundle());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -390,6 +391,7 @@ TEST_F(CaseFileLifetimeTest, ARefusedCaseFileIsReportedOnceAndHoldsNoCloseItWasR
     EXPECT_EQ(reported, 1);
     const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(asked->isEmpty());
     EXPECT_FALSE(state->currentBundle());
     EXPECT_EQ(reported, 1);

@@ -11,6 +11,7 @@
 #include <reports/MethodologyReportState.h>
 #include <reports/MethodologyReportView.h>
 #include <reports/TranscriptExportList.h>
+#include <shell/ProjectLifecycle.h>
 #include <shell/ProjectView.h>
 #include <shell/ProjectViewState.h>
 #include <shell/ScreenRouter.h>
@@ -366,10 +367,9 @@ TEST_F(ExportsViewTest, AReportSaveThatFailsBehindAnotherTabIsReportedByTheWindo
     }
 }
 
-// Closing the project or quitting with an export under way asks first; keeping the project keeps the export.
+// Closing the project with an export under way asks first; keeping the project keeps the export.
 TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
 {
-    ProjectViewState window(*state, session());
     ExportWriter &writer = ExportWriter::of(session());
     chooseFor(writer, QStringLiteral("slow.txt"));
     auto gate = std::make_shared<std::binary_semaphore>(0);
@@ -381,23 +381,25 @@ TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
     ASSERT_TRUE(writer.isWriting());
     QStringList asked;
     bool stop = false;
-    window.setExportStopConfirmer([&](ExportWriter &exports) {
-        asked << exports.fileName();
-        return stop;
+    QObject asker;
+    ProjectLifecycle &lifecycle = state->lifecycle();
+    lifecycle.setQuestionAsker(&asker, [&](ProjectLifecycle::Question question) {
+        asked << writer.fileName();
+        lifecycle.answer(question, stop && question == ProjectLifecycle::Question::stopExport);
     });
-    QSignalSpy cancelled(&writer, &ExportWriter::cancelled);
+    const QString project = session().rootURL();
 
-    EXPECT_FALSE(window.savePendingEdits());
+    state->closeProject();
+    EXPECT_EQ(state->currentBundle()->rootURL(), project);
     EXPECT_TRUE(writer.isWriting());
     stop = true;
-    EXPECT_TRUE(window.savePendingEdits());
+    state->closeProject();
+    EXPECT_FALSE(state->currentBundle());
     EXPECT_EQ(asked, QStringList({ QStringLiteral("slow.txt"), QStringLiteral("slow.txt") }));
+    // The export stopped with its project: its worker has returned and wrote nothing.
     settle();
-    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(state->jobs().activeCount(), 0);
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("slow.txt"))));
-    // Nothing under way: nothing to ask.
-    EXPECT_TRUE(window.savePendingEdits());
-    EXPECT_EQ(asked.size(), 2);
 }
 
 } // namespace

@@ -2,9 +2,15 @@
 #include "../ProjectFixture.h"
 
 #include <app/ProjectSession.h>
+#include <design/BrevaneButton.h>
 #include <design/BrevaneText.h>
 #include <search/SemanticSearchState.h>
 #include <search/SemanticSearchView.h>
+#include <shell/MainWindow.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
+#include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
 #include <support/http/FakeOllamaServer.h>
 
 #include <QApplication>
@@ -312,6 +318,50 @@ TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
     EXPECT_EQ(toolTipAt(SearchResultDelegate::openLinkRect(row.adjusted(4, 3, -4, -3)).center()),
               QStringLiteral("Jump to this passage in its transcript \u2014 hear it in context, edit it, or code it"));
     EXPECT_EQ(toolTipAt(row.topLeft() + QPoint(20, 20)), view.state().results().first().sourceLine());
+}
+
+// A search cancelled from its Cancel button leaves the keyboard on a control of the screen: the button goes away under
+// the keyboard, and the window's next control is "Close Project".
+TEST_F(SemanticSearchTest, CancellingASearchFromItsButtonLeavesTheKeyboardInTheScreen)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
+    TestHttpResponse slow = FakeOllamaServer::embeddingAnswer({ 0.1, 0.2, 0.3 });
+    slow.delayMilliseconds = 3000;
+    server.answerEveryEmbedding(slow);
+    MainWindow window(*app);
+    window.resize(1180, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ProjectView *projectView = window.rootView()->projectView();
+    projectView->state().setSelection(ProjectSidebarItem::semanticSearch());
+    auto *view = qobject_cast<SemanticSearchView *>(projectView->router()->currentScreen());
+    ASSERT_NE(view, nullptr);
+    view->state().setServer(server.baseUrl());
+    view->state().probeAgain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().canSearch() || view->state().didProbe(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->findChild<QLineEdit *>(QStringLiteral("searchField"))->isEnabled(); }));
+    auto *field = view->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, QStringLiteral("rota"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(view->state().isSearching());
+    // Tab from the field reaches the bar's Cancel; Space presses it.
+    QWidget *cancel = nullptr;
+    for (BrevaneButton *button : view->findChildren<BrevaneButton *>()) {
+        if (button->isVisible() && button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().isSearching(); }, 10000));
+    QCoreApplication::processEvents();
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(view->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
 }
 
 } // namespace

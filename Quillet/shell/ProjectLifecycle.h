@@ -1,0 +1,163 @@
+#pragma once
+
+#include <BrevaneData/QProjectBundle.h>
+#include <BrevaneModel/Project.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AppState;
+class Job;
+
+// The one owner of a project's comings and goings: opening, creating, reopening at launch, packages handed over by a
+// second launch, giving an open up, closing, quitting, and the questions asked before the project shown is left.
+// Every such event comes here, is taken in the light of the phase, and leaves one phase; the window follows
+// changed(), which comes once per event that changed what it shows.
+//
+// One open runs at a time (two would race for a package's database), and at most one request waits behind it: the
+// newest. The project shown is left only once: its waiting writing is stored and the questions it needs ("Stop the
+// Export?", "Discard Unsaved Writing?") are answered when a request is made; nothing is stopped or let go until
+// every answer is yes, and a Cancel keeps the project as it was. From then until the request lands, fails or is given
+// up, the project shown takes no input, so nothing needs asking again.
+class ProjectLifecycle : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Phase {
+        // Nothing under way.
+        idle,
+        // The project shown is about to be left and a question waits for the researcher's answer.
+        asking,
+        // An open, create or reopen runs and lands in the window.
+        opening,
+        // An open was given up: its worker stops at a safe point, and nothing of it lands.
+        givingUp,
+        // A create put aside by a close: it is the researcher's package all the same, and lands in Open Recent.
+        listing,
+        // The application quits: nothing more is taken.
+        quitting,
+    };
+    enum class Kind { open = 1, create, reopen };
+    // The questions a project may need answered before it is left, asked in this order.
+    enum class Question { stopExport = 1, discardWriting };
+
+    struct Request
+    {
+        QString packagePath;
+        Kind kind = Kind::open;
+        // The package, resolved: what an open under way or the project shown is compared with.
+        QString key;
+        // Set for a create: the header to store.
+        std::optional<Project> newProject;
+        // The reopen at launch waiting behind a package handed over at launch: it goes ahead only when nothing
+        // opened.
+        bool onlyIfNothingOpened = false;
+    };
+    // What the job runner hands back: the package, and its title as stored when it could be read.
+    struct OpenedPackage
+    {
+        QProjectBundle bundle;
+        std::optional<QString> title;
+    };
+
+    explicit ProjectLifecycle(AppState &app);
+    ~ProjectLifecycle() override;
+
+    Phase phase() const { return m_phase; }
+    // What the worker under way works on (opening, giving up or listing); none while no worker runs.
+    const Request *underWay() const { return m_job && m_underWay ? &*m_underWay : nullptr; }
+    // The request the window names in its band: the one waiting, else the one under way; none when the band goes.
+    const Request *shownRequest() const;
+    // The project shown takes the researcher's input: no open is named in the band, no question is up, and the
+    // application is not quitting.
+    bool projectTakesInput() const;
+    // Nothing runs, waits or is asked: what the researcher sees is final until the next request.
+    bool isSettled() const { return m_phase == Phase::idle && !m_queued && !m_job; }
+
+    // The researcher (or a hand-over) asks for a package. False when nothing was asked for: the application is
+    // quitting or a question is up. A request made while another is under way waits for it; of several waiting, the
+    // last counts; one for the package already on its way changes nothing.
+    bool request(Request request);
+    // The reopen at launch: starts now, or waits behind a package handed over at launch and goes ahead only when
+    // that one did not open.
+    void reopen(Request request);
+    // Gives up what the band names: the open under way with any request waiting behind it (a reopen at launch
+    // included). A create goes on to its end, as a package half made would be nobody's.
+    void cancel();
+    // Leaves the project shown, asking first what must be asked. While the band shows, it gives up what is under
+    // way (a create is listed when it lands) and closes at once: the project was left as the request was made.
+    void close();
+    // True when the application may quit now; false while a question is asked first (quitConfirmed() follows a yes)
+    // or one is already up.
+    bool quit();
+    // The window's answer to question(); a "no" keeps the project as it was and calls off what asked.
+    void answer(Question question, bool yes);
+    // Who asks the questions in the window; while nobody does (no window), every answer is yes.
+    void setQuestionAsker(QObject *owner, std::function<void(Question)> ask);
+    // Quitting: gives up an open under way and waits for its worker, so that nothing is left working on a package
+    // as the process ends; a create under way is waited for and listed.
+    void settleForQuit();
+
+signals:
+    // The phase, the band's request or whether the project takes input changed; once per event.
+    void changed();
+    // A quit was asked for: from now on a second launch must open its package itself.
+    void quitBegan();
+    // The researcher kept the project at the quit's question: hand-overs may be taken again.
+    void quitCalledOff();
+    // Every question of the quit was answered yes: the application may quit.
+    void quitConfirmed();
+
+private:
+    enum class Intent { request, close, quit };
+    struct Leave
+    {
+        Intent intent = Intent::request;
+        std::optional<Request> request;
+        QList<Question> questions;
+    };
+    // What changed() compares: what the window shows of the lifecycle.
+    struct Shown
+    {
+        Phase phase;
+        std::optional<QString> bandKey;
+        bool bandCreating;
+        bool takesInput;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    class Transition;
+
+    Shown shown() const;
+    // Starts the leave of the project shown for `intent`: its writing is stored, and the questions it needs asked.
+    void beginLeave(Intent intent, std::optional<Request> request);
+    void askNext();
+    // Every question was answered yes (or none was needed): the leave goes ahead. `asked` when the researcher answered
+    // at least one, which a quit then says with quitConfirmed().
+    void proceed(Intent intent, std::optional<Request> request, bool asked);
+    // Starts `request` on the job runner now, or once the worker under way has returned.
+    void startOrQueue(Request request);
+    void start(Request request);
+    void landed(const Request &request, OpenedPackage opened);
+    void failed(const Request &request, const QString &message);
+    void workerEnded(Job *job);
+    // Starts what waits, once nothing runs.
+    void startWaiting();
+
+    AppState &m_app;
+    Phase m_phase = Phase::idle;
+    // What the worker under way does (opening, givingUp, listing; in asking, a given-up one may still drain).
+    std::optional<Request> m_underWay;
+    QPointer<Job> m_job;
+    // At most one request waits, the newest.
+    std::optional<Request> m_queued;
+    // Set while asking.
+    std::optional<Leave> m_leave;
+    QPointer<QObject> m_askerOwner;
+    std::function<void(Question)> m_ask;
+    bool m_inTransition = false;
+};
