@@ -36,6 +36,12 @@ void TranscriptionFlow::requestFirstTranscription(const Recording &recording)
 {
     if (isTranscribing(recording.id))
         return;
+    // A new run of a recording that has a transcript replaces it and the codes on it: only the re-transcription
+    // question says so.
+    if (recording.status == RecordingStatus::transcribed) {
+        requestRetranscription(recording);
+        return;
+    }
     m_pendingFirstTranscribe = recording;
     emit firstTranscriptionRequested(recording);
 }

@@ -27,7 +27,9 @@ class TranscriptionFlow : public QObject
 public:
     TranscriptionFlow(ProjectSession &session, TranscriptionCoordinator &coordinator, QObject *parent = nullptr);
 
-    // Neither question is asked for a recording whose run is under way.
+    // Neither question is asked for a recording whose run is under way. The first-transcription question is asked
+    // only of a recording without a transcript; one that has a transcript (read as transcribed) is asked the
+    // re-transcription question instead.
     void requestFirstTranscription(const Recording &recording);
     void requestRetranscription(const Recording &recording);
     // The recording each question is being asked for.

@@ -318,11 +318,29 @@ Recording TranscriptionCoordinator::importRecording(const QString &sourcePath, c
 QList<Recording> TranscriptionCoordinator::scanForOrphanedRecordings(const QProjectBundle &bundle) const
 {
     QList<Recording> orphans;
-    for (const Recording &recording : bundle.database().fetchAllRecordings()) {
+    for (const Recording &recording : fetchRecordings(bundle.database(), runningRecordings())) {
         if (recording.status == RecordingStatus::transcribing && !m_core->isInFlight(recording.id))
             orphans.append(recording);
     }
     return orphans;
+}
+
+QList<Recording> TranscriptionCoordinator::fetchRecordings(const BrevaneDatabase &store, const QSet<QUuid> &running)
+{
+    QList<Recording> recordings = store.fetchAllRecordings();
+    for (Recording &recording : recordings) {
+        if (recording.status != RecordingStatus::transcribing || store.fetchRecordingSegments(recording.id).isEmpty())
+            continue;
+        recording.status = RecordingStatus::transcribed;
+        if (running.contains(recording.id))
+            continue;
+        try {
+            store.updateRecordingStatus(recording.id, RecordingStatus::transcribed);
+        } catch (const std::exception &) {
+            // Read-only, or the write failed: the transcript is shown all the same, and the next read tries again.
+        }
+    }
+    return recordings;
 }
 
 void TranscriptionCoordinator::deleteRecording(const Recording &recording, ProjectSession &session) const
@@ -341,6 +359,12 @@ void TranscriptionCoordinator::deleteRecording(const Recording &recording, Proje
 bool TranscriptionCoordinator::isTranscribing(const QUuid &recordingId) const
 {
     return m_core->isInFlight(recordingId);
+}
+
+QSet<QUuid> TranscriptionCoordinator::runningRecordings() const
+{
+    const std::lock_guard lock(m_core->mutex);
+    return m_core->inFlight;
 }
 
 Job *TranscriptionCoordinator::startImport(QObject *owner, const QString &sourcePath, const QProjectBundle &bundle,

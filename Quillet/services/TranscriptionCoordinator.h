@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     // `modelHost` names where the speech model comes from, as the first-transcription sheet tells it.
     TranscriptionCoordinator(JobRunner &jobs, std::shared_ptr<TranscriptionEngine> engine, QString modelHost,
                              QObject *parent = nullptr);
-    // Quitting: runs still under way are stopped and write no status, so the next start finds them interrupted.
+    // Quitting: runs still under way are stopped and write no status. The next start finds a first transcription
+    // interrupted, and a re-transcription transcribed with its previous transcript (see fetchRecordings).
     ~TranscriptionCoordinator() override;
 
     // The engine the application uses, with the Whisper model's source taken from the settings
@@ -60,12 +62,24 @@ public:
     Recording importRecording(const QString &sourcePath, const QProjectBundle &bundle,
                               const FractionCallback &onCopyFraction = {},
                               const CancellationToken &cancellation = CancellationToken()) const;
-    // Recordings stored as transcribing that no run is working on.
+    // First transcriptions cut off: recordings stored as transcribing, without a transcript, that no run is working
+    // on. Re-transcriptions cut off are put back to transcribed on the way (see fetchRecordings).
     QList<Recording> scanForOrphanedRecordings(const QProjectBundle &bundle) const;
+    // Every recording of the project as a window shows it; on the job runner, like every read of a window.
+    //
+    // A first transcription stores its transcript and its status in one transaction, so a recording still stored
+    // as transcribing that has a transcript was being re-transcribed, and the replacement (one transaction too)
+    // never happened: its previous transcript and the codes on it are all there, and it reads as transcribed. When
+    // no run in `running` works on it, a quit or a crash cut its run off; its stored status goes back to
+    // transcribed, as a re-transcription that does not complete leaves it. A project that cannot be written
+    // keeps the stored status and still shows the transcript.
+    static QList<Recording> fetchRecordings(const BrevaneDatabase &store, const QSet<QUuid> &running);
     // Deletes the rows through the session (which tells every screen), then the media folder; a folder that
     // cannot be removed is left behind quietly. Refused while the recording's run is under way.
     void deleteRecording(const Recording &recording, ProjectSession &session) const;
     bool isTranscribing(const QUuid &recordingId) const;
+    // The recordings whose run is under way.
+    QSet<QUuid> runningRecordings() const;
 
     // On the job runner. The import belongs to `owner` (a window): it reports the copy's fraction as progress and
     // hands the new recording to `onImported` on the owner's thread.
@@ -73,8 +87,8 @@ public:
                      std::function<void(const Recording &)> onImported);
     // A run belongs to the coordinator and outlives the window that started it. Throws
     // TranscriptionCoordinatorError::alreadyTranscribing when the recording's run is under way. A run of a
-    // recording that already has a transcript replaces it, whatever the caller asked for: an interrupted
-    // re-transcription retried from the first-transcription sheet must not add a second transcript.
+    // recording that already has a transcript replaces it, whatever the caller asked for: a second transcript is
+    // never added beside the first.
     TranscriptionRun *startRun(const Recording &recording, const QProjectBundle &bundle, bool isRetranscription,
                                std::optional<int> speakerCountHint);
     // The runs under way, for a window that opens while they go on.

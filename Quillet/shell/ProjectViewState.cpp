@@ -353,7 +353,10 @@ void ProjectViewState::readRecordings()
     if (!m_isSessionOpen)
         return;
     m_recordingsRead.start(
-        session(), this, [](const BrevaneDatabase &store) { return store.fetchAllRecordings(); },
+        session(), this,
+        [running = m_appState.transcriptionCoordinator().runningRecordings()](const BrevaneDatabase &store) {
+            return TranscriptionCoordinator::fetchRecordings(store, running);
+        },
         [this](QList<Recording> recordings) {
             m_recordings = std::move(recordings);
             m_recordingsKnown = true;
@@ -368,7 +371,8 @@ void ProjectViewState::readRecordings()
                 setSelection(ProjectSidebarItem::researchHome());
             else
                 refreshDashboardStats();
-            // Runs that never finished: still stored as transcribing, yet no run is working on them.
+            // First transcriptions that never finished: still stored as transcribing, yet no run is working on
+            // them (a re-transcription cut off reads as transcribed).
             const TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
             m_orphanedIDs.clear();
             for (const Recording &stored : std::as_const(m_recordings)) {

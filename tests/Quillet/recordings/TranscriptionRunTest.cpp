@@ -1,13 +1,23 @@
 #include "RecordingTestSupport.h"
 
+#include <design/BrevaneButton.h>
+#include <design/BrevaneEmptyState.h>
+#include <editor/TranscriptEditorState.h>
+#include <editor/TranscriptEditorView.h>
+#include <recordings/FirstTranscriptionSheet.h>
 #include <recordings/RecordingProcessingDetailView.h>
+#include <recordings/RetranscriptionSheet.h>
 #include <services/TranscriptionCoordinatorError.h>
 #include <services/TranscriptionPhaseDisplay.h>
 #include <shell/DestinationTable.h>
+#include <shell/ProjectView.h>
+#include <shell/ScreenRouter.h>
 
 #include <BrevaneTranscription/ModelDownloadError.h>
 
+#include <QMenu>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,30 +191,115 @@ TEST_F(TranscriptionRunTest, ARetranscriptionReplacesTheTranscriptAndTheCodesOnI
     EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
 }
 
-TEST_F(TranscriptionRunTest, RetryingAnInterruptedRetranscriptionReplacesRatherThanAddsATranscript)
+TEST_F(TranscriptionRunTest, ARetranscriptionCutOffLastTimeIsAsItWasAndIsReplacedOnlyThroughItsQuestion)
 {
     for (const bool fails : { true, false }) {
-        SCOPED_TRACE(fails ? "the retry fails" : "the retry succeeds");
-        // A re-transcription cut off by a quit: stored as transcribing, with the previous transcript still there.
+        SCOPED_TRACE(fails ? "the new run fails" : "the new run succeeds");
+        // As a quit or a crash during a re-transcription left it: stored as transcribing, the coded transcript
+        // still there.
         const Recording recording = addCodedRecording(fails ? QStringLiteral("Ward A") : QStringLiteral("Ward B"));
         database().updateRecordingStatus(recording.id, RecordingStatus::transcribing);
         auto window = newWindow();
         const Recording shown = *window->recording(recording.id);
-        EXPECT_EQ(window->statusOverride(shown), RecordingStatusOverride::interrupted());
+        EXPECT_EQ(shown.status, RecordingStatus::transcribed);
+        EXPECT_FALSE(window->statusOverride(shown));
+        EXPECT_EQ(DestinationTable::screenFor(*window, ProjectSidebarItem::recording(recording.id)),
+                  DestinationTable::Screen::transcriptEditor);
+        EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+        EXPECT_EQ(segmentTexts(recording.id),
+                  (QStringList { QStringLiteral("Old words 1"), QStringLiteral("Old words 2") }));
+        EXPECT_EQ(database().fetchRecordingCodeAssignments(recording.id).size(), 1);
+
+        // A retry of it asks the re-transcription question, which tells that the codes are replaced.
+        window->requestFirstTranscription(shown);
+        EXPECT_FALSE(window->transcriptions().pendingFirstTranscribe());
+        ASSERT_TRUE(window->transcriptions().pendingRetranscribe());
+        EXPECT_EQ(window->transcriptions().pendingRetranscribe()->id, recording.id);
 
         engine->failure = fails ? std::function<void()>([] { throw TranscriptionError(QStringLiteral("No.")); })
                                 : std::function<void()>();
-        // The pane's retry opens the first-transcription sheet.
-        window->requestFirstTranscription(shown);
-        window->transcriptions().startFirstTranscription();
-        EXPECT_FALSE(window->orphanedIDs().contains(recording.id));
+        window->transcriptions().startRetranscription();
         waitForRuns(*window);
         EXPECT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
         EXPECT_EQ(segmentTexts(recording.id),
                   fails ? (QStringList { QStringLiteral("Old words 1"), QStringLiteral("Old words 2") })
                         : (QStringList { QStringLiteral("Fresh words 1"), QStringLiteral("Fresh words 2") }));
         EXPECT_EQ(database().fetchRecordingSpeakers(recording.id).size(), 2);
+        EXPECT_EQ(database().fetchRecordingCodeAssignments(recording.id).size(), fails ? 1 : 0);
     }
+}
+
+// Ctrl+Q while a first transcription and a re-transcription run, then the next launch.
+TEST_F(TranscriptionRunTest, AQuitMidRunLeavesAFirstTranscriptionInterruptedAndARetranscriptionAsItWas)
+{
+    const Recording first = importTone(QStringLiteral("Ward A"));
+    const Recording coded = addCodedRecording(QStringLiteral("Ward B"));
+    engine->waitsForRelease = true;
+    {
+        auto window = newWindow();
+        window->transcriptions().runTranscription(first, false, std::nullopt);
+        window->requestRetranscription(coded);
+        window->transcriptions().startRetranscription();
+        // The engine is called once the run has stored its status.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->runCount() == 2; }, 10000));
+        EXPECT_EQ(storedStatus(coded.id), RecordingStatus::transcribing);
+    }
+    const QString package = packagePath(QStringLiteral("Wards"));
+    app.reset();
+    app = launch();
+    ASSERT_TRUE(app->currentBundle() || QuilletTest::landed(*app, app->openProject(package)));
+    app->transcriptionCoordinator().useEngine(engine, QString());
+    engine->waitsForRelease = false;
+    ProjectView view(*app, newWindow());
+    view.resize(1180, 760);
+    view.show();
+    ProjectViewState &window = view.state();
+
+    // The re-transcription changed nothing: the recording opens in the editor with its transcript and codes.
+    EXPECT_EQ(storedStatus(coded.id), RecordingStatus::transcribed);
+    EXPECT_FALSE(window.statusOverride(*window.recording(coded.id)));
+    window.openRecording(coded.id);
+    auto *editor = qobject_cast<TranscriptEditorView *>(view.router()->currentScreen());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().hasLoaded(); }, 10000));
+    ASSERT_EQ(editor->state().segments().size(), 2);
+    EXPECT_EQ(editor->state().segments().first().text, QStringLiteral("Old words 1"));
+    ASSERT_EQ(editor->state().acceptedAssignments(editor->state().segments().first().id).size(), 1);
+
+    // The first transcription is interrupted, and its retry asks the first-transcription question.
+    window.openRecording(first.id);
+    auto *pane = qobject_cast<RecordingProcessingDetailView *>(view.router()->currentScreen());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->paneState(), RecordingProcessingDetailView::PaneState::interrupted);
+    ASSERT_NE(pane->emptyState()->actionButton(), nullptr);
+    QTest::mouseClick(pane->emptyState()->actionButton(), Qt::LeftButton);
+    ASSERT_NE(view.firstTranscriptionSheet(), nullptr);
+    EXPECT_EQ(view.retranscriptionSheet(), nullptr);
+    QTest::mouseClick(view.firstTranscriptionSheet()->startButton(), Qt::LeftButton);
+    waitForRuns(window);
+    EXPECT_EQ(storedStatus(first.id), RecordingStatus::transcribed);
+    EXPECT_EQ(segmentTexts(first.id),
+              (QStringList { QStringLiteral("Fresh words 1"), QStringLiteral("Fresh words 2") }));
+
+    // Re-transcribed again from the editor: its codes go once the question that says so has been answered.
+    window.openRecording(coded.id);
+    editor = qobject_cast<TranscriptEditorView *>(view.router()->currentScreen());
+    ASSERT_NE(editor, nullptr);
+    QAction *retranscribe = nullptr;
+    for (QAction *action : editor->findChild<QMenu *>(QStringLiteral("recordingActionsMenu"))->actions()) {
+        if (action->text() == QStringLiteral("Re-transcribe\u2026"))
+            retranscribe = action;
+    }
+    ASSERT_NE(retranscribe, nullptr);
+    retranscribe->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.retranscriptionSheet() != nullptr; }, 10000));
+    EXPECT_EQ(database().fetchRecordingCodeAssignments(coded.id).size(), 1);
+    QTest::mouseClick(view.retranscriptionSheet()->retranscribeButton(), Qt::LeftButton);
+    waitForRuns(window);
+    EXPECT_EQ(segmentTexts(coded.id),
+              (QStringList { QStringLiteral("Fresh words 1"), QStringLiteral("Fresh words 2") }));
+    EXPECT_TRUE(database().fetchRecordingCodeAssignments(coded.id).isEmpty());
+    EXPECT_EQ(storedStatus(coded.id), RecordingStatus::transcribed);
 }
 
 TEST_F(TranscriptionRunTest, ACancelTooLateToStopTheEngineStillStoresTheResult)
