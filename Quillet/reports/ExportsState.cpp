@@ -218,8 +218,22 @@ QString ExportsState::enabledHint()
     return QStringLiteral("Save this export to a file.");
 }
 
+QString ExportsState::readingHint()
+{
+    return QStringLiteral("The project is still being read.");
+}
+
+QString ExportsState::disabledHint(const QString &missing) const
+{
+    if (m_hasRead)
+        return missing;
+    return m_readPending ? readingHint() : QString();
+}
+
 QString ExportsState::workbookPreview() const
 {
+    if (!m_hasRead)
+        return {};
     return QStringLiteral("4 sheets: Codes × Recordings, Codes × Speakers, Codebook, Summary — ")
         + countLabel(int(scopedCodes().size()), QStringLiteral("code")) + QStringLiteral(", ")
         + countLabel(int(scopedRecordings().size()), QStringLiteral("recording")) + QStringLiteral(", ")
@@ -228,6 +242,8 @@ QString ExportsState::workbookPreview() const
 
 QString ExportsState::fullPackagePreview() const
 {
+    if (!m_hasRead)
+        return {};
     return QStringLiteral("Everything: ") + countLabel(int(recordings().size()), QStringLiteral("recording transcript"))
         + QStringLiteral(", ") + countLabel(int(codes().size()), QStringLiteral("code")) + QStringLiteral(", ")
         + countLabel(int(acceptedQuoteCount()), QStringLiteral("accepted coded quote"))

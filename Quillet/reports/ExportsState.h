@@ -75,12 +75,18 @@ public:
     static QString codedWorkHint();
     static QString packageHint();
     static QString enabledHint();
+    static QString readingHint();
+    // The tooltip of a button its rule keeps disabled: `missing` (one of the hints above) once the rows are read.
+    // Before that nothing is known to be missing: while they are read it says so, after a first read that failed
+    // it says nothing.
+    QString disabledHint(const QString &missing) const;
 
-    const QString &codebookPreview() const { return m_scope.codebookPreview; }
-    const QString &matrixByRecordingPreview() const { return m_scope.matrixByRecordingPreview; }
-    const QString &matrixBySpeakerPreview() const { return m_scope.matrixBySpeakerPreview; }
+    // Each is empty until a read has brought the rows: a preview of the empty lists would claim an empty project.
+    QString codebookPreview() const { return onceRead(m_scope.codebookPreview); }
+    QString matrixByRecordingPreview() const { return onceRead(m_scope.matrixByRecordingPreview); }
+    QString matrixBySpeakerPreview() const { return onceRead(m_scope.matrixBySpeakerPreview); }
     QString workbookPreview() const;
-    const QString &quoteTablePreview() const { return m_scope.quoteTablePreview; }
+    QString quoteTablePreview() const { return onceRead(m_scope.quoteTablePreview); }
     QString fullPackagePreview() const;
     // The first lines of a CSV (empty lines dropped, so CR LF gives no blank lines) and "… +N more rows".
     static QString previewCSV(const QString &text, int maxLines) { return ExportScope::previewCSV(text, maxLines); }
@@ -121,6 +127,7 @@ private:
     void derive();
     void apply(const Derived &derived);
     CodedExport codedExport() const;
+    QString onceRead(const QString &text) const { return m_hasRead ? text : QString(); }
     void failExport(const QString &message);
 
     ProjectSession &m_session;

@@ -392,15 +392,16 @@ QWidget *ExportsView::exportCard(const QString &icon, const QString &title, cons
 
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     ExportWriter *writer = &m_state->writer();
+    ExportsState *state = m_state;
     m_refreshers.append(
-        [button, box, writer, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
+        [button, box, state, writer, preview = std::move(preview), isEnabled = std::move(isEnabled), disabledHint] {
             // One export at a time: while a file is being written the other buttons wait for it.
             const bool possible = isEnabled();
             const bool enabled = possible && !writer->isWriting();
             button->setEnabled(enabled);
             button->setToolTip(enabled        ? ExportsState::enabledHint()
                                    : possible ? ExportsView::tr("Another export is being written.")
-                                              : disabledHint);
+                                              : state->disabledHint(disabledHint));
             box->setText(preview());
         });
     return brevaneCard(content);
@@ -487,7 +488,8 @@ QWidget *ExportsView::transcriptList()
     // The model tells the list only what changed, so the current row and the focus stay where they are.
     m_refreshers.append([state, list, empty, card] {
         list->rows()->setRows(state->recordings());
-        empty->setVisible(state->recordings().isEmpty());
+        // Until a read has brought the recordings the tab stays bare: none held yet is not none in the project.
+        empty->setVisible(state->hasRead() && state->recordings().isEmpty());
         card->setVisible(!state->recordings().isEmpty());
     });
     return holder;

@@ -1,7 +1,7 @@
 // A count a screen has not read yet is not shown as 0: while the project is being read (for seconds in a large
 // study) a screen shows an en dash, its own loading wording or nothing where a count will be. The walk holds the
 // store, so that no read lands, and shows the screens with counts: Research Home, both case comparisons, the
-// research questions, the findings with the evidence review queue, Browse by Code and Reports & Exports.
+// research questions, the findings with the evidence review queue, Browse by Code and every tab of Reports & Exports.
 #include "../HeldStore.h"
 #include "../memos/InquiryFixture.h"
 
@@ -16,9 +16,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gmock/gmock.h>
 
@@ -46,11 +48,12 @@ protected:
     }
 };
 
-// The texts under `root` that read as a count of zero: "0", "0 codes", "0 findings · 2 excerpts", in labels and
-// buttons and in the rows of lists (what they show and what they tell assistive tools).
+// The texts under `root` that read as a count of zero: "0", "0 codes", "0 findings · 2 excerpts", a CSV's "Total,0",
+// in labels, buttons and their tooltips, text views (previews and reports) and in the rows of lists (what they show
+// and what they tell assistive tools).
 std::vector<std::string> zeroCounts(QWidget *root)
 {
-    static const QRegularExpression zero(QStringLiteral("(^|\\s)0(\\s|$)"));
+    static const QRegularExpression zero(QStringLiteral("(^|[\\s,])0([\\s,]|$)"));
     std::vector<std::string> texts;
     const auto take = [&](const QString &text) {
         if (zero.match(text.trimmed()).hasMatch())
@@ -61,8 +64,13 @@ std::vector<std::string> zeroCounts(QWidget *root)
             continue;
         if (auto *label = qobject_cast<QLabel *>(widget))
             take(label->text());
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             take(button->text());
+            take(button->toolTip());
+        } else if (auto *text = qobject_cast<QTextEdit *>(widget))
+            take(text->toPlainText());
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget))
+            take(plain->toPlainText());
         else if (auto *list = qobject_cast<QAbstractItemView *>(widget); list && list->model()) {
             for (int row = 0; row < std::min(list->model()->rowCount(list->rootIndex()), 50); ++row) {
                 const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
@@ -106,6 +114,7 @@ TEST_F(CountsWhileReadingTest, NoScreenShowsACountOfZeroBeforeItHasReadIt)
     ProjectView *project = window.rootView()->projectView();
     ASSERT_NE(project, nullptr);
     bool byQuestion = false;
+    int exportTabs = 0;
     QWidget *queueSheet = nullptr;
 
     struct Place
@@ -140,7 +149,22 @@ TEST_F(CountsWhileReadingTest, NoScreenShowsACountOfZeroBeforeItHasReadIt)
               return queueSheet;
           } },
         { "Browse by Code", ProjectSidebarItem::browseByCode(), {} },
-        { "Reports & Exports", ProjectSidebarItem::exports(), {} },
+        { "Reports & Exports", ProjectSidebarItem::exports(),
+          [&](QWidget *screen) -> QWidget * {
+              // Every tab, each looked at as it is shown; back on the first tab for what follows.
+              auto *sections = screen->findChild<QTabBar *>();
+              const int first = sections ? sections->currentIndex() : 0;
+              for (int tab = 0; sections && tab < sections->count(); ++tab) {
+                  SCOPED_TRACE(sections->tabText(tab).toStdString());
+                  QTest::mouseClick(sections, Qt::LeftButton, {}, sections->tabRect(tab).center());
+                  QTest::qWait(50);
+                  exportTabs += sections->currentIndex() == tab;
+                  EXPECT_THAT(zeroCounts(screen), testing::IsEmpty());
+              }
+              if (sections)
+                  QTest::mouseClick(sections, Qt::LeftButton, {}, sections->tabRect(first).center());
+              return nullptr;
+          } },
     };
     for (const Place &place : places) {
         SCOPED_TRACE(place.name);
@@ -158,6 +182,7 @@ TEST_F(CountsWhileReadingTest, NoScreenShowsACountOfZeroBeforeItHasReadIt)
         EXPECT_THAT(zeroCounts(opened ? opened : screen), testing::IsEmpty());
     }
     EXPECT_TRUE(byQuestion) << "the comparison by question was shown";
+    EXPECT_EQ(exportTabs, 6) << "every tab of Reports & Exports was shown";
     ASSERT_NE(queueSheet, nullptr) << "the review queue opened";
 
     // Once the reads land, the counts are shown.

@@ -147,6 +147,30 @@ TEST_F(ExportsStateTest, AFailedReadKeepsTheListsReadBeforeItAndTheOlderOnesAfte
     Q_UNUSED(second);
 }
 
+// A first read that fails leaves the counts unknown: no preview and no hint tells of an empty project, and none says
+// the project is still being read either. The next read that ends tells them.
+TEST_F(ExportsStateTest, AFirstReadThatFailsClaimsNothingUntilAReadEnds)
+{
+    ASSERT_TRUE(runSql(QStringLiteral("ALTER TABLE segment RENAME TO segment_elsewhere;")));
+    exports.load();
+    EXPECT_EQ(exports.disabledHint(ExportsState::codedWorkHint()).toStdString(), "The project is still being read.");
+    settle();
+    ASSERT_TRUE(exports.loadError().has_value());
+    EXPECT_FALSE(exports.canExportCodedWork());
+    EXPECT_EQ(exports.disabledHint(ExportsState::codedWorkHint()).toStdString(), "");
+    for (const QString &preview :
+         { exports.codebookPreview(), exports.matrixByRecordingPreview(), exports.matrixBySpeakerPreview(),
+           exports.workbookPreview(), exports.quoteTablePreview(), exports.fullPackagePreview() })
+        EXPECT_EQ(preview.toStdString(), "");
+
+    exports.dismissLoadError();
+    ASSERT_TRUE(runSql(QStringLiteral("ALTER TABLE segment_elsewhere RENAME TO segment;")));
+    load();
+    EXPECT_FALSE(exports.loadError().has_value());
+    EXPECT_EQ(exports.disabledHint(ExportsState::codedWorkHint()), ExportsState::codedWorkHint());
+    EXPECT_EQ(exports.quoteTablePreview(), QStringLiteral("No accepted coded quotes in the current scope."));
+}
+
 TEST_F(ExportsStateTest, ExportsAreWrittenWhereTheResearcherChose)
 {
     const Recording interview = addRecording(QStringLiteral("Interview 3"));

@@ -1,5 +1,6 @@
 #include "ReportsTestSupport.h"
 
+#include "../HeldStore.h"
 #include "../ModelChecks.h"
 
 #include <app/JobRunner.h>
@@ -116,6 +117,87 @@ TEST_F(ExportsViewTest, CardsFollowTheProjectAndTheTabs)
     EXPECT_TRUE(package[0]->isEnabled());
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("package.zip"))));
     EXPECT_EQ(view.progressBar()->statusText(), QStringLiteral("Saved “package.zip”."));
+}
+
+// While the project is read (seconds in a large study) no tab tells of an empty project: the previews are blank and
+// a disabled button says the project is being read. Once it is read, the empty project is told in the screen's words.
+TEST_F(ExportsViewTest, NoTabClaimsTheProjectIsEmptyBeforeItIsRead)
+{
+    const QString noRecordings = QStringLiteral("No recordings in this project yet.");
+    struct Tab
+    {
+        ExportsState::ReportSection section;
+        QString hint; // the disabled buttons' tooltip once read
+        QStringList readPreviews; // the start of each preview once read
+    };
+    const QList<Tab> tabs {
+        { ExportsState::ReportSection::transcripts, {}, {} },
+        { ExportsState::ReportSection::codebook,
+          ExportsState::codedWorkHint(),
+          { QStringLiteral("Code,"), QStringLiteral("Code,") } },
+        { ExportsState::ReportSection::matrices,
+          ExportsState::codedWorkHint(),
+          { QStringLiteral("Code,"), QStringLiteral("Code,"), QStringLiteral("4 sheets: ") } },
+        { ExportsState::ReportSection::quotations,
+          ExportsState::codedWorkHint(),
+          { QStringLiteral("No accepted coded quotes in the current scope.") } },
+        { ExportsState::ReportSection::fullPackage,
+          ExportsState::packageHint(),
+          { QStringLiteral("Everything: 0 recording transcripts, 0 codes, 0 accepted coded quotes") } },
+    };
+    const auto previews = [](QWidget *view) {
+        QStringList texts;
+        for (QTextEdit *preview : view->findChildren<QTextEdit *>()) {
+            if (preview->accessibleName() == QStringLiteral("Preview") && preview->isVisibleTo(view))
+                texts << preview->toPlainText();
+        }
+        return texts;
+    };
+    const auto cardButtons = [](QWidget *view) {
+        QList<BrevaneButton *> found;
+        for (BrevaneButton *button : view->findChildren<BrevaneButton *>()) {
+            if (button->accessibleName().startsWith(QStringLiteral("Export ")) && button->isVisibleTo(view))
+                found << button;
+        }
+        return found;
+    };
+
+    std::optional<QuilletTest::HeldStore> held;
+    held.emplace(*store().dbQueue());
+    ExportsView view(session());
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+    for (const Tab &tab : tabs) {
+        SCOPED_TRACE(ExportsState::title(tab.section).toStdString() + ", while read");
+        view.sectionBar()->setCurrentIndex(int(ExportsState::sections().indexOf(tab.section)));
+        QApplication::processEvents();
+        EXPECT_FALSE(showsText(&view, noRecordings));
+        for (const QString &preview : previews(&view))
+            EXPECT_EQ(preview.toStdString(), "");
+        EXPECT_EQ(cardButtons(&view).size(), tab.readPreviews.size());
+        for (BrevaneButton *button : cardButtons(&view)) {
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->toolTip().toStdString(), "The project is still being read.");
+        }
+    }
+
+    held.reset();
+    settle();
+    for (const Tab &tab : tabs) {
+        SCOPED_TRACE(ExportsState::title(tab.section).toStdString() + ", once read");
+        view.sectionBar()->setCurrentIndex(int(ExportsState::sections().indexOf(tab.section)));
+        QApplication::processEvents();
+        EXPECT_EQ(showsText(&view, noRecordings), tab.section == ExportsState::ReportSection::transcripts);
+        const QStringList shown = previews(&view);
+        ASSERT_EQ(shown.size(), tab.readPreviews.size());
+        for (qsizetype index = 0; index < shown.size(); ++index)
+            EXPECT_TRUE(shown[index].startsWith(tab.readPreviews[index])) << shown[index].toStdString();
+        for (BrevaneButton *button : cardButtons(&view)) {
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_EQ(button->toolTip().toStdString(), tab.hint.toStdString());
+        }
+    }
 }
 
 // The rows are painted: a click on a row's button, or Return on the current row, opens the formats menu for that
