@@ -8,7 +8,7 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <utility>
+#include <cmath>
 
 namespace {
 
@@ -117,22 +117,51 @@ QString withoutTimingArrows(QString text)
     return text;
 }
 
-// The start and end of a segment's cue in milliseconds. A cue must end after it starts, or strict readers refuse the
-// whole file: a line of no length, one whose end comes before its start, times that are no finite number (NaN or
-// either infinity, printed as zero) and times clamped at the largest printable one all give a cue of one millisecond
-// at its start.
-std::pair<qint64, qint64> cueTimes(const Segment &segment)
+struct CueTimes
 {
-    const qint64 start = Timecode::milliseconds(segment.start);
-    const qint64 end = Timecode::milliseconds(segment.end);
-    return { start, end > start ? end : start + 1 };
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+// Where each segment lies in time, in milliseconds, in the order the segments are written. A cue must end after it
+// starts, or strict readers refuse the whole file: a line of no length, one whose end comes before its start, an end
+// that is no finite number (NaN or either infinity) and times clamped at the largest printable one all give a cue
+// of one millisecond at its start. A start that is no finite number says nothing of where the line was said, and
+// read as zero it would run from the recording's start to its end, over every line before it: its cue is the one
+// millisecond where the cue before it ends (at zero for the first), so it keeps its place in the order and covers no
+// other line. The plain text and DOCX stamp such a line with that same time.
+QList<CueTimes> cueTimes(const QList<const Segment *> &ordered)
+{
+    QList<CueTimes> times;
+    times.reserve(ordered.size());
+    qint64 previousEnd = 0;
+    for (const Segment *segment : ordered) {
+        CueTimes cue;
+        if (std::isfinite(segment->start)) {
+            cue.start = Timecode::milliseconds(segment->start);
+            const qint64 end = Timecode::milliseconds(segment->end);
+            cue.end = end > cue.start ? end : cue.start + 1;
+        } else {
+            cue.start = previousEnd;
+            cue.end = previousEnd + 1;
+        }
+        previousEnd = cue.end;
+        times.append(cue);
+    }
+    return times;
 }
 
-QString cueTiming(const Segment &segment, QChar millisecondSeparator)
+QString cueTiming(const CueTimes &cue, QChar millisecondSeparator)
 {
-    const auto [start, end] = cueTimes(segment);
-    return Timecode::millisecondTimecode(start, millisecondSeparator) + QStringLiteral(" --> ")
-        + Timecode::millisecondTimecode(end, millisecondSeparator);
+    return Timecode::millisecondTimecode(cue.start, millisecondSeparator) + QStringLiteral(" --> ")
+        + Timecode::millisecondTimecode(cue.end, millisecondSeparator);
+}
+
+// The start as plain text and DOCX show it: truncated to whole seconds from the stored time, so 61.9996 s stays
+// 01:01 where the subtitles round it to 00:01:02,000.
+QString startStamp(const Segment &segment, const CueTimes &cue)
+{
+    return Timecode::shortTimecode(std::isfinite(segment.start) ? segment.start : double(cue.start) / 1000.0);
 }
 
 } // namespace
@@ -140,17 +169,18 @@ QString cueTiming(const Segment &segment, QChar millisecondSeparator)
 QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Speaker> &speakers)
 {
     const QHash<QUuid, QString> names = speakerNames(speakers);
+    const QList<const Segment *> ordered = inOrder(segments);
+    const QList<CueTimes> times = cueTimes(ordered);
     QString text;
-    qint64 cue = 0;
-    for (const Segment *segment : inOrder(segments)) {
+    for (qsizetype cue = 0; cue < ordered.size(); ++cue) {
         if (cue > 0) {
             text += u'\n'; // the empty line between cues; none after the last
         }
-        text += QString::number(++cue);
+        text += QString::number(cue + 1);
         text += u'\n';
-        text += cueTiming(*segment, u',');
+        text += cueTiming(times.at(cue), u',');
         text += u'\n';
-        text += withoutTimingArrows(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
+        text += withoutTimingArrows(withoutNoncharacters(foldedLineBreaks(labelledText(*ordered.at(cue), names))));
         text += u'\n';
     }
     return text;
@@ -159,12 +189,14 @@ QString TranscriptFormatter::srt(const QList<Segment> &segments, const QList<Spe
 QString TranscriptFormatter::vtt(const QList<Segment> &segments, const QList<Speaker> &speakers)
 {
     const QHash<QUuid, QString> names = speakerNames(speakers);
+    const QList<const Segment *> ordered = inOrder(segments);
+    const QList<CueTimes> times = cueTimes(ordered);
     QString text = QStringLiteral("WEBVTT\n");
-    for (const Segment *segment : inOrder(segments)) {
+    for (qsizetype cue = 0; cue < ordered.size(); ++cue) {
         text += u'\n';
-        text += cueTiming(*segment, u'.');
+        text += cueTiming(times.at(cue), u'.');
         text += u'\n';
-        text += escapedForWebVtt(withoutNoncharacters(foldedLineBreaks(labelledText(*segment, names))));
+        text += escapedForWebVtt(withoutNoncharacters(foldedLineBreaks(labelledText(*ordered.at(cue), names))));
         text += u'\n';
     }
     return text;
@@ -175,9 +207,11 @@ QString TranscriptFormatter::plainText(const QList<Segment> &segments, const QLi
     const QHash<QUuid, QString> names = speakerNames(speakers);
     QStringList lines;
     const QList<const Segment *> ordered = inOrder(segments);
+    const QList<CueTimes> times = cueTimes(ordered);
     lines.reserve(ordered.size());
-    for (const Segment *segment : ordered) {
-        lines += u'[' + Timecode::shortTimecode(segment->start) + QStringLiteral("] ") + labelledText(*segment, names);
+    for (qsizetype line = 0; line < ordered.size(); ++line) {
+        const Segment &segment = *ordered.at(line);
+        lines += u'[' + startStamp(segment, times.at(line)) + QStringLiteral("] ") + labelledText(segment, names);
     }
     return lines.join(u'\n');
 }
@@ -192,8 +226,11 @@ QByteArray TranscriptFormatter::docx(const QString &recordingTitle, const QList<
 
     StyledDocument document;
     document.append(recordingTitle + u'\n', TextAttributes::boldSystemFont(20));
-    for (const Segment *segment : inOrder(segments)) {
-        document.append(u'[' + Timecode::shortTimecode(segment->start) + QStringLiteral("] "), timecodeStyle);
+    const QList<const Segment *> ordered = inOrder(segments);
+    const QList<CueTimes> times = cueTimes(ordered);
+    for (qsizetype line = 0; line < ordered.size(); ++line) {
+        const Segment *segment = ordered.at(line);
+        document.append(u'[' + startStamp(*segment, times.at(line)) + QStringLiteral("] "), timecodeStyle);
         if (const QString *name = speakerName(*segment, names)) {
             document.append(*name + QStringLiteral(": "), speakerStyle);
         }

@@ -17,12 +17,14 @@ public:
 
     // In the two subtitle forms a blank line ends a cue, so a segment's line breaks are folded: every run of
     // them becomes one line feed, and none stays at the start or end of the cue text. Unicode noncharacters are
-    // dropped, a cue never ends before it starts, and in SubRip, which has no escapes, every "-->" of the text
-    // becomes "->" so that no text line reads as a timing line.
+    // dropped, a cue never ends before it starts, a segment whose start is no number gets the one millisecond where
+    // the cue before it ends, and in SubRip, which has no escapes, every "-->" of the text becomes "->" so that no
+    // text line reads as a timing line.
     static QString srt(const QList<Segment> &segments, const QList<Speaker> &speakers);
     // As srt(), except that "&", "<" and "-->" are escaped as WebVTT cue text requires.
     static QString vtt(const QList<Segment> &segments, const QList<Speaker> &speakers);
-    // "[MM:SS] text" per segment (start time only), the text exactly as stored.
+    // "[MM:SS] text" per segment (start time only, for a start that is no number the time its cue would have),
+    // the text exactly as stored.
     static QString plainText(const QList<Segment> &segments, const QList<Speaker> &speakers);
     // Throws ExportError when the document cannot be packaged.
     static QByteArray docx(const QString &recordingTitle, const QList<Segment> &segments,

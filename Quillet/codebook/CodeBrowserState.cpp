@@ -128,6 +128,7 @@ void CodeBrowserState::showQuotes(QuotesRead read)
         }
     }
     QList<CodeQuote> replaced = std::exchange(m_shownQuotes, std::move(read.quotes));
+    m_quotesStartAnew = read.codeIds != m_quotesCodeIds;
     m_quoteIdsWithContext = std::move(withContext);
     m_quotesCodeIds = std::move(read.codeIds);
     m_quotesNameCodes = read.namesCodes;
@@ -167,6 +168,7 @@ void CodeBrowserState::showNoQuotes()
 {
     m_contextsRead.cancel();
     QList<CodeQuote> replaced = std::exchange(m_shownQuotes, {});
+    m_quotesStartAnew = true;
     m_quoteIdsWithContext.clear();
     m_quotesCodeIds.clear();
     m_quotesRecordingIds.clear();

@@ -65,6 +65,10 @@ public:
     // The selected code's quotations as shown, each with the lines around it: the latest read for the current
     // choice, or the one before while it is under way.
     const QList<CodeQuote> &shownQuotes() const { return m_shownQuotes; }
+    // The shown quotations were read for another choice than the ones before them (another code, or its sub-codes
+    // taken in or left out): a list of its own, which starts at its first quotation. Quotations read again for the
+    // same choice, after a change, are the same list and keep its place.
+    bool quotesStartAnew() const { return m_quotesStartAnew; }
     QString sourceLine(const CodeQuote &quote) const;
     Detail detail() const;
     QString noQuotesMessage() const;
@@ -142,6 +146,7 @@ private:
     QSet<QUuid> m_quotesCodeIds;
     bool m_quotesNameCodes = false;
     QSet<QUuid> m_quotesRecordingIds;
+    bool m_quotesStartAnew = true;
     // A change touched the quotations while the codes were being read: read them once the codes are in.
     bool m_quotesStale = false;
     std::optional<AppAlertError> m_loadError;

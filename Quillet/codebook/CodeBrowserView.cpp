@@ -231,6 +231,9 @@ void CodeBrowserView::selectShownCode()
 void CodeBrowserView::showQuotes()
 {
     m_quoteModel->setQuotes(m_state->shownQuotes());
+    // Another code's list starts at its first quotation, not where the one before it was scrolled to.
+    if (m_state->quotesStartAnew())
+        m_quoteList->scrollToTop();
     showPage();
 }
 

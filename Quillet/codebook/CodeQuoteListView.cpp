@@ -17,6 +17,13 @@ void CodeQuoteListView::setQuoteDelegate(CodeQuoteDelegate *delegate)
 void CodeQuoteListView::doItemsLayout()
 {
     QListView::doItemsLayout();
+    // Rows take the width the viewport had when they were laid out. A scroll bar that this layout showed (the first
+    // list of the pane, shown with none) or hid narrows or widens the viewport afterwards, and a list that flows
+    // top to bottom lays out again only for a change of height: its rows would stay wider than the pane, "Open in
+    // Transcript" cut at the edge, until a scroll happened to lay them out again. Once more at the new width is
+    // enough: wider rows are no taller, narrower ones no shorter, so the scroll bar stays as it now is.
+    if (model() && model()->rowCount(rootIndex()) > 0 && contentsSize().width() != viewport()->width())
+        QListView::doItemsLayout();
     measureShownRows();
 }
 

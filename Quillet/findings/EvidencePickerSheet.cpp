@@ -279,6 +279,9 @@ EvidencePickerSheet::EvidencePickerSheet(std::optional<QList<EvidenceOption>> op
     connect(m_cancel, &BrevaneButton::clicked, this, &QDialog::reject);
     connect(m_attach, &BrevaneButton::clicked, this, &EvidencePickerSheet::attach);
     refreshList();
+    // The sheet is opened to look for an excerpt: the keyboard starts in the search field, where the first letters
+    // typed narrow the list, rather than on the first control in the tab order (the case lens).
+    m_search->setFocus();
     // Wrapped texts make the height depend on the fixed width; the window must never be shorter than that.
     setMinimumHeight(layout()->totalHeightForWidth(width()));
 }

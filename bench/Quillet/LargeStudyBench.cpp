@@ -45,6 +45,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
 #include <QTest>
@@ -204,6 +205,7 @@ enum class Shown {
     browseByCode,
     codeQuotes,
     quoteContext,
+    otherCodeQuotes,
     semanticSearch,
     memos,
     questions,
@@ -343,6 +345,17 @@ private:
               [this, area] {
                   const QAbstractItemView *quotes = view(area(), QStringLiteral("Quotes"));
                   return quotes && quotes->visualRect(quotes->model()->index(0, 0)).height() > m_numberBefore;
+              } },
+            { Shown::otherCodeQuotes,
+              QStringLiteral("the list \"Quotes\" has rows, shows its first row at its top (the list before was "
+                             "scrolled halfway) and its rows are as wide as the list"),
+              [area] {
+                  const QAbstractItemView *quotes = view(area(), QStringLiteral("Quotes"));
+                  if (!quotes || rows(area(), QStringLiteral("Quotes")) == 0)
+                      return false;
+                  const QRect first = quotes->visualRect(quotes->model()->index(0, 0));
+                  return quotes->verticalScrollBar()->value() == 0 && first.top() == 0
+                      && first.width() == quotes->viewport()->width();
               } },
             { Shown::semanticSearch, QStringLiteral("Semantic Search: a text field is on screen"),
               [area] {
@@ -646,6 +659,31 @@ private:
                 return QString();
             },
             Shown::quoteContext);
+        steps << step(
+            QStringLiteral("select another code, the list scrolled (Browse by Code)"),
+            { { [this] {
+                   QAbstractItemView *quotes = view(screen(), QStringLiteral("Quotes"));
+                   if (!quotes)
+                       return QStringLiteral("no quote list");
+                   quotes->verticalScrollBar()->setValue(quotes->verticalScrollBar()->maximum() / 2);
+                   return QString();
+               },
+                [this] {
+                    const QAbstractItemView *quotes = view(screen(), QStringLiteral("Quotes"));
+                    return quotes && quotes->verticalScrollBar()->value() > 0;
+                } } },
+            [this] {
+                QAbstractItemView *codes = view(screen(), QStringLiteral("Codes"));
+                if (!codes)
+                    return QStringLiteral("no code list");
+                for (int row = 0; row < codes->model()->rowCount(); ++row) {
+                    const QModelIndex index = codes->model()->index(row, 0);
+                    if (index.data(Qt::DisplayRole).toString() != m_facts.browseCodeName)
+                        return clickRow(codes, index) ? QString() : QStringLiteral("row %1 took no click").arg(row);
+                }
+                return QStringLiteral("no other code to browse");
+            },
+            Shown::otherCodeQuotes);
 
         steps << destination(QStringLiteral("Semantic Search"), Shown::semanticSearch);
         steps << destination(QStringLiteral("Research Memos"), Shown::memos);

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -139,15 +140,16 @@ TEST_F(TranscriptFormatterTest, EveryCueEndsAfterItStarts)
         { "both no number", nothing, nothing, "00:00:00,000 --> 00:00:00,001" },
         { "end no number", 4, nothing, "00:00:04,000 --> 00:00:04,001" },
         { "both minus infinity", never, never, "00:00:00,000 --> 00:00:00,001" },
-        { "start no number", nothing, 3, "00:00:00,000 --> 00:00:03,000" },
-        { "start infinity", infinite, 3, "00:00:00,000 --> 00:00:03,000" },
-        { "start minus infinity", never, 3, "00:00:00,000 --> 00:00:03,000" },
+        { "start no number", nothing, 3, "00:00:00,000 --> 00:00:00,001" },
+        { "start infinity", infinite, 3, "00:00:00,000 --> 00:00:00,001" },
+        { "start minus infinity", never, 3, "00:00:00,000 --> 00:00:00,001" },
         { "end infinity", 4, infinite, "00:00:04,000 --> 00:00:04,001" },
         { "end minus infinity", 4, never, "00:00:04,000 --> 00:00:04,001" },
         { "start no number, end infinity", nothing, infinite, "00:00:00,000 --> 00:00:00,001" },
         { "both infinity", infinite, infinite, "00:00:00,000 --> 00:00:00,001" },
         { "start minus infinity, end infinity", never, infinite, "00:00:00,000 --> 00:00:00,001" },
         { "start infinity, end no number", infinite, nothing, "00:00:00,000 --> 00:00:00,001" },
+        { "start no number, end below zero", nothing, -2, "00:00:00,000 --> 00:00:00,001" },
     };
     QList<Segment> lines;
     for (const Case &test : cases) {
@@ -173,6 +175,69 @@ TEST_F(TranscriptFormatterTest, EveryCueEndsAfterItStarts)
         for (qsizetype index = 0; index < cues->size(); ++index) {
             EXPECT_GT(cues->at(index).durationMilliseconds.value_or(0), 0)
                 << extension.toStdString() << ": " << cases[index].what;
+        }
+    }
+}
+
+// A line whose start is no number sits where the line before it ends, for one millisecond, in every form: read as
+// zero it would run from the recording's start to its end, shown over every line before it.
+TEST_F(TranscriptFormatterTest, ALineWhoseStartIsNoNumberCoversNoOtherLine)
+{
+    const double nothing = std::numeric_limits<double>::quiet_NaN();
+    const double infinite = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *what;
+        double start;
+        double end;
+    } cases[] = {
+        { "start no number", nothing, 7 },
+        { "start infinity", infinite, 7 },
+        { "start minus infinity", -infinite, 7 },
+        { "start no number, end no number", nothing, nothing },
+        { "start no number, end later than the next line", nothing, 60 },
+    };
+    for (const auto &test : cases) {
+        Segment broken = segment(interview.id, std::nullopt, 0, QStringLiteral("Broken"), 1);
+        broken.start = test.start;
+        broken.end = test.end;
+        const QList<Segment> lines = {
+            segment(interview.id, std::nullopt, 7, QStringLiteral("After"), 2, 9),
+            broken,
+            segment(interview.id, std::nullopt, 1, QStringLiteral("Before"), 0, 2.5),
+        };
+        EXPECT_EQ(TranscriptFormatter::srt(lines, {}),
+                  QStringLiteral("1\n00:00:01,000 --> 00:00:02,500\nBefore\n\n"
+                                 "2\n00:00:02,500 --> 00:00:02,501\nBroken\n\n"
+                                 "3\n00:00:07,000 --> 00:00:09,000\nAfter\n"))
+            << test.what;
+        EXPECT_EQ(TranscriptFormatter::vtt(lines, {}).section(u'\n', 5, 5),
+                  QStringLiteral("00:00:02.500 --> 00:00:02.501"))
+            << test.what;
+        EXPECT_EQ(TranscriptFormatter::plainText(lines, {}),
+                  QStringLiteral("[00:01] Before\n[00:02] Broken\n[00:07] After"))
+            << test.what;
+        EXPECT_EQ(
+            DocxContent::plainText(DocxContent::paragraphs(TranscriptFormatter::docx(QStringLiteral("T"), lines, {}))),
+            QStringLiteral("T\n[00:01] Before\n\n[00:02] Broken\n\n[00:07] After\n"))
+            << test.what;
+
+        for (const QString &extension : { QStringLiteral("srt"), QStringLiteral("vtt") }) {
+            const QString written
+                = extension == u"srt" ? TranscriptFormatter::srt(lines, {}) : TranscriptFormatter::vtt(lines, {});
+            std::optional<QList<OutsideTools::SubtitleCue>> cues
+                = OutsideTools::subtitleCuesReadByFfprobe(written, extension);
+            ASSERT_TRUE(cues) << "ffprobe missing or refused the file";
+            ASSERT_EQ(cues->size(), 3) << test.what << " " << extension.toStdString();
+            std::sort(cues->begin(), cues->end(), [](const auto &left, const auto &right) {
+                return left.startMilliseconds < right.startMilliseconds;
+            });
+            for (qsizetype index = 1; index < cues->size(); ++index) {
+                const OutsideTools::SubtitleCue &before = cues->at(index - 1);
+                EXPECT_LE(before.startMilliseconds + before.durationMilliseconds.value_or(0),
+                          cues->at(index).startMilliseconds)
+                    << test.what << " " << extension.toStdString() << ": cue " << index << " overlaps the next";
+            }
         }
     }
 }

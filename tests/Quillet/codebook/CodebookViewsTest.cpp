@@ -21,6 +21,7 @@
 #include <support/http/FakeOllamaServer.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -440,6 +442,90 @@ TEST_F(CodebookViewsTest, HundredsOfQuotationsTakeAClickAsSoonAsTheyAreLaidOut)
     list->scrollTo(far);
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(far))) << "scrolled to a row out of view";
     EXPECT_TRUE(rowsInViewAreMeasured());
+}
+
+// Each quotation list is read on its own: the one of another choice starts at its first quotation, laid out to the
+// pane's width with its buttons whole, whatever the list before it showed and wherever it was scrolled. A list read
+// again for the same choice (its interview was renamed) keeps its place.
+TEST_F(CodebookViewsTest, ANewQuotationListStartsAtItsTopAndFitsThePane)
+{
+    const Recording ward = addRecording(QStringLiteral("Ward"));
+    QStringList texts;
+    for (int line = 0; line < 150; ++line)
+        texts << QStringLiteral("Line %1: the night shift kept the ward going with notes on paper.")
+                     .arg(line)
+                     .repeated(1 + line % 3);
+    const QList<Segment> lines = addLines(ward, texts);
+    const Code alpha = addCode(QStringLiteral("Alpha"));
+    const Code detail = addCode(QStringLiteral("Alpha detail"), alpha.id);
+    const Code beta = addCode(QStringLiteral("Beta"));
+    const Code *byLine[] = { &alpha, &detail, &beta };
+    QList<CodeAssignment> coding;
+    // Part of each line, so that every coding is a quotation of its own.
+    for (int line = 0; line < 150; ++line)
+        coding << newAssignment(lines[line].id, byLine[line % 3]->id, 0, lines[line].text.size() - 1);
+    session().insertCodeAssignments(coding);
+    ProjectViewState window(*state, session());
+    const std::unique_ptr<CodeBrowserView> view(qobject_cast<CodeBrowserView *>(
+        ScreenFamilies::browseByCode({ session(), window, ProjectSidebarItem::browseByCode() }, nullptr)));
+    ASSERT_NE(view, nullptr);
+    view->resize(1000, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    QListView *list = view->quoteList();
+    QTreeView *codes = view->codeList();
+    const auto clickCode = [&](const Code &code) {
+        const QModelIndex row = static_cast<CodeTreeModel *>(codes->model())->indexOf(code.id);
+        QTest::mouseClick(codes->viewport(), Qt::LeftButton, {}, codes->visualRect(row).center());
+    };
+    // The first list has none before it to be scrolled.
+    const auto scrollHalfway = [&] {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+        return view->detailPage() != QStringLiteral("quotes") || list->verticalScrollBar()->value() > 0;
+    };
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> choose;
+        int rows;
+    } choices[] = {
+        { "the first code", [&] { clickCode(alpha); }, 100 },
+        { "another code", [&] { clickCode(beta); }, 50 },
+        { "back to the first code", [&] { clickCode(alpha); }, 100 },
+        { "sub-codes left out", [&] { QTest::mouseClick(view->includeSubcodesBox(), Qt::LeftButton); }, 50 },
+        { "sub-codes taken in again", [&] { QTest::mouseClick(view->includeSubcodesBox(), Qt::LeftButton); }, 100 },
+    };
+    for (const auto &choice : choices) {
+        ASSERT_TRUE(scrollHalfway()) << choice.what;
+        choice.choose();
+        ASSERT_TRUE(QuilletTest::settle(session())) << choice.what;
+        ASSERT_EQ(list->model()->rowCount(), choice.rows) << choice.what;
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0) << choice.what;
+        EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0) << choice.what;
+        EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).top(), 0) << choice.what;
+        int shown = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const QRect rect = list->visualRect(index);
+            if (!rect.intersects(list->viewport()->rect()))
+                continue;
+            ++shown;
+            const QRect open = view->quoteDelegate()->openButtonRect(rect, index);
+            EXPECT_LE(rect.right(), list->viewport()->rect().right()) << choice.what << ", row " << row;
+            EXPECT_TRUE(open.left() >= 0 && open.right() <= list->viewport()->rect().right())
+                << choice.what << ", row " << row << ": \"Open in Transcript\" is cut";
+        }
+        EXPECT_GT(shown, 1) << choice.what;
+    }
+
+    ASSERT_TRUE(scrollHalfway());
+    const int scrolled = list->verticalScrollBar()->value();
+    session().renameRecording(ward.id, QStringLiteral("Ward at night"), QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(QuilletTest::settle(session()));
+    ASSERT_EQ(view->state().shownQuotes().first().recordingName, QStringLiteral("Ward at night"));
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled) << "the same list, read again, keeps its place";
 }
 
 // Space opens the current quotation; with none it must not search the list for a quotation that starts with a space.

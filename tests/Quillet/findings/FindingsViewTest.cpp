@@ -4,6 +4,7 @@
 
 #include <design/BrevaneButton.h>
 #include <design/BrevaneEmptyState.h>
+#include <design/BrevaneFocusRing.h>
 #include <findings/EvidenceCardList.h>
 #include <findings/EvidenceDecisionPanel.h>
 #include <findings/EvidencePickerSheet.h>
@@ -11,6 +12,7 @@
 #include <findings/FindingFormSheet.h>
 #include <findings/FindingsView.h>
 #include <findings/FindingsWorkspaceState.h>
+#include <findings/SegmentedControl.h>
 #include <shell/ProjectViewState.h>
 #include <shell/ScreenRouter.h>
 
@@ -211,6 +213,33 @@ TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
     QTest::mouseClick(picker->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(view->state().isPresentingEvidencePicker());
     EXPECT_TRUE(view->state().evidenceOptions().isEmpty()) << "the options go with the sheet";
+}
+
+// The picker is opened to look for an excerpt: the keyboard starts in the search field, not on the case lens, so the
+// first letters typed narrow the list.
+TEST_F(FindingsViewTest, thePickerOpensWithTheKeyboardInTheSearchField)
+{
+    addFinding(QStringLiteral("Export friction"));
+    ProjectViewState window(*state, session());
+    ScreenRouter router(window);
+    FindingsView *view = openFindings(window, router);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
+    auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->brief()->lensControl()->isVisibleTo(picker)) << "the lens is there to take the keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == picker; }));
+    EXPECT_EQ(QApplication::focusWidget(), picker->searchField());
+    EXPECT_TRUE(BrevaneFocusRing::shows(picker->searchField()));
+
+    // Typed at the window, as a researcher types: the keys go wherever the keyboard is.
+    for (const char letter : QByteArrayLiteral("usability"))
+        QTest::keyClick(picker->windowHandle(), letter);
+    QuilletTest::settle(session());
+    EXPECT_EQ(picker->searchField()->text(), QStringLiteral("usability"));
+    EXPECT_EQ(picker->state().searchText(), QStringLiteral("usability"));
+    ASSERT_EQ(picker->optionList()->model()->rowCount(), 1);
+    EXPECT_EQ(picker->state().shownOption(0).codeName, QStringLiteral("Usability Issue"));
 }
 
 // An excerpt is the interviewee's words: its row's tooltip shows it as said, even where it looks like markup.
