@@ -64,7 +64,7 @@ AppState::AppState(QSettings &settings, const ProjectFileSystem &fileSystem, QOb
         }
     }
     m_recentProjects.prune(pathExists);
-    m_lifecycle = std::make_unique<ProjectLifecycle>(*this);
+    m_lifecycle = std::make_unique<ProjectLifecycle>(static_cast<ProjectLifecycle::Host &>(*this));
     connect(m_lifecycle.get(), &ProjectLifecycle::changed, this, &AppState::openingChanged);
 }
 
@@ -119,11 +119,12 @@ void AppState::restoreLastProject()
 
 ProjectLifecycle::Request AppState::requestFor(const QString &packagePath, ProjectLifecycle::Kind kind) const
 {
-    ProjectLifecycle::Request request { packagePath, kind, resolvedPath(packagePath), std::nullopt, false };
+    ProjectLifecycle::Request request { packagePath, kind, resolvedPath(packagePath), std::nullopt, {}, false };
     if (kind == ProjectLifecycle::Kind::create) {
         Project project;
         project.title = packageName(packagePath);
         request.newProject = project;
+        request.appVersion = newProjectAppVersion();
     }
     return request;
 }
@@ -314,7 +315,7 @@ void AppState::rememberOpenTitle()
     // Read on the job runner like every screen's data: the window is showing the project.
     const QString key = resolvedPath(m_session->rootURL());
     m_titleRead.start(
-        *m_session, this, [](const BrevaneDatabase &store) { return storedTitle(store); },
+        *m_session, this, [](const BrevaneDatabase &store) { return ProjectLifecycle::storedTitle(store); },
         [this, key](const std::optional<QString> &title) {
             if (!title)
                 return;
@@ -323,17 +324,6 @@ void AppState::rememberOpenTitle()
             if (m_recentTitles.value(key) != previous)
                 emit recentProjectsChanged();
         });
-}
-
-std::optional<QString> AppState::storedTitle(const BrevaneDatabase &store)
-{
-    try {
-        const std::optional<Project> project = store.fetchProject();
-        return project ? project->title : QString();
-    } catch (const std::exception &) {
-        // An unreadable header keeps the title last seen.
-        return std::nullopt;
-    }
 }
 
 void AppState::noteTitle(const QString &key, const QString &title)

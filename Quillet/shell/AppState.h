@@ -30,7 +30,7 @@ class TranscriptionCoordinator;
 // A project's database opens (and is brought up to date) on the job runner, never on the GUI thread, which a large
 // or busy package would freeze: opening, creating and reopening start the work and return, and currentBundle
 // changes when it lands. Until then what was shown stays shown.
-class AppState : public QObject
+class AppState : public QObject, private ProjectLifecycle::Host
 {
     Q_OBJECT
 
@@ -45,7 +45,7 @@ public:
     // The session of the open project: the one way screens read and write it. Null while no project is open.
     ProjectSession *currentSession() const { return m_session.get(); }
     // Long work of every window runs here; it outlives the windows and their projects.
-    JobRunner &jobs() const { return *m_jobs; }
+    JobRunner &jobs() const override { return *m_jobs; }
     // The one bridge between project windows and the transcription engine; its runs outlive the windows.
     TranscriptionCoordinator &transcriptionCoordinator() const { return *m_coordinator; }
     const std::optional<AppAlertError> &presentedError() const { return m_presentedError; }
@@ -140,28 +140,24 @@ signals:
     void openingChanged();
 
 private:
-    friend class ProjectLifecycle;
+    // What the lifecycle's events do to the application's state as they land.
+    const ProjectFileSystem &fileSystem() const override { return m_fileSystem; }
+    ProjectSession *shownSession() const override { return m_session.get(); }
+    void show(const ProjectLifecycle::Request &request, ProjectLifecycle::OpenedPackage opened) override;
+    void listUnshown(const QString &packagePath, const std::optional<QString> &title) override;
+    void dropFailedReopen(const QString &packagePath) override;
+    void presentOpenFailure(const QString &message) override { presentError(message); }
+    void closeShown() override;
 
-    // What the lifecycle does to the application's state as its events land.
-    void show(const ProjectLifecycle::Request &request, ProjectLifecycle::OpenedPackage opened);
-    // A project that could not be reopened at launch leaves the list.
-    void dropFailedReopen(const QString &packagePath);
-    // The project shown goes: the start window shows, nothing is reopened at the next launch.
-    void closeShown();
     void setCurrentBundle(std::optional<QProjectBundle> bundle);
     void presentError(const QString &message, const QString &title = {});
     // Records the package as opened, with its title when it could be read.
     void noteOpened(const QString &packagePath, const std::optional<QString> &title);
-    // A package the researcher made but never got shown (closed or quit before it landed): listed in Open Recent,
-    // while the project to reopen at the next launch stays the one it was.
-    void listUnshown(const QString &packagePath, const std::optional<QString> &title);
     void persistRecents();
     // Keeps `title` for the listed package `key`; the settings file is written by the caller.
     void noteTitle(const QString &key, const QString &title);
     void rememberOpenTitle();
     ProjectLifecycle::Request requestFor(const QString &packagePath, ProjectLifecycle::Kind kind) const;
-    // The project's title as stored, empty when the package has no header; nothing when it cannot be read.
-    static std::optional<QString> storedTitle(const BrevaneDatabase &store);
 
     QSettings &m_settings;
     const ProjectFileSystem &m_fileSystem;

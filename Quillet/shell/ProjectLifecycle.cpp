@@ -1,6 +1,5 @@
 #include "ProjectLifecycle.h"
 
-#include "AppState.h"
 #include "app/JobRunner.h"
 #include "app/ProjectSession.h"
 #include "reports/ExportWriter.h"
@@ -43,8 +42,8 @@ private:
     const bool m_outermost;
 };
 
-ProjectLifecycle::ProjectLifecycle(AppState &app)
-    : m_app(app)
+ProjectLifecycle::ProjectLifecycle(Host &host)
+    : m_host(host)
 { }
 
 ProjectLifecycle::~ProjectLifecycle() = default;
@@ -86,7 +85,7 @@ bool ProjectLifecycle::request(Request request)
         return true;
     }
     // A project the researcher works in is left first: what it holds is stored, and what would be lost is asked.
-    if (m_app.currentSession() && projectTakesInput())
+    if (m_host.shownSession() && projectTakesInput())
         beginLeave(Intent::request, std::move(request));
     else
         startOrQueue(std::move(request));
@@ -126,19 +125,19 @@ void ProjectLifecycle::start(Request request)
 {
     m_phase = Phase::opening;
     m_underWay = request;
-    const ProjectFileSystem &fileSystem = m_app.m_fileSystem;
-    m_job = m_app.jobs().start(
+    const ProjectFileSystem &fileSystem = m_host.fileSystem();
+    m_job = m_host.jobs().start(
         this,
         [request, &fileSystem](const JobContext &context) {
             std::optional<QProjectBundle> bundle;
             if (request.newProject)
-                bundle = QProjectBundle::create(request.packagePath, *request.newProject,
-                                                AppState::newProjectAppVersion(), fileSystem);
+                bundle
+                    = QProjectBundle::create(request.packagePath, *request.newProject, request.appVersion, fileSystem);
             else
                 bundle = QProjectBundle::open(request.packagePath, fileSystem, &context.cancellation());
             // Read before any screen's worker shares the connection.
             const std::optional<QString> title
-                = request.newProject ? request.newProject->title : AppState::storedTitle(bundle->database());
+                = request.newProject ? request.newProject->title : storedTitle(bundle->database());
             return OpenedPackage { std::move(*bundle), title };
         },
         [this, request](OpenedPackage opened) { landed(request, std::move(opened)); });
@@ -151,9 +150,9 @@ void ProjectLifecycle::landed(const Request &request, OpenedPackage opened)
 {
     const Transition transition(*this);
     if (m_phase == Phase::listing)
-        m_app.listUnshown(request.packagePath, opened.title);
+        m_host.listUnshown(request.packagePath, opened.title);
     else if (m_phase == Phase::opening)
-        m_app.show(request, std::move(opened));
+        m_host.show(request, std::move(opened));
 }
 
 void ProjectLifecycle::failed(const Request &request, const QString &message)
@@ -163,9 +162,9 @@ void ProjectLifecycle::failed(const Request &request, const QString &message)
         return;
     // Nobody asked for the reopen at launch: a project that no longer opens leaves the list without a word.
     if (request.kind == Kind::reopen)
-        m_app.dropFailedReopen(request.packagePath);
+        m_host.dropFailedReopen(request.packagePath);
     else
-        m_app.presentError(message);
+        m_host.presentOpenFailure(message);
 }
 
 void ProjectLifecycle::workerEnded(Job *job)
@@ -186,7 +185,7 @@ void ProjectLifecycle::startWaiting()
         return;
     Request next = *std::exchange(m_queued, std::nullopt);
     // What the launch named opened: the last project is not reopened over it.
-    if (next.onlyIfNothingOpened && m_app.currentBundle())
+    if (next.onlyIfNothingOpened && m_host.shownSession())
         return;
     // The project shown was left as this request was made (or landed since, untouched): nothing to ask again.
     start(std::move(next));
@@ -210,7 +209,7 @@ void ProjectLifecycle::close()
     if (m_phase == Phase::quitting || m_phase == Phase::asking)
         return;
     const Transition transition(*this);
-    if (m_app.currentSession() && projectTakesInput()) {
+    if (m_host.shownSession() && projectTakesInput()) {
         beginLeave(Intent::close, std::nullopt);
         return;
     }
@@ -223,7 +222,7 @@ void ProjectLifecycle::close()
             m_job->cancel();
         }
     }
-    m_app.closeShown();
+    m_host.closeShown();
 }
 
 bool ProjectLifecycle::quit()
@@ -234,7 +233,7 @@ bool ProjectLifecycle::quit()
         return false;
     const Transition transition(*this);
     emit quitBegan();
-    if (m_app.currentSession() && projectTakesInput())
+    if (m_host.shownSession() && projectTakesInput())
         beginLeave(Intent::quit, std::nullopt);
     else
         m_phase = Phase::quitting;
@@ -243,7 +242,7 @@ bool ProjectLifecycle::quit()
 
 void ProjectLifecycle::beginLeave(Intent intent, std::optional<Request> request)
 {
-    ProjectSession &session = *m_app.currentSession();
+    ProjectSession &session = *m_host.shownSession();
     Leave leave { intent, std::move(request), {} };
     // Storing is no loss: editors hand over what they hold, and what the store keeps refusing stays kept.
     const bool allStored = session.storePendingWriting();
@@ -307,7 +306,7 @@ void ProjectLifecycle::proceed(Intent intent, std::optional<Request> request, bo
         startOrQueue(std::move(*request));
         break;
     case Intent::close:
-        m_app.closeShown();
+        m_host.closeShown();
         break;
     case Intent::quit:
         m_phase = Phase::quitting;
@@ -325,6 +324,17 @@ void ProjectLifecycle::setQuestionAsker(QObject *owner, std::function<void(Quest
     m_ask = std::move(ask);
 }
 
+std::optional<QString> ProjectLifecycle::storedTitle(const BrevaneDatabase &store)
+{
+    try {
+        const std::optional<Project> project = store.fetchProject();
+        return project ? project->title : QString();
+    } catch (const std::exception &) {
+        // An unreadable header keeps the title last seen.
+        return std::nullopt;
+    }
+}
+
 void ProjectLifecycle::settleForQuit()
 {
     m_phase = Phase::quitting;
@@ -338,5 +348,5 @@ void ProjectLifecycle::settleForQuit()
     const bool returned = m_job->waitForWorker(quitWaitMilliseconds);
     // The package a create made is the researcher's: listed, though never shown.
     if (creating && returned && QFileInfo::exists(QDir(m_underWay->packagePath).filePath(QStringLiteral("meta.json"))))
-        m_app.listUnshown(m_underWay->packagePath, m_underWay->newProject->title);
+        m_host.listUnshown(m_underWay->packagePath, m_underWay->newProject->title);
 }

@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 
-class AppState;
 class Job;
+class JobRunner;
+class ProjectFileSystem;
+class ProjectSession;
 
 // The one owner of a project's comings and goings: opening, creating, reopening at launch, packages handed over by a
 // second launch, giving an open up, closing, quitting, and the questions asked before the project shown is left.
@@ -52,8 +54,9 @@ public:
         Kind kind = Kind::open;
         // The package, resolved: what an open under way or the project shown is compared with.
         QString key;
-        // Set for a create: the header to store.
+        // Set for a create: the header to store, and the version text the package records.
         std::optional<Project> newProject;
+        QString appVersion;
         // The reopen at launch waiting behind a package handed over at launch: it goes ahead only when nothing
         // opened.
         bool onlyIfNothingOpened = false;
@@ -65,8 +68,33 @@ public:
         std::optional<QString> title;
     };
 
-    explicit ProjectLifecycle(AppState &app);
+    // What the lifecycle works with and on: the application's state, which owns it. Every event's outcome lands
+    // here; nothing of it is the lifecycle's to keep.
+    class Host
+    {
+    public:
+        virtual JobRunner &jobs() const = 0;
+        virtual const ProjectFileSystem &fileSystem() const = 0;
+        // The session of the project shown; none at the start window.
+        virtual ProjectSession *shownSession() const = 0;
+        // The package opened or created lands in the window, or (a create put aside) in Open Recent only.
+        virtual void show(const Request &request, OpenedPackage opened) = 0;
+        virtual void listUnshown(const QString &packagePath, const std::optional<QString> &title) = 0;
+        // A reopen at launch that failed leaves the list without a word; any other failure is told.
+        virtual void dropFailedReopen(const QString &packagePath) = 0;
+        virtual void presentOpenFailure(const QString &message) = 0;
+        // The project shown goes: the start window shows.
+        virtual void closeShown() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    explicit ProjectLifecycle(Host &host);
     ~ProjectLifecycle() override;
+
+    // The project's title as stored, empty when the package has no header; nothing when it cannot be read.
+    static std::optional<QString> storedTitle(const BrevaneDatabase &store);
 
     Phase phase() const { return m_phase; }
     // What the worker under way works on (opening, giving up or listing); none while no worker runs.
@@ -148,7 +176,7 @@ private:
     // Starts what waits, once nothing runs.
     void startWaiting();
 
-    AppState &m_app;
+    Host &m_host;
     Phase m_phase = Phase::idle;
     // What the worker under way does (opening, givingUp, listing; in asking, a given-up one may still drain).
     std::optional<Request> m_underWay;

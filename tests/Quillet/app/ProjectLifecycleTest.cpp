@@ -85,13 +85,34 @@ struct Outcome
     // What the next launch shows, after a quit.
     std::optional<QString> relaunch = {};
 
-    Outcome asks(QStringList questions) const { return with([&](Outcome &o) { o.asked = std::move(questions); }); }
-    Outcome alerts() const { return with([](Outcome &o) { o.alert = true; }); }
-    Outcome bandSays(const char *text) const { return with([&](Outcome &o) { o.band = QString::fromUtf8(text); }); }
-    Outcome stored(bool yes) const { return with([&](Outcome &o) { o.writingStored = yes; }); }
-    Outcome exported(bool yes) const { return with([&](Outcome &o) { o.exportWritten = yes; }); }
-    Outcome taken(bool yes) const { return with([&](Outcome &o) { o.handOverTaken = yes; }); }
-    Outcome relaunches(QString shownNext) const { return with([&](Outcome &o) { o.relaunch = std::move(shownNext); }); }
+    Outcome asks(QStringList questions) const
+    {
+        return with([&](Outcome &o) { o.asked = std::move(questions); });
+    }
+    Outcome alerts() const
+    {
+        return with([](Outcome &o) { o.alert = true; });
+    }
+    Outcome bandSays(const char *text) const
+    {
+        return with([&](Outcome &o) { o.band = QString::fromUtf8(text); });
+    }
+    Outcome stored(bool yes) const
+    {
+        return with([&](Outcome &o) { o.writingStored = yes; });
+    }
+    Outcome exported(bool yes) const
+    {
+        return with([&](Outcome &o) { o.exportWritten = yes; });
+    }
+    Outcome taken(bool yes) const
+    {
+        return with([&](Outcome &o) { o.handOverTaken = yes; });
+    }
+    Outcome relaunches(QString shownNext) const
+    {
+        return with([&](Outcome &o) { o.relaunch = std::move(shownNext); });
+    }
 
 private:
     template<typename Change> Outcome with(Change change) const
@@ -138,7 +159,6 @@ const QString created = QStringLiteral("New");
 class ProjectLifecycleTest : public testing::Test, public QuilletTest::AppStateFixture
 {
 protected:
-
     // A package of the row under way, in a folder of its own.
     QString pathOf(const QString &name) const
     {
@@ -201,10 +221,8 @@ protected:
         case Step::exportRunning: {
             ExportWriter &exports = ExportWriter::of(*state->currentSession());
             const QString exported = rowFile(QStringLiteral("export.txt"));
-            exports.setLocationChooser(
-                [exported](const QString &, const QString &, std::function<void(const QString &)> chosen) {
-                    chosen(exported);
-                });
+            exports.setLocationChooser([exported](const QString &, const QString &,
+                                                  std::function<void(const QString &)> chosen) { chosen(exported); });
             exports.write(nullptr, {}, QStringLiteral("Export"), QStringLiteral("txt"),
                           [gate = exportGate](const JobContext &context) {
                               const auto stop = context.cancellation().onCancelled([gate] { gate->release(); });
@@ -336,10 +354,7 @@ protected:
         FAIL() << "no button " << button.toStdString() << " in " << box->text().toStdString();
     }
 
-    QString nameOf(const std::optional<QString> &path) const
-    {
-        return path ? AppState::packageName(*path) : QString();
-    }
+    QString nameOf(const std::optional<QString> &path) const { return path ? AppState::packageName(*path) : QString(); }
 
     QStringList recentNames(const RecentProjects &recent) const
     {
@@ -369,8 +384,9 @@ protected:
         if (!hasQuit) {
             // Everything comes to its end: opens, hand-overs waiting for a dialog, then the export (after the project
             // has gone, if it went, so that an export stopped with its project is not written meanwhile).
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return state->isSettled() && !window->isHoldingHandOver() && state->jobs().activeCount() <= 1; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return state->isSettled() && !window->isHoldingHandOver() && state->jobs().activeCount() <= 1;
+            }));
             exportGate->release();
             EXPECT_TRUE(QTest::qWaitFor([&] { return state->jobs().activeCount() == 0; }));
             QCoreApplication::processEvents();
@@ -418,7 +434,6 @@ protected:
     bool atDisk = false;
 };
 
-
 using S = Step;
 
 TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTheyAskedFor)
@@ -436,7 +451,8 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
 
         // A project shown, nothing under way.
         { "shown × open", { S::openWard, S::openPilot }, O(pilot, pilot, { pilot, ward }) },
-        { "shown × the same project handed over", { S::openWard, S::handOverPilot, S::handOverPilot },
+        { "shown × the same project handed over",
+          { S::openWard, S::handOverPilot, S::handOverPilot },
           O(pilot, pilot, { pilot, ward }).taken(true) },
         { "shown × bare hand-over", { S::openWard, S::handOverBare }, O(ward, ward, { ward }) },
         { "shown × escape", { S::openWard, S::escape }, O(ward, ward, { ward }) },
@@ -444,24 +460,32 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         { "shown × quit", { S::openWard, S::quit }, O(quit, ward, { ward }).relaunches(ward) },
 
         // A project with writing the store refuses, or an export being written: what would be lost is asked first.
-        { "refused × open, discard", { S::openWard, S::refuseWriting, S::openPilot, S::answerDiscard },
+        { "refused × open, discard",
+          { S::openWard, S::refuseWriting, S::openPilot, S::answerDiscard },
           O(pilot, pilot, { pilot, ward }).asks({ discard }).stored(false) },
-        { "refused × open, cancel", { S::openWard, S::refuseWriting, S::openPilot, S::answerCancel },
+        { "refused × open, cancel",
+          { S::openWard, S::refuseWriting, S::openPilot, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }).stored(false) },
         { "refused × open once the store takes it again",
           { S::openWard, S::refuseWriting, S::acceptWriting, S::openPilot },
           O(pilot, pilot, { pilot, ward }).stored(true) },
-        { "refused × close, cancel", { S::openWard, S::refuseWriting, S::closeProject, S::answerCancel },
+        { "refused × close, cancel",
+          { S::openWard, S::refuseWriting, S::closeProject, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }) },
-        { "refused × close, discard", { S::openWard, S::refuseWriting, S::closeProject, S::answerDiscard },
+        { "refused × close, discard",
+          { S::openWard, S::refuseWriting, S::closeProject, S::answerDiscard },
           O(none, none, { ward }).asks({ discard }).stored(false) },
-        { "refused × quit, discard", { S::openWard, S::refuseWriting, S::quit, S::answerDiscard },
+        { "refused × quit, discard",
+          { S::openWard, S::refuseWriting, S::quit, S::answerDiscard },
           O(quit, ward, { ward }).asks({ discard }).stored(false).relaunches(ward) },
-        { "refused × quit, cancel", { S::openWard, S::refuseWriting, S::quit, S::answerCancel },
+        { "refused × quit, cancel",
+          { S::openWard, S::refuseWriting, S::quit, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }) },
-        { "export × open, stop", { S::openWard, S::exportRunning, S::openPilot, S::answerStopExport },
+        { "export × open, stop",
+          { S::openWard, S::exportRunning, S::openPilot, S::answerStopExport },
           O(pilot, pilot, { pilot, ward }).asks({ stopExport }).exported(false) },
-        { "export × open, cancel", { S::openWard, S::exportRunning, S::openPilot, S::answerCancel },
+        { "export × open, cancel",
+          { S::openWard, S::exportRunning, S::openPilot, S::answerCancel },
           O(ward, ward, { ward }).asks({ stopExport }).exported(true) },
         // A3: nothing is stopped until every question of the leave is answered yes.
         { "export and refused × open, stop, then cancel",
@@ -474,7 +498,8 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         // A question is up.
         // A1: as a quit's question is up, a second launch's package is not taken (the launch opens it itself),
         // and the quit goes on; once the quit is called off, hand-overs are taken again.
-        { "asking to quit × hand-over", { S::openWard, S::refuseWriting, S::quit, S::handOverPilot, S::answerDiscard },
+        { "asking to quit × hand-over",
+          { S::openWard, S::refuseWriting, S::quit, S::handOverPilot, S::answerDiscard },
           O(quit, ward, { ward }).asks({ discard }).taken(false).relaunches(ward) },
         { "asking to quit × hand-over, cancel",
           { S::openWard, S::refuseWriting, S::quit, S::handOverPilot, S::answerCancel, S::handOverPilot,
@@ -483,17 +508,22 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         { "asking to open × hand-over, discard",
           { S::openWard, S::refuseWriting, S::openPilot, S::handOverHeld, S::answerDiscard, S::release },
           O(held, held, { held, pilot, ward }).asks({ discard }).taken(true) },
-        { "asking to open × escape, cancel", { S::openWard, S::refuseWriting, S::openPilot, S::escape, S::answerCancel },
+        { "asking to open × escape, cancel",
+          { S::openWard, S::refuseWriting, S::openPilot, S::escape, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }) },
 
         // An open under way: the band names it.
-        { "opening × open", { S::openWard, S::openHeld, S::openPilot },
+        { "opening × open",
+          { S::openWard, S::openHeld, S::openPilot },
           O(pilot, pilot, { pilot, held, ward }).bandSays("Opening \u201CPilot\u201D\u2026") },
-        { "opening × the same package again", { S::openWard, S::openHeld, S::handOverHeld },
+        { "opening × the same package again",
+          { S::openWard, S::openHeld, S::handOverHeld },
           O(held, held, { held, ward }).bandSays("Opening \u201CHeld\u201D\u2026").taken(true) },
-        { "opening × create", { S::openWard, S::openHeld, S::createHeld, S::release, S::release },
+        { "opening × create",
+          { S::openWard, S::openHeld, S::createHeld, S::release, S::release },
           O(created, created, { created, held, ward }) },
-        { "opening × bare hand-over", { S::openWard, S::openHeld, S::handOverBare },
+        { "opening × bare hand-over",
+          { S::openWard, S::openHeld, S::handOverBare },
           O(held, held, { held, ward }).bandSays("Opening \u201CHeld\u201D\u2026") },
         { "opening × escape", { S::openWard, S::openHeld, S::escape }, O(ward, ward, { ward }) },
         { "opening × close", { S::openWard, S::openHeld, S::closeProject }, O(none, none, { ward }) },
@@ -501,42 +531,53 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         { "opening × it lands", { S::openWard, S::openHeld, S::release }, O(held, held, { held, ward }) },
         { "opening × it fails", { S::openWard, S::openHeld, S::fail }, O(ward, ward, { ward }).alerts() },
         // A4: one leave, one question: a quit while the band shows asks nothing again, and quits.
-        { "opening after discard × quit", { S::openWard, S::refuseWriting, S::openHeld, S::answerDiscard, S::quit },
+        { "opening after discard × quit",
+          { S::openWard, S::refuseWriting, S::openHeld, S::answerDiscard, S::quit },
           O(quit, ward, { ward }).asks({ discard }).stored(false).relaunches(ward) },
 
         // A create under way.
         { "creating × it lands", { S::openWard, S::createHeld, S::release }, O(created, created, { created, ward }) },
         // A5: the band names what is under way: the create, once the open waiting behind it is given up.
-        { "creating × hand-over, escape", { S::openWard, S::createHeld, S::handOverPilot, S::escape },
+        { "creating × hand-over, escape",
+          { S::openWard, S::createHeld, S::handOverPilot, S::escape },
           O(created, created, { created, ward }).bandSays("Creating \u201CNew\u201D\u2026").taken(true) },
-        { "creating × escape", { S::openWard, S::createHeld, S::escape },
+        { "creating × escape",
+          { S::openWard, S::createHeld, S::escape },
           O(created, created, { created, ward }).bandSays("Creating \u201CNew\u201D\u2026") },
         { "creating × close", { S::openWard, S::createHeld, S::closeProject }, O(none, none, { created, ward }) },
         // A6: a create quit before it lands is listed; the project shown stays the one to reopen.
-        { "creating × quit", { S::openWard, S::createHeld, S::quit },
+        { "creating × quit",
+          { S::openWard, S::createHeld, S::quit },
           O(quit, ward, { created, ward }).relaunches(ward) },
 
         // An open given up whose worker is still stopping: the project shown takes input again.
-        { "giving up × open", { S::openWard, S::openHeld, S::escape, S::openPilot },
+        { "giving up × open",
+          { S::openWard, S::openHeld, S::escape, S::openPilot },
           O(pilot, pilot, { pilot, ward }).bandSays("Opening \u201CPilot\u201D\u2026") },
-        { "giving up × the same package again", { S::openWard, S::openHeld, S::escape, S::handOverHeld },
+        { "giving up × the same package again",
+          { S::openWard, S::openHeld, S::escape, S::handOverHeld },
           O(held, held, { held, ward }).bandSays("Opening \u201CHeld\u201D\u2026").taken(true) },
         { "giving up × escape", { S::openWard, S::openHeld, S::escape, S::escape }, O(ward, ward, { ward }) },
         { "giving up × close", { S::openWard, S::openHeld, S::escape, S::closeProject }, O(none, none, { ward }) },
-        { "giving up × quit", { S::openWard, S::openHeld, S::escape, S::quit },
+        { "giving up × quit",
+          { S::openWard, S::openHeld, S::escape, S::quit },
           O(quit, ward, { ward }).relaunches(ward) },
         { "giving up × refused, quit, cancel",
           { S::openWard, S::openHeld, S::escape, S::refuseWriting, S::quit, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }) },
-        { "giving up × the worker returns", { S::openWard, S::openHeld, S::escape, S::release },
+        { "giving up × the worker returns",
+          { S::openWard, S::openHeld, S::escape, S::release },
           O(ward, ward, { ward }) },
 
         // A create put aside by Close Project: it lands in Open Recent, not in the window.
-        { "listing × open", { S::openWard, S::createHeld, S::closeProject, S::openPilot, S::release },
+        { "listing × open",
+          { S::openWard, S::createHeld, S::closeProject, S::openPilot, S::release },
           O(pilot, pilot, { pilot, created, ward }) },
-        { "listing × escape", { S::openWard, S::createHeld, S::closeProject, S::escape, S::release },
+        { "listing × escape",
+          { S::openWard, S::createHeld, S::closeProject, S::escape, S::release },
           O(none, none, { created, ward }) },
-        { "listing × quit", { S::openWard, S::createHeld, S::closeProject, S::quit },
+        { "listing × quit",
+          { S::openWard, S::createHeld, S::closeProject, S::quit },
           O(quit, none, { created, ward }).relaunches(none) },
 
         // A launch naming a package, with the last project waiting to be reopened behind it.
@@ -544,7 +585,8 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         { "launch × it fails", { S::openWard, S::relaunchNamingHeld, S::fail }, O(ward, ward, { ward }).alerts() },
         // A7: Cancel gives up what was asked, the reopen that waited behind it included: the start window shows.
         { "launch × escape", { S::openWard, S::relaunchNamingHeld, S::escape }, O(none, ward, { ward }) },
-        { "launch × open", { S::openWard, S::relaunchNamingHeld, S::openPilot, S::release },
+        { "launch × open",
+          { S::openWard, S::relaunchNamingHeld, S::openPilot, S::release },
           O(pilot, pilot, { pilot, held, ward }) },
         { "launch × quit", { S::openWard, S::relaunchNamingHeld, S::quit }, O(quit, ward, { ward }).relaunches(ward) },
 
