@@ -227,8 +227,6 @@ bool ProjectViewState::savePendingEdits()
             return false;
         exports->cancelAll();
     }
-    if (!Navigator::savePendingEdits())
-        return false;
     // Writing the store refused is kept to be tried again, and tried once more here; what is still refused would go
     // with the project, so the researcher decides first.
     if (!session().storePendingWriting() && m_confirmUnsavedWriting && !m_confirmUnsavedWriting())

@@ -60,7 +60,7 @@ public:
     // save made as the screen goes).
     void presentError(const QString &title, const QString &message) override;
     // Before the screens' waiting edits, an export being written: it would be lost with the project.
-    bool savePendingEdits() override;
+    bool savePendingEdits();
     // Asked before the project closes or the application quits while an export is being written, with the writer
     // (the file being written, those waiting after it): true goes ahead and stops them all, false keeps the project
     // open. Without one, closing goes ahead.

@@ -331,7 +331,7 @@ TEST_F(CaseFileLifetimeTest, LeavingTheScreenSavesAtOnce)
     EXPECT_EQ(storedLabel(ward), QStringLiteral("P01"));
 }
 
-TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOnce)
+TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureAsksBeforeTheWritingGoes)
 {
     const Recording ward = addRecording(QStringLiteral("Ward"));
     MainWindow mainWindow(*state);
@@ -352,14 +352,18 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     InterviewProfilesView *profiles = openProfiles(*projectView);
     refuseProfileWrites();
     type(profiles, QStringLiteral("X"));
+    // The failed save is reported, and the close asks before the writing goes: Cancel keeps the project.
+    auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Cancel"));
     state->closeProject();
-    ASSERT_TRUE(state->currentBundle()) << "the failed save holds the close back";
+    EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
+    ASSERT_TRUE(state->currentBundle());
     ASSERT_TRUE(projectView->state().loadError());
     EXPECT_EQ(projectView->state().loadErrorTitle(), QStringLiteral("Couldn't Save Interview Profile"));
     ASSERT_TRUE(projectView->errorAlert());
     projectView->errorAlert()->close();
-    // Told once, the researcher may close, letting the writing go.
-    const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
+    EXPECT_EQ(profiles->state().editor().caseLabel(), QStringLiteral("P01X"));
+    // Discard lets the writing go with the project.
+    asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
     EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
     EXPECT_FALSE(state->currentBundle());
