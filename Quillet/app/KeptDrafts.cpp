@@ -1,24 +1,21 @@
 #include "KeptDrafts.h"
 
-KeptDraftsHolder::KeptDraftsHolder(ProjectSession &session, const QString &name)
-    : QObject(&session)
-    , m_session(session)
+KeptDraftsHolder::KeptDraftsHolder(ProjectSession &session, QString kind)
+    : m_session(session)
+    , m_kind(std::move(kind))
+{ }
+
+KeptDraftsHolder *KeptDraftsHolder::find(ProjectSession &session, const QString &kind)
 {
-    setObjectName(name);
-    // A store that fails outright keeps the edits as one that refuses them does.
-    const auto tryStoreAll = [this] {
-        try {
-            return storeAll();
-        } catch (const std::exception &) {
-            return false;
-        }
-    };
-    session.addPendingWriting(this, tryStoreAll);
-    // The last chance, with nothing left to show a failure on: the window is closing the project.
-    connect(&session, &ProjectSession::closing, this, tryStoreAll);
+    for (const std::unique_ptr<KeptDraftsHolder> &kept : session.m_keptDrafts) {
+        if (kept->kind() == kind)
+            return kept.get();
+    }
+    return nullptr;
 }
 
-KeptDraftsHolder *KeptDraftsHolder::find(ProjectSession &session, const QString &name)
+KeptDraftsHolder &KeptDraftsHolder::adopt(ProjectSession &session, std::unique_ptr<KeptDraftsHolder> made)
 {
-    return session.findChild<KeptDraftsHolder *>(name, Qt::FindDirectChildrenOnly);
+    session.m_keptDrafts.push_back(std::move(made));
+    return *session.m_keptDrafts.back();
 }

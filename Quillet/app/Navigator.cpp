@@ -44,22 +44,6 @@ void Navigator::openMemo(const QUuid &memoId)
     setSelection(ProjectSidebarItem::researchMemos());
 }
 
-void Navigator::addPendingEditsSaver(QObject *owner, std::function<bool()> save)
-{
-    m_pendingEditsSavers.add(owner, std::move(save));
-}
-
-bool Navigator::savePendingEdits()
-{
-    const bool allSaved = m_pendingEditsSavers.saveAll();
-    if (allSaved || m_heldCloseForFailedSave) {
-        m_heldCloseForFailedSave = false;
-        return true;
-    }
-    m_heldCloseForFailedSave = true;
-    return false;
-}
-
 void Navigator::presentLateError(const QPointer<Navigator> &window, const QString &title, const QString &message)
 {
     if (window)

@@ -1,22 +1,21 @@
 #pragma once
 
 #include "ApplicationAlerts.h"
-#include "OwnedSavers.h"
 #include "ProjectOverview.h"
 #include "ProjectSidebarItem.h"
 
 #include <QList>
 #include <QPointer>
 
-#include <functional>
 #include <optional>
 
 class ProjectSession;
 
 // What a screen is handed instead of its project window: how to go elsewhere (with the one-shot hand-off the next
-// screen picks up), an alert that outlives the screen, a way to have waiting edits saved before the project
-// closes, the flows the window owns (import, transcription, renaming or deleting a recording, the study frame),
-// and, as an overview, what the window shows of the whole project. The window implements the flows.
+// screen picks up), an alert that outlives the screen, the flows the window owns (import, transcription, renaming
+// or deleting a recording, the study frame), and, as an overview, what the window shows of the whole project. The
+// window implements the flows. Writing a screen holds for the store is registered with the session instead
+// (ProjectSession::addPendingWriting).
 class Navigator : public ProjectOverview
 {
     Q_OBJECT
@@ -42,14 +41,6 @@ public:
     void consumeScrollSegment() { m_pendingScrollSegmentId.reset(); }
     void consumeFindingHandOff() { m_pendingFindingId.reset(); }
     void consumeMemoHandOff() { m_pendingMemoId.reset(); }
-
-    // A screen with edits still waiting to be saved (an autosaving editor) registers how to save them at once;
-    // the registration ends with `owner`. `save` returns false when the save failed and the screen has already
-    // reported it through presentError().
-    void addPendingEditsSaver(QObject *owner, std::function<bool()> save);
-    // Saves every screen's waiting edits, before the project closes or the application quits. False holds the
-    // close back once, so the failure's alert can be read in this window; a second try in a row goes ahead.
-    virtual bool savePendingEdits();
 
     // An alert in the project window under a screen's own title, for screens whose failure can outlive them (a
     // save made as the screen goes).
@@ -83,6 +74,4 @@ private:
     std::optional<QUuid> m_pendingScrollSegmentId;
     std::optional<QUuid> m_pendingFindingId;
     std::optional<QUuid> m_pendingMemoId;
-    OwnedSavers m_pendingEditsSavers;
-    bool m_heldCloseForFailedSave = false;
 };

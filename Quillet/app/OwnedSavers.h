@@ -7,8 +7,8 @@
 
 #include <functional>
 
-// Savers registered by the objects that hold something to save, each for as long as its owner lives. Saving runs the
-// latest registration first: a screen hands what it cannot save to a keeper registered before it.
+// Savers registered by the objects that hold something to save, each for as long as its owner lives. They do not
+// depend on one another, so the order they run in is of no consequence.
 class OwnedSavers
 {
 public:
@@ -21,13 +21,12 @@ public:
     // Runs every saver whose owner still lives; true when all of them saved everything.
     bool saveAll()
     {
+        m_savers.removeIf([](const auto &saver) { return saver.first.isNull(); });
         bool allSaved = true;
-        for (qsizetype index = m_savers.size() - 1; index >= 0; --index) {
-            if (!m_savers[index].first) {
-                m_savers.removeAt(index);
-                continue;
-            }
-            if (!m_savers[index].second())
+        // A copy: a saver may register another as it runs (a screen made as another goes), which runs next time.
+        const auto savers = m_savers;
+        for (const auto &[owner, save] : savers) {
+            if (owner && !save())
                 allSaved = false;
         }
         return allSaved;

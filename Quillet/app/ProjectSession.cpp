@@ -1,6 +1,7 @@
 #include "ProjectSession.h"
 
 #include "JobRunner.h"
+#include "KeptDrafts.h"
 
 #include <QThread>
 
@@ -71,7 +72,9 @@ ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *
 
 ProjectSession::~ProjectSession()
 {
-    emit closing();
+    // The last chance for what editors hold and what is kept, while every part of the session still works. The
+    // window asked the researcher about writing still refused before it let the project go.
+    storePendingWriting();
     // Nothing started for the project outlives it. The window and its screens go a turn of the event loop after
     // the session; a result already queued would reach a screen that reads on through this session meanwhile.
     // Deleting a job stops its work and drops whatever it had still to deliver, its end included.
@@ -120,7 +123,12 @@ void ProjectSession::addPendingWriting(QObject *owner, std::function<bool()> sto
 
 bool ProjectSession::storePendingWriting()
 {
-    return m_pendingWriting.saveAll();
+    // The editors come first: writing one lets go of as the store refuses it is kept, and tried below.
+    const bool editorsStored = m_pendingWriting.saveAll();
+    bool keptStored = true;
+    for (const std::unique_ptr<KeptDraftsHolder> &kept : m_keptDrafts)
+        keptStored = kept->storeAll() && keptStored;
+    return editorsStored && keptStored;
 }
 
 void ProjectSession::countRead(Job *job)

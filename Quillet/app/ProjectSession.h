@@ -12,6 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class KeptDraftsHolder;
 
 // The open project as the screens see it: one per open package, the one way screens read and write project data,
 // and the one place that tells them what changed. Every write is the store's single transaction; the store reports
@@ -75,14 +78,15 @@ public:
         return endWithSession(m_jobs.startRequest(owner, std::forward<Arguments>(arguments)...));
     }
 
-    // Writing held for the store that is not in it yet: an autosave still waiting, or a save the store refused and
-    // that is kept to be tried again. `store` tries it now and answers true when nothing of it is left unstored; the
-    // registration ends with `owner`. Screens register what their editors hold, and the session's keepers of
-    // refused writing theirs.
+    // Writing held for the store that is not in it yet: an autosave still waiting in an editor. `store` tries it
+    // now and answers true when nothing of it is left unstored; the registration ends with `owner`. Every editor that
+    // holds the researcher's writing registers here. Writing an editor lets go of while the store refuses it goes to
+    // the session's kept drafts (KeptDrafts) instead.
     void addPendingWriting(QObject *owner, std::function<bool()> store);
-    // Tries all of it, the latest registration first (a screen hands what it cannot store to a keeper registered
-    // before it); true when nothing is left unstored. Asked before the project closes, so that writing the store
-    // keeps refusing is not dropped without the researcher deciding to.
+    // Tries all of it: every editor's first, then every kept draft, so that what an editor hands over as it tries
+    // is tried too. True when nothing is left unstored. Asked before the project closes, so that writing the store
+    // keeps refusing is not dropped without the researcher deciding to; the session runs it once more itself as it
+    // closes, while it is still fully usable.
     bool storePendingWriting();
 
     // No change waits to be announced and no read to be delivered: every screen shows what the store holds.
@@ -169,14 +173,12 @@ public:
     bool dismissSynthesisCandidate(const QUuid &id, const QString &decisionNote, const QDateTime &decidedAt);
 
 signals:
-    // The project is closing: the last moment to store what editors still hold. The session is fully usable
-    // while this is emitted, and gone right after.
-    void closing();
     // What the writes of the last turn of the event loop changed; once per turn at most, never empty.
     void changed(const ProjectChanges &changes);
 
 private:
     class ChangeRelay;
+    friend class KeptDraftsHolder;
 
     const BrevaneDatabase &store() const { return m_bundle.database(); }
     void listenToStore();
@@ -194,4 +196,6 @@ private:
     // Every job started for this project that has not ended yet.
     QList<QPointer<Job>> m_jobsInFlight;
     OwnedSavers m_pendingWriting;
+    // Every kind of writing kept after the store refused it, in the order the kinds were first kept.
+    std::vector<std::unique_ptr<KeptDraftsHolder>> m_keptDrafts;
 };

@@ -123,6 +123,27 @@ bool InterviewProfileEditorState::flush()
     return m_autosave.status() != AutosaveStatus::failed;
 }
 
+std::optional<ProfileDraft> InterviewProfileEditorState::takeUnsavedDraft()
+{
+    if (!m_recording || m_autosave.status() == AutosaveStatus::saved)
+        return std::nullopt;
+    const ProfileDraft unsaved = draft();
+    m_autosave.load(unsaved);
+    return unsaved;
+}
+
+void InterviewProfileEditorState::restore(const ProfileDraft &draft)
+{
+    if (!m_recording || m_recording->id != draft.recordingID)
+        return;
+    m_caseLabel = draft.caseLabel;
+    m_context = draft.context;
+    m_attributes = draft.attributes;
+    emit reset();
+    emit titleChanged();
+    noteEdit();
+}
+
 QString InterviewProfileEditorState::caseTitle() const
 {
     if (!m_caseLabel.isEmpty())

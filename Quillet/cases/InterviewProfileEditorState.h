@@ -48,6 +48,12 @@ public:
     AutosaveStatus status() const { return m_autosave.status(); }
     // Saves what is pending now; false when that save failed.
     bool flush();
+    // Hands over the draft still pending after a refused save and forgets it, so showing another interview tries
+    // no save; none when nothing is pending.
+    std::optional<ProfileDraft> takeUnsavedDraft();
+    // Puts a draft that could not be saved back into the fields of the interview shown, pending again: saved after
+    // the quiet second, shown unsaved meanwhile.
+    void restore(const ProfileDraft &draft);
 
     // The header's title: the label as typed, else the recording's name.
     QString caseTitle() const;

@@ -4,25 +4,53 @@
 #include "app/ProjectSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+InterviewProfile profileOf(const ProfileDraft &draft)
+{
+    return { draft.recordingID, draft.caseLabel, draft.context, draft.attributes, QDateTime::currentDateTimeUtc() };
+}
+
+ProfileDraft draftOf(const InterviewProfile &profile)
+{
+    return { profile.recordingId, profile.caseLabel, profile.context, profile.attributes };
+}
+
+} // namespace
 
 InterviewProfilesState::InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_editor([this](const InterviewProfile &profile) { return saveProfile(profile); }, std::move(timer))
+    , m_kept(&Kept::of(window.session(), QStringLiteral("keptProfileDrafts"),
+                       [](ProjectSession &session, const ProfileDraft &draft) {
+                           session.saveInterviewProfile(profileOf(draft));
+                           return true;
+                       }))
 {
-    // Before the project closes: a refusal reported now holds the close back once, so that its alert can be read;
-    // one the researcher was told of already holds nothing back.
-    m_window.addPendingEditsSaver(this, [this] {
-        const int reported = m_refusalsReported;
-        return savePendingEdits() || m_refusalsReported == reported;
-    });
     // Writing the store keeps refusing is the researcher's to keep the project open for, or let go.
     m_window.session().addPendingWriting(this, [this] { return savePendingEdits(); });
-    // The window has already saved (or reported) the pending edits before the project closed.
-    connect(&m_window.session(), &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
+    // The session stored what the case file held as it closed; what it kept went with it.
+    connect(&m_window.session(), &QObject::destroyed, this, [this] {
+        m_isProjectClosed = true;
+        m_kept = nullptr;
+    });
     connect(&m_window, &QObject::destroyed, this, [this] { m_isProjectClosed = true; });
     // Interviews imported, renamed or deleted elsewhere, and the profiles that went with them.
     connect(&m_window.session(), &ProjectSession::changed, this, &InterviewProfilesState::follow);
+}
+
+InterviewProfilesState::~InterviewProfilesState()
+{
+    if (m_isProjectClosed)
+        return;
+    savePendingEdits();
+    // A case file the store still refuses is kept for the next visit or the project's closing.
+    keepUnsavedDraft();
 }
 
 void InterviewProfilesState::appear()
@@ -158,13 +186,30 @@ void InterviewProfilesState::select(const std::optional<QUuid> &recordingId)
 
 void InterviewProfilesState::showSelected()
 {
-    if (const std::optional<Recording> recording = selectedRecording()) {
-        const auto profile = m_profiles.constFind(recording->id);
-        m_editor.show(*recording, profile == m_profiles.constEnd() ? std::nullopt : std::optional(*profile));
-    } else {
-        // Nothing shown any more: what was typed for the last interview still goes to that interview.
-        m_editor.flush();
-    }
+    // What was typed for the interview shown so far goes to that interview first; refused, it is kept.
+    if (!m_editor.flush())
+        keepUnsavedDraft();
+    const std::optional<Recording> recording = selectedRecording();
+    if (!recording)
+        return;
+    const auto profile = m_profiles.constFind(recording->id);
+    m_editor.show(*recording, profile == m_profiles.constEnd() ? std::nullopt : std::optional(*profile));
+    // A case file of this interview the store refused earlier (on this visit or an earlier one) comes back unsaved
+    // and is saved again.
+    if (m_kept)
+        if (const std::optional<ProfileDraft> refused = m_kept->take(recording->id))
+            m_editor.restore(*refused);
+}
+
+void InterviewProfilesState::keepUnsavedDraft()
+{
+    const std::optional<ProfileDraft> unsaved = m_editor.takeUnsavedDraft();
+    // The case file of an interview deleted meanwhile went with it: there is nothing to keep it for.
+    const bool listed = unsaved && std::any_of(m_recordings.cbegin(), m_recordings.cend(), [&](const Recording &row) {
+                            return row.id == unsaved->recordingID;
+                        });
+    if (m_kept && listed)
+        m_kept->keep(unsaved->recordingID, *unsaved);
 }
 
 bool InterviewProfilesState::saveProfile(const InterviewProfile &profile)
@@ -175,15 +220,16 @@ bool InterviewProfilesState::saveProfile(const InterviewProfile &profile)
         const ProjectSession::OwnWrite own(this);
         m_window.session().saveInterviewProfile(profile);
     } catch (const std::exception &error) {
-        // Tried again at the next edit, a switch and as the screen goes: one alert says it was refused.
-        if (m_refusedWriting.isNews(QString::fromUtf8(error.what()))) {
-            ++m_refusalsReported;
+        // Tried again at the next edit, a switch, as the screen goes and on the next visit: one alert says it was
+        // refused, until the case file changes or the refusal does.
+        const QString message = QString::fromUtf8(error.what());
+        if (!m_kept || m_kept->refusals().isNews(profile.recordingId, draftOf(profile), message))
             m_window.presentError(QCoreApplication::translate("InterviewProfiles", "Couldn't Save Interview Profile"),
-                                  QString::fromUtf8(error.what()));
-        }
+                                  message);
         return false;
     }
-    m_refusedWriting.end();
+    if (m_kept)
+        m_kept->refusals().end(profile.recordingId);
     m_profiles.insert(profile.recordingId, profile);
     if (m_read.isRunning())
         m_savedDuringRead.insert(profile.recordingId, profile);
@@ -195,7 +241,11 @@ bool InterviewProfilesState::savePendingEdits()
 {
     if (m_isProjectClosed)
         return true;
-    return m_editor.flush();
+    // The case file shown stays the editor's, refused or not: a copy kept meanwhile would fall behind what is typed
+    // next.
+    const bool kept
+        = !m_kept || m_kept->retryAll([this](const ProfileDraft &draft) { return saveProfile(profileOf(draft)); });
+    return m_editor.flush() && kept;
 }
 
 void InterviewProfilesState::openRecording(const QUuid &recordingId)

@@ -3,8 +3,8 @@
 #include "InterviewCaseRow.h"
 #include "InterviewProfileEditorState.h"
 
+#include "app/KeptDrafts.h"
 #include "app/LatestRead.h"
-#include "app/RefusedWriting.h"
 
 #include <BrevaneData/ChangeSet.h>
 
@@ -19,7 +19,9 @@ class ProjectChanges;
 // case file, and the one write of profiles. Interviews and profiles are read on the job runner; a change made
 // elsewhere reads again only the interviews or profiles it touched. A save puts the saved profile into the
 // screen's map instead of reading again. Edits still pending are saved when the selection moves, when the screen
-// goes and before the project closes or the application quits; every failure is reported in the project window.
+// goes and before the project closes or the application quits; every failure is reported in the project window,
+// once for the same case file refused for the same reason. A case file the store refuses as the selection moves or
+// the screen goes is kept on the session and comes back, unsaved, with its interview.
 class InterviewProfilesState : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ class InterviewProfilesState : public QObject
 public:
     InterviewProfilesState(Navigator &window, std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                            QObject *parent = nullptr);
+    // Saves what the case file holds; what the store still refuses is kept for the next visit.
+    ~InterviewProfilesState() override;
 
     // Each time the screen comes on screen: reads everything, then shows the selected interview's stored case file.
     void appear();
@@ -46,7 +50,7 @@ public:
     InterviewProfileEditorState &editor() { return m_editor; }
     // Writes one profile; false (after reporting it) when the store refused.
     bool saveProfile(const InterviewProfile &profile);
-    // Saves the case file's pending draft now; false when that failed.
+    // Saves the case file's pending draft now, and those kept from refused saves; false when some save failed.
     bool savePendingEdits();
     void openRecording(const QUuid &recordingId);
 
@@ -72,6 +76,8 @@ private:
     void follow(const ProjectChanges &changes);
     void readChanges();
     void showSelected();
+    // Keeps the case file's draft the store refused on the session, leaving the editor with nothing pending.
+    void keepUnsavedDraft();
 
     Navigator &m_window;
     InterviewProfileEditorState m_editor;
@@ -83,8 +89,10 @@ private:
     ChangeSet m_unread;
     // Profiles saved while a read was on its way, which that read may have missed.
     QHash<QUuid, InterviewProfile> m_savedDuringRead;
-    RefusedWriting m_refusedWriting;
-    int m_refusalsReported = 0;
+    // Case files the store refused as the researcher moved on or the screen went, with what was told of their
+    // refusals; the session's, none once it has closed.
+    using Kept = KeptDrafts<ProfileDraft>;
+    Kept *m_kept;
     bool m_hasLoaded = false;
     // Set once the project has closed under the screen (its window goes a moment later): nothing is written then.
     bool m_isProjectClosed = false;

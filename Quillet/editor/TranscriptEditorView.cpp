@@ -135,7 +135,7 @@ TranscriptEditorView::TranscriptEditorView(TranscriptEditorState &state, Navigat
 
     if (m_window) {
         // Quitting or closing the project saves a line's text editor left open, like the window's other editors.
-        m_window->addPendingEditsSaver(this, [this] { return saveDraft(false); });
+        m_window->session().addPendingWriting(this, [this] { return saveDraft(false); });
         // A rename from the window or the sidebar reaches the title and the names of exported files.
         connect(m_window, &Navigator::recordingsChanged, this, [this] {
             if (const std::optional<Recording> recording = m_window->recording(m_state.recording().id)) {

@@ -1,13 +1,24 @@
 #include "FindingsWorkspaceState.h"
 
-#include "UnsavedFindingDraft.h"
-
 #include "app/FreeOnWorker.h"
 #include "app/ProjectSession.h"
 
 #include <BrevaneData/BrevaneDatabase.h>
 
 #include <utility>
+
+namespace {
+
+// Stores a finding's draft straight through the session: kept from an earlier visit while the rail is still being
+// read, or as the project closes. A finding deleted meanwhile needs nothing. The finding is read in the write's own
+// transaction, not on the window's thread beforehand.
+bool storeFindingDraft(ProjectSession &session, const FindingDraft &draft)
+{
+    session.updateFinding(draft.id, [&](Finding &finding) { draft.applyTo(finding); });
+    return true;
+}
+
+} // namespace
 
 // What one read brought, part by part, up to its first failure: the parts before it keep their new values, the
 // failing one and those after it are absent.
@@ -56,11 +67,7 @@ FindingsWorkspaceState::FindingsWorkspaceState(ProjectSession &session, std::opt
     connect(m_findingsModel, &QAbstractItemModel::rowsInserted, this, &FindingsWorkspaceState::findingsReloaded);
 
     connect(&session, &ProjectSession::changed, this, &FindingsWorkspaceState::applyChanges);
-    // The project is closing: what the editor holds is stored while the session still works; asked before that,
-    // it says whether anything is left unstored.
-    connect(&session, &ProjectSession::closing, this, &FindingsWorkspaceState::flushEdits);
     session.addPendingWriting(this, [this] { return flushEdits(); });
-    m_adoptedDrafts = UnsavedFindingDraft::take(session);
 }
 
 void FindingsWorkspaceState::applyChanges(const ProjectChanges &changes)
@@ -194,13 +201,17 @@ void FindingsWorkspaceState::deliver(const Read &read)
 
 FindingsWorkspaceState::~FindingsWorkspaceState()
 {
-    // Drafts still refused are kept for the next findings screen rather than dropped.
-    if (flushEdits() || !m_session)
+    if (!m_session)
         return;
-    if (m_editor->finding() && m_editor->hasUnsavedDraft())
-        UnsavedFindingDraft::keep(*m_session, m_editor->draft());
-    for (const FindingDraft &draft : std::as_const(m_unsavedDrafts))
-        UnsavedFindingDraft::keep(*m_session, draft);
+    flushEdits();
+    // A draft the store still refuses is kept for the next findings screen or the project's closing.
+    if (const std::optional<FindingDraft> unsaved = m_editor->takeUnsavedDraft())
+        keptDrafts()->keep(unsaved->id, *unsaved);
+}
+
+FindingsWorkspaceState::Kept *FindingsWorkspaceState::keptDrafts() const
+{
+    return m_session ? &Kept::of(*m_session, QStringLiteral("keptFindingDrafts"), storeFindingDraft) : nullptr;
 }
 
 const QList<Finding> &FindingsWorkspaceState::findings() const
@@ -275,9 +286,15 @@ void FindingsWorkspaceState::fixSelection()
         std::optional<QUuid> chosen;
         if (m_initialFindingID && m_findingsModel->rowOf(*m_initialFindingID) >= 0)
             chosen = m_initialFindingID;
-        for (const FindingDraft &adopted : std::as_const(m_adoptedDrafts))
-            if (!chosen && m_findingsModel->rowOf(adopted.id) >= 0)
-                chosen = adopted.id;
+        // Else the first finding with writing an earlier visit could not store, to show it is not stored yet.
+        if (const Kept *kept = keptDrafts(); !chosen && kept && !kept->isEmpty()) {
+            for (const Finding &finding : findings()) {
+                if (kept->contains(finding.id)) {
+                    chosen = finding.id;
+                    break;
+                }
+            }
+        }
         if (!chosen && !findings().isEmpty())
             chosen = findings().first().id;
         if (chosen) {
@@ -287,14 +304,6 @@ void FindingsWorkspaceState::fixSelection()
     }
     loadEvidence();
     showSelectionInEditor();
-    // The drafts an earlier visit could not store: shown unsaved in the editor and saved again, or, for another
-    // finding than the one shown, saved now and set aside once more if that is refused too.
-    for (const FindingDraft &adopted : std::exchange(m_adoptedDrafts, {})) {
-        if (adopted.id == m_selectedFindingId)
-            m_editor->restore(adopted);
-        else if (!saveFinding(adopted))
-            m_unsavedDrafts.insert(adopted.id, adopted);
-    }
 }
 
 void FindingsWorkspaceState::loadEvidence()
@@ -318,17 +327,12 @@ bool FindingsWorkspaceState::select(const std::optional<QUuid> &findingId)
     const bool stored = m_editor->flush();
     if (!stored)
         if (const std::optional<FindingDraft> unsaved = m_editor->takeUnsavedDraft())
-            m_unsavedDrafts.insert(unsaved->id, *unsaved);
+            if (Kept *kept = keptDrafts())
+                kept->keep(unsaved->id, *unsaved);
     m_selectedFindingId = findingId;
     emit selectionChanged();
     loadEvidence();
     showSelectionInEditor();
-    const auto unsaved
-        = m_selectedFindingId ? m_unsavedDrafts.constFind(*m_selectedFindingId) : m_unsavedDrafts.constEnd();
-    if (unsaved != m_unsavedDrafts.constEnd()) {
-        m_editor->restore(*unsaved);
-        m_unsavedDrafts.erase(unsaved);
-    }
     return stored;
 }
 
@@ -336,22 +340,24 @@ bool FindingsWorkspaceState::flushEdits()
 {
     if (!m_session)
         return true;
-    bool stored = m_editor->flush();
-    for (auto draft = m_unsavedDrafts.begin(); draft != m_unsavedDrafts.end();) {
-        if (saveFinding(*draft)) {
-            draft = m_unsavedDrafts.erase(draft);
-        } else {
-            stored = false;
-            ++draft;
-        }
-    }
-    return stored;
+    // The shown finding's draft stays the editor's, refused or not: a copy kept meanwhile would fall behind what is
+    // typed next.
+    const bool stored = m_editor->flush();
+    const bool keptStored = keptDrafts()->retryAll([this](const FindingDraft &draft) { return saveFinding(draft); });
+    return stored && keptStored;
 }
 
 void FindingsWorkspaceState::showSelectionInEditor()
 {
+    const std::optional<QUuid> shown = m_editor->finding() ? std::optional(m_editor->finding()->id) : std::nullopt;
     m_editor->show(selectedFinding());
     m_editor->setEvidence(attachedEvidence());
+    // Another finding shown: a draft of it the store refused earlier (on this visit or an earlier one) comes back
+    // unsaved and is saved again.
+    if (m_editor->finding() && m_editor->finding()->id != shown)
+        if (Kept *kept = keptDrafts())
+            if (const std::optional<FindingDraft> refused = kept->take(m_editor->finding()->id))
+                m_editor->restore(*refused);
 }
 
 void FindingsWorkspaceState::findingsReloaded()
@@ -387,21 +393,29 @@ bool FindingsWorkspaceState::saveFinding(const FindingDraft &draft)
     if (!m_session)
         return false;
     const int position = m_findingsModel->rowOf(draft.id);
-    if (position < 0)
-        return true;
-    Finding finding = m_findingsModel->row(position);
-    draft.applyTo(finding);
+    std::optional<Finding> finding;
     try {
-        const ProjectSession::OwnWrite own(this);
-        m_session->updateFinding(finding);
+        if (position < 0) {
+            // Not listed: a draft kept from an earlier visit while the rail is still being read, or a finding deleted
+            // meanwhile. Not an own write: the rail reads what it stored when it is announced.
+            storeFindingDraft(*m_session, draft);
+        } else {
+            finding = m_findingsModel->row(position);
+            draft.applyTo(*finding);
+            const ProjectSession::OwnWrite own(this);
+            m_session->updateFinding(*finding);
+        }
     } catch (const std::exception &error) {
-        // Tried again at the next edit, a switch and as the screen goes: one alert says it was refused.
-        if (m_refusedWriting.isNews(QString::fromUtf8(error.what())))
-            fail(m_saveError, QString::fromUtf8(error.what()));
+        // Tried again at the next edit, a switch, as the screen goes and on the next visit: one alert says it was
+        // refused, until the draft changes or the refusal does.
+        const QString message = QString::fromUtf8(error.what());
+        if (Kept *kept = keptDrafts(); !kept || kept->refusals().isNews(draft.id, draft, message))
+            fail(m_saveError, message);
         return false;
     }
-    m_refusedWriting.end();
-    putFirst(finding);
+    keptDrafts()->refusals().end(draft.id);
+    if (finding)
+        putFirst(*finding);
     return true;
 }
 
@@ -435,7 +449,7 @@ void FindingsWorkspaceState::confirmDelete()
     }
     // Its links went with it, and a draft of it has nothing left to save.
     m_evidenceByFinding.remove(finding.id);
-    m_unsavedDrafts.remove(finding.id);
+    keptDrafts()->drop(finding.id);
     QList<Finding> rows = findings();
     rows.removeIf([&](const Finding &row) { return row.id == finding.id; });
     setFindings(std::move(rows));

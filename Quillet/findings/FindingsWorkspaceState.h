@@ -10,8 +10,8 @@
 #include "FindingsRowsModel.h"
 
 #include "app/AppAlertError.h"
+#include "app/KeptDrafts.h"
 #include "app/LatestRead.h"
-#include "app/RefusedWriting.h"
 
 #include <BrevaneModel/AutosaveTimer.h>
 #include <BrevaneModel/Finding.h>
@@ -162,6 +162,11 @@ private:
     void afterOwnWrite(Parts parts);
     void fail(std::optional<AppAlertError> &alert, const QString &message);
     void showSelectionInEditor();
+    // Drafts the store refused as the researcher moved to another finding or a findings screen went, with what was
+    // told of their refusals: shown again with their finding, and tried again as the screen goes and before the
+    // project closes. The session's; none once it has closed.
+    using Kept = KeptDrafts<FindingDraft>;
+    Kept *keptDrafts() const;
 
     QPointer<ProjectSession> m_session;
     std::optional<QUuid> m_initialFindingID;
@@ -189,10 +194,4 @@ private:
     std::optional<Finding> m_pendingDeleteFinding;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
-    RefusedWriting m_refusedWriting;
-    // Drafts an earlier visit could not store, taken back on the first load.
-    QList<FindingDraft> m_adoptedDrafts;
-    // Drafts refused as the researcher moved to another finding, by finding: shown again with their finding and
-    // tried again as the screen goes.
-    QHash<QUuid, FindingDraft> m_unsavedDrafts;
 };

@@ -68,26 +68,28 @@ void MemoEditorState::leave()
 
 bool MemoEditorState::flushAll()
 {
-    // The shown memo's writing is in the fields, not among the kept ones: showing it took it back.
+    // The shown memo's writing is in the fields, not among the kept ones: showing it took it back. It is not kept
+    // while it is shown either, where a copy would fall behind what is typed next.
     const bool stored = !m_kept || m_kept->retryAll([this](const KeptWriting &kept) {
         return m_onSave && m_onSave(draftOf(kept.draft.id, kept.fields));
     });
-    if (m_memo)
-        flushShownMemo();
-    else
-        m_autosave.flush();
+    m_autosave.flush();
     return stored && m_autosave.status() != AutosaveStatus::failed;
+}
+
+bool MemoEditorState::handOver()
+{
+    const bool stored = flushAll();
+    if (m_memo && m_kept && m_autosave.status() == AutosaveStatus::failed)
+        m_kept->keep(m_memo->id, KeptWriting { m_fields, draft() });
+    return stored;
 }
 
 void MemoEditorState::flushShownMemo()
 {
     m_autosave.flush();
-    if (!m_kept)
-        return;
-    if (m_autosave.status() == AutosaveStatus::failed)
+    if (m_kept && m_autosave.status() == AutosaveStatus::failed)
         m_kept->keep(m_memo->id, KeptWriting { m_fields, draft() });
-    else
-        m_kept->drop(m_memo->id);
 }
 
 MemoEditorState::Fields MemoEditorState::fieldsOf(const ResearchMemo &memo)

@@ -22,10 +22,10 @@
 // second after the last edit. One editor serves every memo the workspace selects: a switch first stores what the
 // previous memo still holds, then loads the next.
 //
-// Writing is never thrown away. When a draft cannot be stored as its memo is left, it is kept on the project
-// session; showing that memo again (on this visit or a later one) brings the writing back and tries to store it
-// again, flushAll() (before the screen goes or the project closes) tries every kept draft once more, and closing
-// the project stores what is still kept.
+// Writing is never thrown away. When a draft cannot be stored as its memo is left (a switch, the editor going), it is
+// kept on the project session; showing that memo again (on this visit or a later one) brings the writing back and
+// tries to store it again, flushAll() (before the screen goes or the project closes) tries every kept draft once
+// more, and closing the project stores what is still kept.
 class MemoEditorState : public QObject
 {
     Q_OBJECT
@@ -51,6 +51,7 @@ public:
         Fields fields;
         MemoDraft draft;
     };
+    using Kept = KeptDrafts<KeptWriting, MemoDraft>;
 
     explicit MemoEditorState(std::unique_ptr<AutosaveTimer> timer = AutosaveTimer::createDefault(),
                              QObject *parent = nullptr);
@@ -59,7 +60,7 @@ public:
     // The workspace's write; `true` when the draft is stored.
     void setOnSave(SaveFunction onSave) { m_onSave = std::move(onSave); }
     // Where refused writing waits; without it, writing refused at a switch is lost.
-    void setKeptDrafts(KeptDrafts<KeptWriting> *kept) { m_kept = kept; }
+    void setKeptDrafts(Kept *kept) { m_kept = kept; }
     // What the menus and the case grid offer; the case list also orders every draft's cases.
     void setContext(const QList<Finding> &findings, const QList<ResearchQuestion> &researchQuestions,
                     const QList<MemoCase> &cases, const StudyFrame &studyFrame);
@@ -69,8 +70,11 @@ public:
     void showMemo(const ResearchMemo &memo);
     // The pane shows no memo any more: what the shown memo holds is stored.
     void leave();
-    // Stores what is pending and every draft kept from a failed save; true when nothing is left unsaved.
+    // Stores what is pending and every draft kept from a failed save; true when nothing is left unsaved. The shown
+    // memo's writing stays the editor's, refused or not.
     bool flushAll();
+    // The editor goes: flushAll(), and the shown memo's writing the store still refuses is kept.
+    bool handOver();
 
     const std::optional<ResearchMemo> &memo() const { return m_memo; }
     const QList<Finding> &findings() const { return m_findings; }
@@ -126,7 +130,7 @@ private:
     SaveFunction m_onSave;
     std::optional<ResearchMemo> m_memo;
     Fields m_fields;
-    KeptDrafts<KeptWriting> *m_kept = nullptr;
+    Kept *m_kept = nullptr;
     QList<Finding> m_findings;
     QList<ResearchQuestion> m_researchQuestions;
     QList<MemoCase> m_cases;

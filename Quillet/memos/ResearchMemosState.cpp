@@ -60,27 +60,30 @@ ResearchMemosState::ResearchMemosState(ProjectSession &session, std::optional<QU
     , m_editor(std::move(timer))
 {
     m_editor.setOnSave([this](const MemoDraft &draft) { return saveMemo(draft); });
-    m_editor.setKeptDrafts(&KeptDrafts<MemoEditorState::KeptWriting>::of(
-        m_session, QStringLiteral("keptMemoWriting"),
-        [](ProjectSession &closing, const MemoEditorState::KeptWriting &kept) {
-            return storeMemoDraft(closing, kept.draft);
-        }));
+    m_kept = &MemoEditorState::Kept::of(m_session, QStringLiteral("keptMemoWriting"),
+                                        [](ProjectSession &closing, const MemoEditorState::KeptWriting &kept) {
+                                            return storeMemoDraft(closing, kept.draft);
+                                        });
+    m_editor.setKeptDrafts(m_kept);
     // The screen's own writes to memos update the rail themselves; everything else is read again.
     connect(&m_session, &ProjectSession::changed, this, [this](const ProjectChanges &changes) {
         if (changes.touches(contextTables) || changes.excluding(this).touches(StoreTable::researchMemo))
             read(false);
     });
     m_session.addPendingWriting(this, [this] { return flushEdits(); });
-    connect(&m_session, &ProjectSession::closing, this, [this] {
-        flushEdits();
+    // The session stored what the editor held as it closed; what it kept went with it.
+    connect(&m_session, &QObject::destroyed, this, [this] {
         m_sessionClosed = true;
+        m_kept = nullptr;
+        m_editor.setKeptDrafts(nullptr);
     });
 }
 
 ResearchMemosState::~ResearchMemosState()
 {
+    // Writing the store still refuses is kept on the session, for the next visit or the project's closing.
     if (!m_sessionClosed)
-        m_editor.flushAll();
+        m_editor.handOver();
 }
 
 void ResearchMemosState::setNavigation(std::function<void(const QUuid &)> onOpenFinding,
@@ -194,11 +197,13 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
     // the rail reads what it stored when it is announced.
     if (found == list.cend()) {
         try {
-            return storeMemoDraft(m_session, draft);
+            storeMemoDraft(m_session, draft);
         } catch (const std::exception &error) {
-            failAutosave(error);
+            failAutosave(draft, error);
             return false;
         }
+        endRefusal(draft.id);
+        return true;
     }
     ResearchMemo memo = *found;
     applyDraft(memo, draft);
@@ -207,10 +212,10 @@ bool ResearchMemosState::saveMemo(const MemoDraft &draft)
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchMemo(memo);
     } catch (const std::exception &error) {
-        failAutosave(error);
+        failAutosave(draft, error);
         return false;
     }
-    m_refusedWriting.end();
+    endRefusal(draft.id);
     // The memo just changed moves to the top of the rail.
     QList<ResearchMemo> rows = list;
     rows.removeAt(found - list.cbegin());
@@ -369,8 +374,14 @@ void ResearchMemosState::failSave(const std::exception &error)
     emit saveErrorChanged();
 }
 
-void ResearchMemosState::failAutosave(const std::exception &error)
+void ResearchMemosState::failAutosave(const MemoDraft &draft, const std::exception &error)
 {
-    if (m_refusedWriting.isNews(messageOf(error)))
+    if (!m_kept || m_kept->refusals().isNews(draft.id, draft, messageOf(error)))
         failSave(error);
+}
+
+void ResearchMemosState::endRefusal(const QUuid &memoID)
+{
+    if (m_kept)
+        m_kept->refusals().end(memoID);
 }

@@ -8,7 +8,6 @@
 
 #include "app/AppAlertError.h"
 #include "app/LatestRead.h"
-#include "app/RefusedWriting.h"
 
 #include <BrevaneModel/Finding.h>
 #include <BrevaneModel/InterviewProfile.h>
@@ -29,7 +28,8 @@
 // when another screen changes them; the screen's own writes update the rail at once.
 //
 // The editor's writing is stored before the screen goes and before the project closes; a failure then is
-// reported like any other failed save.
+// reported like any other failed save, once: writing refused again as it was before, on this visit or an earlier
+// one, is not reported again.
 class ResearchMemosState : public QObject
 {
     Q_OBJECT
@@ -100,8 +100,11 @@ private:
     void pushContextToEditor();
     void syncEditor();
     void failSave(const std::exception &error);
-    // The editor's writing was refused: reported unless the same refusal already was.
-    void failAutosave(const std::exception &error);
+    // The editor's writing was refused: reported unless the same writing was refused for the same reason before,
+    // on this visit or an earlier one.
+    void failAutosave(const MemoDraft &draft, const std::exception &error);
+    // The store took the memo's writing: a later refusal is news.
+    void endRefusal(const QUuid &memoID);
 
     ProjectSession &m_session;
     std::optional<QUuid> m_initialMemoID;
@@ -118,7 +121,8 @@ private:
     std::optional<ResearchMemo> m_pendingDeleteMemo;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
-    RefusedWriting m_refusedWriting;
+    // The session's kept memo writing, with what was told of its refusals; none once the session has closed.
+    MemoEditorState::Kept *m_kept = nullptr;
     LatestRead m_read;
     bool m_readIsLoad = false;
     bool m_sessionClosed = false;

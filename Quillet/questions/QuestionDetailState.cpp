@@ -34,23 +34,27 @@ void QuestionDetailState::leave()
 
 bool QuestionDetailState::flushAll()
 {
-    // The shown question's edit is in the fields, not among the kept ones: showing it took it back.
+    // The shown question's edit is in the fields, not among the kept ones: showing it took it back. It is not kept
+    // while it is shown either, where a copy would fall behind what is typed next.
     const bool stored
         = !m_kept || m_kept->retryAll([this](const QuestionDraft &kept) { return m_onSave && m_onSave(kept); });
-    if (m_question)
-        flushShownQuestion();
+    m_autosave.flush();
     return stored && m_autosave.status() != AutosaveStatus::failed;
+}
+
+bool QuestionDetailState::handOver()
+{
+    const bool stored = flushAll();
+    if (m_question && m_kept && m_autosave.status() == AutosaveStatus::failed)
+        m_kept->keep(m_question->id, draft());
+    return stored;
 }
 
 void QuestionDetailState::flushShownQuestion()
 {
     m_autosave.flush();
-    if (!m_kept)
-        return;
-    if (m_autosave.status() == AutosaveStatus::failed)
+    if (m_kept && m_autosave.status() == AutosaveStatus::failed)
         m_kept->keep(m_question->id, draft());
-    else
-        m_kept->drop(m_question->id);
 }
 
 void QuestionDetailState::reset()

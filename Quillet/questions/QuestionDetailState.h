@@ -16,7 +16,7 @@
 // second after the last keystroke. One detail serves every selected question; a switch stores the left question's
 // edit first.
 //
-// An edit is never thrown away. When it cannot be stored as its question is left (a switch, the screen going),
+// An edit is never thrown away. When it cannot be stored as its question is left (a switch, the detail going),
 // it is kept on the project session; showing that question again brings it back and saves it again, and
 // flushAll() (before the screen goes or the project closes) tries every kept edit once more.
 class QuestionDetailState : public QObject
@@ -30,14 +30,18 @@ public:
                                  QObject *parent = nullptr);
 
     void setOnSave(SaveFunction onSave) { m_onSave = std::move(onSave); }
+    using Kept = KeptDrafts<QuestionDraft>;
+
     // Where refused edits wait; without it, a refused edit is lost at a switch.
-    void setKeptDrafts(KeptDrafts<QuestionDraft> *kept) { m_kept = kept; }
+    void setKeptDrafts(Kept *kept) { m_kept = kept; }
     // The same question again (re-read after a save) keeps the fields; another one is flushed to, then loaded.
     void showQuestion(const ResearchQuestion &question);
     void leave();
-    // Stores what is pending and every kept edit; a refused edit of the shown question is kept. True when nothing
-    // is left unsaved.
+    // Stores what is pending and every kept edit; true when nothing is left unsaved. The shown question's edit stays
+    // the detail's, refused or not.
     bool flushAll();
+    // The detail goes: flushAll(), and the shown question's edit the store still refuses is kept.
+    bool handOver();
 
     const std::optional<ResearchQuestion> &question() const { return m_question; }
     const QString &questionText() const { return m_questionText; }
@@ -60,7 +64,7 @@ private:
 
     AutosaveController<QuestionDraft> m_autosave;
     SaveFunction m_onSave;
-    KeptDrafts<QuestionDraft> *m_kept = nullptr;
+    Kept *m_kept = nullptr;
     std::optional<ResearchQuestion> m_question;
     QString m_questionText;
     QString m_focus;

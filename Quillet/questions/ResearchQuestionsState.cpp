@@ -61,13 +61,15 @@ ResearchQuestionsState::ResearchQuestionsState(ProjectSession &session, QUrl ser
     , m_detail(std::move(timer))
 {
     m_detail.setOnSave([this](const QuestionDraft &draft) { return saveQuestion(draft); });
-    m_detail.setKeptDrafts(
-        &KeptDrafts<QuestionDraft>::of(m_session, QStringLiteral("keptQuestionDrafts"), storeQuestionDraft));
+    m_kept = &QuestionDetailState::Kept::of(m_session, QStringLiteral("keptQuestionDrafts"), storeQuestionDraft);
+    m_detail.setKeptDrafts(m_kept);
     connect(&m_session, &ProjectSession::changed, this, &ResearchQuestionsState::changedElsewhere);
     m_session.addPendingWriting(this, [this] { return flushEdits(); });
-    connect(&m_session, &ProjectSession::closing, this, [this] {
-        flushEdits();
+    // The session stored what the detail held as it closed; what it kept went with it.
+    connect(&m_session, &QObject::destroyed, this, [this] {
         m_sessionClosed = true;
+        m_kept = nullptr;
+        m_detail.setKeptDrafts(nullptr);
     });
 }
 
@@ -75,7 +77,7 @@ ResearchQuestionsState::~ResearchQuestionsState()
 {
     // A refused edit stays kept on the session, for the next visit or the project's closing.
     if (!m_sessionClosed)
-        m_detail.flushAll();
+        m_detail.handOver();
 }
 
 void ResearchQuestionsState::loadData()
@@ -233,11 +235,13 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
     if (row < 0) {
         // Not an own write: the rail reads what it stored when it is announced.
         try {
-            return storeQuestionDraft(m_session, draft);
+            storeQuestionDraft(m_session, draft);
         } catch (const std::exception &error) {
-            failAutosave(error);
+            failAutosave(draft, error);
             return false;
         }
+        endRefusal(draft.id);
+        return true;
     }
     ResearchQuestion question = m_questionModel.row(row);
     applyDraft(question, draft);
@@ -245,10 +249,10 @@ bool ResearchQuestionsState::saveQuestion(const QuestionDraft &draft)
         const ProjectSession::OwnWrite own(this);
         m_session.updateResearchQuestion(question);
     } catch (const std::exception &error) {
-        failAutosave(error);
+        failAutosave(draft, error);
         return false;
     }
-    m_refusedWriting.end();
+    endRefusal(draft.id);
     // A save made while the detail switches questions must not move the detail: only the row changes.
     QList<ResearchQuestion> rows = questions();
     rows[row] = question;
@@ -460,8 +464,14 @@ void ResearchQuestionsState::failSave(const std::exception &error)
     emit saveErrorChanged();
 }
 
-void ResearchQuestionsState::failAutosave(const std::exception &error)
+void ResearchQuestionsState::failAutosave(const QuestionDraft &draft, const std::exception &error)
 {
-    if (m_refusedWriting.isNews(messageOf(error)))
+    if (!m_kept || m_kept->refusals().isNews(draft.id, draft, messageOf(error)))
         failSave(error);
+}
+
+void ResearchQuestionsState::endRefusal(const QUuid &questionID)
+{
+    if (m_kept)
+        m_kept->refusals().end(questionID);
 }

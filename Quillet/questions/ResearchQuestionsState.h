@@ -8,7 +8,6 @@
 #include "app/AppAlertError.h"
 #include "app/JobRunner.h"
 #include "app/LatestRead.h"
-#include "app/RefusedWriting.h"
 
 #include <BrevaneAI/OllamaEnvironment.h>
 #include <BrevaneModel/Finding.h>
@@ -139,8 +138,11 @@ private:
     void syncDetail();
     void failRead(const QString &message);
     void failSave(const std::exception &error);
-    // The detail's edit was refused: reported unless the same refusal already was.
-    void failAutosave(const std::exception &error);
+    // The detail's edit was refused: reported unless the same edit was refused for the same reason before, on this
+    // visit or an earlier one.
+    void failAutosave(const QuestionDraft &draft, const std::exception &error);
+    // The store took the question's edit: a later refusal is news.
+    void endRefusal(const QUuid &questionID);
 
     ProjectSession &m_session;
     QUrl m_serverUrl;
@@ -156,7 +158,8 @@ private:
     std::optional<ResearchQuestion> m_pendingDeleteQuestion;
     std::optional<AppAlertError> m_loadError;
     std::optional<AppAlertError> m_saveError;
-    RefusedWriting m_refusedWriting;
+    // The session's kept question edits, with what was told of their refusals; none once the session has closed.
+    QuestionDetailState::Kept *m_kept = nullptr;
     std::optional<OllamaEnvironment> m_aiEnvironment;
     QPointer<Job> m_probe;
     bool m_sessionClosed = false;

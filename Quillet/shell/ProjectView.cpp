@@ -146,11 +146,15 @@ void ProjectView::ask(ProjectLifecycle::Question question)
     // An alert telling why writing was refused comes first: the question that follows refers to it.
     ProjectLifecycle &lifecycle = m_appState.lifecycle();
     if (m_errorAlert && m_errorAlert->isVisible()) {
-        // However the alert goes (answered, or replaced by a later one, which cuts this window's connections to it).
-        connect(m_errorAlert, &QObject::destroyed, &lifecycle, [view = QPointer<ProjectView>(this), question] {
-            if (view)
+        // However the alert goes (answered, closed, or replaced by a later one, which cuts this window's connections
+        // to it), once; queued, so that a later alert is shown by then and asked after in turn.
+        const auto asked = std::make_shared<bool>(false);
+        const auto askOnce = [view = QPointer<ProjectView>(this), question, asked] {
+            if (view && !std::exchange(*asked, true))
                 view->ask(question);
-        });
+        };
+        connect(m_errorAlert, &QDialog::finished, &lifecycle, askOnce, Qt::QueuedConnection);
+        connect(m_errorAlert, &QObject::destroyed, &lifecycle, askOnce, Qt::QueuedConnection);
         return;
     }
     QPushButton *yes = nullptr;

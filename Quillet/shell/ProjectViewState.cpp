@@ -54,8 +54,6 @@ ProjectViewState::ProjectViewState(AppState &appState, ProjectSession &session, 
         else if (command->item())
             setSelection(*command->item());
     });
-    // What the screens' editors hold is stored with the rest of the project's waiting writing before it is left.
-    session.addPendingWriting(this, [this] { return Navigator::savePendingEdits(); });
     // Research Home shows statistics as fresh as the moment it was chosen.
     connect(this, &Navigator::selectionChanged, this, [this] {
         if (selection() == ProjectSidebarItem::researchHome())

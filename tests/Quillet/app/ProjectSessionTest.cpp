@@ -1,6 +1,7 @@
 #include "../ModelChecks.h"
 #include "../ProjectFixture.h"
 
+#include <app/KeptDrafts.h>
 #include <app/ProjectSession.h>
 #include <design/BrevaneText.h>
 #include <shell/MainWindow.h>
@@ -13,6 +14,8 @@
 #include <shell/RootView.h>
 #include <shell/ScreenRouter.h>
 #include <shell/WelcomeView.h>
+
+#include <BrevaneData/QProjectBundle.h>
 
 #include <QAction>
 #include <QMenu>
@@ -179,6 +182,91 @@ TEST_F(ProjectSessionTest, WorkStartedForTheProjectEndsWithIt)
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(screen.findChildren<Job *>().isEmpty());
+}
+
+// A memo's text, as an editor that lets go of it hands it to the session's kept drafts.
+struct MemoText
+{
+    QUuid id;
+    QString body;
+
+    bool operator==(const MemoText &) const = default;
+};
+
+// An editor that lets go of its writing as the project is about to close (its screen going meanwhile) hands it to
+// the kept drafts and has nothing left of its own. The kept drafts are tried after every editor, whichever was made
+// first: the writing is stored, or counted as not stored, never dropped.
+TEST_F(ProjectSessionTest, WritingHandedOverAsTheProjectIsAboutToCloseIsStoredOrCountedNeverDropped)
+{
+    const struct
+    {
+        const char *order;
+        bool keptKindFirst;
+    } orders[] = { { "kept drafts first, then the editor", true }, { "the editor first, then kept drafts", false } };
+    const struct
+    {
+        const char *when;
+        bool storeRefuses;
+        bool asSessionCloses;
+    } moments[] = {
+        { "asked before the project closes", false, false },
+        { "asked before the project closes, the store refusing", true, false },
+        { "as the session closes", false, true },
+    };
+    for (const auto &order : orders) {
+        for (const auto &moment : moments) {
+            SCOPED_TRACE(std::string(order.order) + ", " + moment.when);
+            if (!state->currentSession()) {
+                ASSERT_TRUE(QuilletTest::landed(*state, state->openProject(packagePath(QStringLiteral("Nurses")))));
+            }
+            ProjectSession &open = session();
+            const QString package = open.rootURL();
+            const ResearchMemo memo
+                = add(newMemo(QStringLiteral("Handovers"), QStringLiteral("Stored"), QDateTime::currentDateTimeUtc()));
+            const MemoText typed { memo.id, QStringLiteral("Typed, then let go of") };
+            const auto keptMemoText = [](ProjectSession &session) -> KeptDrafts<MemoText> & {
+                return KeptDrafts<MemoText>::of(
+                    session, QStringLiteral("testMemoText"), [](ProjectSession &storing, const MemoText &text) {
+                        storing.updateResearchMemo(text.id, [&](ResearchMemo &stored) { stored.body = text.body; });
+                        return true;
+                    });
+            };
+            if (order.keptKindFirst)
+                keptMemoText(open);
+            QObject editor;
+            bool handedOver = false;
+            open.addPendingWriting(&editor, [&, typed] {
+                if (!std::exchange(handedOver, true))
+                    keptMemoText(open).keep(typed.id, typed);
+                return true;
+            });
+            if (!order.keptKindFirst)
+                keptMemoText(open);
+            if (moment.storeRefuses)
+                execute("CREATE TRIGGER refuse_memos BEFORE UPDATE ON research_memo BEGIN SELECT "
+                        "RAISE(ABORT, 'disk is full'); END");
+
+            if (moment.asSessionCloses) {
+                state->closeProject();
+                ASSERT_FALSE(state->currentSession());
+                EXPECT_TRUE(handedOver);
+                EXPECT_EQ(QProjectBundle::open(package).database().fetchResearchMemo(memo.id)->body, typed.body);
+                continue;
+            }
+            EXPECT_EQ(open.storePendingWriting(), !moment.storeRefuses);
+            EXPECT_TRUE(handedOver);
+            EXPECT_EQ(store().fetchResearchMemo(memo.id)->body,
+                      moment.storeRefuses ? QStringLiteral("Stored") : typed.body);
+            if (moment.storeRefuses) {
+                // Still kept: tried again, and stored, once the store takes it.
+                execute("DROP TRIGGER refuse_memos");
+                EXPECT_TRUE(open.storePendingWriting());
+                EXPECT_EQ(store().fetchResearchMemo(memo.id)->body, typed.body);
+            }
+            // The next case starts from a session of its own, with no kind of kept writing made yet.
+            state->closeProject();
+        }
+    }
 }
 
 } // namespace

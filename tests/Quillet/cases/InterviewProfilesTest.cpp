@@ -331,7 +331,7 @@ TEST_F(CaseFileLifetimeTest, LeavingTheScreenSavesAtOnce)
     EXPECT_EQ(storedLabel(ward), QStringLiteral("P01"));
 }
 
-TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOnce)
+TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureAsksBeforeTheWritingGoes)
 {
     const Recording ward = addRecording(QStringLiteral("Ward"));
     MainWindow mainWindow(*state);
@@ -352,14 +352,23 @@ TEST_F(CaseFileLifetimeTest, ClosingTheProjectSavesFirstAndAFailureHoldsItOpenOn
     InterviewProfilesView *profiles = openProfiles(*projectView);
     refuseProfileWrites();
     type(profiles, QStringLiteral("X"));
+    // The failed save is reported, and once its alert is read the close asks before the writing goes: Cancel keeps
+    // the project.
     state->closeProject();
-    ASSERT_TRUE(state->currentBundle()) << "the failed save holds the close back";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(state->currentBundle());
     ASSERT_TRUE(projectView->state().loadError());
     EXPECT_EQ(projectView->state().loadErrorTitle(), QStringLiteral("Couldn't Save Interview Profile"));
     ASSERT_TRUE(projectView->errorAlert());
     projectView->errorAlert()->close();
-    // Told once, the researcher may close, letting the writing go.
-    const auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
+    QCoreApplication::processEvents();
+    auto asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Cancel"));
+    QCoreApplication::processEvents();
+    EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));
+    ASSERT_TRUE(state->currentBundle());
+    EXPECT_EQ(profiles->state().editor().caseLabel(), QStringLiteral("P01X"));
+    // Discard lets the writing go with the project.
+    asked = QuilletTest::answerTheNextQuestion(QStringLiteral("Discard"));
     state->closeProject();
     QCoreApplication::processEvents();
     EXPECT_THAT(asked->toStdString(), testing::HasSubstr("Discard Unsaved Writing?"));

@@ -476,7 +476,7 @@ TEST_F(EditorFixture, ALineLeftOpenInItsTextEditorIsSavedOnLeavingOrQuitting)
     EXPECT_EQ(store().fetchSegment(left)->text, QStringLiteral("Left for the codebook."));
 
     const QUuid quit = openEditorOn(5, QStringLiteral("Typed before quitting."));
-    EXPECT_TRUE(project.savePendingEdits());
+    EXPECT_TRUE(project.session().storePendingWriting());
     EXPECT_EQ(store().fetchSegment(quit)->text, QStringLiteral("Typed before quitting."));
 }
 
