@@ -244,9 +244,11 @@ TEST_F(ProjectOpeningTest, AnOpenAskedThroughThePanelAndGivenUpGivesTheKeyboardB
         ASSERT_NE(panel, nullptr);
         panel->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
-        // Entering a package in the panel picks it.
-        emit panel->directoryEntered(other);
+        // The package is picked while the panel still has the keyboard (a desktop gives it back to the window a
+        // moment after the panel goes).
+        emit panel->packageChosen(other);
         ASSERT_TRUE(disk.reached.tryAcquire(1, 30'000));
+        panel->close();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         if (!fails)

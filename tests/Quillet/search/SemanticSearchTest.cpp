@@ -347,14 +347,12 @@ TEST_F(SemanticSearchTest, CancellingASearchFromItsButtonLeavesTheKeyboardInTheS
     QTest::keyClicks(field, QStringLiteral("rota"));
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(view->state().isSearching());
-    // Tab from the field reaches the bar's Cancel; Space presses it.
-    QWidget *cancel = nullptr;
-    for (BrevaneButton *button : view->findChildren<BrevaneButton *>()) {
-        if (button->isVisible() && button->text() == QStringLiteral("Cancel"))
-            cancel = button;
-    }
+    // The Cancel under the progress, taken with the mouse, then pressed: its page goes as the search stops.
+    auto *cancel = view->findChild<BrevaneButton *>(QStringLiteral("contentCancelButton"));
     ASSERT_NE(cancel, nullptr);
-    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisible(); }));
+    cancel->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), cancel);
     QTest::keyClick(cancel, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().isSearching(); }, 10000));
     QCoreApplication::processEvents();
