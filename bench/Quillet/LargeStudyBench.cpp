@@ -1,7 +1,9 @@
 // A study of realistic size opened in the real main window, offscreen, and walked the way a researcher walks it:
 // open the project, every sidebar destination, and the actions of each screen, three passes. For each step it
 // reports the window's longest freeze (a 1 ms heartbeat on the GUI thread) and the time until the screen shows the
-// data the step asked for; after each pass, resident memory; around each pass, the machine's load average.
+// data the step asked for; after each pass, resident memory; around each pass, the machine's load average. Some steps
+// write while a long read runs (a second attach 100 ms after the first, an edit the window stores 100 ms after an
+// input that starts seconds of reading): their freeze includes how long the window's write waited for the connection.
 //
 //   build/bench/Quillet/LargeStudyBench              200 interviews of 500 timed lines (100,000 lines), 60 codes
 //                                                    in three levels, 20,000 accepted excerpts, 40 findings with
