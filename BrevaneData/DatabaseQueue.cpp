@@ -5,14 +5,19 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 DatabaseQueue::DatabaseQueue(const QString &path, SqliteConnection::OpenMode mode)
     : m_connection(path, mode)
-{ }
+{
+    m_connection.setStopRequest(&m_stopRead);
+}
 
 DatabaseQueue::~DatabaseQueue()
 {
     // The recorder's hook must go before the connection closes.
     m_recorder.reset();
+    m_connection.setStopRequest(nullptr);
 }
 
 void DatabaseQueue::recordChanges()
@@ -68,7 +73,9 @@ void DatabaseQueue::ChangeReport::take()
 DatabaseQueue::DatabaseQueue(const QString &path, ProjectReadOnlyError readOnly)
     : m_connection(path, SqliteConnection::OpenMode::ReadOnly)
     , m_readOnly(std::move(readOnly))
-{ }
+{
+    m_connection.setStopRequest(&m_stopRead);
+}
 
 void DatabaseQueue::throwIfReadOnly(const SqliteError &error) const
 {
@@ -82,17 +89,96 @@ void DatabaseQueue::throwIfReadOnly(const SqliteError &error) const
         package, ProjectFileSystem::standard().writeRefusal(package).value_or(ProjectReadOnlyError::Reason::unknown));
 }
 
-DatabaseQueue::Guard::Guard(DatabaseQueue &queue)
+void DatabaseQueue::enqueue(Turn *turn)
+{
+    m_waiting.insert(
+        std::upper_bound(m_waiting.begin(), m_waiting.end(), turn,
+                         [](const Turn *left, const Turn *right) { return left->m_ticket < right->m_ticket; }),
+        turn);
+}
+
+void DatabaseQueue::handOver(Clock::time_point now)
+{
+    // The first write in the order of asking, unless a read that holds its place asked before it; with no write
+    // waiting, the first read.
+    const auto next = std::find_if(m_waiting.begin(), m_waiting.end(), [now](const Turn *turn) {
+        return turn->m_kind == Turn::Kind::write || turn->holdsItsPlace(now);
+    });
+    const auto chosen = next != m_waiting.end() ? next : m_waiting.begin();
+    if (chosen == m_waiting.end())
+        return;
+    Turn *turn = *chosen;
+    if (turn->m_kind == Turn::Kind::write) {
+        // The reads that asked before it give way by waiting longer.
+        for (auto passed = m_waiting.begin(); passed != chosen; ++passed) {
+            if (!(*passed)->m_gaveWaySince)
+                (*passed)->m_gaveWaySince = now;
+        }
+    }
+    m_waiting.erase(chosen);
+    m_holder = turn;
+    m_holderGivesWay = turn->m_kind == Turn::Kind::read && !turn->holdsItsPlace(now);
+    m_stopRead = false;
+    m_turnHandedOver.notify_all();
+}
+
+void DatabaseQueue::release(Clock::time_point now)
+{
+    m_owner.store(std::thread::id());
+    m_holder = nullptr;
+    m_holderGivesWay = false;
+    m_stopRead = false;
+    handOver(now);
+}
+
+DatabaseQueue::Turn::Turn(DatabaseQueue &queue, Kind kind)
     : m_queue(queue)
+    , m_kind(kind)
 {
     if (queue.m_owner.load() == std::this_thread::get_id())
         throw std::logic_error("A store operation was called from inside another store operation's transaction.");
-    queue.m_mutex.lock();
-    queue.m_owner.store(std::this_thread::get_id());
+    std::unique_lock lock(queue.m_turnMutex);
+    m_ticket = queue.m_nextTicket++;
+    queue.enqueue(this);
+    waitForTheConnection(lock);
 }
 
-DatabaseQueue::Guard::~Guard()
+DatabaseQueue::Turn::~Turn()
 {
-    m_queue.m_owner.store(std::thread::id());
-    m_queue.m_mutex.unlock();
+    const std::lock_guard lock(m_queue.m_turnMutex);
+    m_queue.release(Clock::now());
+}
+
+bool DatabaseQueue::Turn::wasStopped() const
+{
+    return m_queue.m_connection.stoppedOnRequest();
+}
+
+void DatabaseQueue::Turn::giveWay()
+{
+    std::unique_lock lock(m_queue.m_turnMutex);
+    const Clock::time_point now = Clock::now();
+    if (!m_gaveWaySince)
+        m_gaveWaySince = now;
+    // Behind every turn waiting now, the write that stopped it among them.
+    m_ticket = m_queue.m_nextTicket++;
+    m_queue.enqueue(this);
+    m_queue.release(now);
+    waitForTheConnection(lock);
+}
+
+bool DatabaseQueue::Turn::holdsItsPlace(Clock::time_point now) const
+{
+    return m_kind == Kind::read && m_gaveWaySince && now - *m_gaveWaySince >= readGivesWayFor;
+}
+
+void DatabaseQueue::Turn::waitForTheConnection(std::unique_lock<std::mutex> &lock)
+{
+    if (!m_queue.m_holder)
+        m_queue.handOver(Clock::now());
+    else if (m_kind == Kind::write && m_queue.m_holderGivesWay)
+        m_queue.m_stopRead = true;
+    m_queue.m_turnHandedOver.wait(lock, [this] { return m_queue.m_holder == this; });
+    m_queue.m_owner.store(std::this_thread::get_id());
+    m_queue.m_connection.forgetStops();
 }

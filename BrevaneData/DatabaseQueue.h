@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,16 +20,25 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // The one serial connection of an open project. Every store call, from whichever thread, runs its whole
-// transaction under the queue's lock, so transactions never overlap. The queue is not re-entrant: a store call
-// made from inside another's transaction is a programming error and throws instead of deadlocking.
+// transaction in its turn, so transactions never overlap. The queue is not re-entrant: a store call made from inside
+// another's transaction is a programming error and throws instead of deadlocking.
+//
+// Writes come first. The window writes on its own thread while reads of a large study run for seconds on workers,
+// so a write waits for no read: a write that asks for the connection while a read holds it stops the read at its
+// next safe point (a statement's progress check), takes the connection before any read, and the read runs again
+// after it, whole, so that it never mixes rows from before and after the write. A read gives way like this, stopped
+// or passed while it waits, for `readGivesWayFor` from the first time it does; from then on it keeps its place and
+// runs to its end, so that a read ends however densely writes come. Turns are handed over in that order, never
+// raced for: a thread that asks later never takes the connection from one that was promised it.
 class ChangeRecorder;
 
 class DatabaseQueue
 {
 public:
-    // Told what each committed write changed, on the thread that wrote, once the queue's lock is released.
+    // Told what each committed write changed, on the thread that wrote, once its turn on the connection has ended.
     using ChangeListener = std::function<void(const ChangeSet &changes)>;
 
     explicit DatabaseQueue(const QString &path,
@@ -43,11 +55,14 @@ public:
     void recordChanges();
     // From now on every write transaction that changes a row reports its ChangeSet to `listener`, in place of
     // any listener before; changes are recorded first when they are not yet. `owner` only names the listener for
-    // removeChangeListener. Neither takes the queue's lock once changes are recorded, so a listener comes and goes
-    // without waiting for a transaction under way.
+    // removeChangeListener. Neither waits for a turn on the connection once changes are recorded, so a listener comes
+    // and goes without waiting for a transaction under way.
     void setChangeListener(ChangeListener listener, const void *owner);
     // Stops the reports, unless another owner's listener has taken the place of `owner`'s meanwhile.
     void removeChangeListener(const void *owner);
+
+    // How long a read keeps giving way to writes, from the first time it does; after it, writes wait for the read.
+    static constexpr std::chrono::milliseconds readGivesWayFor { 1000 };
 
     QString path() const { return m_connection.path(); }
     // Set when the queue was opened without ever writing: why the project cannot be changed.
@@ -58,12 +73,37 @@ public:
     using ReadObserver = void (*)();
     static void setReadObserver(ReadObserver observer) { s_readObserver.store(observer); }
 
-    // Runs body(SqliteConnection &) in one read-only transaction and returns its result.
+    // Runs body(SqliteConnection &) in one read-only transaction and returns its result. A write waiting for the
+    // connection may stop the body part-way; it is then called again from the start once the write is in, so it must
+    // keep what it gathers inside itself and change nothing outside the store.
     template<typename Body> auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         if (const ReadObserver observer = s_readObserver.load(std::memory_order_relaxed))
             observer();
-        return inTransaction(SqliteTransaction::Kind::Read, std::forward<Body>(body));
+        Turn turn(*this, Turn::Kind::read);
+        for (;; turn.giveWay()) {
+            try {
+                SqliteTransaction transaction(m_connection, SqliteTransaction::Kind::Read);
+                if constexpr (std::is_void_v<std::invoke_result_t<Body, SqliteConnection &>>) {
+                    body(m_connection);
+                    if (!turn.wasStopped()) {
+                        transaction.commit();
+                        return;
+                    }
+                } else {
+                    auto result = body(m_connection);
+                    // A body that caught the stop and went on has half a read: it is run again like any other.
+                    if (!turn.wasStopped()) {
+                        transaction.commit();
+                        return result;
+                    }
+                }
+            } catch (...) {
+                // Whatever a stopped statement made the body throw, the read is not failing: it runs again.
+                if (!turn.wasStopped())
+                    throw;
+            }
+        }
     }
 
     // Runs body(SqliteConnection &) in one write transaction: committed when the body returns, rolled back
@@ -72,19 +112,19 @@ public:
     {
         ChangeReport report(*this);
         try {
-            return inTransaction(SqliteTransaction::Kind::Write, std::forward<Body>(body), &report);
+            return inWriteTransaction(std::forward<Body>(body), report);
         } catch (const SqliteError &error) {
             throwIfReadOnly(error);
             throw;
         }
     }
 
-    // Runs body(SqliteConnection &) under the lock without a transaction; the body manages its own (the
-    // migrator runs each migration in a transaction of its own).
+    // Runs body(SqliteConnection &) in a turn of its own, never stopped, without a transaction; the body manages its
+    // own (the migrator runs each migration in a transaction of its own).
     template<typename Body> auto inDatabase(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         try {
-            Guard guard(*this);
+            Turn turn(*this, Turn::Kind::write);
             return body(m_connection);
         } catch (const SqliteError &error) {
             throwIfReadOnly(error);
@@ -96,19 +136,44 @@ private:
     // SQLite's read-only refusal, in the words a researcher can act on.
     void throwIfReadOnly(const SqliteError &error) const;
 
-    class Guard
+    using Clock = std::chrono::steady_clock;
+
+    // One caller's turn on the connection: made when the caller asks, it waits until the connection is handed to it
+    // and holds it until it goes. A write or inDatabase never gives way; a read may have to (see the class).
+    class Turn
     {
     public:
-        explicit Guard(DatabaseQueue &queue);
-        ~Guard();
-        Guard(const Guard &) = delete;
-        Guard &operator=(const Guard &) = delete;
+        enum class Kind {
+            read = 1,
+            write, // a write transaction, or inDatabase: whatever may write
+        };
+
+        // Throws std::logic_error when this thread already holds the connection.
+        Turn(DatabaseQueue &queue, Kind kind);
+        ~Turn();
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+
+        // Whether a write waiting for the connection stopped a statement of this read since the turn began.
+        bool wasStopped() const;
+        // Hands the connection to the writes that wait and waits for it again, for a read that wasStopped().
+        void giveWay();
 
     private:
+        friend class DatabaseQueue;
+
+        bool holdsItsPlace(Clock::time_point now) const;
+        void waitForTheConnection(std::unique_lock<std::mutex> &lock);
+
         DatabaseQueue &m_queue;
+        Kind m_kind;
+        // The order of asking: a later turn never goes first, except a write before a read that gives way.
+        std::uint64_t m_ticket = 0;
+        // When this read first gave way.
+        std::optional<Clock::time_point> m_gaveWaySince;
     };
 
-    // Gathers a write's changes before it commits and hands them to the listener once the lock is released;
+    // Gathers a write's changes before it commits and hands them to the listener once the write's turn has ended;
     // a write that throws reports nothing.
     class ChangeReport
     {
@@ -120,11 +185,11 @@ private:
         ChangeReport(const ChangeReport &) = delete;
         ChangeReport &operator=(const ChangeReport &) = delete;
 
-        // Under the lock, as the transaction begins: rows an earlier failed write recorded never happened.
+        // In the write's turn, as the transaction begins: rows an earlier failed write recorded never happened.
         void begin();
-        // Under the lock, inside the transaction, just before it commits.
+        // In the write's turn, inside the transaction, just before it commits.
         void take();
-        // Under the lock, once the transaction has committed.
+        // In the write's turn, once the transaction has committed.
         void committed() { m_committed = true; }
 
     private:
@@ -135,37 +200,49 @@ private:
     };
 
     template<typename Body>
-    auto inTransaction(SqliteTransaction::Kind kind, Body &&body, ChangeReport *report = nullptr)
-        -> std::invoke_result_t<Body, SqliteConnection &>
+    auto inWriteTransaction(Body &&body, ChangeReport &report) -> std::invoke_result_t<Body, SqliteConnection &>
     {
-        Guard guard(*this);
-        if (report)
-            report->begin();
-        SqliteTransaction transaction(m_connection, kind);
+        Turn turn(*this, Turn::Kind::write);
+        report.begin();
+        SqliteTransaction transaction(m_connection, SqliteTransaction::Kind::Write);
         if constexpr (std::is_void_v<std::invoke_result_t<Body, SqliteConnection &>>) {
             body(m_connection);
-            if (report)
-                report->take();
+            report.take();
             transaction.commit();
-            if (report)
-                report->committed();
+            report.committed();
         } else {
             auto result = body(m_connection);
-            if (report)
-                report->take();
+            report.take();
             transaction.commit();
-            if (report)
-                report->committed();
+            report.committed();
             return result;
         }
     }
 
+    // Under m_turnMutex, with no turn holding the connection: hands it to the turn that goes next, if one waits.
+    void handOver(Clock::time_point now);
+    // Under m_turnMutex: the holder lets the connection go, to the turn that goes next.
+    void release(Clock::time_point now);
+    void enqueue(Turn *turn);
+
     static inline std::atomic<ReadObserver> s_readObserver { nullptr };
 
-    std::mutex m_mutex;
+    // Who holds the connection and who waits for it. Every change to them is made under the mutex by the thread
+    // that makes it, and whoever lets the connection go picks the next holder there and then.
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnHandedOver;
+    // By ticket.
+    std::vector<Turn *> m_waiting;
+    Turn *m_holder = nullptr;
+    // The holder is a read that still gives way.
+    bool m_holderGivesWay = false;
+    std::uint64_t m_nextTicket = 0;
+    // Raised while a write waits for a read that gives way: the connection's progress check then stops the read's
+    // statement. Lowered as the connection changes hands, so a write never sees it.
+    std::atomic<bool> m_stopRead = false;
     std::atomic<std::thread::id> m_owner;
     SqliteConnection m_connection;
-    // Made once, under the lock; it lives as long as the connection.
+    // Made once, in a turn; it lives as long as the connection.
     std::unique_ptr<ChangeRecorder> m_recorder;
     std::atomic<bool> m_isRecording = false;
     // The listener changes under its own lock, which a transaction holds only to copy it.

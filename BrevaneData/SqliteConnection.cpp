@@ -65,10 +65,22 @@ void SqliteConnection::execute(const QByteArray &sql)
 void SqliteConnection::setInterruptCheck(std::function<bool()> stop)
 {
     m_interruptCheck = std::move(stop);
-    // Asked every so many virtual machine steps: often enough to stop an index build within milliseconds, rarely
-    // enough to cost nothing measurable.
-    constexpr int stepsBetweenChecks = 10000;
-    if (m_interruptCheck)
+    watchProgress();
+}
+
+void SqliteConnection::setStopRequest(const std::atomic<bool> *request)
+{
+    m_stopRequest = request;
+    watchProgress();
+}
+
+void SqliteConnection::watchProgress()
+{
+    // Asked every thousand steps of SQLite's machine (some tens of microseconds of a running statement), which is
+    // about all a write waits for a read to stop, or a cancelled open for an index build; the asking costs nothing
+    // measurable.
+    constexpr int stepsBetweenChecks = 1000;
+    if (m_interruptCheck || m_stopRequest)
         sqlite3_progress_handler(m_handle, stepsBetweenChecks, &SqliteConnection::askInterruptCheck, this);
     else
         sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
@@ -76,8 +88,14 @@ void SqliteConnection::setInterruptCheck(std::function<bool()> stop)
 
 int SqliteConnection::askInterruptCheck(void *connection)
 {
-    const auto *self = static_cast<const SqliteConnection *>(connection);
-    return self->m_interruptCheck && self->m_interruptCheck() ? 1 : 0;
+    auto *self = static_cast<SqliteConnection *>(connection);
+    if (self->m_interruptCheck && self->m_interruptCheck())
+        return 1;
+    if (self->m_stopRequest && self->m_stopRequest->load(std::memory_order_relaxed)) {
+        self->m_stoppedOnRequest = true;
+        return 1;
+    }
+    return 0;
 }
 
 SqliteStatement SqliteConnection::prepare(const QByteArray &sql)

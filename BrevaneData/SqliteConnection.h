@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,10 +66,17 @@ public:
 
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     qint64 changes() const;
-    // While set, a running statement asks `stop` every few thousand steps and ends with SQLITE_INTERRUPT once it
-    // answers true, rolling back what its transaction wrote; an empty function lets statements run to their end.
-    // For work the researcher may give up half-way, such as bringing a large project up to date.
+    // While set, a running statement asks `stop` every thousand steps and ends with SQLITE_INTERRUPT once it answers
+    // true, rolling back what its transaction wrote; an empty function lets statements run to their end. For work the
+    // researcher may give up half-way, such as bringing a large project up to date.
     void setInterruptCheck(std::function<bool()> stop);
+    // While set, a running statement also ends with SQLITE_INTERRUPT once `request` is raised, at the same steps:
+    // how the connection's queue stops a read that a write is waiting for. The interrupt check is asked first; a
+    // statement it stops is no stop on request. `request` must outlive the connection or be unset before it goes.
+    void setStopRequest(const std::atomic<bool> *request);
+    // Whether a statement ended because the stop request was raised, since forgetStops().
+    bool stoppedOnRequest() const { return m_stoppedOnRequest; }
+    void forgetStops() { m_stoppedOnRequest = false; }
     QString path() const { return m_path; }
 
 private:
@@ -76,10 +84,14 @@ private:
     friend class ChangeRecorder;
     void giveBack(const QByteArray &sql, std::unique_ptr<SqliteStatement> statement);
 
+    // Installs the progress check while the interrupt check or the stop request is set.
+    void watchProgress();
     static int askInterruptCheck(void *connection);
 
     QString m_path;
     sqlite3 *m_handle = nullptr;
     std::function<bool()> m_interruptCheck;
+    const std::atomic<bool> *m_stopRequest = nullptr;
+    bool m_stoppedOnRequest = false;
     std::unordered_map<std::string, std::vector<std::unique_ptr<SqliteStatement>>> m_cache;
 };

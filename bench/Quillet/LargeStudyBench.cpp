@@ -1,7 +1,9 @@
 // A study of realistic size opened in the real main window, offscreen, and walked the way a researcher walks it:
 // open the project, every sidebar destination, and the actions of each screen, three passes. For each step it
 // reports the window's longest freeze (a 1 ms heartbeat on the GUI thread) and the time until the screen shows the
-// data the step asked for; after each pass, resident memory; around each pass, the machine's load average.
+// data the step asked for; after each pass, resident memory; around each pass, the machine's load average. Some steps
+// write while a long read runs (a second attach 100 ms after the first, an edit the window stores 100 ms after an
+// input that starts seconds of reading): their freeze includes how long the window's write waited for the connection.
 //
 //   build/bench/Quillet/LargeStudyBench              200 interviews of 500 timed lines (100,000 lines), 60 codes
 //                                                    in three levels, 20,000 accepted excerpts, 40 findings with
@@ -21,6 +23,7 @@
 #include "StudyFacts.h"
 
 #include <app/JobRunner.h>
+#include <app/ProjectSession.h>
 #include <shell/AppState.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectSidebarView.h>
@@ -214,8 +217,10 @@ enum class Shown {
     findingSelected,
     reviewQueue,
     queueAttached,
+    queueAttachedTwice,
     queueClosed,
     picker,
+    pickerClosed,
     pickerSearched,
     pickerSearchCleared,
     pickerAttached,
@@ -406,6 +411,11 @@ private:
                   return rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review"))
                       == m_numberBefore - 1;
               } },
+            { Shown::queueAttachedTwice, QStringLiteral("the list \"Excerpts to review\" has two rows fewer"),
+              [this] {
+                  return rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review"))
+                      == m_numberBefore - 2;
+              } },
             { Shown::queueClosed,
               QStringLiteral("the sheet \"Evidence Review\" is gone and Findings shows its rail and a finding"),
               [this, area] {
@@ -447,6 +457,13 @@ private:
               [this, area] {
                   return !dialog(QStringLiteral("Attach Coded Evidence"))
                       && rows(area(), QStringLiteral("Evidence")) == m_numberBefore + 1;
+              } },
+            { Shown::pickerClosed,
+              QStringLiteral("the sheet \"Attach Coded Evidence\" is gone and Findings shows its rail and a finding"),
+              [this, area] {
+                  return !dialog(QStringLiteral("Attach Coded Evidence"))
+                      && rows(area(), QStringLiteral("Findings")) == m_facts.findingTitles.size()
+                      && !fieldText(area(), QStringLiteral("Finding title")).isEmpty();
               } },
             { Shown::caseByFinding,
               QStringLiteral("Case Comparison: a list has one row per finding and a label shows a finding's title"),
@@ -564,6 +581,47 @@ private:
     {
         return step(
             title, {}, [this, title] { return goTo(title); }, shown);
+    }
+
+    // How long after a step's input its second input comes: while the reads the first one started still run.
+    static constexpr int laterInputMilliseconds = 100;
+
+    // The step with a second input given `laterInputMilliseconds` after its own, from the window's event loop as a
+    // second click or an autosave's timer is; the step's data counts as shown only once that input was taken.
+    BenchStep withLaterInput(BenchStep step, std::function<QString()> input)
+    {
+        step.act = [this, act = std::move(step.act), input = std::move(input), name = step.name] {
+            const QString failure = act();
+            if (!failure.isEmpty())
+                return failure;
+            m_laterInputTaken = false;
+            QTimer::singleShot(laterInputMilliseconds, this, [this, input, name] {
+                const QString refused = input();
+                if (!refused.isEmpty())
+                    std::cerr << name.toStdString() << ": its second input was not taken: " << refused.toStdString()
+                              << std::endl;
+                m_laterInputTaken = refused.isEmpty();
+            });
+            return QString();
+        };
+        step.shown = [this, shown = std::move(step.shown)] { return m_laterInputTaken && shown(); };
+        step.shownMeaning += QStringLiteral(", and the second input was taken");
+        return step;
+    }
+
+    // An edit the window stores on its own thread, as an autosave does: the project's notes, which no step checks.
+    QString storeAnEdit()
+    {
+        ProjectSession *session = m_appState.currentSession();
+        if (!session)
+            return QStringLiteral("no project is open");
+        try {
+            session->updateProject(
+                [this](Project &project) { project.notes = QStringLiteral("Edit %1").arg(++m_editsStored); });
+        } catch (const std::exception &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
     }
 
     static constexpr int pickerSearchLetters = 3;
@@ -704,49 +762,59 @@ private:
         steps << step(
             QStringLiteral("open the evidence review queue"), {},
             [this] { return clickButton(screen(), QStringLiteral("Review Evidence")); }, Shown::reviewQueue);
-        steps << step(
-            QStringLiteral("attach evidence from the review queue"),
-            { { [] {
-                   QDialog *queue = dialog(QStringLiteral("Evidence Review"));
-                   QAbstractItemView *items = view(queue, QStringLiteral("Excerpts to review"));
-                   return items && clickRow(items, items->model()->index(0, 0))
-                       ? QString()
-                       : QStringLiteral("no excerpt to review");
-               },
-                [] {
-                    return widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")) != nullptr;
-                } },
-              { [] {
-                   auto *menu = qobject_cast<QComboBox *>(
-                       widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")));
-                   if (!menu)
-                       return QStringLiteral("no finding menu in the review queue");
-                   // The first finding, chosen from the keyboard as the researcher would.
-                   menu->setFocus();
-                   QTest::keyClick(menu, Qt::Key_Down);
-                   return QString();
-               },
-                [] {
-                    const QAbstractButton *attach
-                        = button(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Attach Exact Evidence"));
-                    return attach && attach->isEnabled();
-                } } },
-            [this] {
-                QDialog *queue = dialog(QStringLiteral("Evidence Review"));
-                m_numberBefore = rows(queue, QStringLiteral("Excerpts to review"));
-                return clickButton(queue, QStringLiteral("Attach Exact Evidence"));
-            },
-            Shown::queueAttached);
-        steps << step(
-            QStringLiteral("close the evidence review queue"), {},
-            [] {
-                QDialog *queue = dialog(QStringLiteral("Evidence Review"));
-                if (!queue)
-                    return QStringLiteral("the review queue is not open");
-                QTest::keyClick(queue, Qt::Key_Escape);
-                return QString();
-            },
-            Shown::queueClosed);
+        // The first excerpt of the queue picked, and a finding chosen for it.
+        const QList<SetupStage> queueExcerptPicked = {
+            { [] {
+                 QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+                 QAbstractItemView *items = view(queue, QStringLiteral("Excerpts to review"));
+                 return items && clickRow(items, items->model()->index(0, 0)) ? QString()
+                                                                              : QStringLiteral("no excerpt to review");
+             },
+              [] { return widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")) != nullptr; } },
+            { [] {
+                 auto *menu = qobject_cast<QComboBox *>(
+                     widget(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Finding")));
+                 if (!menu)
+                     return QStringLiteral("no finding menu in the review queue");
+                 // The first finding, chosen from the keyboard as the researcher would.
+                 menu->setFocus();
+                 QTest::keyClick(menu, Qt::Key_Down);
+                 return QString();
+             },
+              [] {
+                  const QAbstractButton *attach
+                      = button(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Attach Exact Evidence"));
+                  return attach && attach->isEnabled();
+              } }
+        };
+        const auto attachFromQueue = [this] {
+            QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+            m_numberBefore = rows(queue, QStringLiteral("Excerpts to review"));
+            return clickButton(queue, QStringLiteral("Attach Exact Evidence"));
+        };
+        const auto closeQueue = [] {
+            QDialog *queue = dialog(QStringLiteral("Evidence Review"));
+            if (!queue)
+                return QStringLiteral("the review queue is not open");
+            QTest::keyClick(queue, Qt::Key_Escape);
+            return QString();
+        };
+        steps << step(QStringLiteral("attach evidence from the review queue"), queueExcerptPicked, attachFromQueue,
+                      Shown::queueAttached);
+        // The first attach starts the reads of what it changed; the second comes while they run.
+        steps << withLaterInput(step(QStringLiteral("attach twice from the review queue, 100 ms apart"),
+                                     queueExcerptPicked, attachFromQueue, Shown::queueAttachedTwice),
+                                [this] {
+                                    return clickButton(dialog(QStringLiteral("Evidence Review")),
+                                                       QStringLiteral("Attach Exact Evidence"));
+                                });
+        steps << step(QStringLiteral("close the evidence review queue"), {}, closeQueue, Shown::queueClosed);
+        steps << withLaterInput(step(
+                                    QStringLiteral("open the evidence review queue, an edit stored 100 ms in"), {},
+                                    [this] { return clickButton(screen(), QStringLiteral("Review Evidence")); },
+                                    Shown::reviewQueue),
+                                [this] { return storeAnEdit(); });
+        steps << step(QStringLiteral("close the evidence review queue again"), {}, closeQueue, Shown::queueClosed);
         steps << step(
             QStringLiteral("open the evidence picker"), {},
             [this] { return clickButton(screen(), QStringLiteral("Add Evidence")); }, Shown::picker);
@@ -808,6 +876,21 @@ private:
                 return clickButton(dialog(QStringLiteral("Attach Coded Evidence")), QStringLiteral("Attach Evidence"));
             },
             Shown::pickerAttached);
+        steps << withLaterInput(step(
+                                    QStringLiteral("open the evidence picker, an edit stored 100 ms in"), {},
+                                    [this] { return clickButton(screen(), QStringLiteral("Add Evidence")); },
+                                    Shown::picker),
+                                [this] { return storeAnEdit(); });
+        steps << step(
+            QStringLiteral("close the evidence picker"), {},
+            [] {
+                QDialog *picker = dialog(QStringLiteral("Attach Coded Evidence"));
+                if (!picker)
+                    return QStringLiteral("the picker is not open");
+                QTest::keyClick(picker, Qt::Key_Escape);
+                return QString();
+            },
+            Shown::pickerClosed);
 
         steps << destination(QStringLiteral("Case Comparison"), Shown::caseByFinding);
         steps.last().name = QStringLiteral("Case Comparison (by finding)");
@@ -827,6 +910,9 @@ private:
                 QStringLiteral("Reports & Exports: %1 tab").arg(title), {},
                 [this, title = title] { return clickTab(title); }, shown);
         steps << destination(QStringLiteral("Privacy & Data"), Shown::privacy);
+        steps << withLaterInput(destination(QStringLiteral("Reports & Exports"), Shown::exportsTab),
+                                [this] { return storeAnEdit(); });
+        steps.last().name = QStringLiteral("Reports & Exports again, an edit stored 100 ms in");
 
         steps << step(
             QStringLiteral("open a transcript"), {}, [this] { return goTo(m_facts.transcriptName); },
@@ -986,6 +1072,9 @@ private:
     // The letters the picker's search is given, one a step.
     QString m_pickerWord;
     QString m_renamedCode;
+    // Whether the second input of the step under way was taken, and how many edits the walk has stored.
+    bool m_laterInputTaken = false;
+    int m_editsStored = 0;
 };
 
 // Builds the study of this shape unless the cache holds it (in a child process, so that this one starts with an
