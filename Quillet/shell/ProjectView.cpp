@@ -242,7 +242,10 @@ void ProjectView::keepKeyboardInScreen(Keyboard rule, QWidget *wasAt)
     // While the window takes no input (a project on its way) the band keeps the keyboard.
     if (!screen || !isEnabled() || !isVisible())
         return;
-    const auto takes = [](const QWidget *control) { return control && control->isVisible() && control->isEnabled(); };
+    // A page that took the keyboard for want of a control (a stacked page switched under it) takes no key either.
+    const auto takes = [](const QWidget *control) {
+        return control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus;
+    };
     if (takes(wasAt) && isAncestorOf(wasAt)) {
         wasAt->setFocus(Qt::OtherFocusReason);
         return;

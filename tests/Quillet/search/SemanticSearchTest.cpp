@@ -360,6 +360,8 @@ TEST_F(SemanticSearchTest, CancellingASearchFromItsButtonLeavesTheKeyboardInTheS
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(view->isAncestorOf(focused)) << focused->metaObject()->className();
     EXPECT_TRUE(focused->isVisible() && focused->isEnabled());
+    // A control, not the page the search's page gave way to, which takes no key.
+    EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus) << focused->metaObject()->className();
 }
 
 } // namespace
