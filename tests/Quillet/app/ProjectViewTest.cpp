@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -824,6 +825,25 @@ TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
         EXPECT_TRUE(keyboardInScreen()) << hide;
         last->setEnabled(true);
         last->show();
+    }
+
+    // A stacked page of the screen switched under the keyboard to a page with no control (a search giving way to its
+    // idle page): the page that comes takes the keyboard, where no key does anything and the next Tab leaves the
+    // screen. The keyboard goes to a control of the screen instead.
+    {
+        auto *pages = new QStackedWidget(screen);
+        auto *withControl = new QPushButton(QStringLiteral("Cancel"));
+        pages->addWidget(withControl);
+        pages->addWidget(new QWidget);
+        pages->show();
+        withControl->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), withControl);
+        pages->setCurrentIndex(1);
+        EXPECT_TRUE(keyboardInScreen());
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->focusPolicy() & Qt::TabFocus) << focused->metaObject()->className();
+        delete pages;
     }
 
     ProjectSidebarList *list = view->sidebar()->list();
