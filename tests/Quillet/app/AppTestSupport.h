@@ -4,6 +4,7 @@
 #include <BrevaneData/ProjectFileSystem.h>
 #include <app/ProjectSession.h>
 #include <shell/AppState.h>
+#include <shell/SingleInstance.h>
 #include <support/TemporaryFolder.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace QuilletTest {
@@ -112,6 +115,17 @@ inline std::shared_ptr<QString> answerTheNextQuestion(const QString &answer)
         }
     });
     return asked;
+}
+
+// A second launch is another process: it forwards from a thread of its own while this one's event loop answers.
+inline bool forwardFromAnotherLaunch(const QString &serverName, const QStringList &paths)
+{
+    std::future<bool> forwarded = std::async(std::launch::async, [&serverName, paths] {
+        return SingleInstance(serverName).forwardToRunningInstance(paths);
+    });
+    while (forwarded.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return forwarded.get();
 }
 
 } // namespace QuilletTest

@@ -27,6 +27,8 @@
 
 namespace {
 
+using QuilletTest::forwardFromAnotherLaunch;
+
 using QuilletTest::HeldDisk;
 
 // What a row does, in order.
@@ -135,17 +137,6 @@ struct Row
     QList<Step> steps;
     Outcome expected;
 };
-
-// A second launch is another process: it forwards from a thread of its own while this one's event loop answers.
-bool forwardFromAnotherLaunch(const QString &serverName, const QStringList &paths)
-{
-    std::future<bool> forwarded = std::async(std::launch::async, [&serverName, paths] {
-        return SingleInstance(serverName).forwardToRunningInstance(paths);
-    });
-    while (forwarded.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents();
-    return forwarded.get();
-}
 
 // The questions, and the packages of every row.
 const QString discard = QStringLiteral("Discard Unsaved Writing?");

@@ -1,3 +1,5 @@
+#include "AppTestSupport.h"
+
 #include <shell/ProjectOpenPanel.h>
 #include <shell/SingleInstance.h>
 #include <support/TemporaryFolder.h>
@@ -18,16 +20,7 @@
 
 namespace {
 
-// A second launch is another process: it forwards from a thread of its own while this one's event loop answers.
-bool forwardFromAnotherLaunch(const QString &serverName, const QStringList &paths)
-{
-    std::future<bool> forwarded = std::async(std::launch::async, [&serverName, paths] {
-        return SingleInstance(serverName).forwardToRunningInstance(paths);
-    });
-    while (forwarded.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        QCoreApplication::processEvents();
-    return forwarded.get();
-}
+using QuilletTest::forwardFromAnotherLaunch;
 
 TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
 {
