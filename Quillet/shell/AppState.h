@@ -12,9 +12,7 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
