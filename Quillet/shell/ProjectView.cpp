@@ -178,10 +178,15 @@ void ProjectView::ask(ProjectLifecycle::Question question)
         // is counted, and once the last has ended there is nothing left to lose, so the leave goes ahead unasked.
         connect(&exports, &ExportWriter::started, box, describe);
         connect(&exports, &ExportWriter::progressed, box, describe);
-        connect(&exports, &ExportWriter::ended, box, [box, yes, &exports] {
-            if (exports.waitingCount() == 0)
-                yes->click();
-        });
+        // Answered once the writer has finished telling of its end: the yes may close the project, and the writer
+        // with it.
+        connect(
+            &exports, &ExportWriter::ended, box,
+            [yes, writer = QPointer<ExportWriter>(&exports)] {
+                if (!writer || writer->waitingCount() == 0)
+                    yes->click();
+            },
+            Qt::QueuedConnection);
     }
     box->setAttribute(Qt::WA_DeleteOnClose);
     // One answer, however the box goes (a button, Escape, its window closed): anything but the yes button is Cancel.
