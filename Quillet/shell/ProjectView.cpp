@@ -179,11 +179,11 @@ void ProjectView::ask(ProjectLifecycle::Question question)
         connect(&exports, &ExportWriter::started, box, describe);
         connect(&exports, &ExportWriter::progressed, box, describe);
         // Answered once the writer has finished telling of its end: the yes may close the project, and the writer
-        // with it.
+        // with it. By then the writer may have started the next export, so it is asked whether anything is left.
         connect(
             &exports, &ExportWriter::ended, box,
             [yes, writer = QPointer<ExportWriter>(&exports)] {
-                if (!writer || writer->waitingCount() == 0)
+                if (!writer || (!writer->isWriting() && writer->waitingCount() == 0))
                     yes->click();
             },
             Qt::QueuedConnection);

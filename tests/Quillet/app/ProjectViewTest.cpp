@@ -929,6 +929,10 @@ TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToT
     gates[1]->release();
     EXPECT_TRUE(saying(QStringLiteral("third.txt"), 0));
     EXPECT_EQ(stopButton(*open)->text(), QStringLiteral("Stop Export"));
+    // The end of the second export is fully told by now; the third is still being written, so the question stays.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(open && open->isVisible());
+    EXPECT_TRUE(state->currentBundle());
     gates[2]->release();
     // Nothing is left to stop: the question goes by itself, and the close goes ahead.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
