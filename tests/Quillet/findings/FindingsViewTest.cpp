@@ -39,6 +39,16 @@ protected:
         QuilletTest::settle(session());
         return view;
     }
+
+    // The picker of the finding shown, opened from its Add Evidence button; null when either is missing.
+    EvidencePickerSheet *openPicker(ProjectViewState &window, ScreenRouter &router)
+    {
+        FindingsView *view = openFindings(window, router);
+        if (!view)
+            return nullptr;
+        QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
+        return qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    }
 };
 
 TEST_F(FindingsViewTest, aHandedOverFindingOpensSelectedAndANewFindingIsWrittenFromTheRail)
@@ -198,11 +208,9 @@ TEST_F(FindingsViewTest, thePickerOpensAtOnceAndShowsItsOptionsWhenRead)
     addFinding(QStringLiteral("Export friction"));
     ProjectViewState window(*state, session());
     ScreenRouter router(window);
-    FindingsView *view = openFindings(window, router);
-    ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
-    auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    EvidencePickerSheet *picker = openPicker(window, router);
     ASSERT_NE(picker, nullptr);
+    auto *view = qobject_cast<FindingsView *>(router.currentScreen());
     QuilletTest::checkModelsUnder(picker);
     EXPECT_TRUE(picker->state().isWaitingForOptions());
     EXPECT_FALSE(picker->emptyState()->isVisible()) << "no \"No Matching Material\" while the options are read";
@@ -222,10 +230,7 @@ TEST_F(FindingsViewTest, thePickerOpensWithTheKeyboardInTheSearchField)
     addFinding(QStringLiteral("Export friction"));
     ProjectViewState window(*state, session());
     ScreenRouter router(window);
-    FindingsView *view = openFindings(window, router);
-    ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->detail()->addEvidenceButton(), Qt::LeftButton);
-    auto *picker = qobject_cast<EvidencePickerSheet *>(view->presentedSheet());
+    EvidencePickerSheet *picker = openPicker(window, router);
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(picker->brief()->lensControl()->isVisibleTo(picker)) << "the lens is there to take the keyboard";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == picker; }));
