@@ -100,8 +100,8 @@ void FileExport::presentSavePanel(const QString &suggestedName, const QString &f
                    });
 }
 
-QWidget *FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension,
-                                    LocationHandler onChosen, QObject *owner)
+void FileExport::chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen,
+                                QObject *owner)
 {
     // A fresh panel per save: two saves started one after the other get two independent panels.
     auto *parent = qobject_cast<QWidget *>(owner);
@@ -136,5 +136,4 @@ QWidget *FileExport::chooseLocation(const QString &suggestedName, const QString 
         onChosen(chosen.first());
     });
     panel->show();
-    return panel;
 }

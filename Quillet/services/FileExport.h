@@ -7,7 +7,6 @@
 #include <functional>
 
 class QObject;
-class QWidget;
 
 // The one way the application writes an export to a file the researcher picks: the caller makes the whole
 // content first, then hands it over with a suggested name; a save panel asks where, and the write happens
@@ -35,9 +34,9 @@ public:
     // (on the job runner, with progress). Cancelling calls nothing. Every panel opens in the folder the previous
     // confirmed one chose, while it exists, else in the Documents folder (else home). The panel belongs to `owner`
     // when one is given: it closes, unanswered, as the owner goes, and a widget owner is also its parent, so that it
-    // takes no input while its owner takes none. Gives the panel, which deletes itself once closed.
-    static QWidget *chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen,
-                                   QObject *owner = nullptr);
+    // takes no input while its owner takes none. The panel deletes itself once closed.
+    static void chooseLocation(const QString &suggestedName, const QString &fileExtension, LocationHandler onChosen,
+                               QObject *owner = nullptr);
 
     // The name the panel proposes: the suggested name made safe, a full stop and the extension, always appended.
     static QString proposedFileName(const QString &suggestedName, const QString &fileExtension);

@@ -4,6 +4,8 @@
 #include "app/ProjectSession.h"
 #include "reports/ExportWriter.h"
 
+#include <BrevaneData/PackageLayout.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -197,10 +199,19 @@ void ProjectLifecycle::cancel()
         return;
     const Transition transition(*this);
     m_queued.reset();
-    if (m_phase == Phase::opening && m_underWay->kind != Kind::create) {
+    giveUpUnderWay(false);
+}
+
+void ProjectLifecycle::giveUpUnderWay(bool listCreate)
+{
+    if (m_phase != Phase::opening)
+        return;
+    if (m_underWay->kind != Kind::create) {
         m_phase = Phase::givingUp;
         // Stops the update of a large database at a safe point; the job ends once its worker has returned.
         m_job->cancel();
+    } else if (listCreate) {
+        m_phase = Phase::listing;
     }
 }
 
@@ -214,14 +225,7 @@ void ProjectLifecycle::close()
         return;
     }
     m_queued.reset();
-    if (m_phase == Phase::opening) {
-        if (m_underWay->kind == Kind::create) {
-            m_phase = Phase::listing;
-        } else {
-            m_phase = Phase::givingUp;
-            m_job->cancel();
-        }
-    }
+    giveUpUnderWay(true);
     m_host.closeShown();
 }
 
@@ -347,6 +351,6 @@ void ProjectLifecycle::settleForQuit()
     // The worker is waited for, not left to run on as the process ends around it.
     const bool returned = m_job->waitForWorker(quitWaitMilliseconds);
     // The package a create made is the researcher's: listed, though never shown.
-    if (creating && returned && QFileInfo::exists(QDir(m_underWay->packagePath).filePath(QStringLiteral("meta.json"))))
+    if (creating && returned && QFileInfo::exists(QDir(m_underWay->packagePath).filePath(PackageLayout::metaFileName)))
         m_host.listUnshown(m_underWay->packagePath, m_underWay->newProject->title);
 }

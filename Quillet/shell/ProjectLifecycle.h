@@ -175,6 +175,9 @@ private:
     void workerEnded(Job *job);
     // Starts what waits, once nothing runs.
     void startWaiting();
+    // Gives up the open under way, if one runs; a create goes on to its end, and with `listCreate` lands in Open
+    // Recent only.
+    void giveUpUnderWay(bool listCreate);
 
     Host &m_host;
     Phase m_phase = Phase::idle;
