@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -70,16 +71,35 @@ std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
 
 // The package's lock, shared by every handle of this process on it: a process that opens its own package again
 // (the window reopening it) must not lock itself out, while any other process is turned away.
+//
+// The holders are counted beside the lock file under one mutex, and the last one lets the file go under it too. A
+// handle let go on one thread while another opens the same package (a given-up open's result dropped just as the
+// next open of it starts) must never leave that open finding this process's own lock file and taking it for
+// another's.
 std::shared_ptr<QLockFile> lockPackage(const QString &path)
 {
+    struct Held
+    {
+        std::unique_ptr<QLockFile> file;
+        int holders = 0;
+    };
     static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<QLockFile>> held;
+    static std::map<QString, Held> held;
     const std::lock_guard guard(mutex);
     const QString key = QFileInfo(path).canonicalFilePath();
-    if (std::shared_ptr<QLockFile> shared = held[key].lock())
-        return shared;
+    const auto holderOf = [&key](Held &lock) {
+        ++lock.holders;
+        return std::shared_ptr<QLockFile>(lock.file.get(), [key](QLockFile *) {
+            const std::lock_guard letGo(mutex);
+            const auto found = held.find(key);
+            if (found != held.end() && --found->second.holders == 0)
+                held.erase(found);
+        });
+    };
+    if (const auto found = held.find(key); found != held.end())
+        return holderOf(found->second);
 
-    auto lock = std::make_shared<QLockFile>(joined(path, lockFileName));
+    auto lock = std::make_unique<QLockFile>(joined(path, lockFileName));
     // A project stays open for hours: only a holder that has ended (QLockFile checks the process on this host)
     // makes a lock stale, never its age.
     lock->setStaleLockTime(0);
@@ -102,8 +122,7 @@ std::shared_ptr<QLockFile> lockPackage(const QString &path)
         // opens without one.
         return nullptr;
     }
-    held[key] = lock;
-    return lock;
+    return holderOf(held[key] = Held { std::move(lock), 0 });
 }
 
 // The package's one connection, shared by every handle of this process on it, as its lock is: a transcription

@@ -21,6 +21,8 @@ QMessageBox *makeBox(QWidget *parent, QMessageBox::Icon icon, const QString &tit
     return box;
 }
 
+const char onlyTellsProperty[] = "brevaneAlertOnlyTells";
+
 } // namespace
 
 QMessageBox *BrevaneAlert::error(QWidget *parent, const QString &title, const QString &message)
@@ -29,7 +31,16 @@ QMessageBox *BrevaneAlert::error(QWidget *parent, const QString &title, const QS
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     fitTitle(box);
+    // Made in a page that takes no input (another project is on its way), it would hold the window, being modal, with
+    // nothing that answers it: a window of its own takes input whatever its parent does.
+    box->setProperty(onlyTellsProperty, true);
+    box->setEnabled(true);
     return box;
+}
+
+bool BrevaneAlert::onlyTells(const QWidget *widget)
+{
+    return widget && widget->property(onlyTellsProperty).toBool();
 }
 
 QMessageBox *BrevaneAlert::confirmDestructive(QWidget *parent, const QString &title, const QString &message,

@@ -14,8 +14,11 @@ class BrevaneAlert
 public:
     BrevaneAlert() = delete;
 
-    // An error with a single "OK"; open it with open() and react to finished().
+    // An error with a single "OK"; open it with open() and react to finished(). It takes input even when its parent
+    // takes none: it only tells, and must never hold the window unanswerable.
     static QMessageBox *error(QWidget *parent, const QString &title, const QString &message);
+    // Whether `widget` is an alert made by error(): it asks nothing, so it is answered whatever the page under it.
+    static bool onlyTells(const QWidget *widget);
 
     // A confirmation of something that cannot be undone: Cancel is the default and the Escape button, so Return
     // never destroys anything by accident. `destructiveButton` receives the button that confirms.

@@ -104,6 +104,11 @@ QString AppState::recentProjectName(const QString &packagePath) const
     return title.isEmpty() ? packageName(packagePath) : title;
 }
 
+QString AppState::shownKey() const
+{
+    return m_currentBundle ? resolvedPath(m_currentBundle->rootURL()) : QString();
+}
+
 QString AppState::currentProjectName() const
 {
     return m_currentBundle ? recentProjectName(resolvedPath(m_currentBundle->rootURL())) : QString();
@@ -158,27 +163,49 @@ std::optional<QString> AppState::packageContaining(const QString &path)
     }
 }
 
+std::optional<QString> AppState::packageAmong(const QStringList &paths, QString *named)
+{
+    for (const QString &path : paths) {
+        if (std::optional<QString> package = packageContaining(path))
+            return package;
+    }
+    const auto first = std::find_if(paths.begin(), paths.end(), [](const QString &path) { return !path.isEmpty(); });
+    *named = first != paths.end() ? *first : QString();
+    return std::nullopt;
+}
+
+void AppState::presentNotAProject(const QString &path)
+{
+    presentError(tr("%1 is not a Quillet project. A project is a folder whose name ends in .qproj; open that folder, "
+                    "or a file inside it.")
+                     .arg(QDir::toNativeSeparators(path)));
+}
+
 void AppState::handleOpenRequest(const QStringList &paths)
 {
-    std::optional<QString> package;
-    for (const QString &path : paths) {
-        if ((package = packageContaining(path)))
-            break;
-    }
+    QString named;
+    const std::optional<QString> package = packageAmong(paths, &named);
     if (!package) {
-        const auto named
-            = std::find_if(paths.begin(), paths.end(), [](const QString &path) { return !path.isEmpty(); });
-        if (named != paths.end())
-            presentError(tr("%1 is not a Quillet project. A project is a folder whose name ends in .qproj; open "
-                            "that folder, or a file inside it.")
-                             .arg(QDir::toNativeSeparators(*named)));
+        if (!named.isEmpty())
+            presentNotAProject(named);
         return;
     }
-    const QString key = resolvedPath(*package);
-    const ProjectLifecycle::Request *onItsWay = m_lifecycle->shownRequest();
-    if (onItsWay ? onItsWay->key == key : m_currentBundle && resolvedPath(m_currentBundle->rootURL()) == key)
-        return;
-    openProject(*package);
+    if (!m_lifecycle->isShownOrOnItsWay(resolvedPath(*package)))
+        openProject(*package);
+}
+
+bool AppState::handOver(const QStringList &paths)
+{
+    QString named;
+    const std::optional<QString> package = packageAmong(paths, &named);
+    if (package)
+        return m_lifecycle->handOver(requestFor(*package, ProjectLifecycle::Kind::open));
+    // A path that is no project is told here, where the launch handed it.
+    if (!m_lifecycle->handOver(std::nullopt))
+        return false;
+    if (!named.isEmpty())
+        presentNotAProject(named);
+    return true;
 }
 
 void AppState::presentNewProjectPanel()

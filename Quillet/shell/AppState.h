@@ -73,10 +73,14 @@ public:
     // start-up has opened: while such an open is under way the reopen waits for it, and goes ahead only when it
     // failed. A package that no longer opens is dropped from the list without a word.
     void restoreLastProject();
-    // Absolute paths handed over by the desktop or a second launch: opens the first package among them (see
-    // packageContaining) unless it is the one already open or on its way. When none of them is in a package, the
-    // alert names the first.
+    // Absolute paths named at launch: opens the first package among them (see packageContaining) unless it is the
+    // one already open or on its way. When none of them is in a package, the alert names the first.
     void handleOpenRequest(const QStringList &paths);
+    // Absolute paths a second launch hands over (none: it names nothing): true when this instance takes them and the
+    // launch may exit. Taken, they are handled as at launch, once any dialog of the window has been answered; the
+    // window comes forward. Refused from the moment a quit is asked for (a launch that names nothing is still taken
+    // while the quit's question is up): the launch then opens its package itself.
+    bool handOver(const QStringList &paths);
     // The package an absolute path names: the path itself when it ends in .qproj (a trailing "/" as shell
     // completion leaves it is fine), else the package folder that holds it, for the file managers that hand over
     // the package's database or any file inside it rather than the folder; nothing when no folder along the
@@ -113,11 +117,18 @@ public:
     // Leaves the project shown (asking first what must be asked); also gives up an open the band names.
     void closeProject();
     // Asked as the application is about to quit: true when it may quit now; false while the window asks a question
-    // of the project shown first (quitConfirmed() follows when every answer was yes).
+    // of the project shown first (the window's quit() follows when every answer was yes).
     bool requestQuit();
+    // The window's answer to a question it was asked (ProjectLifecycle::Window::ask()).
+    void answer(ProjectLifecycle::Question question, bool yes) { m_lifecycle->answer(question, yes); }
+    // Every dialog of the window has been answered: a package handed over meanwhile goes ahead.
+    void dialogsAnswered() { m_lifecycle->dialogsAnswered(); }
+    // The window that asks the lifecycle's questions and that the desktop brings forward; nullptr when it goes.
+    void setWindow(ProjectLifecycle::Window *window) { m_lifecycle->setWindow(window); }
     void clearRecentProjects();
-    // The project's comings and goings: every event above goes through it.
-    ProjectLifecycle &lifecycle() const { return *m_lifecycle; }
+    // The project's comings and goings: every event above goes through it. Windows reach it through the calls above,
+    // never directly.
+    const ProjectLifecycle &lifecycle() const { return *m_lifecycle; }
 
     // The version text written into new packages.
     static QString newProjectAppVersion() { return QStringLiteral("0.1.0"); }
@@ -141,8 +152,10 @@ private:
     // What the lifecycle's events do to the application's state as they land.
     const ProjectFileSystem &fileSystem() const override { return m_fileSystem; }
     ProjectSession *shownSession() const override { return m_session.get(); }
+    QString shownKey() const override;
     void show(const ProjectLifecycle::Request &request, ProjectLifecycle::OpenedPackage opened) override;
     void listUnshown(const QString &packagePath, const std::optional<QString> &title) override;
+    void reopenAtNextLaunch(const QString &packagePath) override { noteOpened(packagePath, std::nullopt); }
     void dropFailedReopen(const QString &packagePath) override;
     void presentOpenFailure(const QString &message) override { presentError(message); }
     void closeShown() override;
@@ -156,6 +169,9 @@ private:
     void noteTitle(const QString &key, const QString &title);
     void rememberOpenTitle();
     ProjectLifecycle::Request requestFor(const QString &packagePath, ProjectLifecycle::Kind kind) const;
+    // The first package among `paths`; when there is none, `named` is the first path that names anything.
+    static std::optional<QString> packageAmong(const QStringList &paths, QString *named);
+    void presentNotAProject(const QString &path);
 
     QSettings &m_settings;
     const ProjectFileSystem &m_fileSystem;

@@ -5,6 +5,7 @@
 #include "ProjectCommands.h"
 #include "ProjectOpenPanel.h"
 #include "ProjectSavePanel.h"
+#include "ProjectView.h"
 #include "RootView.h"
 #include "SingleInstance.h"
 #include "help/BetaCommands.h"
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -70,8 +70,15 @@ MainWindow::MainWindow(AppState &appState, QWidget *parent)
     connect(help, &BetaCommands::aboutRequested, this, [] { AboutView::showAbout(); });
     connect(&m_appState, &AppState::newProjectPanelRequested, this, &MainWindow::presentNewProjectPanel);
     connect(&m_appState, &AppState::openProjectPanelRequested, this, &MainWindow::presentOpenProjectPanel);
-    // Queued: the answer that confirms the quit comes from a dialog still finishing.
-    connect(&m_appState.lifecycle(), &ProjectLifecycle::quitConfirmed, this, &QMainWindow::close, Qt::QueuedConnection);
+    m_appState.setWindow(this);
+    // However a dialog goes (a button, Escape, its window closed, deleted), its window hides.
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    m_appState.setWindow(nullptr);
 }
 
 void MainWindow::bringForward()
@@ -82,43 +89,76 @@ void MainWindow::bringForward()
         show();
     raise();
     activateWindow();
-}
-
-void MainWindow::openHandedOver(const QStringList &paths)
-{
-    bringForward();
-    // A launch from the application's icon names nothing: it must not wipe a package still waiting for a dialog.
-    if (std::none_of(paths.cbegin(), paths.cend(), [](const QString &path) { return !path.isEmpty(); }))
-        return;
-    const bool waiting = !m_waitingHandOver.isEmpty();
-    m_waitingHandOver = paths;
-    if (!waiting)
-        openWaitingHandOver();
+    // The dialog up is what the researcher was answering: it comes on top, and the keyboard goes back into it rather
+    // than to the window it blocks.
+    if (QWidget *dialog = QApplication::activeModalWidget(); dialog && dialog->window() != this) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 void MainWindow::takeHandOversFrom(SingleInstance &instance)
 {
-    connect(&instance, &SingleInstance::pathsReceived, this, &MainWindow::openHandedOver);
-    ProjectLifecycle &lifecycle = m_appState.lifecycle();
-    connect(&lifecycle, &ProjectLifecycle::quitBegan, &instance, &SingleInstance::stopListening);
-    connect(&lifecycle, &ProjectLifecycle::quitCalledOff, &instance, &SingleInstance::resumeListening);
+    instance.setTaker([this](const QStringList &paths) { return m_appState.handOver(paths); });
     connect(this, &MainWindow::closed, &instance, &SingleInstance::stopListening);
 }
 
-void MainWindow::openWaitingHandOver()
+bool MainWindow::isDialogUp() const
 {
-    if (QApplication::activeModalWidget()) {
-        // Looked at again shortly: a dialog may be answered in many ways (a button, Escape, its window closed).
-        QTimer::singleShot(250, this, &MainWindow::openWaitingHandOver);
-        return;
+    // A dialog of a page that takes no input (another project is on its way) waits for nothing the researcher can
+    // give; only one that takes input waits for an answer.
+    const QWidget *dialog = QApplication::activeModalWidget();
+    return dialog && dialog->isEnabled();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide) {
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->isWindow() && widget->isModal())
+            checkDialogsLater();
     }
-    m_appState.handleOpenRequest(std::exchange(m_waitingHandOver, {}));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::checkDialogsLater()
+{
+    if (std::exchange(m_dialogCheckQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dialogCheckQueued = false;
+            if (!isDialogUp())
+                m_appState.dialogsAnswered();
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::ask(ProjectLifecycle::Question question)
+{
+    if (ProjectView *view = m_rootView->projectView())
+        view->ask(question);
+    else
+        m_appState.answer(question, true);
+}
+
+void MainWindow::withdraw(ProjectLifecycle::Question question)
+{
+    if (ProjectView *view = m_rootView->projectView())
+        view->withdraw(question);
+}
+
+void MainWindow::quit()
+{
+    // Queued: the answer that confirms the quit comes from a dialog still finishing.
+    QMetaObject::invokeMethod(this, &QMainWindow::close, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Quitting stores what editors still hold, and asks first what would be lost; a yes to every question closes
-    // the window again (quitConfirmed), a Cancel keeps it.
+    // the window again (quit()), a Cancel keeps it.
     if (!m_appState.requestQuit()) {
         event->ignore();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProjectLifecycle.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
@@ -8,43 +10,45 @@ class ProjectCommands;
 class RootView;
 class SingleInstance;
 
-// The one main window: the root view, the menus, and the new-project and open panels the state asks for.
-class MainWindow : public QMainWindow
+// The one main window: the root view, the menus, and the new-project and open panels the state asks for. It is the
+// project lifecycle's window: it asks the lifecycle's questions, tells it when its dialogs have all been answered,
+// and is what a second launch brings forward.
+class MainWindow : public QMainWindow, private ProjectLifecycle::Window
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(AppState &appState, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     RootView *rootView() const { return m_rootView; }
     ProjectCommands *commands() const { return m_commands; }
-    // Shows the window again and brings it forward: after a hand-over from a second launch.
-    void bringForward();
-    // What a second launch handed over: the window comes forward, and a package named is opened once any dialog open
-    // in the window has been answered (opening now would close it with what it holds). Of several packages waiting,
-    // the last counts; a launch that names nothing only brings the window forward.
-    void openHandedOver(const QStringList &paths);
-    // Takes the hand-overs of later launches from `instance`, and stops taking them from the moment a quit is asked
-    // for (a package taken then would be dropped by the quit; the launch opens it itself), again if it is called off.
+    // Shows the window again and brings it forward, with the dialog up in it on top and its keyboard where it was.
+    void bringForward() override;
+    // Puts the hand-overs of later launches from `instance` to the application's state, which takes them or not
+    // (not once a quit is asked for: the launch opens its package itself), and lets the name go as the window goes.
     void takeHandOversFrom(SingleInstance &instance);
-    // A package handed over waits for a dialog of the window to be answered.
-    bool isHoldingHandOver() const { return !m_waitingHandOver.isEmpty(); }
 
 signals:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void presentNewProjectPanel();
     void presentOpenProjectPanel();
 
-    void openWaitingHandOver();
+    void ask(ProjectLifecycle::Question question) override;
+    void withdraw(ProjectLifecycle::Question question) override;
+    bool isDialogUp() const override;
+    void quit() override;
+    // Once the event loop has finished closing a dialog: whether any is still up.
+    void checkDialogsLater();
 
     AppState &m_appState;
     RootView *m_rootView;
-    // The last hand-over naming something, held while a dialog of the window waits for its answer.
-    QStringList m_waitingHandOver;
     ProjectCommands *m_commands;
+    bool m_dialogCheckQueued = false;
 };

@@ -5,6 +5,7 @@
 #include "reports/ExportWriter.h"
 
 #include <BrevaneData/PackageLayout.h>
+#include <BrevaneData/QProjectBundleError.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,18 @@ namespace {
 // The worker of a given-up open stops within moments and a create is brief; only a disk that does not answer at
 // all keeps quitting waiting this long, and the process then ends around it.
 constexpr int quitWaitMilliseconds = 60'000;
+
+bool isOpenElsewhere(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const QProjectBundleError &bundleError) {
+        return bundleError.errorCase() == QProjectBundleError::Case::openElsewhere;
+    } catch (...) { }
+    return false;
+}
 
 } // namespace
 
@@ -80,18 +93,73 @@ bool ProjectLifecycle::request(Request request)
     if (m_phase == Phase::quitting || (m_phase == Phase::asking && m_leave->intent == Intent::quit))
         return false;
     const Transition transition(*this);
+    // The newest request counts, over a package handed over that still waits for a dialog.
+    m_heldForDialogs.reset();
     if (m_phase == Phase::asking) {
         // Held until the question is answered: it then waits behind what the answer lets go ahead, or, after a
         // Cancel, is a leave of its own.
         m_queued = std::move(request);
         return true;
     }
-    // A project the researcher works in is left first: what it holds is stored, and what would be lost is asked.
-    if (m_host.shownSession() && projectTakesInput())
+    // A project the researcher works in is left first: what it holds is stored, and what would be lost is asked. The
+    // project shown asked for again opens again where it stands, keeping its session: nothing of it is left, so
+    // nothing is asked.
+    if (m_host.shownSession() && projectTakesInput() && request.key != m_host.shownKey())
         beginLeave(Intent::request, std::move(request));
     else
         startOrQueue(std::move(request));
     return true;
+}
+
+bool ProjectLifecycle::handOver(std::optional<Request> request)
+{
+    // Nothing is taken once the application quits. While it asks whether to, a package is not either (the quit would
+    // drop it, so the launch opens it itself), but a launch naming nothing brings the question forward.
+    const bool quitAsked = m_phase == Phase::asking && m_leave->intent == Intent::quit;
+    if (m_phase == Phase::quitting || (quitAsked && request))
+        return false;
+    if (m_window)
+        m_window->bringForward();
+    if (!request)
+        return true;
+    const Transition transition(*this);
+    request->handedOver = true;
+    if (isShownOrOnItsWay(request->key))
+        return true;
+    // Opening now would take the window's input away from the dialog, with what it holds: the package waits for the
+    // dialog's answer.
+    if (m_phase == Phase::idle && m_window && m_window->isDialogUp()) {
+        m_heldForDialogs = std::move(request);
+        return true;
+    }
+    this->request(std::move(*request));
+    return true;
+}
+
+bool ProjectLifecycle::isShownOrOnItsWay(const QString &key) const
+{
+    if (const Request *onItsWay = shownRequest())
+        return onItsWay->key == key;
+    if (m_heldForDialogs)
+        return m_heldForDialogs->key == key;
+    return key == m_host.shownKey();
+}
+
+void ProjectLifecycle::dialogsAnswered()
+{
+    if (m_window && m_window->isDialogUp())
+        return;
+    const Transition transition(*this);
+    if (m_phase == Phase::asking && m_leave->waitsForDialogs) {
+        m_leave->waitsForDialogs = false;
+        if (m_leave->questions.isEmpty())
+            leaveAnswered();
+        else
+            askNext();
+        return;
+    }
+    if (m_heldForDialogs && m_phase != Phase::asking && m_phase != Phase::quitting)
+        request(*std::exchange(m_heldForDialogs, std::nullopt));
 }
 
 void ProjectLifecycle::reopen(Request request)
@@ -143,7 +211,9 @@ void ProjectLifecycle::start(Request request)
             return OpenedPackage { std::move(*bundle), title };
         },
         [this, request](OpenedPackage opened) { landed(request, std::move(opened)); });
-    connect(m_job, &Job::failed, this, [this, request](const QString &message) { failed(request, message); });
+    connect(m_job, &Job::failed, this, [this, request, job = m_job.data()](const QString &message) {
+        failed(request, message, isOpenElsewhere(job->error()));
+    });
     // A job ends after its outcome has landed, or once it was given up and its worker has returned.
     connect(m_job, &Job::ended, this, [this, job = m_job.data()] { workerEnded(job); });
 }
@@ -151,21 +221,26 @@ void ProjectLifecycle::start(Request request)
 void ProjectLifecycle::landed(const Request &request, OpenedPackage opened)
 {
     const Transition transition(*this);
-    if (m_phase == Phase::listing)
-        m_host.listUnshown(request.packagePath, opened.title);
-    else if (m_phase == Phase::opening)
+    if (m_phase == Phase::opening)
         m_host.show(request, std::move(opened));
+    else if (request.kind == Kind::create && (m_phase == Phase::listing || m_phase == Phase::quitting))
+        m_host.listUnshown(request.packagePath, opened.title);
 }
 
-void ProjectLifecycle::failed(const Request &request, const QString &message)
+void ProjectLifecycle::failed(const Request &request, const QString &message, bool elsewhere)
 {
     const Transition transition(*this);
-    if (m_phase != Phase::opening)
+    if (m_phase == Phase::opening) {
+        // Nobody asked for the reopen at launch: a project that no longer opens leaves the list without a word. One
+        // that another running Quillet holds is still the researcher's, and opens once that one lets it go.
+        if (request.kind != Kind::reopen)
+            m_host.presentOpenFailure(message);
+        else if (!elsewhere)
+            m_host.dropFailedReopen(request.packagePath);
         return;
-    // Nobody asked for the reopen at launch: a project that no longer opens leaves the list without a word.
-    if (request.kind == Kind::reopen)
-        m_host.dropFailedReopen(request.packagePath);
-    else
+    }
+    // A create put aside by a close or a quit ends somewhere all the same: listed, or its failure told.
+    if (request.kind == Kind::create && (m_phase == Phase::listing || m_phase == Phase::quitting))
         m_host.presentOpenFailure(message);
 }
 
@@ -236,12 +311,34 @@ bool ProjectLifecycle::quit()
     if (m_phase == Phase::asking)
         return false;
     const Transition transition(*this);
-    emit quitBegan();
     if (m_host.shownSession() && projectTakesInput())
         beginLeave(Intent::quit, std::nullopt);
     else
-        m_phase = Phase::quitting;
+        enterQuit();
     return m_phase == Phase::quitting;
+}
+
+void ProjectLifecycle::enterQuit()
+{
+    keepHandOverForNextLaunch();
+    m_phase = Phase::quitting;
+    m_queued.reset();
+    m_heldForDialogs.reset();
+}
+
+void ProjectLifecycle::keepHandOverForNextLaunch()
+{
+    // The newest request not landed yet: a package a launch was told was taken opens now or at the next launch; the
+    // researcher's own request goes with the quit, as the project shown stays the one to reopen.
+    const Request *newest = nullptr;
+    if (m_heldForDialogs)
+        newest = &*m_heldForDialogs;
+    else if (m_queued && !m_queued->onlyIfNothingOpened)
+        newest = &*m_queued;
+    else if (m_phase == Phase::opening)
+        newest = &*m_underWay;
+    if (newest && newest->handedOver)
+        m_host.reopenAtNextLaunch(newest->packagePath);
 }
 
 void ProjectLifecycle::beginLeave(Intent intent, std::optional<Request> request)
@@ -260,29 +357,76 @@ void ProjectLifecycle::beginLeave(Intent intent, std::optional<Request> request)
     }
     m_leave = std::move(leave);
     m_phase = Phase::asking;
+    if (m_leave->questions.first() == Question::stopExport)
+        watchExports();
     askNext();
 }
 
 void ProjectLifecycle::askNext()
 {
     const Question question = m_leave->questions.first();
-    if (m_askerOwner && m_ask)
-        m_ask(question);
+    if (m_window)
+        m_window->ask(question);
     else
         answer(question, true);
 }
 
+void ProjectLifecycle::watchExports()
+{
+    ExportWriter *exports = ExportWriter::find(*m_host.shownSession());
+    m_exportWatch = new QObject(this);
+    connect(exports, &ExportWriter::failed, m_exportWatch, [this] {
+        if (m_leave)
+            m_leave->exportFailed = true;
+    });
+    // Looked at once the writer has finished telling of its end: going ahead may close the project, and the writer
+    // with it. By then the writer may have started the next export, so what is left is asked of it then.
+    connect(
+        exports, &ExportWriter::ended, m_exportWatch, [this] { exportsEnded(); }, Qt::QueuedConnection);
+}
+
+void ProjectLifecycle::stopWatchingExports()
+{
+    // Later: this may run inside the watch's own delivery of an export's end.
+    if (m_exportWatch)
+        m_exportWatch->deleteLater();
+    m_exportWatch = nullptr;
+}
+
+void ProjectLifecycle::exportsEnded()
+{
+    if (m_phase != Phase::asking || !m_leave || m_leave->waitsForDialogs
+        || m_leave->questions.value(0) != Question::stopExport)
+        return;
+    const ExportWriter *exports = ExportWriter::find(*m_host.shownSession());
+    if (exports && (exports->isWriting() || exports->waitingCount() > 0))
+        return;
+    // Nothing is left to stop: the question goes. An export that failed is told first, and the leave goes on only
+    // once its alert has been read, so that the researcher never takes the question's going for "exported".
+    const Transition transition(*this);
+    stopWatchingExports();
+    m_leave->questions.removeFirst();
+    m_leave->waitsForDialogs = m_leave->exportFailed;
+    if (m_window)
+        m_window->withdraw(Question::stopExport);
+    if (m_leave->waitsForDialogs)
+        dialogsAnswered();
+    else if (!m_leave->questions.isEmpty())
+        askNext();
+    else
+        leaveAnswered();
+}
+
 void ProjectLifecycle::answer(Question question, bool yes)
 {
-    if (m_phase != Phase::asking || m_leave->questions.first() != question)
+    if (m_phase != Phase::asking || m_leave->waitsForDialogs || m_leave->questions.value(0) != question)
         return;
     const Transition transition(*this);
+    if (question == Question::stopExport)
+        stopWatchingExports();
     if (!yes) {
-        const Intent intent = m_leave->intent;
         m_leave.reset();
         m_phase = m_job ? Phase::givingUp : Phase::idle;
-        if (intent == Intent::quit)
-            emit quitCalledOff();
         // What was asked for meanwhile still counts: the project stays, so it is a leave of its own.
         if (std::optional<Request> held = std::exchange(m_queued, std::nullopt))
             request(std::move(*held));
@@ -293,7 +437,13 @@ void ProjectLifecycle::answer(Question question, bool yes)
         askNext();
         return;
     }
+    leaveAnswered();
+}
+
+void ProjectLifecycle::leaveAnswered()
+{
     Leave leave = *std::exchange(m_leave, std::nullopt);
+    stopWatchingExports();
     m_phase = m_job ? Phase::givingUp : Phase::idle;
     // A request held while the question was up is the newest: it takes the place of the one that asked.
     if (leave.intent == Intent::request && m_queued)
@@ -304,28 +454,24 @@ void ProjectLifecycle::answer(Question question, bool yes)
 
 void ProjectLifecycle::proceed(Intent intent, std::optional<Request> request, bool asked)
 {
-    // Exports still being written go on until the project goes: an open that then fails loses nothing.
     switch (intent) {
     case Intent::request:
+        // "Stop Export" said that the file is not saved: the export stops now, not once the other project has
+        // landed. (A close stops it as the project goes, a quit as the application does.)
+        if (ExportWriter *exports = ExportWriter::find(*m_host.shownSession()))
+            exports->cancelAll();
         startOrQueue(std::move(*request));
         break;
     case Intent::close:
         m_host.closeShown();
         break;
     case Intent::quit:
-        m_phase = Phase::quitting;
-        m_queued.reset();
+        enterQuit();
         // A quit answered at once needs no word: the caller quits on its own answer.
-        if (asked)
-            emit quitConfirmed();
+        if (asked && m_window)
+            m_window->quit();
         break;
     }
-}
-
-void ProjectLifecycle::setQuestionAsker(QObject *owner, std::function<void(Question)> ask)
-{
-    m_askerOwner = owner;
-    m_ask = std::move(ask);
 }
 
 std::optional<QString> ProjectLifecycle::storedTitle(const BrevaneDatabase &store)
@@ -341,8 +487,9 @@ std::optional<QString> ProjectLifecycle::storedTitle(const BrevaneDatabase &stor
 
 void ProjectLifecycle::settleForQuit()
 {
-    m_phase = Phase::quitting;
-    m_queued.reset();
+    if (m_phase != Phase::quitting)
+        enterQuit();
+    stopWatchingExports();
     if (!m_job)
         return;
     const bool creating = m_underWay->kind == Kind::create;

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class Job;
@@ -25,6 +24,11 @@ class ProjectSession;
 // Export?", "Discard Unsaved Writing?") are answered when a request is made; nothing is stopped or let go until
 // every answer is yes, and a Cancel keeps the project as it was. From then until the request lands, fails or is given
 // up, the project shown takes no input, so nothing needs asking again.
+//
+// The window and the desktop are events here too: a package handed over by a second launch is taken or refused
+// here (refused once a quit is asked for, so that the launch opens it itself), waits here while a dialog of the
+// window is up, and opens at the next launch when the application quits before it could; a question goes by itself
+// only here, and never while another dialog is up.
 class ProjectLifecycle : public QObject
 {
     Q_OBJECT
@@ -60,6 +64,8 @@ public:
         // The reopen at launch waiting behind a package handed over at launch: it goes ahead only when nothing
         // opened.
         bool onlyIfNothingOpened = false;
+        // A second launch handed it over and was told it was taken: it opens now, or at the next launch.
+        bool handedOver = false;
     };
     // What the job runner hands back: the package, and its title as stored when it could be read.
     struct OpenedPackage
@@ -77,9 +83,13 @@ public:
         virtual const ProjectFileSystem &fileSystem() const = 0;
         // The session of the project shown; none at the start window.
         virtual ProjectSession *shownSession() const = 0;
+        // The package shown, resolved as Request::key is; empty at the start window.
+        virtual QString shownKey() const = 0;
         // The package opened or created lands in the window, or (a create put aside) in Open Recent only.
         virtual void show(const Request &request, OpenedPackage opened) = 0;
         virtual void listUnshown(const QString &packagePath, const std::optional<QString> &title) = 0;
+        // A package handed over that the quit came before: it is listed, and the one the next launch reopens.
+        virtual void reopenAtNextLaunch(const QString &packagePath) = 0;
         // A reopen at launch that failed leaves the list without a word; any other failure is told.
         virtual void dropFailedReopen(const QString &packagePath) = 0;
         virtual void presentOpenFailure(const QString &message) = 0;
@@ -88,6 +98,26 @@ public:
 
     protected:
         ~Host() = default;
+    };
+
+    // The window that shows the project: it asks the questions, and is what the desktop brings forward. Nothing here
+    // draws; every answer comes back as an event (answer(), dialogsAnswered()).
+    class Window
+    {
+    public:
+        // Shows the question; the researcher's answer comes back through answer().
+        virtual void ask(Question question) = 0;
+        // The question up needs no answer any more (what it asked about has ended): it goes unanswered.
+        virtual void withdraw(Question question) = 0;
+        // A dialog of the window waits for the researcher (a sheet, an alert, a panel, a question).
+        virtual bool isDialogUp() const = 0;
+        // Brings the window forward, and the dialog up with it, the keyboard where it was in the dialog.
+        virtual void bringForward() = 0;
+        // Every question of a quit was answered yes: the window goes and the application quits.
+        virtual void quit() = 0;
+
+    protected:
+        ~Window() = default;
     };
 
     explicit ProjectLifecycle(Host &host);
@@ -105,7 +135,10 @@ public:
     // application is not quitting.
     bool projectTakesInput() const;
     // Nothing runs, waits or is asked: what the researcher sees is final until the next request.
-    bool isSettled() const { return m_phase == Phase::idle && !m_queued && !m_job; }
+    bool isSettled() const { return m_phase == Phase::idle && !m_queued && !m_job && !m_heldForDialogs; }
+    // The package of `key` is the one on its way (named in the band, or waiting for a dialog), or else the one shown:
+    // asking for it again changes nothing.
+    bool isShownOrOnItsWay(const QString &key) const;
 
     // The researcher (or a hand-over) asks for a package. False when nothing was asked for: the application is
     // quitting or a question is up. A request made while another is under way waits for it; of several waiting, the
@@ -120,13 +153,22 @@ public:
     // Leaves the project shown, asking first what must be asked. While the band shows, it gives up what is under
     // way (a create is listed when it lands) and closes at once: the project was left as the request was made.
     void close();
-    // True when the application may quit now; false while a question is asked first (quitConfirmed() follows a yes)
-    // or one is already up.
+    // True when the application may quit now; false while a question is asked first (the window's quit() follows a
+    // yes to every one) or one is already up.
     bool quit();
-    // The window's answer to question(); a "no" keeps the project as it was and calls off what asked.
+    // A second launch hands over a package (none: the application's icon, which names nothing). True when this
+    // instance takes it; the launch then exits. Nothing is taken once the application quits, and no package while
+    // the quit's question is up: the launch opens it itself. A launch that names nothing brings the window forward.
+    // A package taken while a dialog of the window is up waits for the dialog to be answered; one that is the
+    // project shown, or already on its way, changes nothing.
+    bool handOver(std::optional<Request> request);
+    // The window's answer to Window::ask(); a "no" keeps the project as it was and calls off what asked.
     void answer(Question question, bool yes);
-    // Who asks the questions in the window; while nobody does (no window), every answer is yes.
-    void setQuestionAsker(QObject *owner, std::function<void(Question)> ask);
+    // Every dialog of the window has been answered: what waited for that goes ahead.
+    void dialogsAnswered();
+    // The window the lifecycle works with; while there is none, nothing is asked (every answer is yes) and no
+    // dialog is up.
+    void setWindow(Window *window) { m_window = window; }
     // Quitting: gives up an open under way and waits for its worker, so that nothing is left working on a package
     // as the process ends; a create under way is waited for and listed.
     void settleForQuit();
@@ -134,12 +176,6 @@ public:
 signals:
     // The phase, the band's request or whether the project takes input changed; once per event.
     void changed();
-    // A quit was asked for: from now on a second launch must open its package itself.
-    void quitBegan();
-    // The researcher kept the project at the quit's question: hand-overs may be taken again.
-    void quitCalledOff();
-    // Every question of the quit was answered yes: the application may quit.
-    void quitConfirmed();
 
 private:
     enum class Intent { request, close, quit };
@@ -148,6 +184,10 @@ private:
         Intent intent = Intent::request;
         std::optional<Request> request;
         QList<Question> questions;
+        // An export asked about failed: its alert is read before the leave goes on.
+        bool exportFailed = false;
+        // Nothing is asked now: the leave goes on once the window's dialogs (the failure's alert) are answered.
+        bool waitsForDialogs = false;
     };
     // What changed() compares: what the window shows of the lifecycle.
     struct Shown
@@ -164,14 +204,25 @@ private:
     // Starts the leave of the project shown for `intent`: its writing is stored, and the questions it needs asked.
     void beginLeave(Intent intent, std::optional<Request> request);
     void askNext();
+    // Follows the exports of the project being left while "Stop the Export?" is up.
+    void watchExports();
+    void stopWatchingExports();
+    void exportsEnded();
+    // The questions of the leave are all answered yes (or went by themselves): it goes ahead.
+    void leaveAnswered();
+    // The application quits: nothing more is taken, and a package handed over that has not opened is kept for the
+    // next launch.
+    void enterQuit();
+    void keepHandOverForNextLaunch();
     // Every question was answered yes (or none was needed): the leave goes ahead. `asked` when the researcher answered
-    // at least one, which a quit then says with quitConfirmed().
+    // at least one, which a quit then tells the window (Window::quit()).
     void proceed(Intent intent, std::optional<Request> request, bool asked);
     // Starts `request` on the job runner now, or once the worker under way has returned.
     void startOrQueue(Request request);
     void start(Request request);
     void landed(const Request &request, OpenedPackage opened);
-    void failed(const Request &request, const QString &message);
+    // `elsewhere`: another running Quillet holds the package, which therefore still opens.
+    void failed(const Request &request, const QString &message, bool elsewhere);
     void workerEnded(Job *job);
     // Starts what waits, once nothing runs.
     void startWaiting();
@@ -188,7 +239,11 @@ private:
     std::optional<Request> m_queued;
     // Set while asking.
     std::optional<Leave> m_leave;
-    QPointer<QObject> m_askerOwner;
-    std::function<void(Question)> m_ask;
+    // A package handed over while a dialog of the window was up: it waits for the dialog's answer (opening now
+    // would take the window's input away from it), the newest winning.
+    std::optional<Request> m_heldForDialogs;
+    // Lives while "Stop the Export?" is up: the exports' signals reach the lifecycle through it.
+    QPointer<QObject> m_exportWatch;
+    Window *m_window = nullptr;
     bool m_inTransition = false;
 };

@@ -106,7 +106,6 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
                                       std::function<void(const QString &filePath)> onChosen) {
         FileExport::chooseLocation(suggestedName, fileExtension, std::move(onChosen), this);
     });
-    appState.lifecycle().setQuestionAsker(this, [this](ProjectLifecycle::Question question) { ask(question); });
     connect(split, &QSplitter::splitterMoved, this, [&appState, split] {
         appState.settings().setValue(QStringLiteral("window/sidebarWidth"), split->sizes().value(0));
     });
@@ -143,27 +142,44 @@ ProjectView::ProjectView(AppState &appState, std::unique_ptr<ProjectViewState> s
 
 void ProjectView::ask(ProjectLifecycle::Question question)
 {
-    // An alert telling why writing was refused comes first: the question that follows refers to it.
-    ProjectLifecycle &lifecycle = m_appState.lifecycle();
+    m_asked = question;
+    showQuestion();
+}
+
+void ProjectView::withdraw(ProjectLifecycle::Question question)
+{
+    if (m_asked != question)
+        return;
+    // Goes unanswered: what it asked about has ended.
+    m_asked.reset();
+    if (QMessageBox *box = std::exchange(m_question, nullptr)) {
+        box->disconnect(&m_appState);
+        box->close();
+    }
+}
+
+void ProjectView::showQuestion()
+{
+    if (!m_asked || m_question)
+        return;
+    // An alert telling why writing was refused comes first: the question that follows refers to it. Looked at again
+    // once it goes (a later alert that replaces it is waited for in turn, see showLoadError()).
     if (m_errorAlert && m_errorAlert->isVisible()) {
-        // However the alert goes (answered, closed, or replaced by a later one, which cuts this window's connections
-        // to it), once; queued, so that a later alert is shown by then and asked after in turn.
-        const auto asked = std::make_shared<bool>(false);
-        const auto askOnce = [view = QPointer<ProjectView>(this), question, asked] {
-            if (view && !std::exchange(*asked, true))
-                view->ask(question);
-        };
-        connect(m_errorAlert, &QDialog::finished, &lifecycle, askOnce, Qt::QueuedConnection);
-        connect(m_errorAlert, &QObject::destroyed, &lifecycle, askOnce, Qt::QueuedConnection);
+        connect(m_errorAlert, &QDialog::finished, this, &ProjectView::showQuestion,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(m_errorAlert, &QObject::destroyed, this, &ProjectView::showQuestion,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
         return;
     }
+    const ProjectLifecycle::Question question = *m_asked;
+    // The question is the window's, not the page's: the page takes no input while it is up.
     QPushButton *yes = nullptr;
     QMessageBox *box = nullptr;
     if (question == ProjectLifecycle::Question::discardWriting) {
-        box = BrevaneAlert::confirmDestructive(this, tr("Discard Unsaved Writing?"), m_state->unsavedWritingMessage(),
-                                               tr("Discard"), &yes);
+        box = BrevaneAlert::confirmDestructive(window(), tr("Discard Unsaved Writing?"),
+                                               m_state->unsavedWritingMessage(), tr("Discard"), &yes);
     } else {
-        box = BrevaneAlert::confirmDestructive(this, tr("Stop the Export?"), QString(), QString(), &yes);
+        box = BrevaneAlert::confirmDestructive(window(), tr("Stop the Export?"), QString(), QString(), &yes);
         ExportWriter &exports = ExportWriter::of(m_state->session());
         const auto describe = [box, yes, &exports] {
             const int waiting = exports.waitingCount();
@@ -174,24 +190,22 @@ void ProjectView::ask(ProjectLifecycle::Question question)
             yes->setText(waiting > 0 ? tr("Stop Exports") : tr("Stop Export"));
         };
         describe();
-        // The question follows the exports while it is open: the next one is named as it starts, a new one waiting
-        // is counted, and once the last has ended there is nothing left to lose, so the leave goes ahead unasked.
+        // The question follows the exports while it is open: the next one is named as it starts, and a new one
+        // waiting is counted. Once nothing is left to stop, it is withdrawn.
         connect(&exports, &ExportWriter::started, box, describe);
         connect(&exports, &ExportWriter::progressed, box, describe);
-        // Answered once the writer has finished telling of its end: the yes may close the project, and the writer
-        // with it. By then the writer may have started the next export, so it is asked whether anything is left.
-        connect(
-            &exports, &ExportWriter::ended, box,
-            [yes, writer = QPointer<ExportWriter>(&exports)] {
-                if (!writer || (!writer->isWriting() && writer->waitingCount() == 0))
-                    yes->click();
-            },
-            Qt::QueuedConnection);
     }
+    m_question = box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     // One answer, however the box goes (a button, Escape, its window closed): anything but the yes button is Cancel.
-    connect(box, &QMessageBox::finished, &lifecycle,
-            [&lifecycle, box, yes, question] { lifecycle.answer(question, box->clickedButton() == yes); });
+    connect(box, &QMessageBox::finished, &m_appState,
+            [&appState = m_appState, view = QPointer<ProjectView>(this), box, yes, question] {
+                if (view) {
+                    view->m_asked.reset();
+                    view->m_question = nullptr;
+                }
+                appState.answer(question, box->clickedButton() == yes);
+            });
     box->open();
 }
 
@@ -276,11 +290,13 @@ void ProjectView::showLoadError()
         m_errorAlert->close();
         m_errorAlert->deleteLater();
     }
-    if (!m_state->loadError())
-        return;
-    m_errorAlert = BrevaneAlert::error(this, m_state->loadErrorTitle(), m_state->loadError()->message);
-    connect(m_errorAlert, &QMessageBox::finished, this, [this] { m_state->dismissLoadError(); });
-    m_errorAlert->open();
+    if (m_state->loadError()) {
+        m_errorAlert = BrevaneAlert::error(this, m_state->loadErrorTitle(), m_state->loadError()->message);
+        connect(m_errorAlert, &QMessageBox::finished, this, [this] { m_state->dismissLoadError(); });
+        m_errorAlert->open();
+    }
+    // A question waiting for the alert it replaced waits for this one.
+    showQuestion();
 }
 
 void ProjectView::connectFlows()

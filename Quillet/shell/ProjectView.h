@@ -61,6 +61,12 @@ public:
     };
     void keepKeyboardInScreen(Keyboard rule, QWidget *wasAt = nullptr);
 
+    // Asks what must be answered before the project is left, in a box of the window (the page takes no input while
+    // it is up); the answer goes back to the application's state.
+    void ask(ProjectLifecycle::Question question);
+    // The question up goes unanswered.
+    void withdraw(ProjectLifecycle::Question question);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,8 +83,7 @@ private:
     void openStudyFrameSheet();
     void showImportProgress();
     void showWhetherReadOnly();
-    // Asks what must be answered before the project is left; the answer goes back to the lifecycle.
-    void ask(ProjectLifecycle::Question question);
+    void showQuestion();
 
     AppState &m_appState;
     std::unique_ptr<ProjectViewState> m_state;
@@ -93,6 +98,9 @@ private:
     QPointer<FirstTranscriptionSheet> m_firstTranscriptionSheet;
     QPointer<RetranscriptionSheet> m_retranscriptionSheet;
     QPointer<RecordingImportProgressDialog> m_importProgress;
+    // The question of a leave the lifecycle asked, and its box once it shows (after any alert up).
+    std::optional<ProjectLifecycle::Question> m_asked;
+    QPointer<QMessageBox> m_question;
     // Cut as the view goes: its children leaving hand the keyboard on while it is no longer a project view.
     QMetaObject::Connection m_focusGuard;
     // The look at where the keyboard is, waiting for the event loop.

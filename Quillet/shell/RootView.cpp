@@ -38,29 +38,34 @@ RootView::RootView(AppState &appState, QWidget *parent)
 
 void RootView::showOpening()
 {
-    // The window takes no input while the band names a project on its way: this is the one place that says so for
-    // the page shown and everything it opened (its sheets and save panels are its children).
+    // The page shown takes input exactly while the project does, by the rule the menus follow too: not while another
+    // project is on its way (the band names it), a question of a leave is up, or the application quits. This is the
+    // one place that says so for the page and everything it opened (its sheets and save panels are its children).
     const bool opening = m_appState.isOpening();
-    if (opening) {
+    if (opening)
         m_openingBanner->showOpening(m_appState.openingName(), m_appState.isCreating(), !m_appState.isCreating());
+    else
+        m_openingBanner->hide();
+    const bool bandCame = opening && !std::exchange(m_bandShown, opening);
+    if (!m_appState.projectTakesInput()) {
         if (m_pages->isEnabled()) {
-            // The page shown takes nothing more until the open has ended: what the researcher did before it was
-            // saved when it was asked for, and whatever came now would be lost with the project as it lands. The
-            // keyboard waits on the band, away from any control a stray key would press. Where it was in this
-            // window (even while a panel of it was active) is where it goes back if the project stays.
+            // What the researcher did before was saved when the project was asked to go, and whatever came now would
+            // be lost with it. Where the keyboard was in this window (even while a panel of it was active) is where
+            // it goes back if the project stays.
             QWidget *focus = window()->focusWidget();
             m_focusBeforeOpening = focus && m_pages->isAncestorOf(focus) ? focus : nullptr;
             m_viewBeforeOpening = m_projectView;
-            m_openingBanner->setFocus(Qt::OtherFocusReason);
             m_pages->setEnabled(false);
+            keepAlertsAnswerable(*m_pages);
         }
+        // The keyboard waits on the band, away from any control a stray key would press.
+        if (bandCame)
+            m_openingBanner->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const bool wasOpening = m_openingBanner->isVisible();
-    m_openingBanner->hide();
-    m_pages->setEnabled(true);
-    if (!wasOpening)
+    if (m_pages->isEnabled())
         return;
+    m_pages->setEnabled(true);
     const QPointer<QWidget> focusBefore = std::exchange(m_focusBeforeOpening, nullptr);
     const bool stayed = m_projectView == m_viewBeforeOpening;
     m_viewBeforeOpening.clear();
@@ -70,14 +75,25 @@ void RootView::showOpening()
     if (QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()))
         return;
     if (stayed && m_projectView && page == m_projectView) {
-        // The project stayed (the open failed or was given up): the keyboard goes back where it was, or into the
-        // screen when that has gone meanwhile.
+        // The project stayed (the open failed or was given up, or the question was answered Cancel): the keyboard
+        // goes back where it was, or into the screen when that has gone meanwhile.
         m_projectView->keepKeyboardInScreen(ProjectView::Keyboard::toScreen, focusBefore);
     } else if (m_projectView && page == m_projectView) {
         // A project that landed starts in its sidebar's list, as its window always opens.
         m_projectView->sidebar()->list()->setFocus(Qt::OtherFocusReason);
     } else {
         m_welcomeView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RootView::keepAlertsAnswerable(QWidget &page)
+{
+    // An alert up in the page as it stops taking input only tells: it is still read and answered, or, being modal, it
+    // would hold the window with nothing that answers it.
+    const QList<QMessageBox *> alerts = page.findChildren<QMessageBox *>();
+    for (QMessageBox *alert : alerts) {
+        if (BrevaneAlert::onlyTells(alert))
+            alert->setEnabled(true);
     }
 }
 
@@ -120,6 +136,14 @@ void RootView::showCurrentBundle()
 
 void RootView::retireProjectView()
 {
+    // A failure told in the project window that goes is not lost with it: its alert stays until it is read.
+    const QList<QMessageBox *> alerts = m_projectView->findChildren<QMessageBox *>();
+    for (QMessageBox *alert : alerts) {
+        if (!alert->isVisible() || !BrevaneAlert::onlyTells(alert))
+            continue;
+        alert->setParent(this, alert->windowFlags());
+        alert->open();
+    }
     // Until it is deleted the old window still hears the application state: it must not retitle this one.
     m_projectView->disconnect(this);
     m_stack->removeWidget(m_projectView);

@@ -13,7 +13,8 @@ class WelcomeView;
 // The main window's content: the start window while no project is open, the project window while one is,
 // and the application's alert over either: "Couldn't Open Project", or the title of a failure that outlived its
 // screen and window. While a project opens, a band above says which, and what is shown below takes no input
-// until the project lands (or the open fails or is given up, and everything is as it was).
+// until the project lands (or the open fails or is given up, and everything is as it was); nor while a question of
+// leaving the project is up.
 class RootView : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ private:
     void retireProjectView();
     void showPresentedError();
     void showOpening();
+    static void keepAlertsAnswerable(QWidget &page);
 
     AppState &m_appState;
     ProjectOpeningBanner *m_openingBanner;
@@ -41,6 +43,7 @@ private:
     // Where the keyboard was when an open was asked for: it goes back there if the project stays.
     QPointer<QWidget> m_focusBeforeOpening;
     QPointer<ProjectView> m_viewBeforeOpening;
+    bool m_bandShown = false;
     WelcomeView *m_welcomeView;
     ProjectView *m_projectView = nullptr;
     QString m_projectRoot;

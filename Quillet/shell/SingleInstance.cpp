@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 constexpr int handOverTimeoutMilliseconds = 1000;
 // How long a second launch waits for the running instance to say it took the paths: long enough for a window
@@ -71,40 +73,62 @@ bool SingleInstance::forwardToRunningInstance(const QStringList &arguments) cons
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_serverName)) {
-        // A name left behind by a crashed instance: nobody answered on it, so it can be taken over.
-        QLocalServer::removeServer(m_serverName);
-        if (!m_server->listen(m_serverName))
-            return false;
+    m_stopped = false;
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
-    return true;
+    return isListening() || takeOrWatch();
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool SingleInstance::takeOrWatch()
+{
+    if (m_stopped)
+        return false;
+    // Listening would take the name over from an instance that holds it, without a word: it is asked first. One
+    // answering on it holds it, and this one stays connected to it, to take the name once that connection ends (that
+    // instance let the name go, or ended). Nobody answering means the name is free, or was left behind by an instance
+    // that crashed.
+    auto watch = std::make_unique<QLocalSocket>();
+    watch->connectToServer(m_serverName);
+    if (!watch->waitForConnected(handOverTimeoutMilliseconds)) {
+        QLocalServer::removeServer(m_serverName);
+        return m_server->listen(m_serverName);
+    }
+    m_watch = watch.release();
+    m_watch->setParent(this);
+    connect(m_watch, &QLocalSocket::disconnected, this, [this, watch = m_watch] {
+        watch->deleteLater();
+        if (m_watch != watch)
+            return;
+        m_watch = nullptr;
+        if (takeOrWatch())
+            emit listening();
+    });
+    return false;
 }
 
 void SingleInstance::stopListening()
 {
-    if (m_server)
-        m_server->close();
-}
-
-bool SingleInstance::resumeListening()
-{
-    if (!m_server)
-        return false;
-    if (m_server->isListening())
-        return true;
-    // A launch that opened its package itself while this one was quitting may have taken the name: it answers on it.
-    // (Listening would take the name over from it without a word.)
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName);
-    if (probe.waitForConnected(handOverTimeoutMilliseconds)) {
-        probe.abort();
-        return false;
+    m_stopped = true;
+    if (QLocalSocket *watch = std::exchange(m_watch, nullptr)) {
+        watch->abort();
+        watch->deleteLater();
     }
-    QLocalServer::removeServer(m_serverName);
-    return m_server->listen(m_serverName);
+    if (!m_server)
+        return;
+    m_server->close();
+    // Launches waiting for the name learn at once that it is free, and a hand-over under way is refused rather
+    // than taken and dropped.
+    const QList<QLocalSocket *> connections = m_server->findChildren<QLocalSocket *>();
+    for (QLocalSocket *connection : connections)
+        connection->abort();
 }
 
 void SingleInstance::readConnection()
@@ -121,8 +145,8 @@ void SingleInstance::readConnection()
             if (!stream.commitTransaction())
                 return;
             buffer->clear();
-            if (!m_server->isListening()) {
-                // Quitting: the launch that sent them opens them itself.
+            // Refused (the application is quitting): the launch that sent them opens them itself.
+            if (!m_server->isListening() || (m_taker && !m_taker(paths))) {
                 socket->abort();
                 return;
             }

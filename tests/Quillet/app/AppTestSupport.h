@@ -2,6 +2,7 @@
 
 #include <BrevaneData/FileSystemError.h>
 #include <BrevaneData/ProjectFileSystem.h>
+#include <BrevaneData/QProjectBundleError.h>
 #include <app/ProjectSession.h>
 #include <shell/AppState.h>
 #include <shell/SingleInstance.h>
@@ -24,12 +25,15 @@
 namespace QuilletTest {
 
 // The real disk, except that opening or creating the package named `held` stops half-way until the test lets it go
-// on: then it goes on, or fails as a disk that stopped answering would.
+// on: then it goes on, or fails as a disk that stopped answering would. The package named `elsewhere` is held by
+// another running Quillet.
 class HeldDisk : public ProjectFileSystem
 {
 public:
     std::optional<ProjectReadOnlyError::Reason> writeRefusal(const QString &packageRoot) const override
     {
+        if (!elsewhere.isEmpty() && QDir::cleanPath(packageRoot) == QDir::cleanPath(elsewhere))
+            throw QProjectBundleError::openElsewhere(QDir::cleanPath(elsewhere), QStringLiteral("Quillet, process 1"));
         holdIfHeld(packageRoot);
         return ProjectFileSystem::writeRefusal(packageRoot);
     }
@@ -40,6 +44,7 @@ public:
     }
 
     QString held;
+    QString elsewhere;
     std::atomic<bool> fails = false;
     mutable QSemaphore reached;
     mutable QSemaphore letGo;

@@ -5,16 +5,21 @@
 // the next launch, what was asked, what was stored and exported, and what a second launch's package became.
 #include "AppTestSupport.h"
 
+#include <design/BrevaneAlert.h>
 #include <reports/ExportWriter.h>
 #include <shell/MainWindow.h>
 #include <shell/ProjectLifecycle.h>
 #include <shell/ProjectOpeningBanner.h>
+#include <shell/ProjectView.h>
+#include <shell/ProjectViewState.h>
 #include <shell/RootView.h>
+#include <shell/ScreenRouter.h>
 #include <shell/SingleInstance.h>
 
 #include <BrevaneData/QProjectBundle.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUuid>
@@ -38,19 +43,32 @@ enum class Step {
     // Writing the store refuses, and then takes again; what is stored is the project's notes.
     refuseWriting,
     acceptWriting,
-    // An export of the project shown is being written until the end of the row.
+    // An export of the project shown is being written until the end of the row, or until it ends (exportEnds); a
+    // failing one then fails.
     exportRunning,
+    exportFailing,
+    exportEnds,
     // The researcher asks for a project (from the menu or a recent list).
     openPilot,
     openHeld,
     createHeld,
+    // The project shown, asked for again from Open Recent.
+    openWardAgain,
     // A second launch hands over a package, or nothing (the application's icon).
     handOverPilot,
     handOverHeld,
+    handOverWard,
     handOverBare,
-    // A dialog of the project window is open, then answered.
+    // A second launch naming Pilot; refused, it runs as a Quillet of its own beside this one, until it quits.
+    secondLaunchPilot,
+    otherQuits,
+    // A dialog of the project window is open (the keyboard in its field), then answered.
     dialogOpen,
     dialogClosed,
+    // The screen shown, or the window, tells of a failure in an alert; an alert up is read and answered with OK.
+    screenAlert,
+    windowAlert,
+    answerAlert,
     // Escape on the band.
     escape,
     closeProject,
@@ -64,6 +82,8 @@ enum class Step {
     answerCancel,
     // The application starts again with Ward Study to reopen, and Held named by the launch.
     relaunchNamingHeld,
+    // The application starts again, naming nothing, while another running Quillet holds Ward Study.
+    relaunchWhileWardHeldElsewhere,
 };
 
 // What the researcher ends up with.
@@ -86,6 +106,11 @@ struct Outcome
     std::optional<bool> handOverTaken = {};
     // What the next launch shows, after a quit.
     std::optional<QString> relaunch = {};
+    // The alerts read and answered, in order (answerAlert).
+    QStringList told = {};
+    // Right after the row's steps: the keyboard is in the dialog up; the page shown takes input.
+    std::optional<bool> keyboardInDialog = {};
+    std::optional<bool> pageTakesInput = {};
 
     Outcome asks(QStringList questions) const
     {
@@ -114,6 +139,18 @@ struct Outcome
     Outcome relaunches(QString shownNext) const
     {
         return with([&](Outcome &o) { o.relaunch = std::move(shownNext); });
+    }
+    Outcome tells(QStringList alerts) const
+    {
+        return with([&](Outcome &o) { o.told = std::move(alerts); });
+    }
+    Outcome keyboardStaysInDialog() const
+    {
+        return with([](Outcome &o) { o.keyboardInDialog = true; });
+    }
+    Outcome pageTakes(bool yes) const
+    {
+        return with([&](Outcome &o) { o.pageTakesInput = yes; });
     }
 
 private:
@@ -146,6 +183,8 @@ const QString ward = QStringLiteral("Ward Study");
 const QString pilot = QStringLiteral("Pilot");
 const QString held = QStringLiteral("Held");
 const QString created = QStringLiteral("New");
+const QString exportFailure = QStringLiteral("Couldn't Export Test");
+const QString screenFailure = QStringLiteral("Couldn't Save Memo");
 
 class ProjectLifecycleTest : public testing::Test, public QuilletTest::AppStateFixture
 {
@@ -178,9 +217,27 @@ protected:
     void stop()
     {
         disk.letGo.release(100);
+        other.reset();
         window.reset();
         instance.reset();
         state.reset();
+    }
+
+    void startExport(bool fails)
+    {
+        ExportWriter &exports = ExportWriter::of(*state->currentSession());
+        const QString exported = rowFile(QStringLiteral("export.txt"));
+        exports.setLocationChooser([exported](const QString &, const QString &,
+                                              std::function<void(const QString &)> chosen) { chosen(exported); });
+        exports.write(nullptr, exportFailure, QStringLiteral("Export"), QStringLiteral("txt"),
+                      [gate = exportGate, fails](const JobContext &context) {
+                          const auto stop = context.cancellation().onCancelled([gate] { gate->release(); });
+                          gate->acquire();
+                          if (fails && !context.isCancelled())
+                              throw std::runtime_error("The disk is full.");
+                          return QByteArray("exported");
+                      });
+        ASSERT_TRUE(exports.isWriting());
     }
 
     void run(Step step)
@@ -209,20 +266,19 @@ protected:
         case Step::acceptWriting:
             refusing = false;
             break;
-        case Step::exportRunning: {
-            ExportWriter &exports = ExportWriter::of(*state->currentSession());
-            const QString exported = rowFile(QStringLiteral("export.txt"));
-            exports.setLocationChooser([exported](const QString &, const QString &,
-                                                  std::function<void(const QString &)> chosen) { chosen(exported); });
-            exports.write(nullptr, {}, QStringLiteral("Export"), QStringLiteral("txt"),
-                          [gate = exportGate](const JobContext &context) {
-                              const auto stop = context.cancellation().onCancelled([gate] { gate->release(); });
-                              gate->acquire();
-                              return QByteArray("exported");
-                          });
-            ASSERT_TRUE(exports.isWriting());
+        case Step::exportRunning:
+        case Step::exportFailing:
+            startExport(step == Step::exportFailing);
             break;
-        }
+        case Step::exportEnds:
+            exportGate->release();
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                const ExportWriter *exports
+                    = state->currentSession() ? ExportWriter::find(*state->currentSession()) : nullptr;
+                return !exports || !exports->isWriting();
+            }));
+            QCoreApplication::processEvents();
+            break;
         case Step::openPilot:
             state->openProject(pathOf(QStringLiteral("Pilot")));
             break;
@@ -234,6 +290,9 @@ protected:
             disk.held = pathOf(QStringLiteral("New"));
             state->createProject(disk.held);
             break;
+        case Step::openWardAgain:
+            state->openProject(pathOf(QStringLiteral("Ward Study")));
+            break;
         case Step::handOverPilot:
             handOverTaken = forwardFromAnotherLaunch(serverName, { pathOf(QStringLiteral("Pilot")) });
             break;
@@ -241,17 +300,47 @@ protected:
             disk.held = pathOf(QStringLiteral("Held"));
             handOverTaken = forwardFromAnotherLaunch(serverName, { disk.held });
             break;
+        case Step::handOverWard:
+            handOverTaken = forwardFromAnotherLaunch(serverName, { pathOf(QStringLiteral("Ward Study")) });
+            break;
         case Step::handOverBare:
-            forwardFromAnotherLaunch(serverName, {});
+            handOverTaken = forwardFromAnotherLaunch(serverName, {});
             break;
-        case Step::dialogOpen:
-            dialog = new QDialog(window.get());
+        case Step::secondLaunchPilot:
+            // As a launch does: hand over, and when refused run beside the one that refused it.
+            handOverTaken = forwardFromAnotherLaunch(serverName, { pathOf(QStringLiteral("Pilot")) });
+            if (!*handOverTaken) {
+                other = std::make_unique<SingleInstance>(serverName);
+                other->listen();
+            }
+            break;
+        case Step::otherQuits:
+            ASSERT_TRUE(other);
+            other->stopListening();
+            other.reset();
+            break;
+        case Step::dialogOpen: {
+            dialog = new QDialog(window->rootView()->projectView());
             dialog->setAttribute(Qt::WA_DeleteOnClose);
+            auto *field = new QLineEdit(dialog);
             dialog->open();
+            field->setFocus();
+            QApplication::setActiveWindow(dialog);
             break;
+        }
         case Step::dialogClosed:
             dialog->reject();
-            QTest::qWait(400);
+            break;
+        case Step::screenAlert:
+            BrevaneAlert::error(window->rootView()->projectView()->router()->currentScreen(), screenFailure,
+                                QStringLiteral("The disk is full."))
+                ->open();
+            break;
+        case Step::windowAlert:
+            window->rootView()->projectView()->state().presentError(screenFailure, QStringLiteral("The disk is full."));
+            break;
+        case Step::answerAlert:
+            answerAlert();
             break;
         case Step::escape:
             QTest::keyClick(window->rootView()->openingBanner(), Qt::Key_Escape);
@@ -267,11 +356,12 @@ protected:
             disk.fails = step == Step::fail;
             atDisk = false;
             disk.letGo.release();
-            // Until what it let go has landed or failed, or the next held request has stopped at the disk.
+            // Until what it let go has landed or failed, or the next held request has stopped at the disk (once the
+            // application quits, until its worker has returned).
             EXPECT_TRUE(QTest::qWaitFor([&] {
                 if (disk.reached.tryAcquire())
                     return atDisk = true;
-                return state->isSettled();
+                return hasQuit ? !state->lifecycle().underWay() : state->isSettled();
             }));
             break;
         case Step::answerDiscard:
@@ -289,6 +379,14 @@ protected:
             start();
             disk.held = pathOf(QStringLiteral("Held"));
             state->launch({ disk.held });
+            break;
+        case Step::relaunchWhileWardHeldElsewhere:
+            stop();
+            forgetTheDisk();
+            disk.elsewhere = pathOf(QStringLiteral("Ward Study"));
+            start();
+            state->launch({});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state->isSettled(); }));
             break;
         }
         QCoreApplication::processEvents();
@@ -309,6 +407,7 @@ protected:
     void forgetTheDisk()
     {
         disk.held.clear();
+        disk.elsewhere.clear();
         disk.fails = false;
         atDisk = false;
         while (disk.reached.tryAcquire()) { }
@@ -329,6 +428,26 @@ protected:
             lastNoted = box;
             asked << box->text();
         }
+    }
+
+    // The alert up (no question) is read and answered with OK; it must take the click. Noted with what the window
+    // shows as it is read: the project, and whether another is opening, or that the application has quit.
+    void answerAlert()
+    {
+        const QPointer<QMessageBox> box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box && box->isVisible() && !question()) << "no alert to answer";
+        QString over = QStringLiteral("quit");
+        if (!hasQuit) {
+            over = state->currentBundle() ? nameOf(state->currentBundle()->rootURL()) : QStringLiteral("start window");
+            if (state->isOpening())
+                over += QStringLiteral(", opening");
+        }
+        told << box->text() + QStringLiteral(" over ") + over;
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box && box->isVisible()) << "the alert took no answer";
     }
 
     void answer(const QString &button)
@@ -368,6 +487,9 @@ protected:
         ProjectOpeningBanner *banner = window ? window->rootView()->openingBanner() : nullptr;
         // Read only while a held request stands still: otherwise what the band shows depends on how fast opens run.
         seen.band = atDisk && banner && banner->isVisible() ? banner->text() : QString();
+        seen.keyboardInDialog = dialog && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+        const ProjectView *view = !hasQuit && window ? window->rootView()->projectView() : nullptr;
+        seen.pageTakesInput = view && view->isEnabled();
         // A question still up is left with Cancel, the default.
         if (question())
             answer(QStringLiteral("Cancel"));
@@ -375,15 +497,14 @@ protected:
         if (!hasQuit) {
             // Everything comes to its end: opens, hand-overs waiting for a dialog, then the export (after the project
             // has gone, if it went, so that an export stopped with its project is not written meanwhile).
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return state->isSettled() && !window->isHoldingHandOver() && state->jobs().activeCount() <= 1;
-            }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state->isSettled() && state->jobs().activeCount() <= 1; }));
             exportGate->release();
             EXPECT_TRUE(QTest::qWaitFor([&] { return state->jobs().activeCount() == 0; }));
             QCoreApplication::processEvents();
             noteQuestion();
         }
         seen.asked = asked;
+        seen.told = told;
         seen.writingStored = writingStored;
         seen.exportWritten = QFileInfo::exists(rowFile(QStringLiteral("export.txt")));
         seen.handOverTaken = handOverTaken;
@@ -412,6 +533,8 @@ protected:
     std::unique_ptr<AppState> state;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<SingleInstance> instance;
+    // A Quillet of its own, started by a launch this one refused.
+    std::unique_ptr<SingleInstance> other;
     std::unique_ptr<QObject> writer;
     bool refusing = false;
     bool writingStored = false;
@@ -419,6 +542,7 @@ protected:
     QPointer<QDialog> dialog;
     std::optional<bool> handOverTaken;
     QStringList asked;
+    QStringList told;
     QPointer<QMessageBox> lastNoted;
     bool hasQuit = false;
     // A held request has stopped at the disk and waits to be let go.
@@ -496,9 +620,10 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
           { S::openWard, S::refuseWriting, S::quit, S::handOverPilot, S::answerCancel, S::handOverPilot,
             S::answerDiscard },
           O(pilot, pilot, { pilot, ward }).asks({ discard, discard }).taken(true) },
+        // The hand-over is the newest request: it takes the place of the one that asked.
         { "asking to open × hand-over, discard",
           { S::openWard, S::refuseWriting, S::openPilot, S::handOverHeld, S::answerDiscard, S::release },
-          O(held, held, { held, pilot, ward }).asks({ discard }).taken(true) },
+          O(held, held, { held, ward }).asks({ discard }).taken(true) },
         { "asking to open × escape, cancel",
           { S::openWard, S::refuseWriting, S::openPilot, S::escape, S::answerCancel },
           O(ward, ward, { ward }).asks({ discard }) },
@@ -585,6 +710,90 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         { "dialog × hand-over, bare hand-over",
           { S::openWard, S::dialogOpen, S::handOverPilot, S::handOverBare, S::dialogClosed },
           O(pilot, pilot, { pilot, ward }).taken(true) },
+
+        // The window and the desktop. A launch that names nothing while the quit's question is up is taken: the
+        // question comes forward, and no second Quillet starts only to find the project held and drop it.
+        { "asking to quit × bare hand-over",
+          { S::openWard, S::refuseWriting, S::quit, S::handOverBare, S::answerDiscard },
+          O(quit, ward, { ward }).asks({ discard }).taken(true).relaunches(ward) },
+        // A second Quillet that finds the project to reopen held by another leaves it listed and to be reopened.
+        { "launch × the project is open in another Quillet",
+          { S::openWard, S::relaunchWhileWardHeldElsewhere },
+          O(none, ward, { ward }) },
+        // A package a launch was told was taken opens, now (as the dialog is answered) or at the next launch.
+        { "dialog × hand-over, closed",
+          { S::openWard, S::dialogOpen, S::handOverHeld, S::dialogClosed },
+          O(held, held, { held, ward }).bandSays("Opening \u201CHeld\u201D\u2026").taken(true) },
+        { "dialog × hand-over, closed, quit at once",
+          { S::openWard, S::dialogOpen, S::handOverPilot, S::dialogClosed, S::quit },
+          O(quit, pilot, { pilot, ward }).taken(true).relaunches(pilot) },
+        { "dialog × hand-over, quit",
+          { S::openWard, S::dialogOpen, S::handOverPilot, S::quit },
+          O(quit, pilot, { pilot, ward }).taken(true).relaunches(pilot) },
+        { "opening a hand-over × quit",
+          { S::openWard, S::handOverHeld, S::quit },
+          O(quit, held, { held, ward }).taken(true).relaunches(held) },
+        // The name stays with the window that stays: a launch refused while the quit's question was up runs beside
+        // it, and once that one quits, hand-overs still reach this window.
+        { "asking to quit × a second Quillet, cancel, it quits",
+          { S::openWard, S::refuseWriting, S::quit, S::secondLaunchPilot, S::answerCancel, S::otherQuits,
+            S::handOverPilot, S::answerDiscard },
+          O(pilot, pilot, { pilot, ward }).asks({ discard, discard }).taken(true) },
+        // No question answers itself over another dialog: an export that fails while "Stop the Export?" is up is
+        // told, and the leave goes on once the alert has been read.
+        { "export failing × quit",
+          { S::openWard, S::exportFailing, S::quit, S::exportEnds, S::answerAlert },
+          O(quit, ward, { ward })
+              .asks({ stopExport })
+              .tells({ exportFailure + QStringLiteral(" over Ward Study") })
+              .exported(false)
+              .relaunches(ward) },
+        { "export failing × open",
+          { S::openWard, S::exportFailing, S::openPilot, S::exportEnds, S::answerAlert },
+          O(pilot, pilot, { pilot, ward })
+              .asks({ stopExport })
+              .tells({ exportFailure + QStringLiteral(" over Ward Study") })
+              .exported(false) },
+        // An alert up as the page stops taking input still takes its answer; the question waits for it.
+        { "refused, an alert up × quit",
+          { S::openWard, S::refuseWriting, S::windowAlert, S::quit, S::answerAlert, S::answerDiscard },
+          O(quit, ward, { ward })
+              .asks({ discard })
+              .tells({ screenFailure + QStringLiteral(" over Ward Study") })
+              .relaunches(ward) },
+        // An alert of the screen under the band takes its answer, and stays to be read if the project goes.
+        { "opening × a screen's alert",
+          { S::openWard, S::openHeld, S::screenAlert, S::answerAlert, S::escape },
+          O(ward, ward, { ward }).tells({ screenFailure + QStringLiteral(" over Ward Study, opening") }) },
+        { "opening × a screen's alert, it lands",
+          { S::openWard, S::openHeld, S::screenAlert, S::release, S::answerAlert },
+          O(held, held, { held, ward }).tells({ screenFailure + QStringLiteral(" over Held") }) },
+        // Asking for the project already shown asks nothing: it opens again where it stands, export and all.
+        { "export and refused × the project shown asked for again",
+          { S::openWard, S::exportRunning, S::refuseWriting, S::openWardAgain },
+          O(ward, ward, { ward }).exported(true) },
+        { "refused × the project shown handed over",
+          { S::openWard, S::refuseWriting, S::handOverWard },
+          O(ward, ward, { ward }).taken(true) },
+        // "Stop Export" stops it, there and then: the file is not written, however soon it would have ended.
+        { "export × open, stop, the export would have ended first",
+          { S::openWard, S::exportRunning, S::openHeld, S::answerStopExport, S::exportEnds, S::release },
+          O(held, held, { held, ward }).asks({ stopExport }).exported(false) },
+        // A create ends somewhere: listed, or its failure told.
+        { "creating × quit, then it lands",
+          { S::openWard, S::createHeld, S::quit, S::release },
+          O(quit, ward, { created, ward }).relaunches(ward) },
+        { "listing × it fails",
+          { S::openWard, S::createHeld, S::closeProject, S::fail },
+          O(none, none, { ward }).alerts() },
+        // The keyboard stays in the dialog a launch brings forward.
+        { "dialog × bare hand-over",
+          { S::openWard, S::dialogOpen, S::handOverBare },
+          O(ward, ward, { ward }).taken(true).keyboardStaysInDialog() },
+        // One rule for what takes input: the page too takes none while a question is up.
+        { "asking × the page",
+          { S::openWard, S::refuseWriting, S::closeProject },
+          O(ward, ward, { ward }).asks({ discard }).pageTakes(false) },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -598,6 +807,7 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         exportGate = std::make_shared<std::counting_semaphore<>>(0);
         handOverTaken.reset();
         asked.clear();
+        told.clear();
         forgetTheDisk();
 
         const Outcome seen = play(row.steps);
@@ -611,6 +821,7 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         EXPECT_EQ(seen.asked.join(u'|').toStdString(), expected.asked.join(u'|').toStdString());
         EXPECT_EQ(seen.alert, expected.alert);
         EXPECT_EQ(seen.band.toStdString(), expected.band.toStdString());
+        EXPECT_EQ(seen.told.join(u'|').toStdString(), expected.told.join(u'|').toStdString());
         // Only what the row names is compared.
         const auto compare = [](const auto &seenValue, const auto &expectedValue) {
             if (expectedValue) {
@@ -621,6 +832,8 @@ TEST_F(ProjectLifecycleTest, EveryEventInEveryPhaseLeavesTheResearcherWithWhatTh
         compare(seen.exportWritten, expected.exportWritten);
         compare(seen.handOverTaken, expected.handOverTaken);
         compare(seen.relaunch, expected.relaunch);
+        compare(seen.keyboardInDialog, expected.keyboardInDialog);
+        compare(seen.pageTakesInput, expected.pageTakesInput);
     }
 }
 

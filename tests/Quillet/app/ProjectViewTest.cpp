@@ -866,8 +866,8 @@ TEST_F(ProjectWindowTest, TheKeyboardLandsInTheScreenItSwitchesTo)
 // unasked.
 TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToTheEnd)
 {
-    ProjectView view(*state, newWindowState());
-    view.show();
+    MainWindow window(*state);
+    window.show();
     ExportWriter &writer = ExportWriter::of(session());
     QStringList files { QStringLiteral("first.txt"), QStringLiteral("second.txt"), QStringLiteral("third.txt") };
     writer.setLocationChooser(
@@ -886,9 +886,9 @@ TEST_F(ProjectWindowTest, StopTheExportQuestionCountsTheWaitingAndFollowsThemToT
     ASSERT_EQ(writer.waitingCount(), 2);
 
     // The question waits for its answer while the window goes on.
-    const auto asked = [&view]() -> QMessageBox * {
+    const auto asked = [&window]() -> QMessageBox * {
         QCoreApplication::processEvents();
-        for (QMessageBox *box : view.findChildren<QMessageBox *>()) {
+        for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
             if (box->isVisible() && box->windowTitle() == QStringLiteral("Stop the Export?"))
                 return box;
         }

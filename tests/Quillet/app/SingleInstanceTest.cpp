@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -16,7 +18,12 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,8 +43,8 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsPathsToTheRunningOne)
     EXPECT_EQ(received.first().first().toStringList(), paths);
 }
 
-// Quitting takes a while (a project's work to end, the window to save, a question to answer); a launch in that time
-// must not be handed to an instance that will drop it: it is told no, or finds nobody, and opens the package itself.
+// Quitting takes a while (a project's work to end, the window to save); a launch in that time must not be handed to
+// an instance that will drop it: it is told no, or finds nobody, and opens the package itself.
 TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
 {
     const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -58,27 +65,92 @@ TEST(SingleInstanceTest, AQuittingInstanceTakesNoHandOver)
     }
     early.write(message);
     early.waitForBytesWritten(1000);
-    QTest::qWait(200);
+    EXPECT_TRUE(early.state() == QLocalSocket::UnconnectedState || early.waitForDisconnected(2000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(received.count(), 0);
     EXPECT_EQ(early.bytesAvailable(), 0);
 
     // A later one finds nobody listening.
     EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
     EXPECT_EQ(received.count(), 0);
+}
 
-    // A quit called off takes hand-overs again.
-    ASSERT_TRUE(running.resumeListening());
-    EXPECT_TRUE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
-    ASSERT_TRUE(received.count() == 1 || received.wait(2000));
+// Whatever the running instance refuses, it says so, and decides while the launch waits: a quit's question is up.
+TEST(SingleInstanceTest, ARefusedHandOverIsOpenedByTheLaunchItself)
+{
+    const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance running(name);
+    ASSERT_TRUE(running.listen());
+    QStringList put;
+    running.setTaker([&put](const QStringList &paths) {
+        put << paths;
+        return paths.isEmpty();
+    });
+    EXPECT_FALSE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Pilot.qproj") }));
+    EXPECT_TRUE(forwardFromAnotherLaunch(name, {}));
+    EXPECT_EQ(put, QStringList { QStringLiteral("/data/Pilot.qproj") });
+    EXPECT_TRUE(running.isListening());
+}
 
-    // Unless a launch made while it was quitting took the name over: that one serves the launches after it.
-    running.stopListening();
+// The name is held by one instance at a time. A launch that runs beside the one holding it (it opened its package
+// itself) takes the name once it is free, however the holder lets it go; never while the holder still runs.
+TEST(SingleInstanceTest, ALaunchRunningBesideTheHolderTakesTheNameOnceItIsFree)
+{
+    enum class Holder { quits, goes, staysAndAnswers };
+    const struct
+    {
+        const char *name;
+        Holder holder;
+        bool takenByTheSecond;
+    } rows[] = {
+        { "the holder quits", Holder::quits, true },
+        { "the holder is gone", Holder::goes, true },
+        { "the holder stays", Holder::staysAndAnswers, false },
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto first = std::make_unique<SingleInstance>(name);
+        ASSERT_TRUE(first->listen());
+        QSignalSpy receivedFirst(first.get(), &SingleInstance::pathsReceived);
+        SingleInstance second(name);
+        QSignalSpy tookTheName(&second, &SingleInstance::listening);
+        EXPECT_FALSE(second.listen());
+        QSignalSpy receivedSecond(&second, &SingleInstance::pathsReceived);
+
+        if (row.holder == Holder::quits)
+            first->stopListening();
+        else if (row.holder == Holder::goes)
+            first.reset();
+        if (row.takenByTheSecond) {
+            EXPECT_TRUE(tookTheName.count() == 1 || tookTheName.wait(2000));
+        }
+        EXPECT_EQ(second.isListening(), row.takenByTheSecond);
+        EXPECT_TRUE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Other.qproj") }));
+        EXPECT_EQ(receivedSecond.count(), row.takenByTheSecond ? 1 : 0);
+        EXPECT_EQ(receivedFirst.count(), row.takenByTheSecond ? 0 : 1);
+    }
+}
+
+// A name left behind by an instance that crashed (its socket file, nobody answering) is taken over.
+TEST(SingleInstanceTest, ANameLeftBehindIsTakenOver)
+{
+    const QString name = QStringLiteral("QuilletTest.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A socket bound at the name and closed without its file removed, as a process that crashed leaves it.
+    const QByteArray file = QFile::encodeName(QDir(QDir::tempPath()).filePath(name));
+    const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(left, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, file.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(left, 1), 0);
+    ::close(left);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(file)));
     SingleInstance next(name);
-    ASSERT_TRUE(next.listen());
-    QSignalSpy receivedNext(&next, &SingleInstance::pathsReceived);
-    EXPECT_FALSE(running.resumeListening());
+    EXPECT_TRUE(next.listen());
+    QSignalSpy received(&next, &SingleInstance::pathsReceived);
     EXPECT_TRUE(forwardFromAnotherLaunch(name, { QStringLiteral("/data/Other.qproj") }));
-    ASSERT_TRUE(receivedNext.count() == 1 || receivedNext.wait(2000));
     EXPECT_EQ(received.count(), 1);
 }
 

@@ -461,23 +461,40 @@ TEST_F(ExportsViewTest, ClosingWithAnExportUnderWayAsksFirst)
         return QByteArray("done");
     });
     ASSERT_TRUE(writer.isWriting());
-    QStringList asked;
-    bool stop = false;
-    QObject asker;
-    ProjectLifecycle &lifecycle = state->lifecycle();
-    lifecycle.setQuestionAsker(&asker, [&](ProjectLifecycle::Question question) {
-        asked << writer.fileName();
-        lifecycle.answer(question, stop && question == ProjectLifecycle::Question::stopExport);
-    });
+    // Answers every question at once, as the researcher would: Cancel, then Stop Export.
+    struct Asker : ProjectLifecycle::Window
+    {
+        Asker(AppState &state, const ExportWriter &writer)
+            : state(state)
+            , writer(writer)
+        { }
+        virtual ~Asker() = default;
+        void ask(ProjectLifecycle::Question question) override
+        {
+            asked << writer.fileName();
+            state.answer(question, stop && question == ProjectLifecycle::Question::stopExport);
+        }
+        void withdraw(ProjectLifecycle::Question) override { }
+        bool isDialogUp() const override { return false; }
+        void bringForward() override { }
+        void quit() override { }
+
+        AppState &state;
+        const ExportWriter &writer;
+        QStringList asked;
+        bool stop = false;
+    } asker(*state, writer);
+    state->setWindow(&asker);
     const QString project = session().rootURL();
 
     state->closeProject();
     EXPECT_EQ(state->currentBundle()->rootURL(), project);
     EXPECT_TRUE(writer.isWriting());
-    stop = true;
+    asker.stop = true;
     state->closeProject();
     EXPECT_FALSE(state->currentBundle());
-    EXPECT_EQ(asked, QStringList({ QStringLiteral("slow.txt"), QStringLiteral("slow.txt") }));
+    EXPECT_EQ(asker.asked, QStringList({ QStringLiteral("slow.txt"), QStringLiteral("slow.txt") }));
+    state->setWindow(nullptr);
     // The export stopped with its project: its worker has returned and wrote nothing.
     settle();
     EXPECT_EQ(state->jobs().activeCount(), 0);
