@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QHash>
 
 #include <cmath>
@@ -26,35 +25,6 @@ struct StudyText
     QList<Recording> recordings;
     QList<Speaker> speakers;
 };
-
-// The answer of a search that Cancel may stop: none when it stopped before answering. The stop reaches the search
-// on the thread it runs on, between its steps, so it is never taken for a search that has already answered: such a
-// search is shown. (Cancelling the job would drop an answer that is already on its way to the screen.) The end of
-// the job, when the screen goes, stops it the same way.
-QFuture<std::optional<SemanticSearchResponse>> stoppable(QFuture<SemanticSearchResponse> search,
-                                                         const CancellationToken &stop, const CancellationToken &jobEnd)
-{
-    auto *watcher = new QFutureWatcher<SemanticSearchResponse>();
-    const auto stopSearch = [watcher, search] {
-        QMetaObject::invokeMethod(
-            watcher,
-            [search]() mutable {
-                if (!search.isFinished())
-                    search.cancel();
-            },
-            Qt::QueuedConnection);
-    };
-    auto subscriptions = std::make_shared<std::pair<CancellationToken::Subscription, CancellationToken::Subscription>>(
-        stop.onCancelled(stopSearch), jobEnd.onCancelled(stopSearch));
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, subscriptions] {
-        *subscriptions = {};
-        watcher->deleteLater();
-    });
-    watcher->setFuture(search);
-    return search.then([](const SemanticSearchResponse &response) { return std::optional(response); }).onCanceled([] {
-        return std::optional<SemanticSearchResponse>();
-    });
-}
 
 } // namespace
 
@@ -173,43 +143,43 @@ void SemanticSearchState::runSearch()
     const QStringList installedModels = m_environment->installedModels();
     const QString cachePath = cacheFilePath(m_session.rootURL());
     BrevaneDatabase store = m_session.storeForJobs();
-    m_searchStop = CancellationToken();
     m_searchJob = m_session.startRequest(
         this,
-        [store](const JobContext &) {
-            return StudyText { store.fetchAllSegments(), store.fetchAllRecordings(), store.fetchAllSpeakers() };
+        [store](const JobContext &context) {
+            // Reading every line takes seconds in a large study: Cancel stops it part-way, and the reads after it
+            // are not begun.
+            StudyText study;
+            study.segments = store.fetchAllSegments(&context.cancellation());
+            if (context.isCancelled())
+                return study;
+            study.recordings = store.fetchAllRecordings();
+            if (context.isCancelled())
+                return study;
+            study.speakers = store.fetchAllSpeakers();
+            return study;
         },
-        [provider, query, installedModels, cachePath, stop = m_searchStop](const StudyText &study,
-                                                                           const JobContext &context) {
+        [provider, query, installedModels, cachePath](const StudyText &study, const JobContext &context) {
             const auto report = [context](const SemanticSearchProgress &progress) {
                 const double fraction = progress.total > 0 ? double(progress.completed) / progress.total : 0.0;
                 context.reportProgress(fraction, describe(progress));
             };
-            return stoppable(provider.search(query, study.segments, installedModels, cachePath, report), stop,
-                             context.cancellation());
+            return provider.search(query, study.segments, installedModels, cachePath, report);
         },
-        [](const StudyText &study, const std::optional<SemanticSearchResponse> &response,
-           const JobContext &) -> Outcome {
-            if (!response)
-                return { true, {}, std::nullopt };
-            return { false, display(response->results, study.segments, study.recordings, study.speakers),
-                     coverageNote(response->strategy) };
+        [](const StudyText &study, const SemanticSearchResponse &response, const JobContext &) -> Outcome {
+            return { display(response.results, study.segments, study.recordings, study.speakers),
+                     coverageNote(response.strategy) };
         },
         [this](Outcome outcome) {
-            // Stopped by Cancel: the introduction shows again, as after any cancel.
-            if (outcome.stopped) {
-                m_hasSearched = false;
-                return;
-            }
             m_results = std::move(outcome.rows);
             m_coverageNote = std::move(outcome.note);
         });
     connect(m_searchJob, &Job::progressed, this, [this](double, const QString &text) {
-        if (!m_isSearching || text.isEmpty())
+        if (text.isEmpty())
             return;
         m_progressText = text;
         emit changed();
     });
+    // Cancelled by the project closing rather than by Cancel: the introduction shows again, as after any cancel.
     connect(m_searchJob, &Job::cancelled, this, [this] { m_hasSearched = false; });
     connect(m_searchJob, &Job::failed, this,
             [this](const QString &message) { m_searchError = AppAlertError::fromMessage(message); });
@@ -226,8 +196,17 @@ void SemanticSearchState::finishSearch()
 
 void SemanticSearchState::cancelSearch()
 {
-    if (m_searchJob)
-        m_searchStop.cancel();
+    if (!m_isSearching)
+        return;
+    // The screen lets the run go at once, whatever it is doing: waiting for the store, reading, or waiting for the
+    // model. The run stops at its next check; until then it may still report, answer or fail, and none of that is
+    // this screen's any more (a search started meanwhile has a job of its own).
+    if (m_searchJob) {
+        disconnect(m_searchJob, nullptr, this, nullptr);
+        m_searchJob->cancel();
+    }
+    m_hasSearched = false;
+    finishSearch();
 }
 
 void SemanticSearchState::dismissError()

@@ -6,7 +6,6 @@
 #include <BrevaneAI/SemanticSearchProgress.h>
 #include <BrevaneAI/SemanticSearchResult.h>
 #include <BrevaneAI/SemanticSearchStrategy.h>
-#include <BrevaneModel/CancellationToken.h>
 #include <BrevaneModel/Recording.h>
 #include <BrevaneModel/Segment.h>
 #include <BrevaneModel/Speaker.h>
@@ -24,8 +23,9 @@ class ProjectSession;
 
 // The semantic search screen without its widgets: the probe of the local model server, the query, one search at a
 // time on the job runner (store reads, the embedding cache and the requests all off the GUI thread), its progress,
-// its rows and its failure. Nothing is written to the project; the rows live as long as the screen. Cancel stops
-// the search at its next check; a search that answers before reaching one is shown.
+// its rows and its failure. Nothing is written to the project; the rows live as long as the screen. Cancel gives
+// the screen back at once, in whatever stage the search is, and stops the search at its next check; what the
+// cancelled search still reports, answers or fails with is never shown.
 class SemanticSearchState : public QObject
 {
     Q_OBJECT
@@ -104,7 +104,6 @@ signals:
 private:
     struct Outcome
     {
-        bool stopped = false; // Cancel stopped the search before it answered
         QList<DisplayResult> rows;
         std::optional<QString> note;
     };
@@ -125,9 +124,8 @@ private:
     std::optional<QString> m_coverageNote;
     bool m_hasSearched = false;
     std::optional<AppAlertError> m_searchError;
+    // The running search; cleared the moment it is cancelled.
     QPointer<Job> m_searchJob;
-    // Cancel of the running search; the job itself is cancelled only when the screen goes.
-    CancellationToken m_searchStop;
     // Probes that answer after a newer probe started are not taken.
     int m_probeGeneration = 0;
 };

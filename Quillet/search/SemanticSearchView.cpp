@@ -398,9 +398,12 @@ void SemanticSearchView::refresh()
 void SemanticSearchView::placeFocus()
 {
     // Keyboard focus stays on this screen's next useful control: the field when a search can be typed, else
-    // "Check Again". Without this a disabled field hands focus back to the window, and Return lands elsewhere.
+    // "Check Again". Without this a disabled field hands focus back to the window, and Return lands elsewhere. A page
+    // of the content that took the keyboard as the search's page gave way to it (after a Cancel) takes no key: what
+    // is typed next would be lost there.
     QWidget *focused = QApplication::focusWidget();
-    const bool focusHere = focused && isAncestorOf(focused) && focused->isEnabled() && focused->isVisible();
+    const bool focusHere = focused && isAncestorOf(focused) && focused->isEnabled() && focused->isVisible()
+        && focused->focusPolicy() != Qt::NoFocus;
     if (!isVisible() || (focusHere && focused != m_field))
         return;
     if (m_field->isEnabled())

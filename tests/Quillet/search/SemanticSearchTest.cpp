@@ -1,3 +1,4 @@
+#include "../HeldStore.h"
 #include "../ModelChecks.h"
 #include "../ProjectFixture.h"
 
@@ -25,10 +26,12 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 using QuilletTest::FakeOllamaServer;
+using QuilletTest::HeldStore;
 using QuilletTest::TestHttpResponse;
 using Content = SemanticSearchState::Content;
 
@@ -152,6 +155,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isSearching(); }, 20000));
     }
 
+    // Lets every job the screen started end and hands over what they posted, as the window would before the
+    // researcher looks again.
+    void settleJobs()
+    {
+        ASSERT_TRUE(app->jobs().waitForIdle(10000));
+        QCoreApplication::processEvents();
+    }
+
     FakeOllamaServer server;
     std::unique_ptr<AppState> &app = state;
     QList<std::pair<QUuid, QUuid>> opened;
@@ -242,23 +253,26 @@ TEST_F(SemanticSearchTest, AFailureAlertsAndACancelDoesNot)
     state->dismissError();
     EXPECT_FALSE(state->searchError());
 
-    TestHttpResponse slow = FakeOllamaServer::embeddingAnswer({ 0.1, 0.2, 0.3 });
-    slow.delayMilliseconds = 1500;
-    server.answerEveryEmbedding(slow);
+    // A request that would fail too, had the search not been cancelled while it waited for it.
+    TestHttpResponse slowFailure = TestHttpResponse::json(R"({"error":"model crashed"})", 500);
+    slowFailure.delayMilliseconds = 1500;
+    server.answerEveryEmbedding(slowFailure);
     state->setQuery(QStringLiteral("money"));
     state->runSearch();
     EXPECT_EQ(state->content(), Content::searching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.embeddingCount() > 1; }, 10000));
     state->cancelSearch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isSearching(); }, 10000));
+    EXPECT_FALSE(state->isSearching());
+    settleJobs();
     EXPECT_FALSE(state->searchError());
     EXPECT_FALSE(state->hasSearched());
     EXPECT_EQ(state->content(), Content::idle);
     EXPECT_FALSE(state->progressText());
 }
 
-// Cancel pressed as the search makes its last report: the search checks for it no more and answers, and what it found
-// is shown.
-TEST_F(SemanticSearchTest, ASearchThatAnswersJustAfterCancelShowsItsResults)
+// Cancel pressed as the search makes its last report: the screen is idle at once, and the answer the search still
+// gives, being past its last check, is not shown.
+TEST_F(SemanticSearchTest, AnAnswerThatComesAfterCancelIsNotShown)
 {
     server.setInstalledModels({ QStringLiteral("llama3.2:3b") });
     server.answerEveryGenerate(QStringLiteral("{\"relevant\": [1, 4]}"));
@@ -270,15 +284,119 @@ TEST_F(SemanticSearchTest, ASearchThatAnswersJustAfterCancelShowsItsResults)
         if (state->progressText() == lastReport && !cancelled) {
             cancelled = true;
             state->cancelSearch();
+            EXPECT_FALSE(state->isSearching());
         }
     });
     searchFor(*state, QStringLiteral("money"));
     ASSERT_TRUE(cancelled);
+    settleJobs();
     EXPECT_FALSE(state->searchError());
-    EXPECT_TRUE(state->hasSearched());
+    EXPECT_FALSE(state->hasSearched());
+    EXPECT_EQ(state->content(), Content::idle);
+    EXPECT_TRUE(state->results().isEmpty());
+    EXPECT_FALSE(state->coverageNote());
+}
+
+// What the screen shows of a search, each time it redraws: its progress line, whether rows or an alert are up.
+QStringList shownOf(const SemanticSearchState &state)
+{
+    QStringList shown;
+    if (state.isSearching())
+        shown.append(QStringLiteral("searching: ") + state.progressText().value_or(QString()));
+    if (!state.results().isEmpty())
+        shown.append(QStringLiteral("%1 rows").arg(state.results().size()));
+    if (state.searchError())
+        shown.append(QStringLiteral("alert: ") + state.searchError()->message);
+    return shown;
+}
+
+std::atomic<int> readsBegun = 0;
+
+void countRead()
+{
+    ++readsBegun;
+}
+
+// Cancel while the search is still "Preparing…", its first read waiting on a store that is busy (as reading a large
+// study keeps it for seconds): the screen is idle at once with the keyboard back in the field, so what is typed
+// next reaches the query; the cancelled search begins no further read, asks the model nothing and shows nothing.
+TEST_F(SemanticSearchTest, CancelWhilePreparingGivesTheScreenBackAtOnce)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
+    SemanticSearchView view(session(), {});
+    view.state().setServer(server.baseUrl());
+    view.resize(900, 600);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.state().didProbe(); }, 10000));
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+
+    std::optional<HeldStore> held;
+    held.emplace(*store().dbQueue());
+    readsBegun = 0;
+    DatabaseQueue::setReadObserver(&countRead);
+    QTest::keyClicks(field, QStringLiteral("rota"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(view.state().progressText(), QStringLiteral("Preparing\u2026"));
+    // The search's first read waits for the store.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readsBegun == 1; }));
+    auto *cancel = view.findChild<BrevaneButton *>(QStringLiteral("contentCancelButton"));
+    ASSERT_TRUE(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+
+    EXPECT_EQ(view.state().content(), Content::idle);
+    EXPECT_FALSE(view.state().progressText());
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), field) << QApplication::focusWidget()->metaObject()->className() << " "
+                                                  << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" changes"));
+    EXPECT_EQ(view.state().query(), QStringLiteral("rota changes"));
+    EXPECT_TRUE(view.state().canSearch());
+
+    QStringList shownAfterCancel;
+    QObject::connect(&view.state(), &SemanticSearchState::changed, [&] { shownAfterCancel += shownOf(view.state()); });
+    held.reset();
+    settleJobs();
+    DatabaseQueue::setReadObserver(nullptr);
+    EXPECT_EQ(shownAfterCancel.join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(view.state().content(), Content::idle);
+    EXPECT_EQ(readsBegun, 1);
+    EXPECT_EQ(server.embeddingCount(), 0);
+}
+
+// A search started right after Cancel, while the cancelled one still waits for the store: the cancelled search's end
+// is not taken for the new one's, which searches until it has its rows.
+TEST_F(SemanticSearchTest, ASearchStartedRightAfterCancelRunsToItsOwnEnd)
+{
+    server.setInstalledModels({ QStringLiteral("nomic-embed-text") });
+    std::unique_ptr<SemanticSearchState> state = makeState();
+    probe(*state);
+    std::optional<HeldStore> held;
+    held.emplace(*store().dbQueue());
+    state->setQuery(QStringLiteral("rota"));
+    state->runSearch();
+    state->cancelSearch();
+    state->setQuery(QStringLiteral("night shift"));
+    state->runSearch();
+    ASSERT_TRUE(state->isSearching());
+
+    QList<QStringList> shown;
+    QObject::connect(state.get(), &SemanticSearchState::changed, [&] { shown.append(shownOf(*state)); });
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->isSearching(); }, 20000));
+    settleJobs();
+    ASSERT_FALSE(shown.isEmpty());
+    // Searching all along, then the rows: the first redraw that is not searching is the one with the rows.
+    const auto ended = std::find_if(shown.cbegin(), shown.cend(), [](const QStringList &redraw) {
+        return redraw.isEmpty() || !redraw.first().startsWith(QStringLiteral("searching"));
+    });
+    ASSERT_NE(ended, shown.cend());
+    EXPECT_EQ(ended->join(QStringLiteral(" | ")).toStdString(), "6 rows");
     EXPECT_EQ(state->content(), Content::results);
-    EXPECT_EQ(state->results().size(), 2);
-    EXPECT_TRUE(state->coverageNote());
+    EXPECT_EQ(server.embeddedTexts().last(), QStringLiteral("night shift"));
+    EXPECT_FALSE(server.embeddedTexts().contains(QStringLiteral("rota")));
 }
 
 TEST_F(SemanticSearchTest, TheViewListsRowsAndOpensThePassageFromItsLink)
