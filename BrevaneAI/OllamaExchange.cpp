@@ -10,21 +10,33 @@
 namespace {
 
 // One manager per thread, shared by every request made on it, like a platform's shared HTTP client.
+thread_local QPointer<QNetworkAccessManager> threadManager;
+
+// What a request cancelled just before the end still has on the manager's HTTP thread is deleted through that
+// thread's events as the manager stops it. Qt delivers no event once the application object's destructor has
+// begun, so the application thread's manager must not wait to go with the application's children (the thread's
+// part of the request would leak): it goes in a post routine, which runs before that.
+void deleteApplicationThreadManager()
+{
+    delete threadManager;
+}
+
 QNetworkAccessManager &sharedManager()
 {
-    thread_local QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
+    if (!threadManager) {
         QThread *thread = QThread::currentThread();
         QObject *owner = QCoreApplication::instance();
-        manager = new QNetworkAccessManager(owner && owner->thread() == thread ? owner : nullptr);
-        if (!manager->parent())
-            QObject::connect(thread, &QThread::finished, manager, &QObject::deleteLater);
+        threadManager = new QNetworkAccessManager(owner && owner->thread() == thread ? owner : nullptr);
+        if (threadManager->parent())
+            qAddPostRoutine(deleteApplicationThreadManager);
+        else
+            QObject::connect(thread, &QThread::finished, threadManager, &QObject::deleteLater);
         // Everything goes to the loopback server directly: a configured proxy would carry project text away.
-        manager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        threadManager->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         // A redirect could hand the request body to another host; a 3xx is reported as an unusable status.
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        threadManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
-    return *manager;
+    return *threadManager;
 }
 
 QNetworkRequest makeRequest(const QUrl &url)

@@ -5,6 +5,8 @@
 
 #include <support/http/FakeOllamaServer.h>
 
+#include <QProcess>
+
 #include <gmock/gmock.h>
 
 #include <optional>
@@ -96,6 +98,18 @@ TEST(OllamaExchangeTest, AStatusReadsAsAnUnexpectedResponseAndOnlyAFailedExchang
         else
             EXPECT_EQ(error->kind(), OllamaCodeSuggestionError::Kind::OllamaNotRunning) << row.name;
     }
+}
+
+// Quitting during a model request: what the request left on the network module's HTTP thread is deleted through
+// that thread's events, which Qt stops delivering once the application object is being destroyed, so the
+// requests' manager, and the thread with it, must go before that.
+TEST(OllamaExchangeTest, ARequestCancelledAsTheApplicationGoesIsEndedWhileEventsAreDelivered)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(QUILLET_OLLAMA_EXCHANGE_SHUTDOWN_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(60'000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
 }
 
 } // namespace
