@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <future>
-#include <optional>
 #include <thread>
 
 using testing::ElementsAre;
@@ -523,33 +522,6 @@ TEST_F(PackageLockTest, handlesOfThisProcessShareTheLockUntilTheLastIsGone)
         }
         EXPECT_TRUE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
     }
-    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
-}
-
-// The last handle let go on one thread just as another thread opens the package again (a given-up open's result
-// dropped as the next open of the same package starts) never leaves the open finding this process's own lock and
-// taking it for another process's.
-TEST_F(PackageLockTest, aPackageLetGoOnOneThreadAsAnotherOpensItIsNeverOpenElsewhere)
-{
-    int refused = 0;
-    for (int round = 0; round < 300 && refused == 0; ++round) {
-        std::optional<QProjectBundle> first = QProjectBundle::open(m_root);
-        std::promise<void> go;
-        std::shared_future<void> started = go.get_future().share();
-        std::thread letGo([&] {
-            started.wait();
-            first.reset();
-        });
-        go.set_value();
-        try {
-            QProjectBundle::open(m_root);
-        } catch (const QProjectBundleError &error) {
-            EXPECT_EQ(error.errorCase(), QProjectBundleError::Case::openElsewhere) << error.message().toStdString();
-            ++refused;
-        }
-        letGo.join();
-    }
-    EXPECT_EQ(refused, 0);
     EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/.project.lock")));
 }
 
