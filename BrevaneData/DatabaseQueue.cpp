@@ -3,9 +3,20 @@
 #include "ChangeRecorder.h"
 #include "ProjectFileSystem.h"
 
+#include <BrevaneModel/CancellationToken.h>
+
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+
+namespace {
+
+// The cancellation of the caller the current thread's reads are for, set by DatabaseQueue::CancellableReads.
+thread_local const CancellationToken *readCancellation = nullptr;
+
+} // namespace
 
 DatabaseQueue::DatabaseQueue(const QString &path, SqliteConnection::OpenMode mode)
     : m_connection(path, mode)
@@ -89,6 +100,23 @@ void DatabaseQueue::throwIfReadOnly(const SqliteError &error) const
         package, ProjectFileSystem::standard().writeRefusal(package).value_or(ProjectReadOnlyError::Reason::unknown));
 }
 
+void DatabaseQueue::setReadGivesWayFor(std::chrono::milliseconds limit)
+{
+    const std::lock_guard lock(m_turnMutex);
+    m_readGivesWayFor = limit;
+}
+
+DatabaseQueue::CancellableReads::CancellableReads(const CancellationToken &cancellation)
+    : m_previous(readCancellation)
+{
+    readCancellation = &cancellation;
+}
+
+DatabaseQueue::CancellableReads::~CancellableReads()
+{
+    readCancellation = m_previous;
+}
+
 void DatabaseQueue::enqueue(Turn *turn)
 {
     m_waiting.insert(
@@ -99,17 +127,20 @@ void DatabaseQueue::enqueue(Turn *turn)
 
 void DatabaseQueue::handOver(Clock::time_point now)
 {
-    // The first write in the order of asking, unless a read that holds its place asked before it; with no write
-    // waiting, the first read.
-    const auto next = std::find_if(m_waiting.begin(), m_waiting.end(), [now](const Turn *turn) {
-        return turn->m_kind == Turn::Kind::write || turn->holdsItsPlace(now);
+    // While a write of the window's waits, the writes go in the order they asked, that one among them, before any
+    // read. Otherwise the first write in the order of asking goes, unless a read that holds its place asked before
+    // it; with no write waiting, the first read.
+    const bool windowWaits
+        = std::any_of(m_waiting.begin(), m_waiting.end(), [](const Turn *turn) { return turn->m_fromWindow; });
+    const auto next = std::find_if(m_waiting.begin(), m_waiting.end(), [now, windowWaits](const Turn *turn) {
+        return turn->m_kind == Turn::Kind::write || (!windowWaits && turn->holdsItsPlace(now));
     });
     const auto chosen = next != m_waiting.end() ? next : m_waiting.begin();
     if (chosen == m_waiting.end())
         return;
     Turn *turn = *chosen;
-    if (turn->m_kind == Turn::Kind::write) {
-        // The reads that asked before it give way by waiting longer.
+    if (turn->m_kind == Turn::Kind::write && !turn->m_fromWindow) {
+        // The reads that asked before a worker's write give way by waiting longer.
         for (auto passed = m_waiting.begin(); passed != chosen; ++passed) {
             if (!(*passed)->m_gaveWaySince)
                 (*passed)->m_gaveWaySince = now;
@@ -134,9 +165,12 @@ void DatabaseQueue::release(Clock::time_point now)
 DatabaseQueue::Turn::Turn(DatabaseQueue &queue, Kind kind)
     : m_queue(queue)
     , m_kind(kind)
+    , m_fromWindow(kind == Kind::write && std::this_thread::get_id() == s_windowThread.load())
+    , m_cancellation(kind == Kind::read ? readCancellation : nullptr)
 {
     if (queue.m_owner.load() == std::this_thread::get_id())
         throw std::logic_error("A store operation was called from inside another store operation's transaction.");
+    dropIfUnwanted();
     std::unique_lock lock(queue.m_turnMutex);
     m_ticket = queue.m_nextTicket++;
     queue.enqueue(this);
@@ -146,7 +180,7 @@ DatabaseQueue::Turn::Turn(DatabaseQueue &queue, Kind kind)
 DatabaseQueue::Turn::~Turn()
 {
     const std::lock_guard lock(m_queue.m_turnMutex);
-    m_queue.release(Clock::now());
+    letGo(Clock::now());
 }
 
 bool DatabaseQueue::Turn::wasStopped() const
@@ -154,31 +188,59 @@ bool DatabaseQueue::Turn::wasStopped() const
     return m_queue.m_connection.stoppedOnRequest();
 }
 
+bool DatabaseQueue::Turn::isUnwanted() const
+{
+    return m_cancellation && m_cancellation->isCancelled();
+}
+
+void DatabaseQueue::Turn::dropIfUnwanted() const
+{
+    if (isUnwanted())
+        throw SqliteError(SQLITE_INTERRUPT, SQLITE_INTERRUPT, QString::fromUtf8(sqlite3_errstr(SQLITE_INTERRUPT)));
+}
+
 void DatabaseQueue::Turn::giveWay()
 {
+    // Run again, it would only keep the turns that wait from the connection for a result nobody takes.
+    dropIfUnwanted();
     std::unique_lock lock(m_queue.m_turnMutex);
     const Clock::time_point now = Clock::now();
-    if (!m_gaveWaySince)
+    // Only a worker's write starts the read's time of giving way: the window's alone never make it keep its place.
+    if (!m_gaveWaySince && std::any_of(m_queue.m_waiting.begin(), m_queue.m_waiting.end(), [](const Turn *turn) {
+            return turn->m_kind == Kind::write && !turn->m_fromWindow;
+        }))
         m_gaveWaySince = now;
     // Behind every turn waiting now, the write that stopped it among them.
     m_ticket = m_queue.m_nextTicket++;
     m_queue.enqueue(this);
-    m_queue.release(now);
+    letGo(now);
     waitForTheConnection(lock);
 }
 
 bool DatabaseQueue::Turn::holdsItsPlace(Clock::time_point now) const
 {
-    return m_kind == Kind::read && m_gaveWaySince && now - *m_gaveWaySince >= readGivesWayFor;
+    return m_kind == Kind::read && m_gaveWaySince && now - *m_gaveWaySince >= m_queue.m_readGivesWayFor;
 }
 
 void DatabaseQueue::Turn::waitForTheConnection(std::unique_lock<std::mutex> &lock)
 {
     if (!m_queue.m_holder)
         m_queue.handOver(Clock::now());
-    else if (m_kind == Kind::write && m_queue.m_holderGivesWay)
+    else if (m_kind == Kind::write && m_queue.m_holder->m_kind == Kind::read
+             && (m_fromWindow || m_queue.m_holderGivesWay))
         m_queue.m_stopRead = true;
     m_queue.m_turnHandedOver.wait(lock, [this] { return m_queue.m_holder == this; });
     m_queue.m_owner.store(std::this_thread::get_id());
     m_queue.m_connection.forgetStops();
+    // A caller that stops wanting the read frees the connection at the read's next safe point, not at its end.
+    if (m_cancellation)
+        m_queue.m_connection.setInterruptCheck([cancellation = m_cancellation] { return cancellation->isCancelled(); });
+}
+
+void DatabaseQueue::Turn::letGo(Clock::time_point now)
+{
+    // The check belongs to this read: the next holder's statements must not answer to it.
+    if (m_cancellation)
+        m_queue.m_connection.setInterruptCheck({});
+    m_queue.release(now);
 }

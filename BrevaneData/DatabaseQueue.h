@@ -27,12 +27,18 @@
 // another's transaction is a programming error and throws instead of deadlocking.
 //
 // Writes come first. The window writes on its own thread while reads of a large study run for seconds on workers,
-// so a write waits for no read: a write that asks for the connection while a read holds it stops the read at its
-// next safe point (a statement's progress check), takes the connection before any read, and the read runs again
-// after it, whole, so that it never mixes rows from before and after the write. A read gives way like this, stopped
-// or passed while it waits, for `readGivesWayFor` from the first time it does; from then on it keeps its place and
-// runs to its end, so that a read ends however densely writes come. Turns are handed over in that order, never
-// raced for: a thread that asks later never takes the connection from one that was promised it.
+// so a write from the window waits for no read's run: asked for while a read holds the connection, it stops the read
+// at its next safe point (a statement's progress check), takes the connection before any read, and the read runs
+// again after it, whole, so that it never mixes rows from before and after the write. A worker's write goes first
+// the same way, but a read gives way to workers' writes, stopped or passed while it waits, only for
+// `readGivesWayFor` from the first time it does; from then on it keeps its place before them and runs to its end, so
+// that a read ends however densely workers write. The window's writes start no such clock and pass a read whatever
+// it has given way before: they are the researcher's own, a few a second at most, and a read they keep stopping
+// ends once they pause. A read whose caller has stopped wanting it (CancellableReads) is dropped at its next safe
+// point rather than run on or run again, so that a screen that re-reads after each of a run of edits leaves no stale
+// read for the newer one to wait behind. Turns are handed over in that order, never raced for: a thread that asks
+// later never takes the connection from one that was promised it.
+class CancellationToken;
 class ChangeRecorder;
 
 class DatabaseQueue
@@ -61,8 +67,32 @@ public:
     // Stops the reports, unless another owner's listener has taken the place of `owner`'s meanwhile.
     void removeChangeListener(const void *owner);
 
-    // How long a read keeps giving way to writes, from the first time it does; after it, writes wait for the read.
+    // How long a read keeps giving way to workers' writes, from the first time it does; after it, they wait for the
+    // read. The window's writes never do.
     static constexpr std::chrono::milliseconds readGivesWayFor { 1000 };
+    // Another limit than readGivesWayFor for this queue's reads, so that a test need not wait a second for a read to
+    // keep its place.
+    void setReadGivesWayFor(std::chrono::milliseconds limit);
+
+    // Names the thread the researcher's own writes come from, the window's: its writes never wait for a read's run.
+    // Every other thread writes as a worker. None until the application names it; std::thread::id() names none.
+    static void setWindowThread(std::thread::id thread) { s_windowThread.store(thread); }
+
+    // While it lives, the reads this thread makes are for a caller that may stop wanting them, as a screen does once
+    // it asks for a newer read: from the moment `cancellation` is cancelled, a read that runs is stopped at its next
+    // safe point and not run again, and one that has not begun never begins. Such a read throws SqliteError
+    // (SQLITE_INTERRUPT). `cancellation` must outlive the scope; scopes nest, the innermost counts.
+    class [[nodiscard]] CancellableReads
+    {
+    public:
+        explicit CancellableReads(const CancellationToken &cancellation);
+        ~CancellableReads();
+        CancellableReads(const CancellableReads &) = delete;
+        CancellableReads &operator=(const CancellableReads &) = delete;
+
+    private:
+        const CancellationToken *m_previous;
+    };
 
     QString path() const { return m_connection.path(); }
     // Set when the queue was opened without ever writing: why the project cannot be changed.
@@ -75,25 +105,27 @@ public:
 
     // Runs body(SqliteConnection &) in one read-only transaction and returns its result. A write waiting for the
     // connection may stop the body part-way; it is then called again from the start once the write is in, so it must
-    // keep what it gathers inside itself and change nothing outside the store.
+    // keep what it gathers inside itself and change nothing outside the store. Within CancellableReads, a read no
+    // longer wanted throws SqliteError (SQLITE_INTERRUPT) instead.
     template<typename Body> auto read(Body &&body) -> std::invoke_result_t<Body, SqliteConnection &>
     {
         if (const ReadObserver observer = s_readObserver.load(std::memory_order_relaxed))
             observer();
         Turn turn(*this, Turn::Kind::read);
         for (;; turn.giveWay()) {
+            turn.dropIfUnwanted();
             try {
                 SqliteTransaction transaction(m_connection, SqliteTransaction::Kind::Read);
                 if constexpr (std::is_void_v<std::invoke_result_t<Body, SqliteConnection &>>) {
                     body(m_connection);
-                    if (!turn.wasStopped()) {
+                    if (turn.ranWhole()) {
                         transaction.commit();
                         return;
                     }
                 } else {
                     auto result = body(m_connection);
                     // A body that caught the stop and went on has half a read: it is run again like any other.
-                    if (!turn.wasStopped()) {
+                    if (turn.ranWhole()) {
                         transaction.commit();
                         return result;
                     }
@@ -133,6 +165,9 @@ public:
     }
 
 private:
+    // A test's look at the turns that wait, to order its threads without sleeping.
+    friend class DatabaseQueueProbe;
+
     // SQLite's read-only refusal, in the words a researcher can act on.
     void throwIfReadOnly(const SqliteError &error) const;
 
@@ -156,20 +191,32 @@ private:
 
         // Whether a write waiting for the connection stopped a statement of this read since the turn began.
         bool wasStopped() const;
-        // Hands the connection to the writes that wait and waits for it again, for a read that wasStopped().
+        // The read's body returned neither stopped for a write nor unwanted: its result stands.
+        bool ranWhole() const { return !wasStopped() && !isUnwanted(); }
+        // Throws SqliteError (SQLITE_INTERRUPT) when the read's caller no longer wants it.
+        void dropIfUnwanted() const;
+        // Hands the connection to the writes that wait and waits for it again, for a read that did not run whole;
+        // throws instead when the read is no longer wanted.
         void giveWay();
 
     private:
         friend class DatabaseQueue;
 
+        bool isUnwanted() const;
         bool holdsItsPlace(Clock::time_point now) const;
         void waitForTheConnection(std::unique_lock<std::mutex> &lock);
+        // Under m_turnMutex: lets the connection go, to the turn that goes next.
+        void letGo(Clock::time_point now);
 
         DatabaseQueue &m_queue;
         Kind m_kind;
-        // The order of asking: a later turn never goes first, except a write before a read that gives way.
+        // A write made on the window's thread: it stops a read that holds the connection and goes before every read.
+        bool m_fromWindow;
+        // For a read within CancellableReads: its caller stops wanting it once this is cancelled.
+        const CancellationToken *m_cancellation;
+        // The order of asking: a later turn never goes first, except a write before a read.
         std::uint64_t m_ticket = 0;
-        // When this read first gave way.
+        // When this read first gave way to a worker's write.
         std::optional<Clock::time_point> m_gaveWaySince;
     };
 
@@ -226,6 +273,7 @@ private:
     void enqueue(Turn *turn);
 
     static inline std::atomic<ReadObserver> s_readObserver { nullptr };
+    static inline std::atomic<std::thread::id> s_windowThread {};
 
     // Who holds the connection and who waits for it. Every change to them is made under the mutex by the thread
     // that makes it, and whoever lets the connection go picks the next holder there and then.
@@ -234,11 +282,13 @@ private:
     // By ticket.
     std::vector<Turn *> m_waiting;
     Turn *m_holder = nullptr;
-    // The holder is a read that still gives way.
+    // The holder is a read that still gives way to workers' writes.
     bool m_holderGivesWay = false;
     std::uint64_t m_nextTicket = 0;
-    // Raised while a write waits for a read that gives way: the connection's progress check then stops the read's
-    // statement. Lowered as the connection changes hands, so a write never sees it.
+    std::chrono::milliseconds m_readGivesWayFor = readGivesWayFor;
+    // Raised while a write waits that the read holding the connection gives way to (any write of the window's, a
+    // worker's while the read still gives way): the connection's progress check then stops the read's statement.
+    // Lowered as the connection changes hands, so a write never sees it.
     std::atomic<bool> m_stopRead = false;
     std::atomic<std::thread::id> m_owner;
     SqliteConnection m_connection;

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <thread>
+
 namespace {
 
 // The object whose writes the current thread is making, set by ProjectSession::OwnWrite.
@@ -67,6 +69,9 @@ ProjectSession::ProjectSession(QProjectBundle bundle, JobRunner &jobs, QObject *
     , m_jobs(jobs)
     , m_relay(std::make_shared<ChangeRelay>(this))
 {
+    // The session lives on the window's thread, where the researcher's own writes are made: the store lets none of
+    // them wait for a read's run.
+    DatabaseQueue::setWindowThread(std::this_thread::get_id());
     listenToStore();
 }
 

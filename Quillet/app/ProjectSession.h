@@ -4,6 +4,7 @@
 #include "OwnedSavers.h"
 #include "ProjectChanges.h"
 
+#include <BrevaneData/DatabaseQueue.h>
 #include <BrevaneData/QProjectBundle.h>
 
 #include <QObject>
@@ -58,11 +59,16 @@ public:
 
     // Runs `read(const BrevaneDatabase &)` on the job runner and hands its result to `deliver` on `owner`'s
     // thread, unless the owner is gone or the job was cancelled by then. A read that throws ends in the job's
-    // failed() signal.
+    // failed() signal. Once the job is cancelled (a newer read replaced it, its owner went), the store drops its
+    // reads at their next safe point, so that they hold up no newer read or write.
     template<typename Read, typename Deliver> Job *read(QObject *owner, Read read, Deliver deliver)
     {
         Job *job = m_jobs.start(
-            owner, [store = storeForJobs(), read = std::move(read)](const JobContext &) { return read(store); },
+            owner,
+            [store = storeForJobs(), read = std::move(read)](const JobContext &context) {
+                const DatabaseQueue::CancellableReads cancellable(context.cancellation());
+                return read(store);
+            },
             std::move(deliver));
         countRead(job);
         return job;

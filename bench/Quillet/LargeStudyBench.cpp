@@ -3,7 +3,8 @@
 // reports the window's longest freeze (a 1 ms heartbeat on the GUI thread) and the time until the screen shows the
 // data the step asked for; after each pass, resident memory; around each pass, the machine's load average. Some steps
 // write while a long read runs (a second attach 100 ms after the first, an edit the window stores 100 ms after an
-// input that starts seconds of reading): their freeze includes how long the window's write waited for the connection.
+// input that starts seconds of reading, runs of attaches or edits a few hundred ms apart): their freeze includes how
+// long the window's writes waited for the connection.
 //
 //   build/bench/Quillet/LargeStudyBench              200 interviews of 500 timed lines (100,000 lines), 60 codes
 //                                                    in three levels, 20,000 accepted excerpts, 40 findings with
@@ -624,6 +625,85 @@ private:
         return {};
     }
 
+    // A researcher's quick run of edits: so many inputs, so far apart, each a write of the window's that lands while
+    // the reads the ones before it started still run.
+    static constexpr int inputsInARun = 6;
+    static constexpr int runIntervalMilliseconds = 300;
+
+    // The step with `further` inputs after its own, each `runIntervalMilliseconds` after the one before, from the
+    // window's event loop as clicks and an autosave's timer are; `input(index)` gives the one of that index (from 1).
+    // The step's data counts as shown only once every input was taken.
+    BenchStep withInputsInARun(BenchStep step, int further, std::function<QString(int index)> input)
+    {
+        step.act = [this, act = std::move(step.act), further, input = std::move(input), name = step.name] {
+            const QString failure = act();
+            if (!failure.isEmpty())
+                return failure;
+            m_inputsInARunTaken = 0;
+            giveInputInARun(1, further, input, name);
+            return QString();
+        };
+        step.shown
+            = [this, further, shown = std::move(step.shown)] { return m_inputsInARunTaken == further && shown(); };
+        step.shownMeaning += QStringLiteral(", and all %1 inputs after the first were taken").arg(further);
+        return step;
+    }
+    void giveInputInARun(int index, int further, const std::function<QString(int index)> &input, const QString &name)
+    {
+        if (index > further)
+            return;
+        QTimer::singleShot(runIntervalMilliseconds, this, [this, index, further, input, name] {
+            const QString refused = input(index);
+            if (!refused.isEmpty()) {
+                std::cerr << name.toStdString() << ": input " << index
+                          << " after the first was not taken: " << refused.toStdString() << std::endl;
+                return;
+            }
+            ++m_inputsInARunTaken;
+            giveInputInARun(index + 1, further, input, name);
+        });
+    }
+
+    // Attaches from the review queue one after another: the first excerpt is picked and a finding chosen, and each
+    // attach moves the queue on to the next excerpt.
+    BenchStep attachesInARun(const QList<SetupStage> &excerptPicked)
+    {
+        using namespace ScreenProbe;
+        const auto attach = [this] {
+            return clickButton(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Attach Exact Evidence"));
+        };
+        BenchStep run { QStringLiteral("attach %1 times from the review queue, %2 ms apart")
+                            .arg(inputsInARun)
+                            .arg(runIntervalMilliseconds),
+                        excerptPicked,
+                        [this, attach] {
+                            m_numberBefore
+                                = rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review"));
+                            return attach();
+                        },
+                        [this] {
+                            return rows(dialog(QStringLiteral("Evidence Review")), QStringLiteral("Excerpts to review"))
+                                == m_numberBefore - inputsInARun;
+                        },
+                        QStringLiteral("the list \"Excerpts to review\" has %1 rows fewer").arg(inputsInARun) };
+        return withInputsInARun(run, inputsInARun - 1, [attach](int) { return attach(); });
+    }
+
+    // The review queue opened, and edits the window stores one after another while the queue's long read runs (it
+    // reads every excerpt no finding cites). The edits, to the project's notes, are no concern of the queue's: they
+    // supersede none of its reads, which has to end while they come. Then the queue is closed again.
+    QList<BenchStep> editsWhileTheQueueReads(const std::function<QString()> &closeQueue)
+    {
+        BenchStep run = step(
+            QStringLiteral("open the evidence review queue, %1 edits stored %2 ms apart")
+                .arg(inputsInARun)
+                .arg(runIntervalMilliseconds),
+            {}, [this] { return clickButton(screen(), QStringLiteral("Review Evidence")); }, Shown::reviewQueue);
+        return { withInputsInARun(run, inputsInARun, [this](int) { return storeAnEdit(); }),
+                 step(QStringLiteral("close the evidence review queue after the edits"), {}, closeQueue,
+                      Shown::queueClosed) };
+    }
+
     static constexpr int pickerSearchLetters = 3;
     // The first word of at least that many ASCII letters in `text`: typed into the picker's search, it keeps at least
     // the row it came from.
@@ -808,6 +888,7 @@ private:
                                     return clickButton(dialog(QStringLiteral("Evidence Review")),
                                                        QStringLiteral("Attach Exact Evidence"));
                                 });
+        steps << attachesInARun(queueExcerptPicked);
         steps << step(QStringLiteral("close the evidence review queue"), {}, closeQueue, Shown::queueClosed);
         steps << withLaterInput(step(
                                     QStringLiteral("open the evidence review queue, an edit stored 100 ms in"), {},
@@ -815,6 +896,7 @@ private:
                                     Shown::reviewQueue),
                                 [this] { return storeAnEdit(); });
         steps << step(QStringLiteral("close the evidence review queue again"), {}, closeQueue, Shown::queueClosed);
+        steps << editsWhileTheQueueReads(closeQueue);
         steps << step(
             QStringLiteral("open the evidence picker"), {},
             [this] { return clickButton(screen(), QStringLiteral("Add Evidence")); }, Shown::picker);
@@ -1074,6 +1156,8 @@ private:
     QString m_renamedCode;
     // Whether the second input of the step under way was taken, and how many edits the walk has stored.
     bool m_laterInputTaken = false;
+    // How many inputs of the run under way were taken.
+    int m_inputsInARunTaken = 0;
     int m_editsStored = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "../ProjectFixture.h"
 
 #include <app/KeptDrafts.h>
+#include <app/LatestRead.h>
 #include <app/ProjectSession.h>
 #include <design/BrevaneText.h>
 #include <shell/MainWindow.h>
@@ -16,12 +17,21 @@
 #include <shell/WelcomeView.h>
 
 #include <BrevaneData/QProjectBundle.h>
+#include <BrevaneData/SqliteError.h>
+#include <BrevaneData/SqliteStatement.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -182,6 +192,95 @@ TEST_F(ProjectSessionTest, WorkStartedForTheProjectEndsWithIt)
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(screen.findChildren<Job *>().isEmpty());
+}
+
+// Statements of many steps each, one after another, as a long read of a large study runs them, until `done` answers
+// true or a few seconds have passed.
+void readAtLength(SqliteConnection &db, const std::function<bool()> &done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        SqliteStatement steps = db.prepare(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) SELECT count(*) FROM n");
+        steps.step();
+    }
+}
+
+qint64 codeCount(SqliteConnection &db)
+{
+    SqliteStatement count = db.prepare("SELECT count(*) FROM code");
+    count.step();
+    return count.integer(0);
+}
+
+// The researcher's own write, made through the session on the window's thread, waits for no run of a read: not even
+// of one that a worker's write stopped before and that now keeps its place against workers.
+TEST_F(ProjectSessionTest, TheResearchersWriteStopsAReadThatKeepsItsPlaceAgainstWorkers)
+{
+    DatabaseQueue &queue = *store().dbQueue();
+    // The read keeps its place from the first time it gives way to a worker.
+    queue.setReadGivesWayFor(std::chrono::milliseconds(0));
+    std::atomic<int> runs = 0;
+    std::atomic<bool> written = false;
+    qint64 counted = -1;
+    std::thread reader([&] {
+        counted = queue.read([&](SqliteConnection &db) {
+            ++runs;
+            runs.notify_all();
+            readAtLength(db, [&] { return written.load(); });
+            return codeCount(db);
+        });
+    });
+    runs.wait(0);
+    std::thread worker([&] { store().insertCode(newCode(QStringLiteral("Handover"))); });
+    worker.join();
+    for (int seen = runs; seen < 2; seen = runs)
+        runs.wait(seen);
+    session().insertCode(newCode(QStringLiteral("Night shift")));
+    written = true;
+    reader.join();
+
+    // The run that ended began after the window's write.
+    EXPECT_EQ(counted, 2);
+}
+
+// A screen that asks for a newer read replaces the one before, and the store drops that one where it runs: the newer
+// read does not wait for it to end.
+TEST_F(ProjectSessionTest, AReadReplacedByANewerOneIsStoppedWhereItRuns)
+{
+    QObject screen;
+    LatestRead latest;
+    std::atomic<bool> begun = false;
+    bool readToItsEnd = false;
+    int failure = SQLITE_OK;
+    int delivered = 0;
+    latest.start(
+        session(), &screen,
+        [&](const BrevaneDatabase &database) {
+            try {
+                database.dbQueue()->read([&](SqliteConnection &db) {
+                    begun = true;
+                    begun.notify_all();
+                    readAtLength(db, [] { return false; });
+                    readToItsEnd = true;
+                });
+            } catch (const SqliteError &error) {
+                failure = error.resultCode();
+                throw;
+            }
+            return 1;
+        },
+        [&](int which) { delivered = which; });
+    begun.wait(false);
+    latest.start(
+        session(), &screen, [](const BrevaneDatabase &database) { return 2 + int(database.fetchAllCodes().size()); },
+        [&](int which) { delivered = which; });
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered != 0; }));
+    EXPECT_EQ(delivered, 2);
+    EXPECT_TRUE(state->jobs().waitForIdle(10000));
+    EXPECT_FALSE(readToItsEnd);
+    EXPECT_EQ(failure, SQLITE_INTERRUPT);
 }
 
 // A memo's text, as an editor that lets go of it hands it to the session's kept drafts.
