@@ -36,8 +36,6 @@
 #include <memory>
 #include <optional>
 
-class CancellationToken;
-
 // The lines directly before and after one transcript line of the same recording.
 struct SegmentContext
 {
@@ -155,10 +153,7 @@ public:
     bool deleteDiarizationSegment(const QUuid &id) const;
 
     void insertSegment(const Segment &segment) const;
-    // Every line of the study: seconds of reading at a thousand interviews. Once `stop` is cancelled the read ends at
-    // its next safe point (a statement's progress check) with SqliteError SQLITE_INTERRUPT, changing nothing, so
-    // work the researcher gave up does not keep the connection from the reads and writes after it.
-    QList<Segment> fetchAllSegments(const CancellationToken *stop = nullptr) const;
+    QList<Segment> fetchAllSegments() const;
     std::optional<Segment> fetchSegment(const QUuid &id) const;
     void updateSegment(const Segment &segment) const;
     bool deleteSegment(const QUuid &id) const;

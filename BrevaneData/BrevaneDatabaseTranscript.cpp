@@ -6,8 +6,6 @@
 #include "SpeakerMergeError.h"
 #include "SpeakerRecord.h"
 
-#include <BrevaneModel/CancellationToken.h>
-
 namespace {
 
 using Segments = RecordTable<SegmentRecord>;
@@ -21,19 +19,9 @@ void BrevaneDatabase::insertSegment(const Segment &segment) const
     m_dbQueue->write([&](SqliteConnection &db) { Segments::insert(db, segment); });
 }
 
-QList<Segment> BrevaneDatabase::fetchAllSegments(const CancellationToken *stop) const
+QList<Segment> BrevaneDatabase::fetchAllSegments() const
 {
-    return m_dbQueue->read([stop](SqliteConnection &db) {
-        // Set only inside the turn, and cleared before it ends: the connection is shared by every reader.
-        struct InterruptScope
-        {
-            SqliteConnection &db;
-            ~InterruptScope() { db.setInterruptCheck({}); }
-        } interruptScope { db };
-        if (stop)
-            db.setInterruptCheck([stop] { return stop->isCancelled(); });
-        return Segments::fetchAll(db);
-    });
+    return m_dbQueue->read([](SqliteConnection &db) { return Segments::fetchAll(db); });
 }
 
 QList<Segment> BrevaneDatabase::fetchRecordingSegments(const QUuid &recordingId) const

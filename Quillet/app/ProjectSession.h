@@ -79,9 +79,22 @@ public:
     {
         return endWithSession(m_jobs.start(owner, std::forward<Arguments>(arguments)...));
     }
-    template<typename... Arguments> Job *startRequest(QObject *owner, Arguments &&...arguments)
+    // The reads of a request's first stage are dropped like the session's own once the job is cancelled (Cancel, or
+    // the owner going): a read of the whole study stops at its next safe point, and the reads after it never begin.
+    template<typename Read, typename Ask, typename Finish, typename OnSucceeded>
+    Job *startRequest(QObject *owner, Read read, Ask ask, Finish finish, OnSucceeded onSucceeded)
     {
-        return endWithSession(m_jobs.startRequest(owner, std::forward<Arguments>(arguments)...));
+        return endWithSession(m_jobs.startRequest(
+            owner,
+            [read = std::move(read)](const JobContext &context) {
+                const DatabaseQueue::CancellableReads cancellable(context.cancellation());
+                return read(context);
+            },
+            std::move(ask), std::move(finish), std::move(onSucceeded)));
+    }
+    template<typename Ask, typename OnSucceeded> Job *startRequest(QObject *owner, Ask ask, OnSucceeded onSucceeded)
+    {
+        return endWithSession(m_jobs.startRequest(owner, std::move(ask), std::move(onSucceeded)));
     }
 
     // Writing held for the store that is not in it yet: an autosave still waiting in an editor. `store` tries it

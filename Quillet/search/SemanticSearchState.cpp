@@ -145,18 +145,10 @@ void SemanticSearchState::runSearch()
     BrevaneDatabase store = m_session.storeForJobs();
     m_searchJob = m_session.startRequest(
         this,
-        [store](const JobContext &context) {
-            // Reading every line takes seconds in a large study: Cancel stops it part-way, and the reads after it
-            // are not begun.
-            StudyText study;
-            study.segments = store.fetchAllSegments(&context.cancellation());
-            if (context.isCancelled())
-                return study;
-            study.recordings = store.fetchAllRecordings();
-            if (context.isCancelled())
-                return study;
-            study.speakers = store.fetchAllSpeakers();
-            return study;
+        [store](const JobContext &) {
+            // Reading every line takes seconds in a large study: Cancel stops it part-way (the session's request
+            // reads are dropped once the job is cancelled), and the reads after it never begin.
+            return StudyText { store.fetchAllSegments(), store.fetchAllRecordings(), store.fetchAllSpeakers() };
         },
         [provider, query, installedModels, cachePath](const StudyText &study, const JobContext &context) {
             const auto report = [context](const SemanticSearchProgress &progress) {

@@ -5,10 +5,6 @@
 
 #include <BrevaneData/DataConversionError.h>
 
-#include <BrevaneModel/CancellationToken.h>
-
-#include <sqlite3.h>
-
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
@@ -134,31 +130,6 @@ TEST_F(BrevaneDatabaseTranscriptionTest, clearKeepsProfileAndRecordingAndResetsT
     EXPECT_EQ(rowCounts(), QStringLiteral("0 segments, 0 speakers, 0 turns, 0 assignments, 0 links"));
     EXPECT_EQ(status(), QStringLiteral("imported"));
     EXPECT_EQ(count("interview_profile"), 1);
-}
-
-// Reading every line is the one read whose cost grows with the study, so a caller that gave it up can stop it; the
-// stop belongs to that read alone and leaves the connection as it was for the calls after it.
-TEST_F(BrevaneDatabaseTranscriptionTest, aReadOfEveryLineStopsOnceItsTokenIsCancelledAndOnlyThatRead)
-{
-    // Enough rows that the statement reaches its progress checks.
-    m_database.insertRecording(recording(id(2)));
-    QList<Segment> lines;
-    for (int index = 0; index < 500; ++index)
-        lines.append(segment(id(1000 + index), id(2), index));
-    m_database.commitTranscriptionResult(id(2), lines, {}, {});
-
-    const CancellationToken stop;
-    EXPECT_EQ(m_database.fetchAllSegments(&stop).size(), 502);
-    stop.cancel();
-    try {
-        m_database.fetchAllSegments(&stop);
-        FAIL() << "a cancelled read gave its rows";
-    } catch (const SqliteError &error) {
-        EXPECT_EQ(error.resultCode(), SQLITE_INTERRUPT);
-    }
-    m_database.insertSegment(segment(id(2000), id(2), 500));
-    EXPECT_EQ(m_database.fetchAllSegments().size(), 503);
-    EXPECT_EQ(m_database.fetchRecordingSegments(id(2)).size(), 501);
 }
 
 TEST_F(BrevaneDatabaseTranscriptionTest, statusUpdatesStampTheTimeAndRefuseAMissingRecording)
