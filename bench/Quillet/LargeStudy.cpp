@@ -9,6 +9,8 @@
 #include <BrevaneModel/GraphemeText.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -451,4 +455,28 @@ void LargeStudy::buildSample(const QString &packagePath)
     shape.memoCount = 2;
     shape.questionCount = 2;
     writeAnalysis(store, seeded, shape, { recordingId }, excerptIds);
+}
+
+namespace {
+
+bool syncFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+}
+
+} // namespace
+
+bool LargeStudy::copyPackage(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target) || !syncFile(target))
+            return false;
+    }
+    return true;
 }

@@ -35,4 +35,9 @@ QString sampleCacheKey();
 // findings with a few links, two memos, the interview's profile) so that every step has something to act on.
 void buildSample(const QString &packagePath);
 
+// Copies a built study's package to `to`, each file synced to the disk: left in the page cache, a database of hundreds
+// of megabytes would be written out by the first commit the window makes, whose sync waits for every dirty page of
+// the file, and the step that made it would show the copy's cost, not the application's.
+bool copyPackage(const QString &from, const QString &to);
+
 } // namespace LargeStudy

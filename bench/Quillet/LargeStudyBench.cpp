@@ -40,7 +40,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -149,29 +148,6 @@ QStringList otherWalks(const QString &cacheRoot)
             running.append(pid);
     }
     return running;
-}
-
-// The copy's bytes reach the disk before the walk starts. Left in the page cache, the project's database (hundreds
-// of megabytes at five times the study) would be written out by the first commit the window makes, whose sync
-// waits for every dirty page of the file: that step would show the copy's cost, not the application's.
-bool syncFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-}
-
-bool copyFolder(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target) || !syncFile(target))
-            return false;
-    }
-    return true;
 }
 
 // The child process: builds the study into the folder and writes what the screens should show beside it.
@@ -1190,7 +1166,7 @@ std::optional<StudyFacts> studyCopy(const Options &options, const QString &packa
     QFile factsFile(factsPath);
     if (!factsFile.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (!copyFolder(QDir(cacheFolder).filePath(QStringLiteral("Study.qproj")), packagePath)) {
+    if (!LargeStudy::copyPackage(QDir(cacheFolder).filePath(QStringLiteral("Study.qproj")), packagePath)) {
         std::cerr << "the study could not be copied to " << packagePath.toStdString() << std::endl;
         return std::nullopt;
     }

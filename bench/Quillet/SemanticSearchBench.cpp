@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -163,20 +162,6 @@ QString largeStudy()
     return package;
 }
 
-bool copyFolder(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (entries.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
 // Each iteration starts a search, lets its read of every line run for a second, and presses Cancel with the mouse.
 // Timed: from the click until the screen is idle again (the progress gone, the field usable, the change drawn).
 // Counters: until the search's work has stopped (the job runner idle: the read given up part-way), the requests the
@@ -191,7 +176,7 @@ void BM_CancelWhilePreparing(benchmark::State &loop)
     }
     QuilletTest::TemporaryFolder folder;
     const QString package = folder.filePath(QStringLiteral("Study.qproj"));
-    if (!copyFolder(study, package)) {
+    if (!LargeStudy::copyPackage(study, package)) {
         loop.SkipWithError("the study could not be copied");
         return;
     }
