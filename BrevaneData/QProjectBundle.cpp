@@ -1,6 +1,7 @@
 #include "QProjectBundle.h"
 
 #include "BrevaneSchema.h"
+#include "ColumnText.h"
 #include "PackageLayout.h"
 #include "QProjectBundleError.h"
 #include "SqliteError.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -70,13 +72,14 @@ std::shared_ptr<DatabaseQueue> migratedNewDatabase(const QString &path)
 }
 
 // The package's lock, shared by every handle of this process on it: a process that opens its own package again
-// (the window reopening it) must not lock itself out, while any other process is turned away.
+// (the window reopening it) must not lock itself out, while any other process is turned away. `onTaken` runs when
+// this process takes the lock, before any other handle of this process can have it.
 //
 // The holders are counted beside the lock file under one mutex, and the last one lets the file go under it too. A
 // handle let go on one thread while another opens the same package (a given-up open's result dropped just as the
 // next open of it starts) must never leave that open finding this process's own lock file and taking it for
 // another's.
-std::shared_ptr<QLockFile> lockPackage(const QString &path)
+std::shared_ptr<QLockFile> lockPackage(const QString &path, const std::function<void()> &onTaken = {})
 {
     struct Held
     {
@@ -122,7 +125,62 @@ std::shared_ptr<QLockFile> lockPackage(const QString &path)
         // opens without one.
         return nullptr;
     }
+    if (onTaken)
+        onTaken();
     return holderOf(held[key] = Held { std::move(lock), 0 });
+}
+
+// The folders of media/ named as a recording's own (media/<upper-case id>), relative to the package root. A link is
+// not one of them, whatever its name: what it points at is not the package's.
+QStringList recordingMediaFolders(const QString &root)
+{
+    QString mediaRoot;
+    try {
+        mediaRoot = ProjectFileSystem::standard().pathInPackage(root, mediaFolderName);
+    } catch (const QProjectBundleError &) {
+        return {};
+    }
+    QStringList folders;
+    const QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden;
+    for (const QString &name : QDir(mediaRoot).entryList(filters)) {
+        const QString relativePath = mediaFolderName + QLatin1Char('/') + name;
+        const std::optional<QUuid> id = ColumnText::uuid(name.toStdString());
+        if (id && PackageLayout::mediaFolderRelpath(*id) == relativePath)
+            folders.append(relativePath);
+    }
+    return folders;
+}
+
+// Removes the folders of `found` that no recording names: an import copies its file before it stores the
+// recording's row, and a process that ended during the copy (a quit that could not wait for a stalled share, a
+// crash) leaves the copy behind with nothing to show or remove it. `found` was listed as this process took the
+// package, while no handle of it could be importing, so no import under way can lose its folder here.
+void removeLeftoverMedia(const QProjectBundle &bundle, const QStringList &found, const ProjectFileSystem &fileSystem)
+{
+    if (found.isEmpty())
+        return;
+    QSet<QString> named;
+    try {
+        for (const Recording &recording : bundle.database().fetchAllRecordings()) {
+            named.insert(PackageLayout::mediaFolderRelpath(recording.id));
+            // A row whose stored path names another folder of media/ keeps that one too.
+            const QStringList components = QDir::cleanPath(recording.originalRelpath).split(QLatin1Char('/'));
+            if (components.size() > 2)
+                named.insert(components[0] + QLatin1Char('/') + components[1]);
+        }
+    } catch (const std::exception &) {
+        // Without the rows nothing is known to be left over.
+        return;
+    }
+    for (const QString &folder : found) {
+        if (named.contains(folder))
+            continue;
+        try {
+            bundle.removeFromPackage(folder, fileSystem);
+        } catch (const std::exception &) {
+            // Disk space, not data: the next open tries again.
+        }
+    }
 }
 
 // The package's one connection, shared by every handle of this process on it, as its lock is: a transcription
@@ -244,7 +302,8 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
     const QString metaPath = joined(path, metaFileName);
     if (!fileSystem.exists(metaPath))
         throw QProjectBundleError::metaFileMissing(path);
-    std::shared_ptr<QLockFile> lock = lockPackage(path);
+    QStringList mediaFoldersAtLock;
+    std::shared_ptr<QLockFile> lock = lockPackage(path, [&] { mediaFoldersAtLock = recordingMediaFolders(path); });
 
     QProjectMeta meta;
     try {
@@ -274,7 +333,10 @@ QProjectBundle QProjectBundle::open(const QString &root, const ProjectFileSystem
             return readOnly ? openedForReading(path, databasePath, *readOnly)
                             : openedForWriting(path, databasePath, stop);
         }));
-        return QProjectBundle(root, std::move(database), std::move(meta), std::move(lock), std::move(readOnly));
+        QProjectBundle bundle(root, std::move(database), std::move(meta), std::move(lock), std::move(readOnly));
+        if (!bundle.readOnly())
+            removeLeftoverMedia(bundle, mediaFoldersAtLock, fileSystem);
+        return bundle;
     } catch (const SqliteError &error) {
         if (stop && stop->isCancelled())
             throw QProjectBundleError::openStopped(path);

@@ -36,6 +36,8 @@ public:
     // Handles of one mode share a connection; opening again after the package became writable or read-only
     // gives a connection of the new mode. Once `stop` is cancelled, bringing the database up to date stops within
     // moments at a safe point (the update under way rolls back, those before it stay) and openStopped is thrown.
+    // An open that takes the lock for this process removes what imports cut off left: the folders media/<id> of
+    // no recording that were there as it took it. A package that cannot be written is left as it is.
     static QProjectBundle open(const QString &root, const ProjectFileSystem &fileSystem = ProjectFileSystem::standard(),
                                const CancellationToken *stop = nullptr);
 

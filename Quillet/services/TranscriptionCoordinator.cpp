@@ -317,12 +317,23 @@ Recording TranscriptionCoordinator::importRecording(const QString &sourcePath, c
 
 QList<Recording> TranscriptionCoordinator::scanForOrphanedRecordings(const QProjectBundle &bundle) const
 {
-    QList<Recording> orphans;
-    for (const Recording &recording : fetchRecordings(bundle.database(), runningRecordings())) {
-        if (recording.status == RecordingStatus::transcribing && !m_core->isInFlight(recording.id))
-            orphans.append(recording);
+    const QSet<QUuid> running = runningRecordings();
+    QList<Recording> recordings = fetchRecordings(bundle.database(), running);
+    const QSet<QUuid> interrupted = interruptedAmong(recordings, running);
+    recordings.removeIf([&interrupted](const Recording &recording) { return !interrupted.contains(recording.id); });
+    return recordings;
+}
+
+QSet<QUuid> TranscriptionCoordinator::interruptedAmong(const QList<Recording> &recordings,
+                                                       const QSet<QUuid> &running) const
+{
+    QSet<QUuid> interrupted;
+    for (const Recording &recording : recordings) {
+        if (recording.status == RecordingStatus::transcribing && !running.contains(recording.id)
+            && !m_core->isInFlight(recording.id))
+            interrupted.insert(recording.id);
     }
-    return orphans;
+    return interrupted;
 }
 
 QList<Recording> TranscriptionCoordinator::fetchRecordings(const BrevaneDatabase &store, const QSet<QUuid> &running)

@@ -65,6 +65,11 @@ public:
     // First transcriptions cut off: recordings stored as transcribing, without a transcript, that no run is working
     // on. Re-transcriptions cut off are put back to transcribed on the way (see fetchRecordings).
     QList<Recording> scanForOrphanedRecordings(const QProjectBundle &bundle) const;
+    // The first transcriptions cut off among `recordings`, one read as fetchRecordings gives it, where `running` is
+    // runningRecordings() taken before the read began: read as transcribing, and in no run then or now. A run gives
+    // its recording back only once its final status is stored, so one that was running as the read began and has
+    // ended since is not cut off, whatever the read says: a read made after its end shows how it ended.
+    QSet<QUuid> interruptedAmong(const QList<Recording> &recordings, const QSet<QUuid> &running) const;
     // Every recording of the project as a window shows it; on the job runner, like every read of a window.
     //
     // A first transcription stores its transcript and its status in one transaction, so a recording still stored

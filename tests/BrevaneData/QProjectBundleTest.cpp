@@ -456,6 +456,102 @@ TEST_F(QProjectBundleTest, anOpenGivenUpWhileTheDatabaseIsUpdatedStopsAtASafePoi
     EXPECT_EQ(stored, lines);
 }
 
+// What an import leaves when its process ends between the copy and the recording's row (a quit that could not wait
+// for a stalled share, a crash): media/<id>/ with the copy, and no row.
+class LeftoverMediaTest : public QProjectBundleTest
+{
+protected:
+    static QString folderOf(const QUuid &id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+    QString mediaFile(const QString &folder)
+    {
+        return m_folder.writeFile(QStringLiteral("Study.qproj/media/") + folder + QStringLiteral("/original.wav"),
+                                  "RIFF");
+    }
+
+    static Recording recordingIn(const QUuid &id)
+    {
+        Recording recording;
+        recording.id = id;
+        recording.displayName = QStringLiteral("Ward A");
+        recording.originalRelpath = QStringLiteral("media/") + folderOf(id) + QStringLiteral("/original.wav");
+        recording.createdAt = QDateTime::currentDateTimeUtc();
+        recording.updatedAt = recording.createdAt;
+        return recording;
+    }
+};
+
+TEST_F(LeftoverMediaTest, anOpenThatTakesThePackageRemovesTheMediaFoldersOfNoRecordingAndNothingElse)
+{
+    const QUuid stored = QUuid::createUuid();
+    const QUuid elsewhere = QUuid::createUuid();
+    // Named by the row's stored path rather than by its id.
+    const QUuid named = QUuid::createUuid();
+    {
+        const QProjectBundle bundle = QProjectBundle::create(m_root, studyProject(), QStringLiteral("0.1.0"));
+        bundle.database().insertRecording(recordingIn(stored));
+        Recording moved = recordingIn(QUuid::createUuid());
+        moved.originalRelpath = QStringLiteral("media/") + folderOf(named) + QStringLiteral("/original.wav");
+        bundle.database().insertRecording(moved);
+    }
+    const QString outside = m_folder.writeFile(folderOf(elsewhere) + QStringLiteral("/original.wav"), "RIFF");
+    const QString link = m_root + QStringLiteral("/media/") + folderOf(QUuid::createUuid());
+    ASSERT_TRUE(QFile::link(QFileInfo(outside).absolutePath(), link));
+    const struct
+    {
+        const char *what;
+        QString path;
+        bool stays;
+    } rows[] = {
+        { "a copy with no row", mediaFile(folderOf(QUuid::createUuid())), false },
+        { "an empty folder with no row", QFileInfo(mediaFile(folderOf(QUuid::createUuid()))).absolutePath(), false },
+        { "a recording's copy", mediaFile(folderOf(stored)), true },
+        { "the folder a row's path names", mediaFile(folderOf(named)), true },
+        { "a file directly in media", m_folder.writeFile(QStringLiteral("Study.qproj/media/notes.txt"), "notes"),
+          true },
+        { "a folder not named as a recording's", mediaFile(QStringLiteral("interviews")), true },
+        { "a folder named by a lower-case id", mediaFile(QUuid::createUuid().toString(QUuid::WithoutBraces)), true },
+        { "a link named as a recording's folder", link, true },
+        { "what the link points at", outside, true },
+        { "the database", m_root + QStringLiteral("/project.sqlite"), true },
+    };
+    // The empty folder's file goes before the open: only the folder is left.
+    QFile::remove(rows[1].path + QStringLiteral("/original.wav"));
+
+    const QProjectBundle opened = QProjectBundle::open(m_root);
+    for (const auto &row : rows) {
+        const QFileInfo entry(row.path);
+        EXPECT_EQ(entry.exists() || entry.isSymLink(), row.stays) << row.what;
+    }
+    EXPECT_EQ(opened.database().fetchAllRecordings().size(), 2);
+}
+
+TEST_F(LeftoverMediaTest, aLeftoverStaysWhileThePackageCannotBeWrittenOrThisProcessAlreadyHoldsIt)
+{
+    createPackage();
+    const QString leftover = mediaFile(folderOf(QUuid::createUuid()));
+    const QByteArray databaseBefore = readAll(m_root + QStringLiteral("/project.sqlite"));
+    {
+        const UnwritableDisk disk(ProjectReadOnlyError::Reason::readOnlyVolume);
+        const QProjectBundle readOnly = QProjectBundle::open(m_root, disk);
+        ASSERT_TRUE(readOnly.readOnly());
+    }
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_EQ(readAll(m_root + QStringLiteral("/project.sqlite")), databaseBefore);
+
+    {
+        const QProjectBundle held = QProjectBundle::open(m_root);
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+        // An import of this process copying while the window opens the package again: its row comes after the copy.
+        const QString copying = mediaFile(folderOf(QUuid::createUuid()));
+        const QProjectBundle again = QProjectBundle::open(m_root);
+        EXPECT_TRUE(QFileInfo::exists(copying));
+    }
+    // Once every handle is gone, the next open takes the package anew; the copy's process is over by then.
+    QProjectBundle::open(m_root);
+    EXPECT_TRUE(QDir(m_root + QStringLiteral("/media")).isEmpty());
+}
+
 // Another process on the package: a real process (it only has to be alive) named in a lock file written exactly
 // as QLockFile writes its own.
 class PackageLockTest : public QProjectBundleTest

@@ -14,6 +14,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
 using namespace RecordingTest;
 
 namespace {
@@ -162,6 +166,49 @@ TEST_F(RecordingImportTest, AnImportStoppedMidCopyLeavesNothing)
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(mediaFolders().isEmpty());
     EXPECT_TRUE(database().fetchAllRecordings().isEmpty());
+}
+
+// An import copies first and stores its row after: a process that ends during the copy (a quit that could not wait
+// for a stalled share, a crash) leaves a copy that no recording names, which the package's next open removes. An
+// import of this process copying as the window opens the package again is not such a leftover.
+TEST_F(RecordingImportTest, TheNextOpenRemovesACopyWithNoRecordingButNotOneBeingCopied)
+{
+    const QString package = packagePath(QStringLiteral("Wards"));
+    const Recording kept = importTone(QStringLiteral("Ward A"));
+    std::binary_semaphore copying { 0 };
+    std::binary_semaphore goOn { 0 };
+    std::optional<Recording> imported;
+    std::thread importing([&, bundle = *app->currentBundle(), source = copyOfTone(QStringLiteral("Ward B.wav"))] {
+        imported = coordinator().importRecording(source, bundle, [&](double) {
+            copying.release();
+            goOn.acquire();
+        });
+    });
+    ASSERT_TRUE(copying.try_acquire_for(std::chrono::seconds(20)));
+    const QStringList whileCopying = mediaFolders();
+    ASSERT_EQ(whileCopying.size(), 2);
+    ASSERT_TRUE(QuilletTest::landed(*app, app->openProject(package)));
+    EXPECT_EQ(mediaFolders(), whileCopying);
+    goOn.release();
+    importing.join();
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(QFileInfo::exists(app->currentBundle()->filePath(imported->originalRelpath)));
+
+    app.reset();
+    // What such a process left: the copy, and no row.
+    const QString leftover
+        = package + QStringLiteral("/media/") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QDir().mkpath(leftover);
+    QFile::copy(tonePath, leftover + QStringLiteral("/original.wav"));
+    app = launch();
+    ASSERT_TRUE(app->currentBundle() || QuilletTest::landed(*app, app->openProject(package)));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    QStringList recordingFolders;
+    for (const Recording &recording : database().fetchAllRecordings())
+        recordingFolders.append(recording.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_THAT(mediaFolders(), testing::UnorderedElementsAreArray(recordingFolders));
+    EXPECT_EQ(recordingFolders.size(), 2);
+    EXPECT_TRUE(recordingFolders.contains(kept.id.toString(QUuid::WithoutBraces).toUpper()));
 }
 
 TEST_F(RecordingImportTest, AnImportIntoAProjectThatCannotBeWrittenSaysWhyAndCopiesNothing)

@@ -50,18 +50,54 @@ TranscriptionPipelineResult ScriptedEngine::transcribe(const QString &audioPath,
         if (onProgress)
             onProgress(phase);
     }
-    if (waitsForRelease) {
-        const CancellationToken::Subscription wake = cancellation.onCancelled([this] { m_release.release(); });
-        m_isWaiting = true;
-        m_release.acquire();
-        m_isWaiting = false;
-    }
+    if (waitsForRelease)
+        hold(cancellation);
     throwIfCancelled(cancellation);
     if (failure)
         failure();
     if (cancelsAfterReturning)
         cancellation.cancel();
     return resultFor(recordingId, segmentText);
+}
+
+void ScriptedEngine::hold(const CancellationToken &cancellation)
+{
+    const auto gate = std::make_shared<bool>(false);
+    {
+        const std::lock_guard lock(m_gateMutex);
+        if (m_releasesAhead > 0) {
+            --m_releasesAhead;
+            return;
+        }
+        m_heldRuns.push_back(gate);
+    }
+    // Subscribed without the gates' lock: the callback takes it under the token's own lock.
+    const CancellationToken::Subscription wake = cancellation.onCancelled([this, gate] {
+        const std::lock_guard lock(m_gateMutex);
+        *gate = true;
+        std::erase(m_heldRuns, gate);
+        m_gateOpened.notify_all();
+    });
+    std::unique_lock lock(m_gateMutex);
+    m_gateOpened.wait(lock, [&gate] { return *gate; });
+}
+
+bool ScriptedEngine::isWaiting() const
+{
+    const std::lock_guard lock(m_gateMutex);
+    return !m_heldRuns.empty();
+}
+
+void ScriptedEngine::release()
+{
+    const std::lock_guard lock(m_gateMutex);
+    if (m_heldRuns.empty()) {
+        ++m_releasesAhead;
+        return;
+    }
+    *m_heldRuns.front() = true;
+    m_heldRuns.pop_front();
+    m_gateOpened.notify_all();
 }
 
 std::optional<int> ScriptedEngine::lastHint() const

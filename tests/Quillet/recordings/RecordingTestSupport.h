@@ -11,12 +11,13 @@
 
 #include <BrevaneTranscription/TranscriptionEngine.h>
 
-#include <QSemaphore>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace RecordingTest {
@@ -30,7 +31,7 @@ public:
     explicit ScriptedEngine(const QString &modelsFolder);
 
     QList<TranscriptionPhase> phases { TranscriptionPhase::decodingAudio(), TranscriptionPhase::transcribing(0.5) };
-    // Hold the run after the phases until release() or a cancel.
+    // Hold each run after the phases until release() or its own cancel.
     bool waitsForRelease = false;
     // Thrown after the phases (and the wait), instead of returning.
     std::function<void()> failure;
@@ -43,8 +44,10 @@ public:
                                            const TranscriptionProgressCallback &onProgress,
                                            const CancellationToken &cancellation) override;
 
-    bool isWaiting() const { return m_isWaiting; }
-    void release() { m_release.release(); }
+    // Whether a run is held.
+    bool isWaiting() const;
+    // Lets the run held longest go on; when none is held, the next run to be held goes on at once.
+    void release();
     int runCount() const { return m_runCount; }
     std::optional<int> lastHint() const;
     QString lastAudioPath() const;
@@ -52,12 +55,20 @@ public:
     static TranscriptionPipelineResult resultFor(const QUuid &recordingId, const QString &text);
 
 private:
+    void hold(const CancellationToken &cancellation);
+
     mutable std::mutex m_mutex;
     std::optional<int> m_lastHint;
     QString m_lastAudioPath;
-    QSemaphore m_release;
-    std::atomic<bool> m_isWaiting = false;
     std::atomic<int> m_runCount = 0;
+    // Each held run waits at a gate of its own, opened by release() or by that run's own cancel. One shared by all
+    // would let one run's cancel wake another, which then returns its result as if it had never been stopped.
+    mutable std::mutex m_gateMutex;
+    std::condition_variable m_gateOpened;
+    // The gates of the runs held, longest held first.
+    std::deque<std::shared_ptr<bool>> m_heldRuns;
+    // release() calls made while no run was held.
+    int m_releasesAhead = 0;
 };
 
 // A created project with one window state on it and the scripted engine in the application's coordinator.

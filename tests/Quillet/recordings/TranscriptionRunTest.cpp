@@ -302,6 +302,43 @@ TEST_F(TranscriptionRunTest, AQuitMidRunLeavesAFirstTranscriptionInterruptedAndA
     EXPECT_EQ(storedStatus(coded.id), RecordingStatus::transcribed);
 }
 
+// A window reads the recordings on the job runner and looks at what it read later, on its own thread; a run may
+// end in between (the project opened again just as its transcription ends) or begin.
+TEST_F(TranscriptionRunTest, OnlyARecordingReadAsTranscribingWithNoRunThenOrNowIsCutOff)
+{
+    // Cut off by a quit, as the next start finds it.
+    const Recording orphan = importTone(QStringLiteral("Ward A"));
+    database().updateRecordingStatus(orphan.id, RecordingStatus::transcribing);
+    const Recording ending = importTone(QStringLiteral("Ward B"));
+    const Recording going = importTone(QStringLiteral("Ward C"));
+    // Cut off too, and retried once the read has begun.
+    const Recording retried = importTone(QStringLiteral("Ward D"));
+    database().updateRecordingStatus(retried.id, RecordingStatus::transcribing);
+    auto window = newWindow();
+    engine->waitsForRelease = true;
+    window->transcriptions().runTranscription(ending, false, std::nullopt);
+    waitUntilEngineWaits();
+    window->transcriptions().runTranscription(going, false, std::nullopt);
+    // The engine is called once the run has stored its status.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->runCount() == 2; }, 10000));
+
+    const QSet<QUuid> running = coordinator().runningRecordings();
+    const QList<Recording> read = TranscriptionCoordinator::fetchRecordings(database(), running);
+    for (const Recording &recording : read)
+        ASSERT_EQ(recording.status, RecordingStatus::transcribing) << recording.displayName.toStdString();
+    window->transcriptions().runTranscription(retried, false, std::nullopt);
+    // The run held longest, Ward B's, stores its transcript and gives its recording back.
+    engine->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !coordinator().isTranscribing(ending.id); }, 10000));
+    ASSERT_EQ(storedStatus(ending.id), RecordingStatus::transcribed);
+
+    QStringList cutOff;
+    for (const QUuid &id : coordinator().interruptedAmong(read, running))
+        cutOff.append(database().fetchRecording(id)->displayName);
+    EXPECT_EQ(cutOff, QStringList { orphan.displayName });
+    EXPECT_EQ(coordinator().scanForOrphanedRecordings(*app->currentBundle()).size(), 1);
+}
+
 TEST_F(TranscriptionRunTest, ACancelTooLateToStopTheEngineStillStoresTheResult)
 {
     const Recording recording = importTone();
