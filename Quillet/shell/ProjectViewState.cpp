@@ -350,17 +350,25 @@ void ProjectViewState::readRecordings()
 {
     if (!m_isSessionOpen)
         return;
+    // Taken before the read and handed to what looks at it: a run that ends between the read and its delivery has
+    // given its recording back by then, while the read still shows it as transcribing.
+    const QSet<QUuid> running = m_appState.transcriptionCoordinator().runningRecordings();
     m_recordingsRead.start(
         session(), this,
-        [running = m_appState.transcriptionCoordinator().runningRecordings()](const BrevaneDatabase &store) {
-            return TranscriptionCoordinator::fetchRecordings(store, running);
-        },
-        [this](QList<Recording> recordings) {
+        [running](const BrevaneDatabase &store) { return TranscriptionCoordinator::fetchRecordings(store, running); },
+        [this, running](QList<Recording> recordings) {
             m_recordings = std::move(recordings);
             m_recordingsKnown = true;
             m_recordingsReadFailure.reset();
             emit recordingsChanged();
+            const QSet<QUuid> interrupted
+                = m_appState.transcriptionCoordinator().interruptedAmong(m_recordings, running);
             if (!std::exchange(m_isLoading, false)) {
+                // A mark the store no longer bears out goes: the run it was taken for stored how it ended.
+                if (const QSet<QUuid> kept = m_orphanedIDs & interrupted; kept != m_orphanedIDs) {
+                    m_orphanedIDs = kept;
+                    emit statusOverridesChanged();
+                }
                 refreshDashboardStats();
                 return;
             }
@@ -369,14 +377,9 @@ void ProjectViewState::readRecordings()
                 setSelection(ProjectSidebarItem::researchHome());
             else
                 refreshDashboardStats();
-            // First transcriptions that never finished: still stored as transcribing, yet no run is working on
-            // them (a re-transcription cut off reads as transcribed).
-            const TranscriptionCoordinator &coordinator = m_appState.transcriptionCoordinator();
-            m_orphanedIDs.clear();
-            for (const Recording &stored : std::as_const(m_recordings)) {
-                if (stored.status == RecordingStatus::transcribing && !coordinator.isTranscribing(stored.id))
-                    m_orphanedIDs.insert(stored.id);
-            }
+            // First transcriptions that never finished: read as transcribing, with no run working on them when the
+            // read began nor now (a re-transcription cut off reads as transcribed).
+            m_orphanedIDs = interrupted;
             // Runs of this project that went on while no window showed it (the project was closed and opened
             // again).
             m_transcriptions->followRunsOf(m_recordings);

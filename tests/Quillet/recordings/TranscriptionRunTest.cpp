@@ -15,11 +15,13 @@
 
 #include <BrevaneTranscription/ModelDownloadError.h>
 
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gmock/gmock.h>
 
@@ -447,6 +449,43 @@ TEST_F(TranscriptionRunTest, ARunOutlivesItsWindowAndAQuitLeavesItToBeFoundInter
     EXPECT_FALSE(afterRestart->orphanedIDs().contains(quit.id));
     waitForRuns(*afterRestart);
     EXPECT_EQ(storedStatus(quit.id), RecordingStatus::transcribed);
+}
+
+// The project opened again just as its transcription ends: the window read the recordings while the run went on,
+// and the read reaches it after the run has stored its transcript and given its recording back.
+TEST_F(TranscriptionRunTest, AWindowWhoseReadARunOutlivedNeverMarksItInterrupted)
+{
+    // Waits for the workers without turning this thread's event loop, so what they post stays undelivered.
+    const auto waitWithoutEvents = [](const std::function<bool()> &done) {
+        const QDeadlineTimer deadline(10000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::yieldCurrentThread();
+        }
+        return true;
+    };
+    const Recording recording = importTone();
+    auto window = newWindow();
+    engine->waitsForRelease = true;
+    window->transcriptions().runTranscription(recording, false, std::nullopt);
+    waitUntilEngineWaits();
+    // The run's status write is announced: no read of the window below starts but its own.
+    ASSERT_TRUE(QuilletTest::settle(session()));
+
+    ProjectViewState reopened(*app, session());
+    reopened.loadProject();
+    // The window's reads are done, the run alone is left.
+    ASSERT_TRUE(waitWithoutEvents([&] { return app->jobs().activeCount() == 1; }));
+    engine->release();
+    ASSERT_TRUE(waitWithoutEvents([&] { return !coordinator().isTranscribing(recording.id); }));
+    ASSERT_EQ(storedStatus(recording.id), RecordingStatus::transcribed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopened.recordingsKnown(); }, 10000));
+    EXPECT_FALSE(reopened.orphanedIDs().contains(recording.id));
+    waitForRuns(reopened);
+    EXPECT_FALSE(reopened.orphanedIDs().contains(recording.id));
+    EXPECT_EQ(reopened.recording(recording.id)->status, RecordingStatus::transcribed);
+    EXPECT_FALSE(reopened.statusOverride(*reopened.recording(recording.id)));
 }
 
 } // namespace
